@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Brellvane needs to build, run and test.
+# Skips what is installed; runs apt-get update only when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential g++ clang libclang-rt-dev cmake ninja-build pkg-config
+  libgtk-3-dev libglib2.0-dev libgtest-dev googletest libbenchmark-dev
+  gettext
+  xvfb xauth xdotool wmctrl openbox x11-utils imagemagick
+  dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  zenity xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Brellvane and runs every test:
+# the sanitizer builds (AddressSanitizer + UndefinedBehaviorSanitizer, and
+# ThreadSanitizer), the fuzzers for a bounded time, then the full suite of the
+# normal build, whose summary ends the output. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh || exit 1
+
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${BRELLVANE_FUZZ_SECONDS:-20}
+failed=()
+
+step() { printf '\n==== %s\n' "$*"; }
+
+configure_and_build() {  # dir, cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+}
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+if configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=address; then
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || failed+=("asan")
+else
+  failed+=("asan build")
+fi
+
+step "ThreadSanitizer"
+if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=thread; then
+  # The kernel's address randomisation can collide with TSan's fixed layout.
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L unit -LE no_tsan -j "$jobs" --output-on-failure \
+    || failed+=("tsan")
+else
+  failed+=("tsan build")
+fi
+
+step "Fuzzers (${fuzz_seconds} s each)"
+if configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_UI=OFF -DBRELLVANE_TESTS=OFF \
+     -DBRELLVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" ; then
+  for fuzzer in build-fuzz/fuzz/*_fuzz; do
+    [ -x "$fuzzer" ] || continue
+    corpus="build-fuzz/corpus/$(basename "$fuzzer")"
+    mkdir -p "$corpus"
+    seeds="fuzz/seeds/$(basename "$fuzzer")"
+    [ -d "$seeds" ] || seeds=""
+    echo "-- $(basename "$fuzzer")"
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+      "$corpus" $seeds 2>build-fuzz/"$(basename "$fuzzer")".log \
+      || { tail -n 40 build-fuzz/"$(basename "$fuzzer")".log; failed+=("$(basename "$fuzzer")"); }
+  done
+else
+  failed+=("fuzz build")
+fi
+
+step "Full suite"
+if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("tests")
+else
+  failed+=("build")
+fi
+
+if [ ${#failed[@]} -ne 0 ]; then
+  printf '\nFAILED: %s\n' "${failed[*]}"
+  exit 1
+fi

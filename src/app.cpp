@@ -1,0 +1,175 @@
+#include "app.h"
+
+#include <algorithm>
+#include <clocale>
+
+namespace {
+
+constexpr int DEFAULT_WIDTH = 1100;
+constexpr int DEFAULT_HEIGHT = 720;
+constexpr guint POLL_INTERVAL_MS = 120;
+
+}  // namespace
+
+int64_t CatState::total_size() const {
+  int64_t total = 0;
+  for (const Item& item : items)
+    if (item.size > 0) total += item.size;
+  return total;
+}
+
+App::App() = default;
+
+App::~App() {
+  cancel_scan();
+  if (m_pango) g_object_unref(m_pango);
+}
+
+int App::run(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  setlocale(LC_NUMERIC, "C");
+  build_window();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cats.clear();
+    for (const CategoryDef& def : catalog::all()) {
+      CatState cat;
+      cat.def = def;
+      m_cats.push_back(std::move(cat));
+    }
+  }
+  g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
+  gtk_main();
+  return 0;
+}
+
+void App::build_window() {
+  m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(m_window);
+  gtk_window_set_title(window, "Brellvane");
+  gtk_window_set_icon_name(window, "brellvane");
+
+  GdkGeometry hints = {};
+  hints.min_width = DEFAULT_WIDTH;
+  hints.min_height = DEFAULT_HEIGHT;
+  gtk_window_set_default_size(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+
+  m_canvas = gtk_drawing_area_new();
+  gtk_widget_set_can_focus(m_canvas, TRUE);
+  gtk_widget_add_events(m_canvas, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_KEY_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
+                                      GDK_SMOOTH_SCROLL_MASK);
+  gtk_container_add(GTK_CONTAINER(m_window), m_canvas);
+
+  g_signal_connect(m_canvas, "draw", G_CALLBACK(on_draw_cb), this);
+  g_signal_connect(m_canvas, "button-press-event", G_CALLBACK(on_button_press_cb), this);
+  g_signal_connect(m_canvas, "motion-notify-event", G_CALLBACK(on_motion_cb), this);
+  g_signal_connect(m_canvas, "leave-notify-event", G_CALLBACK(on_leave_cb), this);
+  g_signal_connect(m_canvas, "scroll-event", G_CALLBACK(on_scroll_cb), this);
+  g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_cb), this);
+  g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure_cb), this);
+  g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete_cb), this);
+
+  m_pango = gtk_widget_create_pango_context(m_canvas);
+  gtk_widget_show_all(m_window);
+  gtk_widget_grab_focus(m_canvas);
+}
+
+bool App::position_on_a_monitor(int x, int y, int w, int h) const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return false;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    if (!monitor) continue;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    const int vertical = std::min(y + h, area.y + area.height) - std::max(y, area.y);
+    const int horizontal = std::min(x + w, area.x + area.width) - std::max(x, area.x);
+    if (vertical >= 60 && horizontal >= 120) return true;
+  }
+  return false;
+}
+
+void App::draw_all(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 0.97, 0.96, 0.95);
+  cairo_paint(cr);
+}
+
+void App::request_redraw() {
+  m_dirty.exchange(true);
+  if (m_canvas) gtk_widget_queue_draw(m_canvas);
+}
+
+void App::on_poll() {
+  if (!m_worker_running.load() && m_worker.joinable()) {
+    m_worker.join();
+    m_scanning = false;
+    m_cleaning = false;
+    m_dirty.store(true);
+  }
+  if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
+}
+
+void App::cancel_scan() {
+  m_cancel.store(true);
+  if (m_worker.joinable()) m_worker.join();
+  m_scanning = false;
+}
+
+void App::save_geometry() {}
+
+gboolean App::on_draw_cb(GtkWidget* widget, cairo_t* cr, gpointer self) {
+  App* app = static_cast<App*>(self);
+  GtkAllocation alloc;
+  gtk_widget_get_allocation(widget, &alloc);
+  app->m_width = alloc.width;
+  app->m_height = alloc.height;
+  app->m_cr = cr;
+  app->draw_all(cr);
+  app->m_cr = nullptr;
+  return TRUE;
+}
+
+gboolean App::on_configure_cb(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+  App* app = static_cast<App*>(self);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(widget))
+    app->m_maximized = (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  return FALSE;
+}
+
+gboolean App::on_button_press_cb(GtkWidget*, GdkEventButton*, gpointer) { return TRUE; }
+
+gboolean App::on_motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {
+  App* app = static_cast<App*>(self);
+  app->m_mouse_x = event->x;
+  app->m_mouse_y = event->y;
+  return TRUE;
+}
+
+gboolean App::on_leave_cb(GtkWidget*, GdkEventCrossing*, gpointer self) {
+  App* app = static_cast<App*>(self);
+  app->m_mouse_x = -1.0;
+  app->m_mouse_y = -1.0;
+  app->request_redraw();
+  return TRUE;
+}
+
+gboolean App::on_scroll_cb(GtkWidget*, GdkEventScroll*, gpointer) { return TRUE; }
+
+gboolean App::on_key_cb(GtkWidget*, GdkEventKey*, gpointer) { return TRUE; }
+
+gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
+  App* app = static_cast<App*>(self);
+  app->save_geometry();
+  app->cancel_scan();
+  gtk_main_quit();
+  return FALSE;
+}
+
+gboolean App::on_poll_cb(gpointer self) {
+  static_cast<App*>(self)->on_poll();
+  return TRUE;
+}

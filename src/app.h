@@ -1,0 +1,120 @@
+// The application object: the one window and its drawing area, the scan and
+// clean workers, the per-category results under one mutex, and the handlers
+// that turn GTK events into commands. Everything the user sees is drawn by
+// draw_all on any cairo context, so frames can be rendered without a display.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog.h"
+
+// A rectangle in window pixels; edges count as inside.
+struct RectF {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+struct Item {
+  std::string path;  // display path; what deletion receives
+  std::string name;
+  std::string detail;
+  time_t modified = 0;
+  int64_t size = -1;  // -1: not measured yet
+  bool size_known = false;
+  SafetyLevel safety = Safe;
+  bool keep_hint = false;
+  bool selected = false;
+};
+
+struct CatState {
+  CategoryDef def;
+  std::vector<Item> items;
+  bool scanning = false;
+  bool did_scan = false;
+
+  // Sum of the sizes above zero; unmeasured and empty entries add nothing.
+  int64_t total_size() const;
+};
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  int run(int argc, char** argv);
+
+  void draw_all(cairo_t* cr);
+  void request_redraw();
+  void on_poll();
+  void cancel_scan();
+  void save_geometry();
+  bool position_on_a_monitor(int x, int y, int w, int h) const;
+
+ private:
+  void build_window();
+
+  static gboolean on_draw_cb(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean on_configure_cb(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_button_press_cb(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_motion_cb(GtkWidget* widget, GdkEventMotion* event, gpointer self);
+  static gboolean on_leave_cb(GtkWidget* widget, GdkEventCrossing* event, gpointer self);
+  static gboolean on_scroll_cb(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+  static gboolean on_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_delete_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_poll_cb(gpointer self);
+
+ public:
+  GtkWidget* m_window = nullptr;
+  GtkWidget* m_canvas = nullptr;
+  cairo_t* m_cr = nullptr;
+  PangoContext* m_pango = nullptr;
+  double m_width = 0;
+  double m_height = 0;
+  bool m_maximized = false;
+  bool m_dark = false;
+  bool m_rtl = false;
+
+  std::vector<CatState> m_cats;  // guarded by m_mutex
+  std::string m_selection;
+  bool m_scanning = false;
+  bool m_cleaning = false;
+  std::thread m_worker;
+  std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_worker_running{false};
+  std::mutex m_mutex;
+  std::atomic<bool> m_dirty{true};
+  std::string m_status_message;            // guarded by m_mutex
+  std::vector<std::string> m_failed_paths;  // guarded by m_mutex
+  bool m_failed_dialog_pending = false;     // guarded by m_mutex
+  std::vector<Item> m_manual;               // guarded by m_mutex
+
+  double m_scroll = 0;
+  double m_content_height = 0;
+  double m_sidebar_scroll = 0;
+  double m_sidebar_height = 0;
+  double m_mouse_x = -1.0;
+  double m_mouse_y = -1.0;
+  int m_hover_index = 0;
+  int m_highlight_group = -1;
+
+  std::string m_dialog_title;
+  std::string m_dialog_message;
+  bool m_fm_editing = false;
+  std::string m_fm_text;
+  size_t m_fm_caret = 0;
+  std::string m_fm_detected;
+  bool m_fm_detected_valid = false;
+
+  RectF m_r_toolbar, m_r_sidebar, m_r_content, m_r_footer;
+};

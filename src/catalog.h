@@ -1,0 +1,84 @@
+// The built-in catalog of places where developer tools leave disk space
+// behind: one CategoryDef per location, in a fixed order, for the folders
+// that exist on this machine; plus the project-search name lists and the
+// titles, icons and colours of groups and safety levels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum SafetyLevel : int { Safe = 0, Caution = 1, Risky = 2 };
+
+enum GroupKind : int {
+  Ides = 0,
+  Android = 1,
+  Java = 2,
+  JavaScript = 3,
+  Python = 4,
+  OtherLangs = 5,
+  Native = 6,
+  Containers = 7,
+  Embedded = 8,
+  Projects = 9,
+  Logs = 10,
+  _Count = 11,
+};
+
+enum Glyph : int {
+  Box = 0,
+  Cube = 1,
+  Phone = 2,
+  Doc = 3,
+  Wrench = 4,
+  Code = 5,
+  Layers = 6,
+  Puzzle = 7,
+  Snake = 8,
+  Gear = 9,
+  Folder = 10,
+  Pencil = 11,
+  Clock = 12,
+};
+
+enum ListingKind : int {
+  ChildDirectories = 0,  // every non-hidden subdirectory of the path
+  ChildItems = 1,        // every non-hidden file or subdirectory of the path
+  SelfFolder = 2,        // the path itself
+  Recursive = 3,         // folders named in `names` below the path
+};
+
+struct CategoryDef {
+  std::string id;
+  GroupKind group = Ides;
+  std::string title;
+  std::string subtitle;
+  Glyph glyph = Box;
+  std::string path;  // display path
+  ListingKind listing = ChildDirectories;
+  std::vector<std::string> names;
+  int max_depth = 5;
+  SafetyLevel safety = Safe;
+  bool keep_newest = false;
+};
+
+namespace catalog {
+
+// Built on first use and rebuilt only when the projects folder in effect
+// changes. Call from the main thread while no scan runs.
+const std::vector<CategoryDef>& all();
+std::string projects_root();
+void set_projects_root(const std::string& path);
+
+// Names the project search ignores directly inside the projects folder.
+const std::vector<std::string>& recursive_skip();
+// Every name any Recursive category looks for, each once.
+const std::vector<std::string>& recursive_claimed();
+
+const char* group_title(GroupKind g);
+Glyph group_glyph(GroupKind g);
+const char* group_color(GroupKind g);
+const char* safety_title(SafetyLevel s);
+const char* safety_explanation(SafetyLevel s);
+const char* safety_color(SafetyLevel s);
+
+}  // namespace catalog

@@ -1,0 +1,411 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "catalog.h"
+#include "paths.h"
+
+namespace {
+
+std::string g_projects_root;
+
+const char* env_or_null(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+bool dir_exists(const std::string& p) {
+  struct stat st;
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string home() { return real_home(); }
+
+// An XDG base directory: the variable when absolute and outside a sandbox,
+// else the fallback under the home (empty without a home).
+std::string xdg(const char* var, const char* fallback) {
+  if (!running_in_snap() && !running_in_flatpak()) {
+    const char* v = env_or_null(var);
+    if (v && v[0] == '/') return v;
+  }
+  const std::string h = home();
+  return h.empty() ? std::string() : h + "/" + fallback;
+}
+
+std::string cache_home() { return xdg("XDG_CACHE_HOME", ".cache"); }
+std::string data_home() { return xdg("XDG_DATA_HOME", ".local/share"); }
+std::string config_home() { return xdg("XDG_CONFIG_HOME", ".config"); }
+// Where tools keep logs and other state under the XDG layout. The JetBrains
+// IDEs' own log folders lie inside their cache folders, which the
+// "jetbrainsCaches" category already measures; this folder holds nothing that
+// another category lists, so no byte is counted twice.
+std::string state_home() { return xdg("XDG_STATE_HOME", ".local/state"); }
+
+std::string h(const char* rel) {
+  const std::string base = home();
+  return base.empty() ? std::string() : base + "/" + rel;
+}
+
+std::string android_sdk() {
+  for (const char* var : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
+    const char* v = env_or_null(var);
+    if (v && dir_exists(v)) return v;
+  }
+  for (const char* rel : {"Android/Sdk", "Android/sdk", ".android-sdk"}) {
+    std::string p = h(rel);
+    if (dir_exists(p)) return p;
+  }
+  return std::string();
+}
+
+std::string under(const std::string& base, const char* rel) { return base + "/" + rel; }
+
+struct Builder {
+  std::vector<CategoryDef> out;
+
+  void add(CategoryDef d) {
+    if (dir_exists(d.path)) out.push_back(std::move(d));
+  }
+
+  static CategoryDef make(const char* id, GroupKind group, const char* title, const char* subtitle,
+                          Glyph glyph, std::string path, SafetyLevel safety, ListingKind listing) {
+    CategoryDef d;
+    d.id = id;
+    d.group = group;
+    d.title = title;
+    d.subtitle = subtitle;
+    d.glyph = glyph;
+    d.path = std::move(path);
+    d.safety = safety;
+    d.listing = listing;
+    return d;
+  }
+
+  void dirs(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
+            std::string path, SafetyLevel safety, bool keep_newest) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), safety, ChildDirectories);
+    d.keep_newest = keep_newest;
+    add(std::move(d));
+  }
+
+  void items(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
+             std::string path, SafetyLevel safety) {
+    add(make(id, group, title, subtitle, glyph, std::move(path), safety, ChildItems));
+  }
+
+  void whole(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
+             std::string path, SafetyLevel safety) {
+    add(make(id, group, title, subtitle, glyph, std::move(path), safety, SelfFolder));
+  }
+
+  void recursive(const char* id, GroupKind group, const char* title, const char* subtitle,
+                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, catalog::projects_root(), safety, Recursive);
+    d.names = std::move(names);
+    d.max_depth = 5;
+    add(std::move(d));
+  }
+};
+
+std::vector<CategoryDef> build() {
+  const std::string home_dir = home();
+  if (home_dir.empty()) return {};
+  const std::string cache = cache_home();
+  const std::string data = data_home();
+  const std::string config = config_home();
+  const std::string sdk = android_sdk();
+  const std::string state = state_home();
+  auto H = [&](const char* rel) { return under(home_dir, rel); };
+
+  Builder b;
+  // IDEs & editors
+  b.dirs("jetbrainsCaches", Ides, "JetBrains caches",
+         "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version", Code,
+         under(cache, "JetBrains"), Safe, false);
+  b.dirs("jetbrainsData", Ides, "JetBrains plugins", "Plugins and settings, one folder per IDE version",
+         Puzzle, under(data, "JetBrains"), Caution, true);
+  b.dirs("eclipseP2", Ides, "Eclipse bundle pool", "~/.p2 — plug-in bundles left behind by updates",
+         Puzzle, H(".p2/pool/plugins"), Caution, false);
+  b.dirs("eclipseConfig", Ides, "Eclipse configuration cache",
+         "~/.eclipse — OSGi and index caches per installation", Code, H(".eclipse"), Safe, false);
+  b.whole("eclipseHistory", Ides, "Eclipse local history",
+          "Every saved version of your files in the workspace", Doc,
+          H("eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history"), Caution);
+  b.dirs("vscodeCachedData", Ides, "VS Code — CachedData", "One bundle per version the editor has ever run",
+         Code, under(config, "Code/CachedData"), Safe, false);
+  b.whole("vscodeCache", Ides, "VS Code — Cache", "Network and blob cache", Code,
+          under(config, "Code/Cache"), Safe);
+  b.whole("vscodeCodeCache", Ides, "VS Code — Code Cache", "Compiled JavaScript bytecode", Code,
+          under(config, "Code/CachedProfilesData"), Safe);
+  b.dirs("vscodeExtensions", Ides, "VS Code — extensions", "Installed extensions, older versions included",
+         Puzzle, H(".vscode/extensions"), Caution, false);
+  b.dirs("vscodeWorkspaceStorage", Ides, "VS Code — workspaceStorage",
+         "State per opened folder — one for every project you ever opened", Code,
+         under(config, "Code/User/workspaceStorage"), Caution, false);
+  b.dirs("androidStudioCaches", Ides, "Android Studio caches", "One folder per Android Studio version",
+         Wrench, under(cache, "Google"), Safe, false);
+
+  // Android
+  if (!sdk.empty()) {
+    b.dirs("androidBuildTools", Android, "SDK build tools", "Old build-tools versions (the newest is kept)",
+           Wrench, under(sdk, "build-tools"), Caution, true);
+    b.dirs("androidPlatforms", Android, "SDK platforms", "Installed Android API levels", Layers,
+           under(sdk, "platforms"), Caution, true);
+    b.dirs("androidSystemImages", Android, "System images",
+           "Emulator system images — usually the biggest item here", Phone, under(sdk, "system-images"),
+           Caution, false);
+    b.dirs("androidSources", Android, "SDK sources", "Android source code per API level", Doc,
+           under(sdk, "sources"), Safe, false);
+    b.dirs("androidNdk", Android, "NDK", "Native development kits (the newest is kept)", Layers,
+           under(sdk, "ndk"), Caution, true);
+    b.dirs("androidCmake", Android, "SDK CMake", "CMake versions installed by the SDK manager", Wrench,
+           under(sdk, "cmake"), Caution, true);
+    b.whole("androidEmulatorCache", Android, "Emulator caches", "Downloaded emulator artefacts", Box,
+            under(sdk, ".temp"), Safe);
+  }
+  b.items("avds", Android, "Emulators (AVDs)", "Created Android emulators including their data", Phone,
+          H(".android/avd"), Risky);
+  b.whole("androidCache", Android, "Android SDK download cache", "~/.android/cache — installer downloads",
+          Box, H(".android/cache"), Safe);
+  b.whole("androidBuildCache", Android, "Android build cache", "~/.android/build-cache", Box,
+          H(".android/build-cache"), Safe);
+
+  // Java & Gradle
+  b.dirs("gradleCaches", Java, "Gradle caches", "Downloaded dependencies and the build cache", Box,
+         H(".gradle/caches"), Safe, false);
+  b.dirs("gradleDists", Java, "Gradle distributions", "Gradle versions unpacked by the wrapper", Cube,
+         H(".gradle/wrapper/dists"), Safe, false);
+  b.dirs("gradleDaemon", Java, "Gradle daemon logs", "One log directory per Gradle version", Doc,
+         H(".gradle/daemon"), Safe, false);
+  b.dirs("mavenRepo", Java, "Maven repository", "~/.m2 — downloaded Java dependencies", Box,
+         H(".m2/repository"), Caution, false);
+  b.dirs("ivyCache", Java, "Ivy cache", "~/.ivy2 — Scala and SBT dependencies", Box, H(".ivy2/cache"), Safe,
+         false);
+  b.whole("coursierCache", Java, "Coursier cache", "SBT and Scala CLI artefact cache", Box,
+          under(cache, "coursier"), Safe);
+  b.dirs("sbtBoot", Java, "SBT boot", "~/.sbt — bootstrapped SBT and Scala versions", Cube, H(".sbt/boot"),
+         Safe, false);
+
+  // JavaScript & Node
+  b.whole("npmCache", JavaScript, "npm cache", "~/.npm/_cacache", Box, H(".npm/_cacache"), Safe);
+  b.whole("yarnCache", JavaScript, "Yarn cache", "Downloaded packages", Box, under(cache, "yarn"), Safe);
+  b.whole("pnpmStore", JavaScript, "pnpm store", "Shared package store", Box, under(data, "pnpm/store"), Safe);
+  b.whole("nodeGyp", JavaScript, "node-gyp headers", "Node headers per version, for native modules", Wrench,
+          under(cache, "node-gyp"), Safe);
+  b.whole("electronCache", JavaScript, "Electron downloads", "Electron binaries per version", Cube,
+          under(cache, "electron"), Safe);
+  b.dirs("playwright", JavaScript, "Playwright browsers", "Browser builds downloaded for tests", Box,
+         under(cache, "ms-playwright"), Caution, false);
+  b.dirs("puppeteer", JavaScript, "Puppeteer browsers", "Chromium builds downloaded for tests", Box,
+         under(cache, "puppeteer"), Caution, false);
+  b.dirs("cypress", JavaScript, "Cypress binaries", "One Cypress build per version", Box,
+         under(cache, "Cypress"), Caution, false);
+  b.whole("bowerCache", JavaScript, "Bower cache", "Legacy front-end package cache", Box,
+          under(cache, "bower"), Safe);
+  b.whole("expo", JavaScript, "Expo", "Downloaded packages", Box, H(".expo"), Safe);
+
+  // Python
+  b.whole("pipCache", Python, "pip cache", "Downloaded Python packages", Snake, under(cache, "pip"), Safe);
+  b.whole("poetryCache", Python, "Poetry cache", "Poetry dependency cache", Snake, under(cache, "pypoetry"),
+          Safe);
+  b.whole("uvCache", Python, "uv cache", "uv package cache", Snake, under(cache, "uv"), Safe);
+  b.dirs("condaPkgs", Python, "Conda packages", "Unpacked conda packages", Box, H(".conda/pkgs"), Caution,
+         false);
+
+  // Rust, Go & others
+  b.dirs("cargoRegistry", OtherLangs, "Cargo registry", "Downloaded and unpacked crates", Box,
+         H(".cargo/registry"), Safe, false);
+  b.dirs("cargoGit", OtherLangs, "Cargo git checkouts", "Dependencies pulled straight from git", Box,
+         H(".cargo/git"), Safe, false);
+  b.dirs("rustupToolchains", OtherLangs, "Rust toolchains", "Installed toolchains (the newest is kept)",
+         Layers, H(".rustup/toolchains"), Caution, true);
+  b.whole("goModCache", OtherLangs, "Go module cache", "~/go/pkg/mod — downloaded modules", Box,
+          H("go/pkg/mod"), Caution);
+  b.whole("goBuildCache", OtherLangs, "Go build cache", "Compiled intermediates", Cube,
+          under(cache, "go-build"), Safe);
+  b.dirs("nugetPackages", OtherLangs, ".NET NuGet packages", "~/.nuget — downloaded packages", Box,
+         H(".nuget/packages"), Caution, false);
+  b.whole("composerCache", OtherLangs, "Composer cache", "PHP dependency cache", Box,
+          under(cache, "composer"), Safe);
+  b.dirs("rubyGems", OtherLangs, "RubyGems", "Downloaded packages", Box, H(".gem"), Safe, false);
+  b.whole("bundlerCache", OtherLangs, "Bundler", "Downloaded packages", Box, H(".bundle/cache"), Safe);
+  b.dirs("pubCache", OtherLangs, "pub", "Downloaded packages", Box, H(".pub-cache"), Safe, false);
+  b.whole("stackSnapshots", OtherLangs, "Stack", "Compiled intermediates", Cube, H(".stack/snapshots"), Safe);
+  b.whole("cabalPackages", OtherLangs, "Cabal", "Downloaded packages", Box, H(".cabal/packages"), Safe);
+  b.whole("opamDownloads", OtherLangs, "opam", "Downloaded packages", Box, H(".opam/download-cache"), Safe);
+  b.dirs("juliaCompiled", OtherLangs, "Julia", "Compiled intermediates", Cube, H(".julia/compiled"), Safe,
+         false);
+  b.dirs("juliaPackages", OtherLangs, "Julia packages", "Downloaded packages", Box, H(".julia/packages"),
+         Safe, false);
+  b.whole("denoCache", OtherLangs, "Deno", "Downloaded packages", Box, under(cache, "deno"), Safe);
+  b.whole("bunCache", OtherLangs, "Bun", "Downloaded packages", Box, H(".bun/install/cache"), Safe);
+  b.whole("hexCache", OtherLangs, "Hex", "Downloaded packages", Box, H(".hex/packages"), Safe);
+  b.whole("zigCache", OtherLangs, "Zig", "Compiled intermediates", Cube, under(cache, "zig"), Safe);
+  b.whole("cpanmCache", OtherLangs, "cpanm", "Downloaded packages", Box, H(".cpanm"), Safe);
+  b.dirs("konan", OtherLangs, "Kotlin/Native", "Installed toolchains (the newest is kept)", Layers,
+         H(".konan"), Caution, true);
+
+  // C/C++ & build systems
+  b.whole("ccache", Native, "ccache", "C/C++ compiler cache", Cube, under(cache, "ccache"), Safe);
+  b.whole("ccacheLegacy", Native, "ccache (legacy path)", "~/.ccache from older ccache versions", Cube,
+          H(".ccache"), Safe);
+  b.whole("sccache", Native, "sccache", "C/C++ compiler cache", Cube, under(cache, "sccache"), Safe);
+  b.dirs("bazel", Native, "Bazel", "Downloaded dependencies and the build cache", Cube,
+         under(cache, "bazel"), Safe, false);
+  b.whole("conan2", Native, "Conan 2", "Downloaded dependencies and the build cache", Box, H(".conan2/p"),
+          Safe);
+  b.whole("conan1", Native, "Conan 1", "Downloaded dependencies and the build cache", Box, H(".conan/data"),
+          Safe);
+  b.whole("vcpkg", Native, "vcpkg", "Compiled intermediates", Cube, under(cache, "vcpkg"), Safe);
+
+  // Containers & packaging
+  b.dirs("podmanStorage", Containers, "Podman", "Images and layers of your local containers", Layers,
+         under(data, "containers/storage"), Risky, false);
+  b.dirs("dockerRootless", Containers, "Docker", "Images and layers of your local containers", Layers,
+         under(data, "docker"), Risky, false);
+  b.dirs("flatpakBuilder", Containers, "flatpak-builder", "Intermediate files from building packages", Cube,
+         under(cache, "flatpak-builder"), Safe, false);
+  b.whole("snapcraftCache", Containers, "Snapcraft", "Intermediate files from building packages", Cube,
+          under(cache, "snapcraft"), Safe);
+  b.whole("pbuilderCache", Containers, "pbuilder", "Intermediate files from building packages", Cube,
+          under(cache, "pbuilder"), Safe);
+  b.dirs("rpmbuild", Containers, "rpmbuild", "Build tree of your own packages", Cube, H("rpmbuild"), Caution,
+         false);
+  b.dirs("vagrantBoxes", Containers, "Vagrant", "Downloaded base images", Layers, H(".vagrant.d/boxes"),
+         Caution, false);
+  b.whole("minikubeCache", Containers, "minikube", "Downloaded base images", Layers, H(".minikube/cache"),
+          Safe);
+
+  // Embedded
+  b.dirs("platformio", Embedded, "PlatformIO", "Installed toolchains (the newest is kept)", Layers,
+         H(".platformio/packages"), Caution, true);
+  b.whole("arduinoStaging", Embedded, "Arduino", "Downloaded packages", Box, H(".arduino15/staging"), Safe);
+  b.dirs("espressif", Embedded, "ESP-IDF", "Installed toolchains (the newest is kept)", Layers,
+         H(".espressif/tools"), Caution, true);
+
+  // Your projects
+  b.recursive("nodeModules", Projects, "node_modules",
+              "Dependency folders in your projects — npm install restores them", Folder, {"node_modules"},
+              Safe);
+  b.recursive("buildDirs", Projects, "Build output", "build, out and target folders in your projects", Cube,
+              {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
+               "cmake-build-relwithdebinfo"},
+              Safe);
+  b.recursive("webCaches", Projects, "Web framework caches", "Rebuilt by the next build in your projects",
+              Cube, {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"},
+              Safe);
+  b.recursive("vendored", Projects, "Vendored dependencies", "Dependency folders your tools can fetch again",
+              Folder, {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution);
+  b.recursive("testOutput", Projects, "Test reports", "Coverage and test output in your projects", Doc,
+              {"coverage", ".nyc_output"}, Safe);
+  b.recursive("pycache", Projects, "__pycache__", "Compiled Python bytecode in your projects", Snake,
+              {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe);
+  b.recursive("venvs", Projects, "Virtual environments", "venv and .venv folders — recreated from requirements",
+              Snake, {"venv", ".venv", ".tox"}, Caution);
+  b.recursive("gradleProject", Projects, "Project Gradle caches", ".gradle folders inside your projects", Box,
+              {".gradle"}, Safe);
+
+  // Logs
+  b.items("npmLogs", Logs, "npm logs", "~/.npm/_logs — one file per failed install", Doc, H(".npm/_logs"), Safe);
+  b.items("vscodeLogs", Logs, "VS Code logs", "Logs of the editor and its extensions", Doc,
+          under(config, "Code/logs"), Safe);
+  b.dirs("jetbrainsLogs", Logs, "JetBrains logs", "Logs of the JetBrains IDEs", Doc, under(state, "JetBrains"),
+         Safe, false);
+  b.items("crashReports", Logs, "Crash reports", "Crash dumps left by development tools", Doc,
+          H(".android/crashes"), Safe);
+  return std::move(b.out);
+}
+
+}  // namespace
+
+namespace catalog {
+
+std::string projects_root() { return g_projects_root.empty() ? real_home() : g_projects_root; }
+
+void set_projects_root(const std::string& path) { g_projects_root = path; }
+
+const std::vector<CategoryDef>& all() {
+  static std::vector<CategoryDef> cached;
+  static std::string built_for(1, '\x01');
+  if (projects_root() != built_for) {
+    cached = build();
+    built_for = projects_root();
+  }
+  return cached;
+}
+
+const std::vector<std::string>& recursive_skip() {
+  static const std::vector<std::string> list = {
+      ".cache", ".local", ".config", ".var",  "snap",    ".steam",   ".wine",  ".gradle",
+      ".m2",    ".npm",   ".cargo",  ".rustup", ".nuget", ".ivy2",  ".android", "Android",
+      "go",     ".git",   ".svn",    ".Trash", "Music",   "Pictures", "Videos", "Downloads"};
+  return list;
+}
+
+const std::vector<std::string>& recursive_claimed() {
+  static const std::vector<std::string> list = [] {
+    std::vector<std::string> names;
+    for (const CategoryDef& d : all()) {
+      if (d.listing != Recursive) continue;
+      for (const std::string& n : d.names) {
+        bool seen = false;
+        for (const std::string& m : names) seen = seen || m == n;
+        if (!seen) names.push_back(n);
+      }
+    }
+    return names;
+  }();
+  return list;
+}
+
+namespace {
+
+struct GroupMeta {
+  const char* title;
+  Glyph glyph;
+  const char* color;
+};
+
+const GroupMeta kGroups[] = {
+    {"IDEs & editors", Code, "#FF5B54"},        {"Android", Phone, "#FF8A2B"},
+    {"Java & Gradle", Cube, "#FFB020"},         {"JavaScript & Node", Box, "#FF3D91"},
+    {"Python", Snake, "#FF7EB0"},               {"Rust, Go & others", Gear, "#FF9C6B"},
+    {"C/C++ & build systems", Wrench, "#FF6F3C"}, {"Containers & packaging", Layers, "#FFA45B"},
+    {"Embedded", Phone, "#FFC53D"},             {"Your projects", Folder, "#FF599E"},
+    {"Logs", Doc, "#FFD93D"},                   {"", Box, "#FF599E"},
+};
+
+const GroupMeta& group_meta(GroupKind g) {
+  const int i = static_cast<int>(g);
+  return kGroups[(i >= 0 && i < _Count) ? i : _Count];
+}
+
+struct SafetyMeta {
+  const char* title;
+  const char* explanation;
+  const char* color;
+};
+
+const SafetyMeta kSafety[] = {
+    {"Safe", "Recreated automatically on the next build or launch.", "#34A853"},
+    {"Caution", "Recreated or downloaded again when needed — costs time, not data.", "#F5A623"},
+    {"Risky", "May hold data that cannot be recreated.", "#E5484D"},
+    {"", "", "#888888"},
+};
+
+const SafetyMeta& safety_meta(SafetyLevel s) {
+  const int i = static_cast<int>(s);
+  return kSafety[(i >= 0 && i <= Risky) ? i : Risky + 1];
+}
+
+}  // namespace
+
+const char* group_title(GroupKind g) { return group_meta(g).title; }
+Glyph group_glyph(GroupKind g) { return group_meta(g).glyph; }
+const char* group_color(GroupKind g) { return group_meta(g).color; }
+const char* safety_title(SafetyLevel s) { return safety_meta(s).title; }
+const char* safety_explanation(SafetyLevel s) { return safety_meta(s).explanation; }
+const char* safety_color(SafetyLevel s) { return safety_meta(s).color; }
+
+}  // namespace catalog

@@ -1,0 +1,107 @@
+#include "paths.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "strutil.h"
+
+namespace {
+
+const char* const LEGACY_APP_NAME = "Drossmere";
+const char* const APP_NAME = "Brellvane";
+const std::string HOSTFS = "/var/lib/snapd/hostfs";
+
+const char* env_or_null(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+bool path_exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+void migrate_legacy_config(const std::string& dir, const std::string& base) {
+  const std::string target = dir + "/settings.json";
+  const std::string legacy = base + "/" + LEGACY_APP_NAME + "/settings.json";
+  if (!path_exists(target) && path_exists(legacy)) ::rename(legacy.c_str(), target.c_str());
+}
+
+bool reachable_directly(const std::string& p) {
+  const std::string home = real_home();
+  if (!home.empty() && (p == home || su::starts_with(p, home + "/"))) return true;
+  static const char* const kMedia[] = {"/media/", "/mnt/", "/run/media/"};
+  for (const char* prefix : kMedia)
+    if (su::starts_with(p, prefix)) return true;
+  return p == "/media" || p == "/mnt" || p == "/run/media";
+}
+
+}  // namespace
+
+std::string real_home() {
+  if (const char* v = env_or_null("SNAP_REAL_HOME")) return v;
+  if (const char* v = env_or_null("HOME")) return v;
+  if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+    return pw->pw_dir;
+  return std::string();
+}
+
+std::string config_dir() {
+  std::string base;
+  if (const char* v = env_or_null("XDG_CONFIG_HOME")) {
+    base = v;
+  } else if (const char* home = env_or_null("HOME")) {
+    base = std::string(home) + "/.config";
+  } else {
+    return ".";
+  }
+  const std::string dir = base + "/" + APP_NAME;
+  ::mkdir(base.c_str(), 0700);
+  ::mkdir(dir.c_str(), 0700);
+  migrate_legacy_config(dir, base);
+  return dir;
+}
+
+bool running_in_snap() {
+  static const bool in_snap = env_or_null("SNAP") && env_or_null("SNAP_NAME");
+  return in_snap;
+}
+
+bool running_in_flatpak() {
+  static const bool in_flatpak = path_exists("/.flatpak-info");
+  return in_flatpak;
+}
+
+bool hostfs_available() {
+  static const bool available = [] {
+    if (!running_in_snap()) return false;
+    DIR* d = ::opendir(HOSTFS.c_str());
+    if (!d) return false;
+    ::closedir(d);
+    return true;
+  }();
+  return available;
+}
+
+std::string to_scan_path(const std::string& display_path) {
+  if (!hostfs_available()) return display_path;
+  if (display_path.empty() || display_path[0] != '/') return display_path;
+  if (reachable_directly(display_path)) return display_path;
+  if (display_path == HOSTFS || su::starts_with(display_path, HOSTFS + "/")) return display_path;
+  return HOSTFS + display_path;
+}
+
+std::string to_display_path(const std::string& scan_path) {
+  if (!su::starts_with(scan_path, HOSTFS)) return scan_path;
+  std::string rest = scan_path.substr(HOSTFS.size());
+  return rest.empty() ? std::string("/") : rest;
+}
+
+bool is_writable_location(const std::string& display_path) {
+  if (running_in_snap()) return reachable_directly(display_path);
+  return true;
+}

@@ -1,0 +1,22 @@
+// The host environment: the user's real home, the program's configuration
+// directory, sandbox detection, and the mapping between the paths the user
+// sees (display paths) and the paths the program opens (scan paths) inside
+// a Snap whose host file system is reached through /var/lib/snapd/hostfs.
+#pragma once
+
+#include <string>
+
+// SNAP_REAL_HOME, then HOME, then the password database; empty if none.
+std::string real_home();
+// XDG_CONFIG_HOME or ~/.config, plus "/Brellvane", created when missing;
+// "." when neither variable is set.
+std::string config_dir();
+bool running_in_snap();
+bool running_in_flatpak();
+
+// True inside a Snap whose host file system can be opened under HOSTFS.
+bool hostfs_available();
+std::string to_scan_path(const std::string& display_path);
+std::string to_display_path(const std::string& scan_path);
+// False when the sandbox may only read the location.
+bool is_writable_location(const std::string& display_path);

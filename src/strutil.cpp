@@ -1,0 +1,115 @@
+#include "strutil.h"
+
+namespace su {
+namespace {
+
+size_t seq_len(unsigned char c) {
+  if (c < 0x80) return 1;
+  if (c >= 0xC0 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF7) return 4;
+  return 0;
+}
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the well-formed sequence starting at i, or 0 when it is not one.
+size_t sequence_at(const std::string& s, size_t i) {
+  size_t len = seq_len(static_cast<unsigned char>(s[i]));
+  if (len == 0 || s.size() - i < len) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string basename_of(const std::string& path) {
+  if (path == "/") return "/";
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  if (end == 0) return std::string();
+  size_t slash = path.rfind('/', end - 1);
+  if (slash == std::string::npos) return path.substr(0, end);
+  return path.substr(slash + 1, end - slash - 1);
+}
+
+std::string parent_of(const std::string& path) {
+  if (path.empty() || path == "/") return std::string();
+  size_t end = path.size();
+  for (;;) {
+    if (end == 1) {
+      end = 0;
+      break;
+    }
+    --end;
+    if (path[end] != '/') break;
+  }
+  size_t slash = path.rfind('/', end);
+  if (slash == std::string::npos) return std::string();
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (name.empty()) return dir;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string extension_of(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::string();
+  return lower_ascii(name.substr(dot + 1));
+}
+
+std::string truncate_utf8(const std::string& s, size_t max_bytes) {
+  if (max_bytes >= s.size()) return s;
+  size_t cut = max_bytes;
+  while (cut > 0 && is_continuation(static_cast<unsigned char>(s[cut]))) --cut;
+  return s.substr(0, cut);
+}
+
+bool is_valid_utf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t len = sequence_at(s, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string sanitize_utf8(const std::string& s) {
+  if (is_valid_utf8(s)) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t len = sequence_at(s, i);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s, i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace su

@@ -1,0 +1,29 @@
+// Byte-string helpers for paths and UTF-8 text. Pure functions: no locale,
+// no state, safe on any thread. The separator is "/"; nothing is normalised.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace su {
+
+std::string lower_ascii(std::string s);
+bool starts_with(const std::string& s, const std::string& prefix);
+bool ends_with(const std::string& s, const std::string& suffix);
+
+// Last component, trailing separators ignored: "/a/b/" -> "b", "/" -> "/".
+std::string basename_of(const std::string& path);
+// Everything before the last component: "/a/b" -> "/a", "/a" -> "/", "a" -> "".
+std::string parent_of(const std::string& path);
+std::string join_path(const std::string& dir, const std::string& name);
+// Lower-cased text after the last "."; empty for ".bashrc" and "file.".
+std::string extension_of(const std::string& name);
+
+// Longest prefix of at most max_bytes bytes that does not split a sequence.
+std::string truncate_utf8(const std::string& s, size_t max_bytes);
+// Structural check only: lead bytes and continuation bytes line up.
+bool is_valid_utf8(const std::string& s);
+// Replaces every byte that does not start a whole sequence with U+FFFD.
+std::string sanitize_utf8(const std::string& s);
+
+}  // namespace su

@@ -1,0 +1,32 @@
+// A fresh temporary directory that stands in for the user's home: HOME points
+// at it and the XDG, Snap and Android variables are cleared, so nothing a
+// test does reaches the real home. The tree is removed afterwards.
+#pragma once
+
+#include <string>
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::string& root() const { return m_root; }
+  // Absolute path of rel below the root ("" gives the root).
+  std::string path(const std::string& rel) const;
+  // Creates rel and its parents; returns the absolute path.
+  std::string mkdir(const std::string& rel) const;
+  // Writes content to rel, creating parents; returns the absolute path.
+  std::string write(const std::string& rel, const std::string& content = "x") const;
+  // Creates a symbolic link at rel pointing to target (taken as given).
+  std::string symlink(const std::string& target, const std::string& rel) const;
+
+ private:
+  std::string m_root;
+};
+
+// Removes a tree without following links; makes directories writable first.
+void remove_tree(const std::string& path);
+// Sets or, for a null value, unsets an environment variable.
+void set_env(const char* name, const char* value);
