@@ -1,0 +1,32 @@
+// Operations that leave the program: permanent deletion (shell_ops.cpp, part
+// of the core library), and the hand-off to the desktop — the file manager,
+// links, the folder chooser (shell_ops_desktop.cpp, D-Bus and GTK).
+#pragma once
+
+#include <string>
+#include <vector>
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace shell_ops {
+
+struct DeleteResult {
+  std::vector<std::string> deleted;  // gone afterwards, in input order
+  std::string error;                 // translated reason of the first failure
+  int failed_count = 0;
+  std::vector<std::string> failed;          // not deleted, in input order
+  std::vector<std::string> failed_reasons;  // translated, parallel to failed
+};
+
+// Removes each path for good. Every path passes the deletion guard here,
+// whatever the caller checked; one failure never stops the others.
+DeleteResult delete_permanently(const std::vector<std::string>& paths);
+
+// Main thread only. True when a file manager or the URI handler took it.
+bool reveal_in_file_manager(const std::string& path);
+std::string detect_file_manager();
+void open_url(const std::string& url);
+// The chosen folder, or empty when the user cancelled.
+std::string pick_folder(GtkWindow* parent);
+
+}  // namespace shell_ops
