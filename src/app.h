@@ -47,6 +47,71 @@ struct CatState {
 
 class App {
  public:
+  // The action vocabulary shared by drawing and input: every clickable thing
+  // is a rectangle registered while a frame is painted (app_dialog.cpp).
+  enum class Act : int {
+    None = 0,
+    SelectOverview = 1,
+    SelectCategory = 2,
+    SelectManual = 3,
+    OpenManualItem = 4,
+    Rescan = 5,
+    CancelScan = 6,
+    AppMenu = 7,
+    SettingsTheme = 8,
+    OpenLanguage = 9,
+    SettingsLang = 10,
+    ChooseProjects = 11,
+    ResetProjects = 12,
+    EditFileManager = 13,
+    ClearFileManager = 14,
+    TestFileManager = 15,
+    About = 16,
+    LinkWebsite = 17,
+    LinkContact = 18,
+    ToggleItem = 19,
+    SelectAllSafe = 20,
+    SelectNone = 21,
+    RevealItem = 22,
+    RevealCategory = 23,
+    Clean = 24,
+    TopConsumer = 25,
+    LegendEntry = 26,
+    DialogButton = 27,
+    MenuItem = 28,
+    CloseOverlay = 29,
+  };
+  struct HitTarget {
+    RectF rect;
+    Act act = Act::None;
+    int index = 0;
+  };
+  enum class Overlay : int { None = 0, Dialog = 1, About = 2, Settings = 3, Language = 4 };
+  struct DialogButton {
+    int id = 0;
+    std::string label;  // already translated
+    bool destructive = false;
+    bool cancel = false;
+  };
+  static constexpr int CMD_CANCEL = 0;
+  static constexpr int CMD_CLEAN_CONFIRM = 1;
+  static constexpr int CMD_OPEN_FM = 2;
+  static constexpr int CMD_SHOW_MANUAL = 3;
+  static constexpr int CMD_THEME_AUTO = 100;
+  static constexpr int CMD_THEME_LIGHT = 101;
+  static constexpr int CMD_THEME_DARK = 102;
+  static constexpr int CMD_LANG_AUTO = 200;
+  static constexpr int CMD_LANG_FIRST = 201;
+
+  // One sidebar group as shown: its visible categories, largest first.
+  struct VisibleGroup {
+    GroupKind group = Ides;
+    std::vector<int> categories;  // indices into m_cats
+    int64_t size = 0;
+  };
+  // m_selection of the list of entries to remove manually.
+  static constexpr const char* MANUAL_SELECTION = "__manual__";
+
   App();
   ~App();
   App(const App&) = delete;
@@ -117,4 +182,25 @@ class App {
   bool m_fm_detected_valid = false;
 
   RectF m_r_toolbar, m_r_sidebar, m_r_content, m_r_footer;
+
+  // Controller: results model, dialogs, cleaning and input.
+  // Queries and selection commands over m_cats; callers hold m_mutex (app_model.cpp).
+  std::vector<VisibleGroup> visible_groups() const;
+  int64_t total_reclaimable() const;
+  int64_t safe_reclaimable() const;
+  int64_t selected_size() const;
+  int selected_count() const;
+  void select_all_safe(CatState& cat);
+  void select_none(CatState& cat);
+  CatState* current_category();
+  const CatState* current_category() const;
+
+  // The last registered target containing the point, or Act::None with index 0 (app_dialog.cpp).
+  HitTarget target_at(double x, double y) const;
+  void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons);
+
+  std::vector<HitTarget> m_targets;  // registered by the last frame, in paint order
+  Act m_hover_act = Act::None;
+  Overlay m_overlay = Overlay::None;
+  std::vector<DialogButton> m_dialog_buttons;
 };
