@@ -73,6 +73,9 @@ def parse_po(path):
         nonlocal entry
         if entry is None:
             return
+        if entry.msgid is None and entry.msgstr is None:  # a block of comments only
+            entry = None
+            return
         if entry.msgid is None or entry.msgstr is None:
             raise PoError(f"{path}:{entry.line}: entry without msgid and msgstr")
         entries.append(entry)
