@@ -8,10 +8,12 @@
 #include <string>
 
 struct Settings {
-  std::string language = "auto";   // "auto" or a language code
-  std::string theme = "light";     // "auto", "light" or "dark"
-  std::string projects_root;       // absolute folder; empty: the catalog's default
+  std::string language = "auto";     // "auto" or a language code
+  std::string theme = "light";       // "auto", "light" or "dark"
+  std::string projects_root;         // absolute folder; empty: the catalog's default
   std::string file_manager_command;  // empty: the desktop's file manager
+
+  bool operator==(const Settings&) const = default;
 };
 
 namespace settings_util {

@@ -13,6 +13,8 @@ struct WindowGeometry {
   bool has_position = false;
   bool maximized = false;
   bool valid = false;  // a file was read; otherwise every field is zero
+
+  bool operator==(const WindowGeometry&) const = default;
 };
 
 class WindowManager {
