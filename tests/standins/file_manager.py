@@ -12,6 +12,7 @@ Prints "ready" once the name is owned; stops on SIGTERM."""
 
 import argparse
 import ctypes
+import os
 import signal
 
 import dbus
@@ -62,7 +63,7 @@ def main():
 
     if args.comm:
         PR_SET_NAME = 15
-        ctypes.CDLL(None).prctl(PR_SET_NAME, args.comm.encode(), 0, 0, 0)
+        ctypes.CDLL(None).prctl(PR_SET_NAME, os.fsencode(args.comm), 0, 0, 0)
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()

@@ -60,14 +60,21 @@ std::string start_session(DesktopSession& s) {
     if (::mkdir(dir.c_str(), 0755) != 0) return "cannot create " + dir;
 
   const std::string recorder = s.standin_dir + "/record_argv";
-  for (const char* program : {"nemo", "dolphin", "thunar", "open-folder"})
+  for (const char* program : {"nemo", "dolphin", "thunar", "open-folder", "open-url"})
     if (::symlink(recorder.c_str(), (s.bin_dir + "/" + program).c_str()) != 0) return "cannot link " + recorder;
 
-  const std::string desktop_file = "[Desktop Entry]\nType=Application\nName=" + std::string(DesktopSession::kFolderAppName) +
-                                   "\nExec=\"" + s.bin_dir + "/open-folder\" %u\nMimeType=inode/directory;\nNoDisplay=true\n";
-  if (!write_file(s.data_home + "/applications/brellvane-standin-files.desktop", desktop_file) ||
+  const auto desktop_file = [&](const std::string& name, const std::string& program, const std::string& type) {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + s.bin_dir + "/" + program +
+           "\" %u\nMimeType=" + type + ";\nNoDisplay=true\n";
+  };
+  const std::string apps = s.data_home + "/applications/";
+  if (!write_file(apps + "brellvane-standin-files.desktop",
+                  desktop_file(DesktopSession::kFolderAppName, "open-folder", "inode/directory")) ||
+      !write_file(apps + "brellvane-standin-browser.desktop",
+                  desktop_file("Standin Browser", "open-url", "x-scheme-handler/https")) ||
       !write_file(s.config_home + "/mimeapps.list",
-                  "[Default Applications]\ninode/directory=brellvane-standin-files.desktop\n") ||
+                  "[Default Applications]\ninode/directory=brellvane-standin-files.desktop\n"
+                  "x-scheme-handler/https=brellvane-standin-browser.desktop\n") ||
       !write_file(s.root + "/bus.conf", bus_config(s.root)))
     return "cannot write the session files";
 

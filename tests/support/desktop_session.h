@@ -1,7 +1,8 @@
 // A private desktop for the tests that talk to the session bus or the
 // display: a dbus-daemon that activates no services, an Xvfb display, a
-// default application for folders, and programs on PATH (nemo, dolphin,
-// thunar, open-folder) that only record how they were started. The stand-in
+// default application for folders (open-folder) and for https links
+// (open-url), and programs on PATH (nemo, dolphin, thunar, and those two)
+// that only record how they were started. The stand-in
 // services of tests/standins run as ChildProcess per test. Every process
 // started here dies with the test process, whatever way it ends.
 #pragma once
