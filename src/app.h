@@ -61,6 +61,14 @@ class App {
   void save_geometry();
   bool position_on_a_monitor(int x, int y, int w, int h) const;
 
+  // Right-to-left support: the interface is laid out left to right and
+  // mirrored as it is painted; numbers and paths inside right-to-left text
+  // are isolated as left-to-right text. Follow m_rtl and m_width.
+  bool rtl() const;
+  RectF mirror(const RectF& r) const;
+  double mirror_x(double x) const;
+  std::string ltr(const std::string& s) const;
+
  private:
   void build_window();
 
