@@ -35,8 +35,7 @@ std::string expand_placeholder(std::string word, const std::string& path, bool& 
 }
 
 // The command is split like a shell would split it, but no shell ever runs:
-// the path becomes (part of) one argument of its own, whatever it holds. It
-// never names the program, so revealing an executable cannot start it.
+// the path becomes (part of) one argument of its own, whatever it holds.
 bool spawn_custom(const std::string& cmd, const std::string& path) {
   gchar** words = nullptr;
   gint count = 0;
@@ -46,8 +45,8 @@ bool spawn_custom(const std::string& cmd, const std::string& path) {
   }
   std::vector<std::string> args(words, words + count);
   g_strfreev(words);
-  if (args[0].find(kPlaceholder) != std::string::npos) return false;
 
+  // The program word is left as written: the path only ever fills arguments.
   bool expanded = false;
   for (size_t i = 1; i < args.size(); ++i) args[i] = expand_placeholder(args[i], path, expanded);
   if (!expanded) args.push_back(path);
