@@ -37,6 +37,7 @@ int App::run(int argc, char** argv) {
   I18n::instance().set_language(settings.language);
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
   build_window();
+  follow_desktop_theme();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cats.clear();
