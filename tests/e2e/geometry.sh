@@ -55,11 +55,16 @@ geometry_file="$home/.config/Brellvane/geometry.json"
 # Run 1: no stored geometry. Move and resize through the window manager.
 run_app first
 [ ! -e "$geometry_file" ] || fail "geometry.json exists before the first close"
+read -r x0 y0 _ < <(client_geometry "$WIN")
 xdotool windowsize "$WIN" 1300 850
 xdotool windowmove "$WIN" 237 151
-sleep 0.5
-read -r x1 y1 w1 h1 < <(client_geometry "$WIN")
+for i in $(seq 1 50); do
+  read -r x1 y1 w1 h1 < <(client_geometry "$WIN")
+  [ "$w1 $h1" = "1300 850" ] && [ "$x1 $y1" != "$x0 $y0" ] && break
+  sleep 0.1
+done
 [ "$w1 $h1" = "1300 850" ] || fail "first run: resize gave ${w1}x${h1}"
+[ "$x1 $y1" != "$x0 $y0" ] || fail "first run: the window did not move from $x0 $y0"
 read -r left right top bottom < <(frame_extents "$WIN")
 close_app first
 
