@@ -150,7 +150,7 @@ class SizeWalk {
         continue;
       }
       const Subdir sub = std::move(top.subdirs[top.next++]);
-      if (is_ancestor(sub.dev, sub.ino)) continue;  // a bind mount of a folder inside itself
+      if (is_ancestor(sub.dev, sub.ino)) continue;  // a folder bind-mounted inside itself is walked once
       const int child = open_child(sub.name.c_str());
       if (child < 0) continue;  // unreadable or gone: its own blocks are already counted
       m_stack.push_back(Frame{child, sub.dev, sub.ino, {}, 0});

@@ -12,11 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -24,6 +22,7 @@
 #include "catalog.h"
 #include "link_set.h"
 #include "temp_home.h"
+#include "walk_gate.h"
 
 namespace {
 
@@ -51,6 +50,7 @@ void hard_link(const std::string& from, const std::string& to) { ASSERT_EQ(::lin
 int run_in_child(const std::function<int()>& fn) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::alarm(60);  // a walk that never ends fails the test instead of hanging it
     int code = 100;
     try {
       code = fn();
@@ -68,74 +68,6 @@ bool drop_to_nobody() {
   if (::geteuid() != 0) return true;
   return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0;
 }
-
-// A stand-in for a hung file system: every walk that reads the chosen name
-// blocks until the gate opens. Counts the names walks read after that.
-struct Gate {
-  std::mutex m;
-  std::condition_variable cv;
-  std::string name = "hang";
-  bool open = false;
-  int waiting = 0;
-  std::atomic<int> reads_after_open{0};
-};
-
-Gate& gate() {
-  static Gate g;
-  return g;
-}
-
-void gate_probe(const char* name) {
-  Gate& g = gate();
-  std::unique_lock<std::mutex> lock(g.m);
-  if (g.open) {
-    g.reads_after_open.fetch_add(1);
-    return;
-  }
-  if (g.name != name) return;
-  ++g.waiting;
-  g.cv.notify_all();
-  g.cv.wait(lock, [&] { return g.open; });
-  --g.waiting;
-}
-
-void wait_for_blocked_walks(int count) {
-  Gate& g = gate();
-  std::unique_lock<std::mutex> lock(g.m);
-  ASSERT_TRUE(g.cv.wait_for(lock, 20s, [&] { return g.waiting >= count; })) << "no walk reached the gate";
-}
-
-void open_gate() {
-  Gate& g = gate();
-  {
-    std::lock_guard<std::mutex> lock(g.m);
-    g.open = true;
-  }
-  g.cv.notify_all();
-}
-
-// Waits until every walk started with the flag has let go of it.
-bool walks_finished(const std::weak_ptr<std::atomic<bool>>& flag) {
-  for (int i = 0; i < 2000 && !flag.expired(); ++i) std::this_thread::sleep_for(10ms);
-  return flag.expired();
-}
-
-class GatedTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Gate& g = gate();
-    std::lock_guard<std::mutex> lock(g.m);
-    g.open = false;
-    g.waiting = 0;
-    g.reads_after_open = 0;
-    scanner::set_entry_probe(gate_probe);
-  }
-  void TearDown() override {
-    open_gate();
-    scanner::set_entry_probe(nullptr);
-  }
-  TempHome home;
-};
 
 // ---- Measurement ----
 
@@ -350,7 +282,7 @@ TEST(MeasureTest, TreeBeyondPathMaxAndTheDescriptorLimitIsMeasured) {
   EXPECT_EQ(code, 0);
 }
 
-TEST(MeasureTest, FolderBindMountedInsideItselfIsNotWalkedForever) {
+TEST(MeasureTest, FolderBindMountedInsideItselfIsCountedOnce) {
   TempHome home;
   home.write("t/f", std::string(8000, 'x'));
   home.mkdir("t/sub/loop");
@@ -359,7 +291,7 @@ TEST(MeasureTest, FolderBindMountedInsideItselfIsNotWalkedForever) {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(t.c_str(), (t + "/sub/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
       return 77;
-    // The mount point shows the folder's own blocks once; it is not entered.
+    // The mount point shows the folder's own blocks a second time; it is not entered.
     const int64_t expected = 2 * blocks_of(t) + blocks_of(t + "/sub") + blocks_of(t + "/f");
     return scanner::measure(t, nullptr).bytes == expected ? 0 : 1;
   });
@@ -635,7 +567,8 @@ TEST(BadInputTest, FifoInTheTreeDoesNotBlock) {
 
 // ---- Deadline guard ----
 
-TEST_F(GatedTest, ResultInTimeIsReturned) {
+TEST(DeadlineTest, ResultInTimeIsReturned) {
+  TempHome home;
   home.write("t/a/b", std::string(30000, 'x'));
   home.write("v/1.0/x");
   const scanner::Measure direct = scanner::measure(home.path("t"), nullptr);
@@ -647,11 +580,13 @@ TEST_F(GatedTest, ResultInTimeIsReturned) {
             rows(scanner::list(def_for(home.path("v"), ChildDirectories), nullptr)));
 }
 
-TEST_F(GatedTest, WalkPastTheLimitGivesTheFallbackAndItsLateResultIsDropped) {
+TEST(DeadlineTest, WalkPastTheLimitGivesTheFallbackAndItsLateResultIsDropped) {
+  TempHome home;
   home.write("t/hang", "x");
   home.write("t/other", std::string(30000, 'x'));
   home.write("v/hang");
   home.write("v/other");
+  WalkGate gate;
   auto flag = std::make_shared<std::atomic<bool>>(false);
   for (double limit : {0.2, 0.0009, 0.0, -1.0}) {
     SCOPED_TRACE(limit);
@@ -663,45 +598,49 @@ TEST_F(GatedTest, WalkPastTheLimitGivesTheFallbackAndItsLateResultIsDropped) {
   EXPECT_EQ(scanner::size_guarded(home.path("t"), 0.2, flag), 0);
   std::weak_ptr<std::atomic<bool>> watch = flag;
   flag.reset();
-  open_gate();
-  EXPECT_TRUE(walks_finished(watch));
+  gate.open();
+  EXPECT_TRUE(walks_released(watch));
 }
 
-TEST_F(GatedTest, AbandonedWalkStopsAfterTheFlagIsRaised) {
+TEST(DeadlineTest, AbandonedWalkStopsAfterTheFlagIsRaised) {
+  TempHome home;
   home.write("t/hang", "x");
   for (int i = 0; i < 100; ++i) home.write("t/sub/" + std::to_string(i));
   for (bool raise : {false, true}) {
     SCOPED_TRACE(raise);
-    SetUp();
+    WalkGate gate;
     auto flag = std::make_shared<std::atomic<bool>>(false);
     EXPECT_EQ(scanner::measure_guarded(home.path("t"), 0.2, flag).bytes, 0);
-    wait_for_blocked_walks(1);
+    ASSERT_TRUE(gate.wait_blocked(1));
     if (raise) flag->store(true);
     std::weak_ptr<std::atomic<bool>> watch = flag;
     flag.reset();
-    open_gate();
-    ASSERT_TRUE(walks_finished(watch));
+    gate.open();
+    ASSERT_TRUE(walks_released(watch));
     // Subfolders are read after their parent, so all 100 names come later.
     if (raise) {
-      EXPECT_EQ(gate().reads_after_open.load(), 0);
+      EXPECT_EQ(gate.reads_after_open(), 0);
     } else {
-      EXPECT_GE(gate().reads_after_open.load(), 100);
+      EXPECT_GE(gate.reads_after_open(), 100);
     }
   }
 }
 
-TEST_F(GatedTest, RaisingTheFlagReleasesTheWaitingCaller) {
+TEST(DeadlineTest, RaisingTheFlagReleasesTheWaitingCaller) {
+  TempHome home;
   home.write("t/hang", "x");
+  WalkGate gate;
   auto flag = std::make_shared<std::atomic<bool>>(false);
   auto call = std::async(std::launch::async, [&] { return scanner::measure_guarded(home.path("t"), 600.0, flag); });
-  wait_for_blocked_walks(1);
+  ASSERT_TRUE(gate.wait_blocked(1));
   flag->store(true);
   ASSERT_EQ(call.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(call.get().bytes, 0);
+  EXPECT_EQ(gate.blocked(), 1) << "the walk itself is still stuck";
   std::weak_ptr<std::atomic<bool>> watch = flag;
   flag.reset();
-  open_gate();
-  EXPECT_TRUE(walks_finished(watch));
+  gate.open();
+  EXPECT_TRUE(walks_released(watch));
 }
 
 }  // namespace
