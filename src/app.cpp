@@ -47,6 +47,7 @@ int App::run(int argc, char** argv) {
       m_cats.push_back(std::move(cat));
     }
   }
+  start_scan();
   g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
   gtk_main();
   return 0;
@@ -129,12 +130,6 @@ void App::on_poll() {
     m_dirty.store(true);
   }
   if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
-}
-
-void App::cancel_scan() {
-  m_cancel.store(true);
-  if (m_worker.joinable()) m_worker.join();
-  m_scanning = false;
 }
 
 void App::save_geometry() {

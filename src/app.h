@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -176,7 +177,9 @@ class App {
   bool m_scanning = false;
   bool m_cleaning = false;
   std::thread m_worker;
-  std::atomic<bool> m_cancel{false};
+  // Shared with every walk a scan starts, so that walks abandoned after a
+  // time-out can still read it after the App is gone.
+  std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> m_worker_running{false};
   std::mutex m_mutex;
   std::atomic<bool> m_dirty{true};
@@ -184,6 +187,15 @@ class App {
   std::vector<std::string> m_failed_paths;  // guarded by m_mutex
   bool m_failed_dialog_pending = false;     // guarded by m_mutex
   std::vector<Item> m_manual;               // guarded by m_mutex
+
+  // Scan orchestration (app_scan.cpp): the scan thread lists and measures the
+  // categories one after the other, each entry on one of a few size workers.
+  void start_scan();
+  void scan_worker();
+  void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
+  double m_list_seconds = 120.0;     // time limit of one category listing
+  double m_measure_seconds = 45.0;   // time limit of measuring one entry
+  std::atomic<int> m_size_workers_started{0};
 
   double m_scroll = 0;
   double m_content_height = 0;
@@ -225,3 +237,7 @@ class App {
   Overlay m_overlay = Overlay::None;
   std::vector<DialogButton> m_dialog_buttons;
 };
+
+// Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
+// signed chars; used to find the newest of several version folders.
+bool natural_less(const std::string& a, const std::string& b);
