@@ -11,11 +11,13 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "catalog.h"
+#include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
 struct RectF {
@@ -61,6 +63,25 @@ class App {
   void cancel_scan();
   void save_geometry();
   bool position_on_a_monitor(int x, int y, int w, int h) const;
+
+  // Right-to-left support: the interface is laid out left to right and
+  // mirrored as it is painted; numbers and paths inside right-to-left text
+  // are isolated as left-to-right text. Follow m_rtl and m_width.
+  bool rtl() const;
+  RectF mirror(const RectF& r) const;
+  double mirror_x(double x) const;
+  std::string ltr(const std::string& s) const;
+
+  // Light or dark colours (app_theme.cpp). apply_theme decides from the theme
+  // setting and the desktop, installs m_palette, tells GTK and asks for a
+  // redraw; follow_desktop_theme applies it now and after every change of
+  // the desktop's colour scheme.
+  void apply_theme();
+  void follow_desktop_theme();
+  Palette m_palette = Palette::light();
+  // GTK's prefer-dark flag as the desktop set it, before apply_theme first
+  // wrote its own choice into it.
+  std::optional<bool> m_desktop_prefer_dark;
 
  private:
   void build_window();

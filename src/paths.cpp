@@ -96,7 +96,9 @@ std::string to_scan_path(const std::string& display_path) {
 }
 
 std::string to_display_path(const std::string& scan_path) {
+  // Only the whole component counts: /var/lib/snapd/hostfsX is another path.
   if (!su::starts_with(scan_path, HOSTFS)) return scan_path;
+  if (scan_path.size() > HOSTFS.size() && scan_path[HOSTFS.size()] != '/') return scan_path;
   std::string rest = scan_path.substr(HOSTFS.size());
   return rest.empty() ? std::string("/") : rest;
 }

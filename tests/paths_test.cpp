@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "paths.h"
+#include "sandbox.h"
+#include "temp_home.h"
+
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+TEST(PathsTest, RealHomeOrder) {
+  TempHome home;
+  set_env("SNAP_REAL_HOME", "");
+  set_env("HOME", "/home/ana");
+  EXPECT_EQ(real_home(), "/home/ana");
+  set_env("SNAP_REAL_HOME", "/home/real");
+  EXPECT_EQ(real_home(), "/home/real");
+  set_env("SNAP_REAL_HOME", nullptr);
+  set_env("HOME", "");
+  EXPECT_FALSE(real_home().empty()) << "falls back to the password database";
+}
+
+TEST(PathsTest, SnapNeedsBothVariables) {
+  set_env("SNAP", "/snap/x");
+  set_env("SNAP_NAME", "");
+  EXPECT_FALSE(running_in_snap());
+  EXPECT_FALSE(hostfs_available());
+}
+
+TEST(PathsTest, ConfigDirUnderXdgOrHome) {
+  TempHome home;
+  EXPECT_EQ(config_dir(), home.path(".config/Brellvane"));
+  EXPECT_TRUE(exists(home.path(".config/Brellvane")));
+  set_env("XDG_CONFIG_HOME", home.path("cfg").c_str());
+  EXPECT_EQ(config_dir(), home.path("cfg/Brellvane"));
+  EXPECT_TRUE(exists(home.path("cfg/Brellvane")));
+}
+
+TEST(PathsTest, ConfigDirWithoutAnyVariableCreatesNothing) {
+  TempHome home;
+  ASSERT_EQ(chdir(home.root().c_str()), 0);
+  set_env("HOME", nullptr);
+  EXPECT_EQ(config_dir(), ".");
+  EXPECT_FALSE(exists(home.path(".config")));
+  EXPECT_FALSE(exists(home.path("Brellvane")));
+}
+
+TEST(PathsTest, RelativeXdgConfigHomeIsTakenFromTheWorkingDirectory) {
+  TempHome home;
+  ASSERT_EQ(chdir(home.root().c_str()), 0);
+  set_env("XDG_CONFIG_HOME", "cfg");
+  EXPECT_EQ(config_dir(), "cfg/Brellvane");
+  EXPECT_TRUE(exists(home.path("cfg/Brellvane")));
+}
+
+TEST(PathsTest, LegacySettingsMoveOnlyWhenThereAreNoNewOnes) {
+  TempHome home;
+  home.write(".config/Drossmere/settings.json", "old");
+  home.write(".config/Drossmere/other", "stays");
+  config_dir();
+  EXPECT_TRUE(exists(home.path(".config/Brellvane/settings.json")));
+  EXPECT_FALSE(exists(home.path(".config/Drossmere/settings.json")));
+  EXPECT_TRUE(exists(home.path(".config/Drossmere/other")));
+
+  home.write(".config/Drossmere/settings.json", "older");
+  config_dir();
+  EXPECT_TRUE(exists(home.path(".config/Drossmere/settings.json"))) << "new settings exist: nothing moves";
+}
+
+TEST(PathsTest, OutsideASandboxPathsMapToThemselves) {
+  TempHome home;
+  for (const char* p : {"/opt/x", "/var/lib/snapd/hostfs/opt/x", "rel", ""}) EXPECT_EQ(to_scan_path(p), p);
+  EXPECT_TRUE(is_writable_location("/opt/x"));
+  EXPECT_EQ(to_display_path("/var/lib/snapd/hostfs/opt/x"), "/opt/x");
+  EXPECT_EQ(to_display_path("/var/lib/snapd/hostfs"), "/");
+  EXPECT_EQ(to_display_path("/home/ana/x"), "/home/ana/x");
+  EXPECT_EQ(to_display_path("/var/lib/snapd/hostfsfoo"), "/var/lib/snapd/hostfsfoo")
+      << "a name that only starts like the host prefix is not the host prefix";
+}
+
+struct MappingCase {
+  const char* display;
+  const char* scan;
+  bool writable;
+};
+
+// Inside a Snap with the host file system reachable, in a child process with
+// a private mount namespace that provides /var/lib/snapd/hostfs.
+int check_snap_mapping() {
+  if (!enter_snap_with_hostfs("/home/ana")) return 2;
+  const MappingCase cases[] = {
+      {"/home/ana/x", "/home/ana/x", true},
+      {"/home/ana", "/home/ana", true},
+      {"/home/anabel/x", "/var/lib/snapd/hostfs/home/anabel/x", false},
+      {"/opt/x", "/var/lib/snapd/hostfs/opt/x", false},
+      {"/media/usb/x", "/media/usb/x", true},
+      {"/mnt", "/mnt", true},
+      {"/run/media", "/run/media", true},
+      {"/var/lib/snapd/hostfs/opt/x", "/var/lib/snapd/hostfs/opt/x", false},
+      {"/var/lib/snapd/hostfs", "/var/lib/snapd/hostfs", false},
+      {"rel/x", "rel/x", false},
+      {"", "", false},
+  };
+  bool ok = hostfs_available() && running_in_snap();
+  for (const MappingCase& c : cases) {
+    if (to_scan_path(c.display) != c.scan) {
+      std::fprintf(stderr, "to_scan_path(%s) = %s\n", c.display, to_scan_path(c.display).c_str());
+      ok = false;
+    }
+    if (*c.display == '/' && is_writable_location(c.display) != c.writable) {
+      std::fprintf(stderr, "is_writable_location(%s) wrong\n", c.display);
+      ok = false;
+    }
+  }
+  for (const char* p : {"/", "/opt/x", "/home/ana/x", "/home/anabel", "/media/usb", "/srv/a b"}) {
+    if (to_display_path(to_scan_path(p)) != p) {
+      std::fprintf(stderr, "round trip of %s failed\n", p);
+      ok = false;
+    }
+  }
+  return ok ? 0 : 1;
+}
+
+TEST(PathsTest, InsideASnapWithHostAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+  EXPECT_EXIT(std::exit(check_snap_mapping()), testing::ExitedWithCode(0), "");
+}
+
+// The round trip holds for every absolute display path that does not itself
+// start with the host prefix, inside a Snap and out.
+TEST(PathsTest, DisplayOfScanIsTheDisplayPath) {
+  TempHome home;
+  const char* paths[] = {"/", "/opt/x", "/home/ana", "/home/ana/x", "/home/anabel", "/media/usb",
+                         "/mnt", "/run/media/ana/USB", "/var/lib/snapd", "/var/lib/snapd/hostfsx/y"};
+  for (const char* p : paths) EXPECT_EQ(to_display_path(to_scan_path(p)), p) << p;
+}
+
+TEST(PathsTest, FlatpakKeepsEveryLocationWritable) {
+  TempHome home;
+  // Outside a Snap every location is writable, whether or not the Flatpak
+  // marker exists on this machine.
+  for (const char* p : {"/opt/x", "/home/ana", "/media/usb", "/"}) EXPECT_TRUE(is_writable_location(p)) << p;
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "strutil.h"
+
+namespace {
+
+struct PathCase {
+  const char* path;
+  const char* basename;
+  const char* parent;
+};
+
+TEST(StrutilTest, BasenameAndParent) {
+  const PathCase cases[] = {
+      {"/a/b", "b", "/a"},       {"/a/b/", "b", "/a"},  {"a", "a", ""},
+      {"a/", "a", ""},           {"", "", ""},          {"//", "", "/"},
+      {"/", "/", ""},            {"/a", "a", "/"},      {"a/b", "b", "a"},
+      {"a//b", "b", "a/"},       {"/usr/lib///", "lib", "/usr"},
+      {"/home/u/x y\nz", "x y\nz", "/home/u"},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(su::basename_of(c.path), c.basename) << "basename_of(" << c.path << ")";
+    EXPECT_EQ(su::parent_of(c.path), c.parent) << "parent_of(" << c.path << ")";
+  }
+}
+
+TEST(StrutilTest, PrefixAndSuffix) {
+  EXPECT_TRUE(su::starts_with("/home/u", "/home/u"));
+  EXPECT_FALSE(su::starts_with("/home/u", "/home/u/"));
+  EXPECT_TRUE(su::starts_with("", ""));
+  EXPECT_TRUE(su::starts_with("abc", ""));
+  EXPECT_FALSE(su::starts_with("/Home/u", "/home"));
+  EXPECT_TRUE(su::ends_with("archive.tar.gz", ".gz"));
+  EXPECT_FALSE(su::ends_with("gz", ".gz"));
+  EXPECT_TRUE(su::ends_with("x", ""));
+}
+
+TEST(StrutilTest, JoinPath) {
+  EXPECT_EQ(su::join_path("", "b"), "b");
+  EXPECT_EQ(su::join_path("a", ""), "a");
+  EXPECT_EQ(su::join_path("a/", "b"), "a/b");
+  EXPECT_EQ(su::join_path("a", "b"), "a/b");
+  EXPECT_EQ(su::join_path("a", "/b"), "a//b");
+}
+
+TEST(StrutilTest, ExtensionAndCase) {
+  EXPECT_EQ(su::extension_of(".gitignore"), "");
+  EXPECT_EQ(su::extension_of("a.B"), "b");
+  EXPECT_EQ(su::extension_of("Archive.TAR.GZ"), "gz");
+  EXPECT_EQ(su::extension_of("file."), "");
+  EXPECT_EQ(su::extension_of("Makefile"), "");
+  EXPECT_EQ(su::lower_ascii("ÄBC-xyz\xC3\x89"), "Äbc-xyz\xC3\x89");
+}
+
+struct Utf8Case {
+  std::string input;
+  bool valid;
+  std::string sanitized;
+};
+
+TEST(StrutilTest, Utf8ValidityAndSanitising) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Utf8Case cases[] = {
+      {"", true, ""},
+      {"plain", true, "plain"},
+      {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+      {"\xC0\x80", true, "\xC0\x80"},              // overlong forms pass the structural rule
+      {"\xED\xA0\x80", true, "\xED\xA0\x80"},      // so do encoded surrogates
+      {"\xF4\x90\x80\x80", true, "\xF4\x90\x80\x80"},
+      {"\x80", false, fffd},
+      {"\xE2\x82", false, fffd + fffd},
+      {"\xC3\x28", false, fffd + "\x28"},
+      {"\xF8\x88\x80\x80\x80", false, fffd + fffd + fffd + fffd + fffd},
+      {"a\xFFz\xC3\xA9", false, "a" + fffd + "z\xC3\xA9"},
+  };
+  for (const Utf8Case& c : cases) {
+    EXPECT_EQ(su::is_valid_utf8(c.input), c.valid) << testing::PrintToString(c.input);
+    EXPECT_EQ(su::sanitize_utf8(c.input), c.sanitized) << testing::PrintToString(c.input);
+    EXPECT_TRUE(su::is_valid_utf8(su::sanitize_utf8(c.input)));
+  }
+}
+
+TEST(StrutilTest, TruncateNeverSplitsASequence) {
+  EXPECT_EQ(su::truncate_utf8("a\xC3\xA9", 2), "a");
+  EXPECT_EQ(su::truncate_utf8("a\xC3\xA9", 3), "a\xC3\xA9");
+  EXPECT_EQ(su::truncate_utf8("a\xC3\xA9", 10), "a\xC3\xA9");
+  EXPECT_EQ(su::truncate_utf8("abc", 0), "");
+  EXPECT_EQ(su::truncate_utf8("\xE2\x82\xAC\xE2\x82\xAC", 4), "\xE2\x82\xAC");
+  const std::string euros = "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC";
+  for (size_t n = 0; n <= euros.size(); ++n) {
+    std::string cut = su::truncate_utf8(euros, n);
+    EXPECT_TRUE(su::is_valid_utf8(cut)) << n;
+    EXPECT_EQ(cut.size() % 3, 0u) << n;
+    EXPECT_LE(cut.size(), n);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "sandbox.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include "temp_home.h"
+
+bool enter_snap_with_hostfs(const char* home) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (::mount("tmpfs", "/var/lib", "tmpfs", 0, "size=1m") != 0) return false;
+  ::mkdir("/var/lib/snapd", 0755);
+  if (::mkdir("/var/lib/snapd/hostfs", 0755) != 0) return false;
+  set_env("SNAP", "/snap/brellvane/1");
+  set_env("SNAP_NAME", "brellvane");
+  set_env("HOME", home);
+  return true;
+}
