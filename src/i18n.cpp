@@ -1,0 +1,151 @@
+#include "i18n.h"
+
+#include <glib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "i18n_data.h"
+
+namespace {
+
+struct NumberFormatRow {
+  const char* code;
+  const char* decimal;
+  const char* group;
+};
+
+struct DateFormatRow {
+  const char* code;
+  const char* pattern;
+};
+
+constexpr const char* NNBSP = "\u202F";
+
+const NumberFormatRow kNumberFormats[] = {
+    {"ar", ".", ","},    {"bg", ",", ""},     {"bn", ".", ","},    {"ca", ",", "."},    {"cs", ",", NNBSP},
+    {"da", ",", "."},    {"de", ",", "."},    {"el", ",", "."},    {"en", ".", ","},    {"es", ",", "."},
+    {"fa", ".", ","},    {"fi", ",", NNBSP},  {"fr", ",", NNBSP},  {"he", ".", ","},    {"hi", ".", ","},
+    {"hr", ",", "."},    {"hu", ",", "."},    {"id", ",", "."},    {"it", ",", "."},    {"ja", ".", ","},
+    {"ko", ".", ","},    {"lt", ",", "."},    {"lv", ",", NNBSP},  {"ms", ".", ","},    {"nb", ",", NNBSP},
+    {"ne", ".", ","},    {"nl", ",", "."},    {"pl", ",", NNBSP},  {"pt", ",", ""},     {"ro", ",", "."},
+    {"ru", ",", NNBSP},  {"sk", ",", NNBSP},  {"sl", ",", "."},    {"sr", ",", ""},     {"sv", ",", NNBSP},
+    {"sw", ".", ","},    {"th", ".", ","},    {"tl", ".", ","},    {"tr", ",", "."},    {"uk", ",", NNBSP},
+    {"ur", ".", ","},    {"vi", ",", "."},    {"zh", ".", ","},    {"zh_TW", ".", ","},
+};
+
+const DateFormatRow kDateFormats[] = {
+    {"ar", "%d/%m/%y"}, {"bg", "%d.%m.%y"}, {"bn", "%d/%m/%y"}, {"ca", "%d/%m/%y"}, {"cs", "%d.%m.%y"},
+    {"da", "%d-%m-%y"}, {"de", "%d.%m.%y"}, {"el", "%d/%m/%y"}, {"en", "%m/%d/%y"}, {"es", "%d/%m/%y"},
+    {"fa", "%y/%m/%d"}, {"fi", "%d.%m.%y"}, {"fr", "%d/%m/%y"}, {"he", "%d/%m/%y"}, {"hi", "%d/%m/%y"},
+    {"hr", "%d.%m.%y"}, {"hu", "%y-%m-%d"}, {"id", "%d/%m/%y"}, {"it", "%d/%m/%y"}, {"ja", "%y/%m/%d"},
+    {"ko", "%y/%m/%d"}, {"lt", "%y-%m-%d"}, {"lv", "%y.%m.%d"}, {"ms", "%d/%m/%y"}, {"nb", "%d.%m.%y"},
+    {"ne", "%y/%m/%d"}, {"nl", "%d-%m-%y"}, {"pl", "%d.%m.%y"}, {"pt", "%d/%m/%y"}, {"ro", "%d.%m.%y"},
+    {"ru", "%d.%m.%y"}, {"sk", "%d.%m.%y"}, {"sl", "%d.%m.%y"}, {"sr", "%d.%m.%y"}, {"sv", "%y-%m-%d"},
+    {"sw", "%d/%m/%y"}, {"th", "%d/%m/%y"}, {"tl", "%m/%d/%y"}, {"tr", "%d-%m-%y"}, {"uk", "%d.%m.%y"},
+    {"ur", "%d/%m/%y"}, {"vi", "%d/%m/%y"}, {"zh", "%y/%m/%d"}, {"zh_TW", "%y/%m/%d"},
+};
+
+int index_of_code(const std::string& code) {
+  for (int i = 0; i < i18n_data::LANG_COUNT; ++i)
+    if (code == i18n_data::LANGS[i].code) return i;
+  return -1;
+}
+
+bool is_code(const std::string& code) { return index_of_code(code) >= 0; }
+
+}  // namespace
+
+I18n& I18n::instance() {
+  static I18n i18n;
+  return i18n;
+}
+
+I18n::I18n() { set_language("auto"); }
+
+void I18n::set_language(const std::string& code) {
+  m_setting = code.empty() ? "auto" : code;
+  const std::string resolved = m_setting == "auto" ? detect_system_language() : m_setting;
+  int idx = index_of_code(resolved);
+  if (idx < 0) idx = index_of_code("en");
+  m_lang_index.store(idx);
+}
+
+std::string I18n::effective_language() const { return i18n_data::LANGS[m_lang_index.load()].code; }
+
+bool I18n::is_rtl() const { return i18n_data::LANGS[m_lang_index.load()].rtl; }
+
+const char* I18n::tr(const char* key) const {
+  if (!key || !*key) return key;
+  const char* const* first = i18n_data::KEYS;
+  const char* const* last = i18n_data::KEYS + i18n_data::KEY_COUNT;
+  size_t count = last - first;
+  while (count > 0) {
+    const size_t half = count / 2;
+    if (std::strcmp(first[half], key) < 0) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  if (first == last || std::strcmp(*first, key) != 0) return key;
+  return i18n_data::LANGS[m_lang_index.load()].values[first - i18n_data::KEYS];
+}
+
+std::string I18n::trf(const char* key, ...) const {
+  const char* format = tr(key);
+  va_list args;
+  va_start(args, key);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length < 0) {
+    va_end(again);
+    return format;
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+I18n::NumberFormat I18n::number_format() const {
+  const char* code = i18n_data::LANGS[m_lang_index.load()].code;
+  for (const NumberFormatRow& row : kNumberFormats)
+    if (std::strcmp(row.code, code) == 0) return {row.decimal, row.group};
+  return {".", ","};
+}
+
+const char* I18n::date_format() const {
+  const char* code = i18n_data::LANGS[m_lang_index.load()].code;
+  for (const DateFormatRow& row : kDateFormats)
+    if (std::strcmp(row.code, code) == 0) return row.pattern;
+  return "%m/%d/%y";
+}
+
+std::vector<LanguageInfo> I18n::available() const {
+  std::vector<LanguageInfo> languages;
+  languages.reserve(i18n_data::LANG_COUNT);
+  for (const i18n_data::LangEntry& row : i18n_data::LANGS) languages.push_back({row.code, row.native_name, row.rtl});
+  return languages;
+}
+
+std::string I18n::detect_system_language() const {
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) {
+    std::string candidate = *name;
+    if (candidate.empty() || candidate == "C") continue;
+    candidate = candidate.substr(0, candidate.find('.'));
+    candidate = candidate.substr(0, candidate.find('@'));
+    if (is_code(candidate)) return candidate;
+    const size_t underscore = candidate.find('_');
+    if (underscore != std::string::npos && is_code(candidate.substr(0, underscore)))
+      return candidate.substr(0, underscore);
+  }
+  return "en";
+}
+
+const char* tr(const char* key) { return I18n::instance().tr(key); }

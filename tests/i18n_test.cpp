@@ -1,0 +1,199 @@
+#include "i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "i18n_data.h"
+#include "temp_home.h"
+
+namespace {
+
+int count_directives(const char* text) {
+  int count = 0;
+  for (const char* p = std::strchr(text, '%'); p; p = std::strchr(p + 2, '%')) {
+    if (p[1] == '%') continue;
+    ++count;
+    if (!p[1]) break;
+  }
+  return count;
+}
+
+TEST(I18nTable, KeysAreStrictlySortedForBinarySearch) {
+  for (int i = 1; i < i18n_data::KEY_COUNT; ++i)
+    EXPECT_LT(std::strcmp(i18n_data::KEYS[i - 1], i18n_data::KEYS[i]), 0) << i18n_data::KEYS[i];
+}
+
+TEST(I18nTable, EveryLanguageTranslatesEveryKeyKeepingItsDirectives) {
+  ASSERT_EQ(i18n_data::LANG_COUNT, 44);
+  for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
+    for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
+      const char* value = lang.values[i];
+      ASSERT_NE(value, nullptr) << lang.code;
+      EXPECT_NE(value[0], '\0') << lang.code << ": " << i18n_data::KEYS[i];
+      EXPECT_EQ(count_directives(value), count_directives(i18n_data::KEYS[i])) << lang.code << ": " << value;
+    }
+  }
+}
+
+TEST(I18nTable, EnglishIsTheKeys) {
+  I18n::instance().set_language("en");
+  for (int i = 0; i < i18n_data::KEY_COUNT; ++i) EXPECT_STREQ(tr(i18n_data::KEYS[i]), i18n_data::KEYS[i]);
+}
+
+TEST(I18n, TextThatIsNoKeyComesBackAsTheSamePointer) {
+  I18n& i18n = I18n::instance();
+  for (const char* code : {"en", "de", "ar"}) {
+    i18n.set_language(code);
+    const std::string path = "/home/user/.cache/pip";
+    EXPECT_EQ(i18n.tr(path.c_str()), path.c_str());
+    const char* empty = "";
+    EXPECT_EQ(tr(empty), empty);
+    EXPECT_EQ(tr(nullptr), nullptr);
+    const char* almost_a_key = "Cancel ";
+    EXPECT_EQ(tr(almost_a_key), almost_a_key);
+    const char* before_every_key = " ";
+    EXPECT_EQ(tr(before_every_key), before_every_key);
+    const char* after_every_key = "\xff";
+    EXPECT_EQ(tr(after_every_key), after_every_key);
+  }
+}
+
+TEST(I18n, KeysTranslateAndFormat) {
+  I18n& i18n = I18n::instance();
+  i18n.set_language("en");
+  EXPECT_STREQ(tr("Cancel"), "Cancel");
+  EXPECT_EQ(i18n.trf("%s files", "3"), "3 files");
+  EXPECT_EQ(i18n.trf("%s entries · %s in total", "2", "5 MB"), "2 entries · 5 MB in total");
+  EXPECT_EQ(i18n.trf("not a key %s", "x"), "not a key x");
+  i18n.set_language("de");
+  EXPECT_STREQ(tr("Cancel"), "Abbrechen");
+  EXPECT_EQ(i18n.trf("%s files", "3"), "3 Dateien");
+  EXPECT_EQ(i18n.trf("%s item(s) · %s", "4", "1,50 MB"), "4 Element(e) · 1,50 MB");
+}
+
+TEST(I18n, UnknownCodeIsKeptAsSettingButEnglishIsUsed) {
+  I18n& i18n = I18n::instance();
+  i18n.set_language("de");
+  i18n.set_language("xx");
+  EXPECT_EQ(i18n.language(), "xx");
+  EXPECT_EQ(i18n.effective_language(), "en");
+  EXPECT_STREQ(tr("Cancel"), "Cancel");
+  i18n.set_language("");
+  EXPECT_EQ(i18n.language(), "auto");
+}
+
+TEST(I18n, FourLanguagesAreRightToLeft) {
+  I18n& i18n = I18n::instance();
+  const std::set<std::string> rtl = {"ar", "fa", "he", "ur"};
+  const std::vector<LanguageInfo> languages = i18n.available();
+  ASSERT_EQ(languages.size(), 44u);
+  for (const LanguageInfo& lang : languages) {
+    i18n.set_language(lang.code);
+    EXPECT_EQ(i18n.effective_language(), lang.code);
+    EXPECT_EQ(i18n.is_rtl(), rtl.count(lang.code) == 1) << lang.code;
+    EXPECT_EQ(lang.rtl, rtl.count(lang.code) == 1) << lang.code;
+  }
+  EXPECT_EQ(languages.front().code, "ar");
+  EXPECT_EQ(languages.back().code, "zh_TW");
+  EXPECT_EQ(languages.back().native_name, "繁體中文");
+}
+
+TEST(I18n, NumberAndDateFormatsFollowTheLanguage) {
+  struct Case {
+    const char* code;
+    const char* decimal;
+    const char* group;
+    const char* date;
+  };
+  const Case cases[] = {
+      {"en", ".", ",", "%m/%d/%y"},  {"de", ",", ".", "%d.%m.%y"},     {"fr", ",", "\u202F", "%d/%m/%y"},
+      {"pt", ",", "", "%d/%m/%y"},   {"zh_TW", ".", ",", "%y/%m/%d"},  {"lv", ",", "\u202F", "%y.%m.%d"},
+      {"xx", ".", ",", "%m/%d/%y"},
+  };
+  I18n& i18n = I18n::instance();
+  for (const Case& c : cases) {
+    i18n.set_language(c.code);
+    EXPECT_STREQ(i18n.number_format().decimal, c.decimal) << c.code;
+    EXPECT_STREQ(i18n.number_format().group, c.group) << c.code;
+    EXPECT_STREQ(i18n.date_format(), c.date) << c.code;
+  }
+}
+
+// Each case runs in a process of its own under CTest, and GLib reads the
+// environment on its first call, so the variables are set before that.
+struct DetectCase {
+  const char* name;
+  const char* language;
+  const char* lc_all;
+  const char* lang;
+  const char* expected;
+};
+
+class DetectSystemLanguage : public testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectSystemLanguage, FollowsThePreferredLanguages) {
+  const DetectCase& c = GetParam();
+  set_env("LANGUAGE", c.language);
+  set_env("LC_ALL", c.lc_all);
+  set_env("LC_MESSAGES", nullptr);
+  set_env("LANG", c.lang);
+  I18n& i18n = I18n::instance();
+  EXPECT_EQ(i18n.detect_system_language(), c.expected);
+  i18n.set_language("auto");
+  EXPECT_EQ(i18n.language(), "auto");
+  EXPECT_EQ(i18n.effective_language(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DetectSystemLanguage,
+    testing::Values(DetectCase{"LanguageListFirst", "fr:de", nullptr, "de_DE.UTF-8", "fr"},
+                    DetectCase{"TraditionalChinese", nullptr, nullptr, "zh_TW.UTF-8", "zh_TW"},
+                    DetectCase{"HongKongFallsToChinese", nullptr, nullptr, "zh_HK.UTF-8", "zh"},
+                    DetectCase{"MainlandChinese", nullptr, nullptr, "zh_CN.UTF-8", "zh"},
+                    DetectCase{"SerbianLatinModifier", nullptr, nullptr, "sr_RS@latin", "sr"},
+                    DetectCase{"BrazilianPortuguese", nullptr, nullptr, "pt_BR.UTF-8", "pt"},
+                    DetectCase{"NynorskUnmatched", nullptr, nullptr, "nn_NO", "en"},
+                    DetectCase{"LaterNameMatches", "nn_NO:de_AT", nullptr, "C", "de"},
+                    DetectCase{"LcAllBeforeLang", nullptr, "ja_JP.UTF-8", "de_DE.UTF-8", "ja"},
+                    DetectCase{"Hebrew", nullptr, nullptr, "he_IL.UTF-8", "he"},
+                    DetectCase{"CUtf8", nullptr, nullptr, "C.UTF-8", "en"},
+                    DetectCase{"NothingSet", nullptr, nullptr, nullptr, "en"}),
+    [](const testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
+
+// A clean worker translates failure reasons while the user may switch the
+// language; every read must give one whole language's text.
+TEST(I18n, LanguageSwitchWhileAnotherThreadTranslates) {
+  I18n& i18n = I18n::instance();
+  i18n.set_language("en");
+  const char* key = "Permission denied";
+  const char* english = tr(key);
+  i18n.set_language("de");
+  const char* german = tr(key);
+  i18n.set_language("ar");
+  const char* arabic = tr(key);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread worker([&] {
+    while (!stop.load()) {
+      const char* text = tr(key);
+      const std::string formatted = i18n.trf("%s files", "2");
+      const I18n::NumberFormat nf = i18n.number_format();
+      if (text != english && text != german && text != arabic) bad++;
+      if (formatted.find('2') == std::string::npos) bad++;
+      if (!nf.decimal || !nf.group) bad++;
+      (void)i18n.is_rtl();
+      (void)i18n.effective_language();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) i18n.set_language(i % 3 == 0 ? "de" : i % 3 == 1 ? "ar" : "en");
+  stop.store(true);
+  worker.join();
+  EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace
