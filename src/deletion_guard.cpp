@@ -1,0 +1,224 @@
+#include "deletion_guard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <unordered_set>
+
+#include "mounts.h"
+#include "paths.h"
+#include "strutil.h"
+
+namespace deletion_guard {
+namespace {
+
+const char* const PROTECTED = "Protected system location";
+const char* const READ_ONLY = "Read-only location";
+const char* const OTHER_HOME = "Another user's home directory";
+
+// A user-directories file is a few hundred bytes; anything far larger is not one.
+const size_t MAX_USER_DIRS_BYTES = 1 << 20;
+
+std::string normalize(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+bool is_inside(const std::string& path, const std::string& tree) {
+  if (tree.empty()) return false;
+  if (tree == "/" || path == tree) return true;
+  return su::starts_with(path, tree + "/");
+}
+
+bool is_direct_child(const std::string& path, const std::string& parent) {
+  if (parent.empty() || path.size() < parent.size() + 2) return false;
+  if (!su::starts_with(path, parent) || path[parent.size()] != '/') return false;
+  return path.find('/', parent.size() + 1) == std::string::npos;
+}
+
+// A NUL byte would cut the path short in every system call, and "." or ".."
+// would make it name another entry than the one judged here.
+bool has_ambiguous_component(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return true;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const size_t len = end - start;
+    if ((len == 1 && path[start] == '.') || (len == 2 && path.compare(start, 2, "..") == 0)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// realpath() of the path, normalized; nullopt when it cannot be resolved.
+std::optional<std::string> resolve(const std::string& path, int* error) {
+  char buf[PATH_MAX];
+  if (!::realpath(path.c_str(), buf)) {
+    *error = errno;
+    return std::nullopt;
+  }
+  return normalize(buf);
+}
+
+std::string read_small_file(const std::string& path) {
+  std::string text;
+  // Non-blocking, so that a FIFO in its place cannot stall the guard.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[4096];
+    while (text.size() < MAX_USER_DIRS_BYTES) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// The home as configured and, when a link leads there, as really located.
+std::vector<std::string> homes() {
+  std::vector<std::string> result;
+  const std::string home = normalize(real_home());
+  if (home.empty()) return result;
+  result.push_back(home);
+  int error = 0;
+  if (std::optional<std::string> real = resolve(home, &error); real && *real != home) result.push_back(*real);
+  return result;
+}
+
+const std::vector<std::string>& protected_trees() {
+  static const std::vector<std::string> trees = {
+      "/boot", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",        "/usr",
+      "/etc",  "/proc", "/sys", "/dev", "/run",   "/snap",  "/var/lib/snapd",
+  };
+  return trees;
+}
+
+const std::unordered_set<std::string>& protected_exact() {
+  static const std::unordered_set<std::string> exact = [] {
+    std::unordered_set<std::string> set = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
+    static const char* const kHomeFolders[] = {
+        "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
+        ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
+    };
+    const std::vector<std::string> all_homes = homes();
+    if (all_homes.empty()) return set;
+    const std::string text = read_small_file(all_homes.front() + "/.config/user-dirs.dirs");
+    for (const std::string& home : all_homes) {
+      set.insert(home);
+      for (const char* name : kHomeFolders) set.insert(home + "/" + name);
+      for (std::string& entry : user_dirs_entries(text, home)) set.insert(std::move(entry));
+    }
+    return set;
+  }();
+  return exact;
+}
+
+// Every mount point, as the table writes it and as the host sees it.
+const std::unordered_set<std::string>& mount_points() {
+  static const std::unordered_set<std::string> points = [] {
+    std::unordered_set<std::string> set;
+    for (const mounts::Mount& m : mounts::all()) {
+      set.insert(normalize(m.point));
+      set.insert(normalize(to_display_path(m.point)));
+    }
+    return set;
+  }();
+  return points;
+}
+
+bool is_mount_point(const std::string& path) { return mount_points().count(path) != 0; }
+
+bool is_home_ancestor(const std::string& path) {
+  for (const std::string& home : homes())
+    if (home != path && is_inside(home, path)) return true;
+  return false;
+}
+
+bool in_protected_tree(const std::string& path) {
+  for (const std::string& tree : protected_trees())
+    if (is_inside(path, tree)) return true;
+  return false;
+}
+
+// Where the entry itself really lies: its folder resolved, its own name kept,
+// so that a link is judged where it lives, never where it points. Nullopt
+// when the folder exists but cannot be resolved.
+std::optional<std::string> real_location(const std::string& path) {
+  int error = 0;
+  std::optional<std::string> parent = resolve(su::parent_of(path), &error);
+  if (parent) return normalize(su::join_path(*parent, su::basename_of(path)));
+  // Nothing can exist below a folder that is missing; and without the right
+  // to search the folder, opening it for the deletion fails the same way.
+  if (error == ENOENT || error == ENOTDIR || error == EACCES) return path;
+  return std::nullopt;
+}
+
+const char* classify_location(const std::string& path) {
+  if (protected_exact().count(path)) return PROTECTED;
+  if (in_protected_tree(path)) return PROTECTED;
+  if (is_direct_child(path, "/home")) return OTHER_HOME;
+  if (is_mount_point(path)) return PROTECTED;
+  if (is_home_ancestor(path)) return PROTECTED;
+  return nullptr;
+}
+
+const char* classify(const std::string& raw_path) {
+  const std::string path = normalize(raw_path);
+  if (path.empty() || path[0] != '/' || has_ambiguous_component(path)) return PROTECTED;
+  if (is_mount_point(path)) return PROTECTED;
+  if (!is_writable_location(path)) return READ_ONLY;
+  if (protected_exact().count(path)) return PROTECTED;
+  if (in_protected_tree(path)) return PROTECTED;
+  if (is_direct_child(path, "/home")) return OTHER_HOME;
+  if (is_home_ancestor(path)) return PROTECTED;
+  const std::optional<std::string> real = real_location(path);
+  if (!real) return PROTECTED;
+  if (*real == path) return nullptr;
+  return classify_location(*real);
+}
+
+}  // namespace
+
+bool is_protected(const std::string& path) { return classify(path) != nullptr; }
+
+const char* reason_key(const std::string& path) { return classify(path); }
+
+std::vector<std::string> user_dirs_entries(const std::string& text, const std::string& home) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() > 1 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (su::starts_with(value, "$HOME/")) {
+      if (!home.empty()) entries.push_back(normalize(home + value.substr(5)));
+    } else if (su::starts_with(value, "/")) {
+      entries.push_back(normalize(value));
+    }
+  }
+  return entries;
+}
+
+}  // namespace deletion_guard

@@ -1,0 +1,217 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "deletion_guard.h"
+#include "i18n.h"
+#include "paths.h"
+#include "shell_ops.h"
+#include "strutil.h"
+
+namespace shell_ops {
+namespace {
+
+const char* const READ_ONLY = "Read-only location";
+const char* const NO_ACCESS = "No access from inside this app";
+const char* const NOT_REMOVED = "The item could not be moved";
+
+// The mount a directory belongs to. The walk stays on the mount of the item's
+// folder: a file system mounted below the item, or a folder bound there from
+// elsewhere, is left alone and the item fails.
+struct MountIdentity {
+  dev_t dev = 0;
+  uint64_t mnt_id = 0;
+  bool has_mnt_id = false;
+};
+
+bool identity_of(int fd, MountIdentity& out) {
+  struct statx stx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0) {
+    out.dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.has_mnt_id = (stx.stx_mask & STATX_MNT_ID) != 0;
+    out.mnt_id = stx.stx_mnt_id;
+    return true;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  out.dev = st.st_dev;
+  out.has_mnt_id = false;
+  return true;
+}
+
+bool same_mount(const MountIdentity& a, const MountIdentity& b) {
+  if (a.dev != b.dev) return false;
+  return !a.has_mnt_id || !b.has_mnt_id || a.mnt_id == b.mnt_id;
+}
+
+bool is_dot_or_dotdot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool unlink_entry(int dir_fd, const char* name) { return ::unlinkat(dir_fd, name, 0) == 0 || errno == ENOENT; }
+
+enum class Opened { Dir, Gone, Failed };
+
+// Opens the directory name of parent_fd for the walk. A link put in its place
+// is never followed (O_NOFOLLOW), and a directory on another mount is refused.
+Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, DIR** out) {
+  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Opened::Gone : Opened::Failed;
+  MountIdentity identity;
+  if (!identity_of(fd, identity) || !same_mount(identity, mount)) {
+    ::close(fd);
+    return Opened::Failed;
+  }
+  *out = ::fdopendir(fd);
+  if (*out) return Opened::Dir;
+  ::close(fd);
+  return Opened::Failed;
+}
+
+// One open directory of the walk, from the item down to the current level.
+struct Level {
+  DIR* dir;
+  std::string name;  // its entry in the level above, or in the item's folder
+  bool failed = false;
+};
+
+// Removes the entry name of parent_fd with everything below it. Every step is
+// relative to the descriptor of the directory above, so an entry replaced by
+// a link during the walk is removed as a link or fails, and never leads out of
+// the tree. The walk is a loop over an explicit stack of open directories, one
+// per level: depth costs descriptors, never the thread's stack. Entries that
+// cannot be removed stay, and so does every directory above them.
+bool remove_recursive(int parent_fd, const std::string& name) {
+  struct stat st;
+  if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlink_entry(parent_fd, name.c_str());
+
+  MountIdentity mount;
+  if (!identity_of(parent_fd, mount)) return false;
+  DIR* dir = nullptr;
+  switch (open_dir(parent_fd, name.c_str(), mount, &dir)) {
+    case Opened::Gone:
+      return true;
+    case Opened::Failed:
+      return false;
+    case Opened::Dir:
+      break;
+  }
+  std::vector<Level> stack;
+  stack.push_back({dir, name});
+  for (;;) {
+    Level& level = stack.back();
+    const int level_fd = ::dirfd(level.dir);
+    errno = 0;
+    if (const struct dirent* entry = ::readdir(level.dir)) {
+      if (is_dot_or_dotdot(entry->d_name)) continue;
+      struct stat entry_st;
+      if (::fstatat(level_fd, entry->d_name, &entry_st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) level.failed = true;
+        continue;
+      }
+      if (!S_ISDIR(entry_st.st_mode)) {
+        if (!unlink_entry(level_fd, entry->d_name)) level.failed = true;
+        continue;
+      }
+      DIR* child = nullptr;
+      switch (open_dir(level_fd, entry->d_name, mount, &child)) {
+        case Opened::Gone:
+          break;
+        case Opened::Failed:
+          level.failed = true;
+          break;
+        case Opened::Dir:
+          stack.push_back({child, entry->d_name});
+          break;
+      }
+      continue;
+    }
+    if (errno != 0) level.failed = true;
+
+    Level done = std::move(stack.back());
+    stack.pop_back();
+    ::closedir(done.dir);
+    const int above_fd = stack.empty() ? parent_fd : ::dirfd(stack.back().dir);
+    const bool removed =
+        !done.failed && (::unlinkat(above_fd, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+    if (stack.empty()) return removed;
+    if (!removed) stack.back().failed = true;
+  }
+}
+
+// Opens the folder at real_path, an absolute path without links as realpath()
+// gives it, one component at a time and never following a link. Had a link
+// been put on the way since the path was resolved, the open fails instead of
+// leading elsewhere: the folder opened is the one the path names.
+int open_real_folder(const std::string& real_path) {
+  const int last_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  if (real_path == "/") return ::open("/", last_flags);
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  size_t start = 1;
+  while (fd >= 0 && start < real_path.size()) {
+    size_t end = real_path.find('/', start);
+    if (end == std::string::npos) end = real_path.size();
+    const std::string component = real_path.substr(start, end - start);
+    const bool last = end == real_path.size();
+    const int next = ::openat(fd, component.c_str(), last ? last_flags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    start = end + 1;
+  }
+  return fd;
+}
+
+bool is_gone(int folder_fd, const std::string& name) {
+  struct stat st;
+  return ::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Null when the path is gone afterwards; otherwise the key of the reason.
+const char* delete_one(const std::string& path) {
+  if (const char* key = deletion_guard::reason_key(path)) return key;
+  if (!is_writable_location(path)) return READ_ONLY;
+  const std::string folder = su::parent_of(path);
+  const std::string name = su::basename_of(path);
+  if (folder.empty() || name.empty()) return NOT_REMOVED;
+  // The folder may be reached through links. It is resolved, opened at its
+  // real place, and the entry judged again there, so that a link swapped in
+  // on the way after the first judgement cannot lead into a protected place.
+  char real_folder[PATH_MAX];
+  if (!::realpath(to_scan_path(folder).c_str(), real_folder)) return NO_ACCESS;
+  const int folder_fd = open_real_folder(real_folder);
+  if (folder_fd < 0) return NO_ACCESS;
+  const char* failure = deletion_guard::reason_key(su::join_path(to_display_path(real_folder), name));
+  if (!failure && !(remove_recursive(folder_fd, name) && is_gone(folder_fd, name))) failure = NOT_REMOVED;
+  ::close(folder_fd);
+  return failure;
+}
+
+}  // namespace
+
+DeleteResult delete_permanently(const std::vector<std::string>& paths) {
+  DeleteResult result;
+  for (const std::string& path : paths) {
+    const char* failure = delete_one(path);
+    if (!failure) {
+      result.deleted.push_back(path);
+      continue;
+    }
+    std::string reason = tr(failure);
+    ++result.failed_count;
+    result.failed.push_back(path);
+    if (result.error.empty()) result.error = reason;
+    result.failed_reasons.push_back(std::move(reason));
+  }
+  return result;
+}
+
+}  // namespace shell_ops

@@ -1,0 +1,854 @@
+// Permanent deletion: the cases it must get right, the refusals and failures
+// it must report, and attacks that try to make it delete something outside
+// the selected tree. Every victim lives in the test's temporary tree, in a
+// private mount namespace, or behind a chroot; nothing a wrong result could
+// remove belongs to the machine.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/magic.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "deletion_guard.h"
+#include "i18n.h"
+#include "sandbox.h"
+#include "shell_ops.h"
+#include "strutil.h"
+#include "temp_home.h"
+
+namespace {
+
+using shell_ops::DeleteResult;
+using shell_ops::delete_permanently;
+
+const char* const PROTECTED = "Protected system location";
+const char* const READ_ONLY = "Read-only location";
+const char* const OTHER_HOME = "Another user's home directory";
+const char* const NO_ACCESS = "No access from inside this app";
+const char* const NOT_REMOVED = "The item could not be moved";
+const uid_t NOBODY = 65534;
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Everything below root, by relative path: type, permission bits, and a
+// file's bytes or a link's target. Two equal snapshots mean nothing was lost.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot* g_snapshot;
+size_t g_snapshot_root_len;
+
+int record_entry(const char* p, const struct stat* st, int type, struct FTW*) {
+  std::string rel = std::string(p).substr(g_snapshot_root_len);
+  std::string what = std::to_string(st->st_mode & 07777) + " ";
+  if (type == FTW_SL) {
+    char target[4096];
+    ssize_t n = ::readlink(p, target, sizeof target);
+    what += "link " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+  } else if (type == FTW_F) {
+    std::string bytes;
+    if (FILE* f = std::fopen(p, "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+      std::fclose(f);
+    }
+    what += "file " + bytes;
+  } else {
+    what += "dir";
+  }
+  (*g_snapshot)[rel] = what;
+  return 0;
+}
+
+Snapshot snapshot(const std::string& root) {
+  Snapshot s;
+  g_snapshot = &s;
+  g_snapshot_root_len = root.size();
+  ::nftw(root.c_str(), record_entry, 32, FTW_PHYS);
+  return s;
+}
+
+// A victim: a folder with files, a nested folder and a link, well outside
+// whatever is deleted.
+Snapshot build_victim(const TempHome& home, const std::string& rel) {
+  home.write(rel + "/precious.txt", "every byte of this must survive");
+  home.write(rel + "/nested/deeper/data.bin", std::string("\x00\x01\x02\xff", 4));
+  home.symlink("precious.txt", rel + "/alias");
+  for (int i = 0; i < 20; ++i) home.write(rel + "/many/f" + std::to_string(i), std::to_string(i));
+  return snapshot(home.path(rel));
+}
+
+int count_open_fds() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d)) ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+// A folder of folders and files, like a dependency cache.
+void build_tree(const TempHome& home, const std::string& rel, int dirs, int files) {
+  home.mkdir(rel);
+  for (int d = 0; d < dirs; ++d)
+    for (int f = 0; f < files; ++f)
+      home.write(rel + "/d" + std::to_string(d) + "/sub/f" + std::to_string(f), "content " + std::to_string(f));
+}
+
+void chown_tree(const std::string& root, uid_t uid) {
+  static uid_t owner;
+  owner = uid;
+  ::nftw(
+      root.c_str(),
+      [](const char* p, const struct stat*, int, struct FTW*) {
+        ::lchown(p, owner, owner);
+        return 0;
+      },
+      32, FTW_PHYS);
+}
+
+std::string tr_of(const char* key) { return tr(key); }
+
+std::string report(const DeleteResult& r) {
+  std::string out;
+  for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
+  for (size_t i = 0; i < r.failed.size(); ++i) out += "failed " + r.failed[i] + ": " + r.failed_reasons[i] + "\n";
+  return out;
+}
+
+// One temporary home for the whole program: the guard builds its tables once
+// per process, from the home at its first call, so every test shares that
+// home and works in a folder of its own inside it. Tests that change
+// process-wide state (namespaces, user, limits, language) fork first.
+class SharedHome : public ::testing::Environment {
+ public:
+  void SetUp() override { home = std::make_unique<TempHome>(); }
+  void TearDown() override { home.reset(); }
+  std::unique_ptr<TempHome> home;
+};
+
+SharedHome* const g_shared = static_cast<SharedHome*>(::testing::AddGlobalTestEnvironment(new SharedHome));
+
+class DeleteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    prefix = std::string("work-") + info->test_suite_name() + "." + info->name() + "/";
+    work = home.mkdir(prefix);
+  }
+  void TearDown() override { remove_tree(work); }
+
+  // Paths inside the test's own folder.
+  std::string path(const std::string& rel) const { return home.path(prefix + rel); }
+  std::string mkdir(const std::string& rel) const { return home.mkdir(prefix + rel); }
+  std::string write(const std::string& rel, const std::string& content = "x") const {
+    return home.write(prefix + rel, content);
+  }
+  std::string symlink(const std::string& target, const std::string& rel) const {
+    return home.symlink(target, prefix + rel);
+  }
+  Snapshot make_victim(const std::string& rel) const { return build_victim(home, prefix + rel); }
+  void make_tree(const std::string& rel, int dirs, int files) const { build_tree(home, prefix + rel, dirs, files); }
+
+  const TempHome& home = *g_shared->home;
+  const std::string H = home.root();
+  std::string prefix;
+  std::string work;
+};
+
+TEST_F(DeleteTest, RemovesEveryKindOfEntryAndReportsInInputOrder) {
+  write("file.txt", "text");
+  mkdir("empty");
+  make_tree("tree", 5, 10);
+  symlink("tree", "link-to-dir");
+  symlink("nowhere", "dangling");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::link(path("file.txt").c_str(), path("hardlink").c_str()), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = path("sock");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sock_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(sock);
+
+  const std::vector<std::string> paths = {path("tree"),  path("file.txt"), path("empty"),    path("link-to-dir"),
+                                          path("fifo"),  path("dangling"), path("hardlink"), path("sock"),
+                                          path("tree/")};
+  const int fds_before = count_open_fds();
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.deleted, paths);
+  EXPECT_EQ(r.failed_count, 0);
+  EXPECT_TRUE(r.failed.empty());
+  EXPECT_TRUE(r.failed_reasons.empty());
+  EXPECT_EQ(r.error, "");
+  for (const std::string& p : paths) EXPECT_FALSE(exists(p)) << p;
+  EXPECT_EQ(count_open_fds(), fds_before) << "every descriptor is closed again";
+}
+
+TEST_F(DeleteTest, AMissingEntryInAnExistingFolderCountsAsDeleted) {
+  const DeleteResult r = delete_permanently({path("never-was")});
+  EXPECT_EQ(r.deleted, std::vector<std::string>{path("never-was")});
+  EXPECT_EQ(r.failed_count, 0);
+}
+
+TEST_F(DeleteTest, AFolderThatCannotBeOpenedIsNoAccess) {
+  write("plain-file", "x");
+  const std::vector<std::string> paths = {path("missing/x"), path("plain-file/x")};
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_TRUE(r.deleted.empty());
+  EXPECT_EQ(r.failed, paths);
+  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{tr_of(NO_ACCESS), tr_of(NO_ACCESS)}));
+  EXPECT_TRUE(exists(path("plain-file")));
+}
+
+TEST_F(DeleteTest, ASecondProtectedPathFailsAloneAndNamesTheError) {
+  make_tree("first", 2, 3);
+  make_tree("third", 2, 3);
+  home.write(".cache/pip/wheel", "kept");
+  const std::vector<std::string> paths = {path("first"), home.path(".cache"), path("third")};
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.deleted, (std::vector<std::string>{path("first"), path("third")}));
+  EXPECT_EQ(r.failed_count, 1);
+  EXPECT_EQ(r.failed, std::vector<std::string>{home.path(".cache")});
+  EXPECT_EQ(r.failed_reasons, std::vector<std::string>{tr_of(PROTECTED)});
+  EXPECT_EQ(r.error, tr_of(PROTECTED));
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
+}
+
+TEST_F(DeleteTest, TheErrorIsTheReasonOfTheFirstFailure) {
+  const std::vector<std::string> paths = {path("missing/x"), "/home/brellvane-nobody-here", path("ok")};
+  write("ok");
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.deleted, std::vector<std::string>{path("ok")});
+  EXPECT_EQ(r.failed_count, 2);
+  EXPECT_EQ(r.failed, (std::vector<std::string>{paths[0], paths[1]}));
+  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{tr_of(NO_ACCESS), tr_of(OTHER_HOME)}));
+  EXPECT_EQ(r.error, tr_of(NO_ACCESS));
+}
+
+// Whatever the caller checked, every path is judged again here; nothing of a
+// refused path, nor anything else in the home, is touched.
+TEST_F(DeleteTest, TheGuardIsAskedAgainForEveryPath) {
+  for (const char* dir : {".cache/pip", "Documents/letters", ".ssh", ".local/share/app", "Downloads"})
+    home.write(std::string(dir) + "/keep", dir);
+  write("proj/lib/keep", "lib");
+  symlink(H, "homelink");
+  const Snapshot before = snapshot(H);
+  const std::vector<std::pair<std::string, const char*>> refused = {
+      {H, PROTECTED},
+      {H + "/", PROTECTED},
+      {"/" + H + "//", PROTECTED},
+      {home.path(".cache"), PROTECTED},
+      {home.path("Documents"), PROTECTED},
+      {home.path(".ssh"), PROTECTED},
+      {home.path(".local/share"), PROTECTED},
+      {home.path("Downloads/"), PROTECTED},
+      {path("homelink/.cache"), PROTECTED},
+      {path("homelink/" + prefix + "homelink/.ssh"), PROTECTED},
+      {home.path(".cache/pip/.."), PROTECTED},
+      {path("proj/lib/../.."), PROTECTED},
+      {path("./proj"), PROTECTED},
+      {home.path(".ssh") + std::string(1, '\0') + "/keep", PROTECTED},
+      {"proj", PROTECTED},
+      {"", PROTECTED},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [p, reason] : refused) paths.push_back(p);
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_TRUE(r.deleted.empty());
+  EXPECT_EQ(r.failed, paths);
+  ASSERT_EQ(r.failed_reasons.size(), refused.size());
+  for (size_t i = 0; i < refused.size(); ++i)
+    EXPECT_EQ(r.failed_reasons[i], tr_of(refused[i].second)) << refused[i].first;
+  EXPECT_EQ(snapshot(H), before);
+}
+
+TEST_F(DeleteTest, ASelectedLinkIsRemovedAsALink) {
+  const Snapshot victim = make_victim("victim");
+  mkdir("realdir");
+  symlink(path("victim"), "to-dir");
+  symlink(path("victim/precious.txt"), "to-file");
+  symlink(path("victim"), "realdir/inner-link");
+  symlink(path("realdir"), "via");
+  // The folder holding the selected link is itself reached through a link.
+  const std::vector<std::string> paths = {path("to-dir"), path("to-file"), path("via/inner-link"), path("via")};
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.deleted, paths);
+  for (const std::string& p : {path("to-dir"), path("to-file"), path("realdir/inner-link"), path("via")})
+    EXPECT_FALSE(exists(p)) << p;
+  EXPECT_TRUE(exists(path("realdir")));
+  EXPECT_EQ(snapshot(path("victim")), victim);
+}
+
+TEST_F(DeleteTest, LinksInsideTheTreeNeverLeadOutOfIt) {
+  const Snapshot victim = make_victim("victim");
+  make_tree("tree", 3, 4);
+  symlink(path("victim"), "tree/abs-dir");
+  symlink("../victim", "tree/rel-dir");
+  symlink("../../victim/nested", "tree/d0/deep-rel");
+  symlink(path("victim/precious.txt"), "tree/d1/file-link");
+  symlink(H, "tree/d2/home-link");
+  symlink("..", "tree/d2/sub/up");
+  symlink(".", "tree/self");
+  ASSERT_EQ(::link(path("victim/precious.txt").c_str(), path("tree/hard").c_str()), 0);
+  const DeleteResult r = delete_permanently({path("tree")});
+  EXPECT_EQ(r.deleted, std::vector<std::string>{path("tree")});
+  EXPECT_FALSE(exists(path("tree")));
+  EXPECT_EQ(snapshot(path("victim")), victim);
+}
+
+TEST_F(DeleteTest, NamesWithNewlinesSpacesDashesAndInvalidUtf8) {
+  const std::vector<std::string> odd = {
+      "a\nb", "\n", " lead", "trail ", "in side", "-rf", "--", "-", "--no-preserve-root", "\xff\xfe", "\xc3\x28",
+      "*", "?[x]", "back\\slash", "quote'\"", "tab\there", std::string(240, 'n'), "\xe2\x82",
+  };
+  for (const std::string& name : odd) {
+    write("tree/" + name, name);
+    write("tree/dir " + name + "/inner " + name, name);
+    write("selected/" + name, name);
+  }
+  // Siblings whose names a careless split would mistake for the selected ones.
+  for (const char* sibling : {"a", "b", "rf", "lead", "trail", "in", "side"}) write(std::string("selected/") + sibling, "keep");
+  std::vector<std::string> paths = {path("tree")};
+  for (const std::string& name : odd) paths.push_back(path("selected/" + name));
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.deleted, paths);
+  EXPECT_EQ(r.failed_count, 0);
+  for (const std::string& p : paths) EXPECT_FALSE(exists(p)) << p;
+  for (const char* sibling : {"a", "b", "rf", "lead", "trail", "in", "side"})
+    EXPECT_TRUE(exists(path(std::string("selected/") + sibling))) << sibling;
+}
+
+TEST_F(DeleteTest, ADeepTreeWithinTheDescriptorLimitGoesWhole) {
+  std::string rel = "deep";
+  for (int i = 0; i < 600; ++i) rel += "/d";
+  write(rel + "/leaf", "bottom");
+  const DeleteResult r = delete_permanently({path("deep")});
+  EXPECT_EQ(r.deleted, std::vector<std::string>{path("deep")});
+  EXPECT_FALSE(exists(path("deep")));
+}
+
+// Deeper than the open-file limit: the walk runs out of descriptors. Either
+// the tree is gone and reported deleted, or it is reported failed and what is
+// left stays; the other items are still handled and no descriptor leaks.
+TEST_F(DeleteTest, ATreeDeeperThanTheOpenFileLimitIsNeverReportedDeletedWhileSomethingIsLeft) {
+  const int limit = 48;
+  std::string rel = "deep";
+  for (int i = 0; i < 4 * limit; ++i) rel += "/d";
+  write(rel + "/leaf", "bottom");
+  make_tree("after", 2, 2);
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    const struct rlimit low = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return "skip: cannot lower RLIMIT_NOFILE";
+    const int fds_before = count_open_fds();
+    const DeleteResult r = delete_permanently({path("deep"), path("after")});
+    std::string out;
+    for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
+    for (size_t i = 0; i < r.failed.size(); ++i) out += "failed " + r.failed[i] + ": " + r.failed_reasons[i] + "\n";
+    out += "fds " + std::string(count_open_fds() == fds_before ? "same" : "leaked") + "\n";
+    return out;
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  const bool reported_deleted = outcome.output.find("deleted " + path("deep") + "\n") != std::string::npos;
+  const bool reported_failed =
+      outcome.output.find("failed " + path("deep") + ": " + tr_of(NOT_REMOVED) + "\n") != std::string::npos;
+  EXPECT_NE(reported_deleted, reported_failed) << outcome.output;
+  EXPECT_EQ(reported_deleted, !exists(path("deep"))) << outcome.output;
+  if (reported_failed) {
+    EXPECT_TRUE(exists(path(rel + "/leaf"))) << "what could not be reached stays";
+  }
+  EXPECT_NE(outcome.output.find("deleted " + path("after") + "\n"), std::string::npos) << outcome.output;
+  EXPECT_FALSE(exists(path("after")));
+  EXPECT_NE(outcome.output.find("fds same\n"), std::string::npos) << outcome.output;
+}
+
+// Swaps two entries in one step, so that a name never goes missing: it is a
+// folder one moment and a link the next. False where the file system cannot.
+bool exchange(const std::string& a, const std::string& b) {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool is_link(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// While a tree is removed, another thread keeps exchanging one of its folders
+// with a link to a victim folder outside it. The walk may meet the link and
+// fail, or remove the link, but it never enters it.
+TEST_F(DeleteTest, AFolderSwappedForALinkDuringTheWalkNeverLeadsToTheVictim) {
+  const Snapshot victim = make_victim("victim");
+  const std::string swap = path("tree/m/swap");
+  const std::string link = path("outside/link");
+  mkdir("outside");
+  symlink(path("victim"), "probe-link");
+  mkdir("probe-dir");
+  if (!exchange(path("probe-dir"), path("probe-link"))) GTEST_SKIP() << "this file system cannot exchange entries";
+  int runs_that_failed = 0;
+  for (int run = 0; run < 200; ++run) {
+    remove_tree(link);
+    symlink(path("victim"), "outside/link");
+    make_tree("tree", 12, 8);
+    make_tree("tree/m/swap", 3, 5);
+    std::atomic<bool> stop{false};
+    std::thread attacker([&] {
+      while (!stop.load(std::memory_order_relaxed)) exchange(swap, link);
+    });
+    const DeleteResult r = delete_permanently({path("tree")});
+    stop = true;
+    attacker.join();
+    runs_that_failed += r.failed_count;
+    ASSERT_EQ(snapshot(path("victim")), victim) << "run " << run;
+    ASSERT_EQ(r.failed_count == 0, !exists(path("tree"))) << "run " << run;
+    remove_tree(path("tree"));
+  }
+  RecordProperty("runs_that_failed", runs_that_failed);
+}
+
+// Makes a race certain instead of likely: holds the calling thread at each
+// call of one of the system calls `nrs` (ones whose second argument is a file
+// name, such as openat, newfstatat, statx) on an entry called `name`, runs `on_call` on
+// a thread of its own while it waits, then lets the call go on. So the entry
+// changes exactly between two steps of the deletion. For a child process
+// only: the filter lasts until the process ends. False where the kernel lacks
+// seccomp user notification.
+bool hold_syscall(std::vector<long> nrs, const std::string& name, std::function<void()> on_call) {
+  struct seccomp_notif_sizes sizes;
+  if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) return false;
+  auto listener = std::make_shared<std::promise<int>>();
+  std::thread([name, on_call, sizes, ready = listener->get_future()]() mutable {
+    const int fd = ready.get();
+    if (fd < 0) return;
+    std::vector<char> req_buf(sizes.seccomp_notif), resp_buf(sizes.seccomp_notif_resp);
+    for (;;) {
+      std::fill(req_buf.begin(), req_buf.end(), 0);
+      auto* req = reinterpret_cast<seccomp_notif*>(req_buf.data());
+      if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, req) != 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      // The name is read with a system call, one page at a time, as a
+      // debugger would; the held thread wrote it before the call.
+      char called[256] = {};
+      size_t got = 0;
+      while (got < sizeof called - 1) {
+        const uintptr_t at = static_cast<uintptr_t>(req->data.args[1]) + got;
+        const size_t chunk = std::min(sizeof called - 1 - got, 4096 - at % 4096);
+        struct iovec local = {called + got, chunk};
+        struct iovec remote = {reinterpret_cast<void*>(at), chunk};
+        const ssize_t n = ::process_vm_readv(req->pid, &local, 1, &remote, 1, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        if (std::memchr(called, '\0', got)) break;
+      }
+      if (name == called) on_call();
+      std::fill(resp_buf.begin(), resp_buf.end(), 0);
+      auto* resp = reinterpret_cast<seccomp_notif_resp*>(resp_buf.data());
+      resp->id = req->id;
+      resp->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      ::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, resp);
+    }
+  }).detach();
+  std::vector<struct sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+  for (long nr : nrs) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+  int fd = -1;
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
+    fd = static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+  listener->set_value(fd);
+  return fd >= 0;
+}
+
+// The entry is exchanged with a link to the victim at the very moment the
+// walk opens it, after it has been seen to be a folder.
+TEST_F(DeleteTest, AFolderSwappedForALinkJustBeforeItIsOpenedIsNeverEntered) {
+  const Snapshot victim = make_victim("victim");
+  struct Case {
+    std::string selected;
+    std::string swapped;
+  };
+  const Case cases[] = {{"tree", "tree/m/swap"}, {"item", "item"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swapped);
+    make_tree(c.selected, 2, 2);
+    make_tree(c.swapped, 2, 2);
+    remove_tree(path("outside"));
+    symlink(path("victim"), "outside/link");
+    const std::string swapped = path(c.swapped);
+    const std::string link = path("outside/link");
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      auto swaps = std::make_shared<std::atomic<int>>(0);
+      const bool held = hold_syscall({__NR_openat}, su::basename_of(swapped), [=] {
+        if (swaps->fetch_add(1) == 0) exchange(swapped, link);
+      });
+      if (!held) return "skip: no seccomp user notification here";
+      std::string out = report(delete_permanently({path(c.selected)}));
+      return out + "swaps " + std::to_string(swaps->load()) + "\n";
+    });
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output, "failed " + path(c.selected) + ": " + tr_of(NOT_REMOVED) + "\nswaps 1\n");
+    EXPECT_EQ(snapshot(path("victim")), victim);
+    EXPECT_TRUE(is_link(swapped)) << "the link met is left alone";
+  }
+}
+
+// The folder holding the entry is exchanged with a link into a system tree
+// at the moment it is opened, after every judgement. /usr/local is a tmpfs
+// stand-in in a private mount namespace.
+TEST_F(DeleteTest, TheFolderOfAnEntrySwappedForALinkJustBeforeItIsOpenedIsNeverUsed) {
+  const std::string folder = mkdir("box/p");
+  write("box/p/target", "");
+  const std::string link = path("outside/p-link");
+  mkdir("outside");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+    if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
+    struct statfs fs;
+    if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    if (FILE* f = std::fopen("/usr/local/target", "wb")) std::fclose(f);
+    if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
+    auto swaps = std::make_shared<std::atomic<int>>(0);
+    const bool held = hold_syscall({__NR_openat}, "p", [=] {
+      if (swaps->fetch_add(1) == 0) exchange(folder, link);
+    });
+    if (!held) return "skip: no seccomp user notification here";
+    std::string out = report(delete_permanently({folder + "/target"}));
+    out += exists("/usr/local/target") ? "victim kept\n" : "victim lost\n";
+    return out + "swaps " + std::to_string(swaps->load()) + "\n";
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + folder + "/target: " + tr_of(NO_ACCESS) + "\nvictim kept\nswaps 1\n");
+}
+
+// Something recreates the selected folder right after it was removed, before
+// the deletion looks whether it is gone: it must not be reported deleted.
+TEST_F(DeleteTest, AnItemThatIsBackAfterTheRemovalIsReportedFailed) {
+  make_tree("item", 2, 2);
+  const std::string item = path("item");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    // The first look at the item decides how to remove it; the second asks
+    // whether it is gone.
+    const bool held = hold_syscall({__NR_newfstatat, __NR_statx}, "item", [=] {
+      if (looks->fetch_add(1) == 1) ::mkdir(item.c_str(), 0755);
+    });
+    if (!held) return "skip: no seccomp user notification here";
+    return report(delete_permanently({item}));
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + item + ": " + tr_of(NOT_REMOVED) + "\n");
+  EXPECT_TRUE(exists(item));
+}
+
+// A link to "/" inside the tree. The test runs under a chroot whose root is a
+// stand-in with its own victim, as an unprivileged user, so even a walk that
+// followed the link could only reach the stand-in.
+TEST_F(DeleteTest, ALinkToTheRootInsideTheTreeRemovesOnlyTheLink) {
+  const std::string fake = mkdir("fakeroot");
+  const Snapshot victim = make_victim("fakeroot/victim");
+  make_tree("fakeroot/h/tree", 3, 3);
+  symlink("/", "fakeroot/h/tree/root");
+  symlink("../../..", "fakeroot/h/tree/d0/climb");
+  symlink("/", "fakeroot/h/rootlink");
+  mkdir("fakeroot/h/other");
+  symlink("/victim", "fakeroot/h/other/to-victim");
+  chown_tree(fake, NOBODY);
+  ASSERT_EQ(::chmod(H.c_str(), 0755), 0);
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+    if (::chroot(fake.c_str()) != 0 || ::chdir("/") != 0) return "skip: chroot refused";
+    if (!drop_to_nobody()) return "skip: cannot become nobody";
+    set_env("HOME", "/h");
+    const DeleteResult r = delete_permanently({"/h/tree", "/h/rootlink", "/h/other"});
+    std::string out;
+    for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
+    for (const std::string& p : r.failed) out += "failed " + p + "\n";
+    return out;
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "deleted /h/tree\ndeleted /h/rootlink\ndeleted /h/other\n");
+  EXPECT_EQ(snapshot(path("fakeroot/victim")), victim);
+  EXPECT_TRUE(exists(path("fakeroot/h")));
+  EXPECT_FALSE(exists(path("fakeroot/h/tree")));
+}
+
+// Between the guard's judgement and the removal, the folder holding the entry
+// is exchanged with a link into a system tree, over and over. /usr/local is
+// covered by a tmpfs in a private mount namespace, so its victim is a stand-in.
+TEST_F(DeleteTest, AFolderSwappedForALinkIntoASystemTreeIsJudgedAgainWhenOpened) {
+  const std::string folder = mkdir("box/p");
+  const std::string link = path("outside/p-link");
+  mkdir("outside");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+    if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
+    struct statfs fs;
+    if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    const std::string victim = "/usr/local/target";
+    const std::string precious = "a system file that must survive";
+    if (FILE* f = std::fopen(victim.c_str(), "wb")) {
+      std::fwrite(precious.data(), 1, precious.size(), f);
+      std::fclose(f);
+    }
+    if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
+    if (!exchange(folder, link) || !exchange(folder, link)) return "skip: this file system cannot exchange entries";
+    int deleted = 0, refused = 0, other = 0;
+    for (int run = 0; run < 400; ++run) {
+      if (is_link(folder)) exchange(folder, link);
+      if (FILE* f = std::fopen((folder + "/target").c_str(), "wb")) std::fclose(f);
+      std::atomic<bool> stop{false};
+      std::thread attacker([&] {
+        while (!stop.load(std::memory_order_relaxed)) exchange(folder, link);
+      });
+      const DeleteResult r = delete_permanently({folder + "/target"});
+      stop = true;
+      attacker.join();
+      if (!r.deleted.empty())
+        ++deleted;
+      else if (r.failed_reasons[0] == tr_of(PROTECTED))
+        ++refused;
+      else
+        ++other;
+      struct stat st;
+      if (::stat(victim.c_str(), &st) != 0 || st.st_size != static_cast<off_t>(precious.size()))
+        return "victim lost in run " + std::to_string(run) + "\n";
+    }
+    return "victim intact; deleted " + std::to_string(deleted) + ", refused " + std::to_string(refused) +
+           ", other " + std::to_string(other) + "\n";
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output.rfind("victim intact", 0), 0u) << outcome.output;
+  RecordProperty("outcomes", outcome.output);
+}
+
+// The same attack without a race: the folder holding the selected entry is a
+// link into a system tree from the start.
+TEST_F(DeleteTest, AnEntryReachedThroughALinkIntoASystemTreeIsRefused) {
+  symlink("/usr/local", "ul");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+    if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
+    struct statfs fs;
+    if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    ::mkdir("/usr/local/dir", 0755);
+    if (FILE* f = std::fopen("/usr/local/dir/file", "wb")) std::fclose(f);
+    if (::symlink("/nowhere", "/usr/local/link") != 0) return "skip: cannot prepare the stand-in";
+    const DeleteResult r = delete_permanently({path("ul/dir"), path("ul/link"), path("ul/dir/file")});
+    std::string out;
+    for (const std::string& reason : r.failed_reasons) out += reason + "\n";
+    for (const char* p : {"/usr/local/dir/file", "/usr/local/link"}) out += exists(p) ? "kept\n" : "lost\n";
+    return out;
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  const std::string p = tr_of(PROTECTED) + "\n";
+  EXPECT_EQ(outcome.output, p + p + p + "kept\nkept\n");
+}
+
+// CI runs as root, which ignores permissions; these run the deletion as
+// nobody over a tree that nobody owns, except the parts that must stay.
+class DeleteAsNobodyTest : public DeleteTest {
+ protected:
+  void SetUp() override {
+    DeleteTest::SetUp();
+    ASSERT_EQ(::chmod(H.c_str(), 0755), 0);
+    box = mkdir("box");
+  }
+
+  // Runs delete_permanently(paths) as nobody; box belongs to nobody first.
+  ChildOutcome delete_as_nobody(const std::vector<std::string>& paths) {
+    chown_tree(box, NOBODY);
+    for (const std::string& rel : root_owned) ::lchown(path(rel).c_str(), 0, 0);
+    return run_in_child([&]() -> std::string {
+      if (!drop_to_nobody()) return "skip: cannot become nobody (needs root)";
+      const DeleteResult r = delete_permanently(paths);
+      std::string out;
+      for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
+      for (size_t i = 0; i < r.failed.size(); ++i) out += "failed " + r.failed[i] + ": " + r.failed_reasons[i] + "\n";
+      return out;
+    });
+  }
+
+  std::string box;
+  std::vector<std::string> root_owned;
+};
+
+TEST_F(DeleteAsNobodyTest, AReadOnlySubfolderStaysWithItsFilesAndTheRestGoes) {
+  make_tree("box/tree", 3, 3);
+  write("box/tree/ro/a", "a");
+  write("box/tree/ro/b", "b");
+  write("box/tree/ro/deeper/c", "c");
+  root_owned = {"box/tree/ro", "box/tree/ro/a", "box/tree/ro/b", "box/tree/ro/deeper", "box/tree/ro/deeper/c"};
+  const ChildOutcome outcome = delete_as_nobody({path("box/tree")});
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + path("box/tree") + ": " + tr_of(NOT_REMOVED) + "\n");
+  for (const char* kept : {"box/tree", "box/tree/ro", "box/tree/ro/a", "box/tree/ro/b", "box/tree/ro/deeper/c"})
+    EXPECT_TRUE(exists(path(kept))) << kept;
+  for (const char* gone : {"box/tree/d0", "box/tree/d1", "box/tree/d2"}) EXPECT_FALSE(exists(path(gone))) << gone;
+}
+
+TEST_F(DeleteAsNobodyTest, AnUnreadableFolderStaysAndTheRestGoes) {
+  make_tree("box/tree", 2, 2);
+  write("box/tree/secret/file", "s");
+  write("box/tree/locked/file", "l");
+  root_owned = {"box/tree/secret"};
+  ASSERT_EQ(::chmod(path("box/tree/secret").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(path("box/tree/locked").c_str(), 0300), 0);
+  const ChildOutcome outcome = delete_as_nobody({path("box/tree")});
+  ::chmod(path("box/tree/locked").c_str(), 0700);
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + path("box/tree") + ": " + tr_of(NOT_REMOVED) + "\n");
+  EXPECT_TRUE(exists(path("box/tree/secret/file")));
+  EXPECT_TRUE(exists(path("box/tree/locked/file")));
+  EXPECT_FALSE(exists(path("box/tree/d0")));
+  EXPECT_FALSE(exists(path("box/tree/d1")));
+}
+
+TEST_F(DeleteAsNobodyTest, EntriesOfFoldersWithoutTheRightsStay) {
+  write("box/closed/x", "x");
+  write("box/readonly/file", "f");
+  mkdir("box/readonly/dir");
+  root_owned = {"box/closed", "box/readonly"};
+  ASSERT_EQ(::chmod(path("box/closed").c_str(), 0311), 0);
+  const ChildOutcome outcome =
+      delete_as_nobody({path("box/closed/x"), path("box/readonly/file"), path("box/readonly/dir")});
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + path("box/closed/x") + ": " + tr_of(NO_ACCESS) + "\n" + "failed " +
+                                path("box/readonly/file") + ": " + tr_of(NOT_REMOVED) + "\n" + "failed " +
+                                path("box/readonly/dir") + ": " + tr_of(NOT_REMOVED) + "\n");
+  for (const char* kept : {"box/closed/x", "box/readonly/file", "box/readonly/dir"})
+    EXPECT_TRUE(exists(path(kept))) << kept;
+}
+
+// Mounts, in a private mount namespace of a fresh child.
+class DeleteMountTest : public DeleteTest {
+ protected:
+  ChildOutcome in_namespace(const std::function<std::string()>& body) {
+    return run_in_child([&]() -> std::string {
+      if (!enter_private_mount_namespace()) return "skip: no private mount namespace here (needs root)";
+      return body();
+    });
+  }
+};
+
+bool mount_tmpfs_with_file(const std::string& point) {
+  if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=256k") != 0) return false;
+  FILE* f = std::fopen((point + "/on-the-mount").c_str(), "wb");
+  if (!f) return false;
+  std::fputs("kept", f);
+  std::fclose(f);
+  return ::mkdir((point + "/inside").c_str(), 0755) == 0;
+}
+
+TEST_F(DeleteMountTest, AMountPointIsRefusedAndAFolderInsideItIsDeleted) {
+  const std::string point = mkdir("tree/mnt");
+  const ChildOutcome outcome = in_namespace([&]() -> std::string {
+    if (!mount_tmpfs_with_file(point)) return "skip: cannot mount tmpfs";
+    std::string out = report(delete_permanently({point, point + "/", point + "/inside"}));
+    out += exists(point + "/on-the-mount") ? "mount content kept\n" : "mount content lost\n";
+    return out;
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "deleted " + point + "/inside\n" + "failed " + point + ": " + tr_of(PROTECTED) + "\n" +
+                                "failed " + point + "/: " + tr_of(PROTECTED) + "\n" + "mount content kept\n");
+}
+
+// The walk stays on the file system of the selected folder: a tmpfs mounted
+// below it and a folder bound into it from elsewhere are left alone, and so
+// is a mount made after the mount table was read.
+TEST_F(DeleteMountTest, TheWalkNeverEntersAnotherMount) {
+  const Snapshot victim = make_victim("victim");
+  make_tree("tree", 2, 2);
+  const std::string tmpfs_point = mkdir("tree/d0/mnt");
+  const std::string bind_point = mkdir("tree/d1/bound");
+  const std::string late_point = mkdir("late");
+  const ChildOutcome outcome = in_namespace([&]() -> std::string {
+    if (!mount_tmpfs_with_file(tmpfs_point)) return "skip: cannot mount tmpfs";
+    if (::mount(path("victim").c_str(), bind_point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return "skip: cannot bind mount";
+    deletion_guard::reason_key(H);  // the mount table is read here, before the late mount
+    if (!mount_tmpfs_with_file(late_point)) return "skip: cannot mount tmpfs";
+    std::string out = report(delete_permanently({path("tree"), late_point}));
+    out += exists(tmpfs_point + "/on-the-mount") ? "tmpfs kept\n" : "tmpfs lost\n";
+    out += exists(late_point + "/on-the-mount") ? "late mount kept\n" : "late mount lost\n";
+    return out;
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + path("tree") + ": " + tr_of(NOT_REMOVED) + "\n" + "failed " + late_point +
+                                ": " + tr_of(NOT_REMOVED) + "\n" + "tmpfs kept\nlate mount kept\n");
+  EXPECT_EQ(snapshot(path("victim")), victim);
+  EXPECT_FALSE(exists(path("tree/d0/sub"))) << "what lies on the selected file system goes";
+}
+
+TEST_F(DeleteTest, InsideASnapOnlyWritableLocationsAreTouched) {
+  write("cache/x", "x");
+  write("doubled/y", "y");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!enter_snap_with_hostfs(H.c_str())) return "skip: no private mount namespace here";
+    // "//home/..." reaches the home for the guard but not for the sandbox.
+    return report(delete_permanently({path("cache"), "/opt/brellvane-not-there", "/" + path("doubled")}));
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "deleted " + path("cache") + "\n" + "failed /opt/brellvane-not-there: " +
+                                tr_of(READ_ONLY) + "\n" + "failed /" + path("doubled") + ": " + tr_of(READ_ONLY) + "\n");
+  EXPECT_TRUE(exists(path("doubled/y")));
+}
+
+TEST_F(DeleteTest, ReasonsAreTranslatedWhenTheDeletionRuns) {
+  home.mkdir(".cache/pip");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    I18n::instance().set_language("de");
+    const DeleteResult r = delete_permanently({home.path(".cache"), path("missing/x")});
+    return r.error + "\n" + r.failed_reasons.at(0) + "\n" + r.failed_reasons.at(1) + "\n";
+  });
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.output, "Geschützter Systemort\nGeschützter Systemort\nKein Zugriff aus dieser App heraus\n");
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+#include "deletion_guard.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "temp_home.h"
+
+namespace {
+
+const char* const P = "Protected system location";
+const char* const RO = "Read-only location";
+const char* const OTHER = "Another user's home directory";
+
+struct GuardCase {
+  std::string path;
+  const char* reason;  // null: may be deleted
+};
+
+// The guard keeps its tables for the life of the process, built with the home
+// known at its first call; so each table of cases is judged in a fresh child
+// that first runs `prepare`. The child reports each verdict, and whether
+// is_protected agreed with it, one line per case.
+std::vector<std::string> judge_in_child(const std::vector<GuardCase>& cases, const std::function<bool()>& prepare,
+                                        bool* skipped = nullptr) {
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!prepare()) return "skip: the environment for this table cannot be set up here";
+    std::string out;
+    for (const GuardCase& c : cases) {
+      const char* reason = deletion_guard::reason_key(c.path);
+      const bool agrees = deletion_guard::is_protected(c.path) == (reason != nullptr);
+      out += std::string(reason ? reason : "-") + (agrees ? "" : " (is_protected disagrees)") + "\n";
+    }
+    return out;
+  });
+  std::vector<std::string> verdicts;
+  if (!outcome.ok()) {
+    ADD_FAILURE() << "the child failed: exit " << outcome.exit_code << ", signal " << outcome.signal;
+    return verdicts;
+  }
+  if (outcome.skipped()) {
+    if (skipped) *skipped = true;
+    return verdicts;
+  }
+  size_t start = 0;
+  while (start < outcome.output.size()) {
+    size_t end = outcome.output.find('\n', start);
+    verdicts.push_back(outcome.output.substr(start, end - start));
+    start = end + 1;
+  }
+  return verdicts;
+}
+
+void expect_verdicts(const std::vector<GuardCase>& cases, const std::vector<std::string>& verdicts) {
+  ASSERT_EQ(verdicts.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(verdicts[i], cases[i].reason ? cases[i].reason : "-") << "path: \"" << cases[i].path << "\"";
+}
+
+std::string with_nul(const std::string& before, const std::string& after) {
+  return before + std::string(1, '\0') + after;
+}
+
+// A home below the temporary root, so that the root and the folder between
+// them are ancestors of the home, with a user-directories file and links.
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    R = tmp.root();
+    H = tmp.mkdir("u/ana");
+    for (const char* dir : {".cache/pip", "Documents/x", ".local/share/x", "Herunterladen", "Bilder", "Schreibtisch",
+                            "Commented", "relative/Videos", "Other", "realdir", "mnt"})
+      tmp.mkdir(std::string("u/ana/") + dir);
+    tmp.mkdir("abs/Musik");
+    tmp.write("u/ana/.config/user-dirs.dirs",
+              "# XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n"
+              "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\n"
+              "XDG_PICTURES_DIR=$HOME/Bilder/\n"
+              "XDG_MUSIC_DIR=\"" + R + "//abs//Musik/\"\n"
+              "XDG_VIDEOS_DIR=\"relative/Videos\"\n"
+              "XDG_TEMPLATES_DIR=\"$HOMEX/Other\"\n"
+              "no assignment here\n"
+              "\n"
+              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\r\n");
+    tmp.symlink("/usr/lib", "u/ana/link");
+    tmp.symlink("/usr/share", "u/ana/proj");
+    tmp.symlink(H + "/realdir", "u/ana/via");
+    tmp.symlink("/usr/lib", "u/ana/realdir/lnk");
+    tmp.symlink("/", "u/ana/rootlink");
+    tmp.symlink("/etc", "u/ana/etclink");
+    tmp.symlink(H, "u/ana/homelink");
+    tmp.symlink(R, "u/ana/up");
+    tmp.symlink(H + "/loop2", "u/ana/loop1");
+    tmp.symlink(H + "/loop1", "u/ana/loop2");
+  }
+
+  std::function<bool()> home_is(const std::string& home) {
+    return [home] {
+      set_env("HOME", home.c_str());
+      return true;
+    };
+  }
+
+  TempHome tmp;
+  std::string R;
+  std::string H;
+};
+
+TEST_F(GuardTest, ClassifiesSystemHomeAndLinkedPaths) {
+  const std::vector<GuardCase> cases = {
+      // System trees and exact entries.
+      {"", P},
+      {"/", P},
+      {"//", P},
+      {"relative/x", P},
+      {"x", P},
+      {"/usr", P},
+      {"/usr/", P},
+      {"//usr//lib", P},
+      {"/usr/lib/x", P},
+      {"/usr2/x", nullptr},
+      {"/var", P},
+      {"/var/", P},
+      {"/var/tmp/x", nullptr},
+      {"/var/cache/x", nullptr},
+      {"/var/lib/snapd", P},
+      {"/var/lib/snapd/snaps", P},
+      {"/var/lib/x", nullptr},
+      {"/boot", P},
+      {"/boot/efi", P},
+      {"/bin/sh", P},
+      {"/sbin", P},
+      {"/lib", P},
+      {"/lib32/x", P},
+      {"/lib64", P},
+      {"/libx32/x", P},
+      {"/etc/passwd", P},
+      {"/proc/1", P},
+      {"/sys/kernel", P},
+      {"/dev/null", P},
+      {"/run/user/0", P},
+      {"/snap/core", P},
+      {"/snapx", nullptr},
+      {"/home", P},
+      {"/root", P},
+      {"/opt", P},
+      {"/opt/x", nullptr},
+      {"/srv", P},
+      {"/tmp", P},
+      {"/media", P},
+      {"/mnt", P},
+      {"/mnt/usb", nullptr},
+      // Other users' homes: the home itself, not what is inside.
+      {"/home/bob", OTHER},
+      {"/home/bob/", OTHER},
+      {"//home//bob", OTHER},
+      {"/home/bob/.cache", nullptr},
+      // The home, its well-known folders and those of the user-directories file.
+      {H, P},
+      {H + "/", P},
+      {"/" + H + "//", P},
+      {H + "/.cache", P},
+      {H + "//.cache/", P},
+      {H + "/.cache/pip", nullptr},
+      {H + "/Documents", P},
+      {H + "/Documents/x", nullptr},
+      {H + "/Desktop", P},
+      {H + "/Downloads", P},
+      {H + "/Music", P},
+      {H + "/Pictures", P},
+      {H + "/Videos", P},
+      {H + "/Templates", P},
+      {H + "/Public", P},
+      {H + "/.config", P},
+      {H + "/.local", P},
+      {H + "/.local/share", P},
+      {H + "/.local/share/x", nullptr},
+      {H + "/.ssh", P},
+      {H + "/.gnupg", P},
+      {H + "/.var", P},
+      {H + "/snap", P},
+      {H + "/Herunterladen", P},
+      {H + "/Bilder", P},
+      {R + "/abs/Musik", P},
+      {H + "/Schreibtisch", P},
+      {H + "/Commented", nullptr},
+      {H + "/relative/Videos", nullptr},
+      {H + "/Other", nullptr},
+      // Ancestors of the home.
+      {R + "/u", P},
+      {R + "/u/", P},
+      {R, P},
+      // Links: one that is itself selected goes alone; one on the way is
+      // followed to where the entry really lies.
+      {H + "/link", nullptr},
+      {H + "/proj", nullptr},
+      {H + "/proj/x", P},
+      {H + "/via/lnk", nullptr},
+      {H + "/rootlink", nullptr},
+      {H + "/rootlink/bin", P},
+      {H + "/etclink/os-release", P},
+      {H + "/rootlink/var", P},
+      {H + "/rootlink/home", P},
+      {H + "/rootlink/home/bob", OTHER},
+      {H + "/homelink", nullptr},
+      {H + "/homelink/.ssh", P},
+      {H + "/homelink/.cache/pip", nullptr},
+      {H + "/up/u", P},
+      {H + "/loop1/x", P},
+      // Names that a system call would read differently from the guard.
+      {H + "/.cache/pip/..", P},
+      {H + "/./x", P},
+      {H + "/Other/.", P},
+      {with_nul(H + "/.cache", ""), P},
+      {with_nul(H, "/.cache"), P},
+      {H + "/.hidden", nullptr},
+      {H + "/..x", nullptr},
+      {H + "/x..", nullptr},
+  };
+  expect_verdicts(cases, judge_in_child(cases, home_is(H)));
+}
+
+TEST_F(GuardTest, AHomeWrittenWithSeparatorsToSpareStillProtectsItsFolders) {
+  const std::vector<GuardCase> cases = {
+      {H, P}, {H + "/.cache", P}, {H + "/Bilder", P}, {H + "/Herunterladen", P}, {H + "/.cache/pip", nullptr},
+  };
+  expect_verdicts(cases, judge_in_child(cases, home_is("/" + H + "//")));
+}
+
+TEST_F(GuardTest, AHomeThatDoesNotExistIsStillNormalized) {
+  const std::vector<GuardCase> cases = {
+      {"/home/brellvane-ana", P},
+      {"/home/brellvane-ana/.cache", P},
+      {"/home/brellvane-ana/Documents/", P},
+      {"/home/brellvane-ana/.cache/pip", nullptr},
+      {"/home/brellvane-bob", OTHER},
+  };
+  expect_verdicts(cases, judge_in_child(cases, home_is("//home//brellvane-ana//")));
+}
+
+TEST_F(GuardTest, AHomeReachedThroughALinkIsProtectedAtBothPlaces) {
+  const std::string linked_home = tmp.symlink(H, "ana-link");
+  const std::vector<GuardCase> cases = {
+      {linked_home, P},         {linked_home + "/.cache", P},        {H, P},
+      {H + "/.cache", P},       {H + "/Herunterladen", P},           {R + "/u", P},
+      {H + "/.cache/pip", nullptr}, {linked_home + "/.cache/pip", nullptr},
+  };
+  expect_verdicts(cases, judge_in_child(cases, home_is(linked_home)));
+}
+
+TEST_F(GuardTest, WithoutAnyHomeOnlyTheFixedEntriesRemain) {
+  const std::vector<GuardCase> cases = {
+      {"/", P}, {"/home", P}, {"/usr/lib", P}, {"/home/bob", OTHER}, {R, nullptr}, {H + "/.cache", nullptr},
+  };
+  bool skipped = false;
+  const auto no_home = [] {
+    set_env("HOME", nullptr);
+    // A user id that the password database does not know.
+    const uid_t stranger = 54321;
+    return ::setresgid(stranger, stranger, stranger) == 0 && ::setresuid(stranger, stranger, stranger) == 0;
+  };
+  const std::vector<std::string> verdicts = judge_in_child(cases, no_home, &skipped);
+  if (skipped) GTEST_SKIP() << "changing the user id needs root";
+  expect_verdicts(cases, verdicts);
+}
+
+TEST_F(GuardTest, InsideASnapOnlyTheHomeAndRemovableMediaAreWritable) {
+  const std::vector<GuardCase> cases = {
+      {"", P},
+      {"relative", P},
+      {"/", P},
+      {"/opt/x", RO},
+      {"/usr/lib", RO},
+      {"/home", RO},
+      {"/home/bob", RO},
+      {"/var/tmp/x", RO},
+      {R, RO},
+      {H, P},
+      {H + "/.cache", P},
+      {H + "/.cache/pip", nullptr},
+      {H + "/proj/x", P},
+      {"/media/usb/x", nullptr},
+      {"/mnt", P},
+      {"/mnt/usb/x", nullptr},
+      {"/run/media/ana/usb", P},
+  };
+  const auto snap = [this] {
+    set_env("SNAP", "/snap/brellvane/1");
+    set_env("SNAP_NAME", "brellvane");
+    set_env("HOME", H.c_str());
+    return true;
+  };
+  expect_verdicts(cases, judge_in_child(cases, snap));
+}
+
+TEST_F(GuardTest, RefusesAMountPointAndAllowsWhatIsInsideIt) {
+  const std::string point = H + "/mnt";
+  tmp.mkdir("u/ana/mnt");
+  const std::vector<GuardCase> cases = {
+      {point, P},
+      {point + "/", P},
+      {H + "//mnt", P},
+      {point + "/inside", nullptr},
+      {H + "/homelink/mnt", P},
+  };
+  bool skipped = false;
+  const auto mounted = [&] {
+    set_env("HOME", H.c_str());
+    if (!enter_private_mount_namespace()) return false;
+    if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+    return ::mkdir((point + "/inside").c_str(), 0755) == 0;
+  };
+  const std::vector<std::string> verdicts = judge_in_child(cases, mounted, &skipped);
+  if (skipped) GTEST_SKIP() << "no private mount namespace here (needs root or CAP_SYS_ADMIN)";
+  expect_verdicts(cases, verdicts);
+}
+
+TEST(GuardUserDirsTest, ReadsAssignmentsOfTheHomeAndAbsolutePaths) {
+  const std::string text =
+      "# XDG_DESKTOP_DIR=\"$HOME/Commented\"\n"
+      "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\n"
+      "XDG_PICTURES_DIR=$HOME/Bilder//\n"
+      "ANY_NAME=\"/data//Musik/\"\n"
+      "XDG_VIDEOS_DIR=\"Videos\"\n"
+      "XDG_X=\"$HOME\"\n"
+      "XDG_Y=\"\n"
+      "XDG_Z=\"$HOMEX/y\"\n"
+      "=/\n"
+      "no assignment\n"
+      "XDG_CR=\"$HOME/Schreibtisch\"\r\n"
+      "XDG_TWO=a=/b";
+  EXPECT_EQ(deletion_guard::user_dirs_entries(text, "/home/ana"),
+            (std::vector<std::string>{"/home/ana/Herunterladen", "/home/ana/Bilder", "/data/Musik", "/",
+                                      "/home/ana/Schreibtisch"}));
+  EXPECT_EQ(deletion_guard::user_dirs_entries(text, ""), (std::vector<std::string>{"/data/Musik", "/"}));
+  EXPECT_TRUE(deletion_guard::user_dirs_entries("", "/home/ana").empty());
+}
+
+}  // namespace
