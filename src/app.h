@@ -232,10 +232,40 @@ class App {
   HitTarget target_at(double x, double y) const;
   void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons);
 
+  // Cleaning (app_clean.cpp). confirm_clean, start_clean and reveal_or_explain
+  // run on the main thread without m_mutex held; do_clean is the clean thread;
+  // apply_deletion needs m_mutex held; show_failed_items_dialog is the poll
+  // tick's part after a collected worker.
+  void confirm_clean();
+  void start_clean();
+  void do_clean();
+  void apply_deletion(const std::vector<std::string>& deleted);
+  void reveal_or_explain(const std::string& path);
+  void show_failed_items_dialog();
+
+  // Input (app_input.cpp), main thread. on_scroll applies a wheel step that
+  // wheel_step derived from the event.
+  void on_click(double x, double y, bool right_button);
+  void on_motion(double x, double y);
+  void on_key(guint keyval, GdkModifierType state);
+  void on_scroll(double x, double y, double step);
+  static double wheel_step(const GdkEventScroll& event);
+  void overlay_back();
+  void fm_begin_edit();
+  void fm_commit();
+  bool fm_key(guint keyval, GdkModifierType state);
+  // Inserts the first line of a pasted text at the caret, without the
+  // characters the command may not hold.
+  void fm_paste(const std::string& clipboard);
+
   std::vector<HitTarget> m_targets;  // registered by the last frame, in paint order
   Act m_hover_act = Act::None;
   Overlay m_overlay = Overlay::None;
   std::vector<DialogButton> m_dialog_buttons;
+  bool m_clean_rtl = false;  // m_rtl when the clean started; read by the clean thread
+
+ private:
+  void run_action(Act act, int index);
 };
 
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
