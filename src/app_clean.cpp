@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <system_error>
 
 #include "app.h"
 #include "deletion_guard.h"
@@ -58,10 +59,16 @@ void App::start_clean() {
   m_clean_rtl = m_rtl;
   m_cleaning = true;
   m_worker_running = true;
-  m_worker = std::thread([this] {
-    do_clean();
+  try {
+    m_worker = std::thread([this] {
+      do_clean();
+      m_worker_running = false;
+    });
+  } catch (const std::system_error&) {
+    // No thread, no clean: nothing was touched.
     m_worker_running = false;
-  });
+    m_cleaning = false;
+  }
 }
 
 void App::do_clean() {

@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,23 @@ TEST_F(CleanTest, ConfirmingWhileAWorkerIsAttachedDoesNothing) {
   wait_for_worker(app);
   EXPECT_TRUE(exists(a));
   EXPECT_EQ(paths_of(app), (std::vector<std::string>{a}));
+}
+
+TEST_F(CleanTest, ACleanThatGetsNoThreadTouchesNothing) {
+  const std::string a = home.write("cache/a");
+  give_tree_to_nobody(home.root());
+  app.m_cats.push_back(category("c", {entry(a, MB)}));
+  const std::string report = run_as_nobody([&] {
+    const struct rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) return std::string("setrlimit failed");
+    clean_selection(app);
+    std::ostringstream out;
+    out << "cleaning " << app.m_cleaning << " worker " << app.m_worker.joinable() << " overlay "
+        << static_cast<int>(app.m_overlay) << " entries " << paths_of(app).size();
+    return out.str();
+  });
+  EXPECT_EQ(report, "cleaning 0 worker 0 overlay 0 entries 1");
+  EXPECT_TRUE(exists(a));
 }
 
 TEST_F(CleanTest, RevealWithoutAFileManagerExplainsWithThePath) {
