@@ -216,6 +216,18 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
   EXPECT_TRUE(app.m_failed_paths.empty());
 }
 
+TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
+  const std::string a = home.write("cache/a");
+  app.m_rtl = true;
+  app.m_cats.push_back(category("c", {entry(a, 2 * MB)}));
+  click_delete(app);
+  EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
+            "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
+  click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
+  wait_for_worker(app);
+  EXPECT_EQ(app.m_status_message, "\u20662.00 MB\u2069 freed");
+}
+
 TEST_F(CleanTest, OnlyProtectedSelectedChangesNothing) {
   const std::string documents = home.mkdir("Documents");
   app.m_status_message = "earlier";
