@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "i18n_data.h"
+#include "temp_home.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ std::vector<std::string> directives(const char* s) {
   std::vector<std::string> out;
   for (const char* p = std::strchr(s, '%'); p && p[1]; p = std::strchr(p + 2, '%')) out.emplace_back(p, 2);
   return out;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(TranslationsTest, EveryLanguageIsCompleteAndKeepsThePlaceholders) {

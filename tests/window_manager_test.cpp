@@ -22,23 +22,6 @@ void PrintTo(const WindowGeometry& g, std::ostream* os) {
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 WindowGeometry geometry(int w, int h, int x, int y, bool positioned, bool maximized) {
   return WindowGeometry{w, h, x, y, positioned, maximized, true};
 }
