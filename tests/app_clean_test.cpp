@@ -1,13 +1,11 @@
 // The cleaning flow on real temporary trees, driven through the same calls
 // a click makes: the footer's delete button, the confirmation dialog, the
 // clean worker, the poll tick that collects it and the failed-items dialog.
-#include <fcntl.h>
-#include <gdk/gdkkeysyms.h>
 #include <ftw.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include <thread>
 
 #include "app.h"
+#include "child_process.h"
 #include "i18n.h"
 #include "settings.h"
 #include "temp_home.h"
@@ -115,34 +114,8 @@ void give_tree_to_nobody(const std::string& root) {
 // Runs body in a forked child that dropped to nobody, so that permissions
 // refuse what root could do; returns what the body reported.
 std::string run_as_nobody(const std::function<std::string()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::string report;
-    if (setresgid(NOBODY, NOBODY, NOBODY) != 0 || setresuid(NOBODY, NOBODY, NOBODY) != 0)
-      report = "could not drop privileges";
-    else
-      report = body();
-    size_t written = 0;
-    while (written < report.size()) {
-      const ssize_t n = write(fds[1], report.data() + written, report.size() - written);
-      if (n <= 0) break;
-      written += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "\nchild did not exit cleanly";
-  return out;
+  const ChildOutcome outcome = run_in_child([&] { return drop_to_nobody() ? body() : "could not drop privileges"; });
+  return outcome.ok() ? outcome.output : outcome.output + "\nchild did not exit cleanly";
 }
 
 class CleanTest : public ::testing::Test {
