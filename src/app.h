@@ -271,3 +271,5 @@ class App {
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
 bool natural_less(const std::string& a, const std::string& b);
+// Lowers the calling worker thread (only it) to nice 10.
+void be_nice();

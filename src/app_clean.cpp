@@ -2,8 +2,6 @@
 // selected entries without holding the mutex, the failed-items dialog when
 // the worker is collected, and the one way a path is shown in the file
 // manager.
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +15,6 @@
 #include "shell_ops.h"
 
 namespace {
-
-// Like the scan threads, the clean thread yields to the desktop: nice 10 for
-// this thread only.
-void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); }
 
 // The clean thread must not read m_rtl, which every frame rewrites; it uses
 // the direction captured when the clean started.

@@ -15,10 +15,6 @@ namespace {
 constexpr int SIZE_WORKERS = 6;
 constexpr int WORKER_NICE = 10;
 
-// Lowers only the calling thread: Linux keeps a nice value per thread, and
-// the threads it starts inherit it.
-void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), WORKER_NICE); }
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 size_t digit_run_end(const std::string& s, size_t i) {
@@ -55,10 +51,15 @@ bool natural_less(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
+// Linux keeps a nice value per thread, and the threads it starts inherit it.
+void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), WORKER_NICE); }
+
 void App::cancel_scan() {
   m_cancel->store(true);
   if (m_worker.joinable()) m_worker.join();
   m_scanning = false;
+  // The worker joined may have been a clean (a rescan waits for it).
+  m_cleaning = false;
 }
 
 void App::start_scan() {

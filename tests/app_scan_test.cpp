@@ -333,3 +333,31 @@ TEST(ScanTest, WalkAbandonedByADestroyedAppStillReadsAValidFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// F5 during a clean: the rescan waits for the clean, and once it has joined
+// that worker nothing may still say a clean is running.
+TEST(ScanTest, RescanAfterACleanClearsTheCleaningState) {
+  TempHome home;
+  App app;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  app.m_cleaning = true;
+  app.m_worker_running = true;
+  app.m_worker = std::thread([&app, released] {
+    released.wait();
+    app.m_worker_running = false;
+  });
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(50ms);
+    release.set_value();
+  });
+  app.start_scan();
+  releaser.join();
+  EXPECT_FALSE(app.m_cleaning);
+  EXPECT_TRUE(app.m_scanning);
+  finish_scan(app);
+}
+
+}  // namespace
