@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <clocale>
 
+#include "i18n.h"
+#include "settings.h"
+#include "window_manager.h"
+
 namespace {
 
 constexpr int DEFAULT_WIDTH = 1100;
@@ -28,7 +32,12 @@ App::~App() {
 int App::run(int argc, char** argv) {
   gtk_init(&argc, &argv);
   setlocale(LC_NUMERIC, "C");
+  SettingsStore::instance().load();
+  const Settings& settings = SettingsStore::instance().get();
+  I18n::instance().set_language(settings.language);
+  if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
   build_window();
+  follow_desktop_theme();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cats.clear();
@@ -38,6 +47,7 @@ int App::run(int argc, char** argv) {
       m_cats.push_back(std::move(cat));
     }
   }
+  start_scan();
   g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
   gtk_main();
   return 0;
@@ -49,12 +59,21 @@ void App::build_window() {
   gtk_window_set_title(window, "Brellvane");
   gtk_window_set_icon_name(window, "brellvane");
 
+  const WindowGeometry geo = WindowManager::instance().load();
   GdkGeometry hints = {};
   hints.min_width = DEFAULT_WIDTH;
   hints.min_height = DEFAULT_HEIGHT;
-  gtk_window_set_default_size(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
+  if (geo.valid)
+    gtk_window_set_default_size(window, geo.width, geo.height);
+  else
+    gtk_window_set_default_size(window, DEFAULT_WIDTH, DEFAULT_HEIGHT);
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (geo.valid && geo.maximized)
+    gtk_window_maximize(window);
+  else if (geo.valid && geo.has_position && position_on_a_monitor(geo.x, geo.y, geo.width, geo.height))
+    gtk_window_move(window, geo.x, geo.y);
+  else
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
   m_canvas = gtk_drawing_area_new();
   gtk_widget_set_can_focus(m_canvas, TRUE);
@@ -113,13 +132,14 @@ void App::on_poll() {
   if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
 }
 
-void App::cancel_scan() {
-  m_cancel.store(true);
-  if (m_worker.joinable()) m_worker.join();
-  m_scanning = false;
+void App::save_geometry() {
+  if (!m_window) return;
+  GtkWindow* window = GTK_WINDOW(m_window);
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(window, &x, &y);
+  gtk_window_get_size(window, &width, &height);
+  WindowManager::instance().save(x, y, width, height, m_maximized);
 }
-
-void App::save_geometry() {}
 
 gboolean App::on_draw_cb(GtkWidget* widget, cairo_t* cr, gpointer self) {
   App* app = static_cast<App*>(self);

@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "catalog.h"
+#include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
 struct RectF {
@@ -61,6 +64,25 @@ class App {
   void save_geometry();
   bool position_on_a_monitor(int x, int y, int w, int h) const;
 
+  // Right-to-left support: the interface is laid out left to right and
+  // mirrored as it is painted; numbers and paths inside right-to-left text
+  // are isolated as left-to-right text. Follow m_rtl and m_width.
+  bool rtl() const;
+  RectF mirror(const RectF& r) const;
+  double mirror_x(double x) const;
+  std::string ltr(const std::string& s) const;
+
+  // Light or dark colours (app_theme.cpp). apply_theme decides from the theme
+  // setting and the desktop, installs m_palette, tells GTK and asks for a
+  // redraw; follow_desktop_theme applies it now and after every change of
+  // the desktop's colour scheme.
+  void apply_theme();
+  void follow_desktop_theme();
+  Palette m_palette = Palette::light();
+  // GTK's prefer-dark flag as the desktop set it, before apply_theme first
+  // wrote its own choice into it.
+  std::optional<bool> m_desktop_prefer_dark;
+
  private:
   void build_window();
 
@@ -90,7 +112,9 @@ class App {
   bool m_scanning = false;
   bool m_cleaning = false;
   std::thread m_worker;
-  std::atomic<bool> m_cancel{false};
+  // Shared with every walk a scan starts, so that walks abandoned after a
+  // time-out can still read it after the App is gone.
+  std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> m_worker_running{false};
   std::mutex m_mutex;
   std::atomic<bool> m_dirty{true};
@@ -98,6 +122,15 @@ class App {
   std::vector<std::string> m_failed_paths;  // guarded by m_mutex
   bool m_failed_dialog_pending = false;     // guarded by m_mutex
   std::vector<Item> m_manual;               // guarded by m_mutex
+
+  // Scan orchestration (app_scan.cpp): the scan thread lists and measures the
+  // categories one after the other, each entry on one of a few size workers.
+  void start_scan();
+  void scan_worker();
+  void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
+  double m_list_seconds = 120.0;     // time limit of one category listing
+  double m_measure_seconds = 45.0;   // time limit of measuring one entry
+  std::atomic<int> m_size_workers_started{0};
 
   double m_scroll = 0;
   double m_content_height = 0;
@@ -118,3 +151,7 @@ class App {
 
   RectF m_r_toolbar, m_r_sidebar, m_r_content, m_r_footer;
 };
+
+// Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
+// signed chars; used to find the newest of several version folders.
+bool natural_less(const std::string& a, const std::string& b);

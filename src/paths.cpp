@@ -13,7 +13,12 @@ namespace {
 
 const char* const LEGACY_APP_NAME = "Drossmere";
 const char* const APP_NAME = "Brellvane";
-const std::string HOSTFS = "/var/lib/snapd/hostfs";
+// A literal rather than a std::string: walks abandoned at exit may still map
+// paths while static objects are being destroyed.
+constexpr char HOSTFS[] = "/var/lib/snapd/hostfs";
+constexpr size_t HOSTFS_LEN = sizeof(HOSTFS) - 1;
+
+bool has_hostfs_prefix(const std::string& p) { return p.compare(0, HOSTFS_LEN, HOSTFS) == 0; }
 
 const char* env_or_null(const char* name) {
   const char* v = std::getenv(name);
@@ -79,7 +84,7 @@ bool running_in_flatpak() {
 bool hostfs_available() {
   static const bool available = [] {
     if (!running_in_snap()) return false;
-    DIR* d = ::opendir(HOSTFS.c_str());
+    DIR* d = ::opendir(HOSTFS);
     if (!d) return false;
     ::closedir(d);
     return true;
@@ -91,15 +96,17 @@ std::string to_scan_path(const std::string& display_path) {
   if (!hostfs_available()) return display_path;
   if (display_path.empty() || display_path[0] != '/') return display_path;
   if (reachable_directly(display_path)) return display_path;
-  if (display_path == HOSTFS || su::starts_with(display_path, HOSTFS + "/")) return display_path;
+  if (has_hostfs_prefix(display_path) &&
+      (display_path.size() == HOSTFS_LEN || display_path[HOSTFS_LEN] == '/'))
+    return display_path;
   return HOSTFS + display_path;
 }
 
 std::string to_display_path(const std::string& scan_path) {
   // Only the whole component counts: /var/lib/snapd/hostfsX is another path.
-  if (!su::starts_with(scan_path, HOSTFS)) return scan_path;
-  if (scan_path.size() > HOSTFS.size() && scan_path[HOSTFS.size()] != '/') return scan_path;
-  std::string rest = scan_path.substr(HOSTFS.size());
+  if (!has_hostfs_prefix(scan_path)) return scan_path;
+  if (scan_path.size() > HOSTFS_LEN && scan_path[HOSTFS_LEN] != '/') return scan_path;
+  std::string rest = scan_path.substr(HOSTFS_LEN);
   return rest.empty() ? std::string("/") : rest;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,33 @@ struct Measure {
   time_t newest_mtime = 0;
 };
 
+// The walks test the cancel flag after every directory entry and return what
+// they had; a null flag never cancels.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel);
 
+// Run the walk on a thread of its own and return the fallback (a zero Measure,
+// an empty list) when it has not finished within the limit, or as soon as the
+// cancel flag is raised. An abandoned walk goes on until it finishes or sees
+// the flag, so the flag must outlive it: the raw-pointer forms are for flags
+// that live as long as the process; the shared forms keep the flag alive for
+// as long as any walk started with it runs.
 Measure measure_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel);
 int64_t size_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel);
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
                                       const std::atomic<bool>* cancel);
+Measure measure_guarded(const std::string& path, double timeout_seconds,
+                        std::shared_ptr<const std::atomic<bool>> cancel);
+int64_t size_guarded(const std::string& path, double timeout_seconds,
+                     std::shared_ptr<const std::atomic<bool>> cancel);
+std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
+                                      std::shared_ptr<const std::atomic<bool>> cancel);
+
+// Called by every walk with each name it reads (never "." or ".."), before
+// examining it. Lets tests stall a walk on a chosen entry or change the tree
+// under it; null, the default, calls nothing.
+using EntryProbe = void (*)(const char* name);
+void set_entry_probe(EntryProbe probe);
 
 }  // namespace scanner

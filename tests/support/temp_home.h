@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempHome {
  public:
@@ -30,3 +31,8 @@ class TempHome {
 void remove_tree(const std::string& path);
 // Sets or, for a null value, unsets an environment variable.
 void set_env(const char* name, const char* value);
+
+// The whole file, or empty when it cannot be read.
+std::string read_file(const std::string& path);
+// The names in a directory, "." and ".." left out, in readdir order.
+std::vector<std::string> names_in(const std::string& dir);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Times measure_tree against GNU du on one tree, on a warm page cache.
+#
+#   bench/compare-du.sh TREE [SCALE]
+#
+# TREE is created with make_tree.py at SCALE (default 1) when it does not
+# exist. Environment: BUILD_DIR (default build), RUNS (default 7),
+# MAKE_TREE (default ../shared/bench/make_tree.py beside the repository).
+# Prints the median wall-clock time of each tool, their ratio and both totals.
+set -euo pipefail
+export LC_ALL=C
+repo=$(cd "$(dirname "$0")/.." && pwd)
+tree=${1:?usage: compare-du.sh TREE [SCALE]}
+scale=${2:-1}
+build=${BUILD_DIR:-$repo/build}
+runs=${RUNS:-7}
+make_tree=${MAKE_TREE:-$repo/../shared/bench/make_tree.py}
+
+if [ ! -d "$build" ]; then cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; fi
+cmake --build "$build" --target measure_tree scan_home >/dev/null
+[ -e "$tree" ] || python3 "$make_tree" "$tree" --scale "$scale"
+measure="$build/bench/measure_tree"
+
+seconds() {  # command...: wall-clock seconds of one run, output discarded
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null
+  awk -v end="$EPOCHREALTIME" -v start="$start" 'BEGIN { print end - start }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Warm the page cache (dentries and inodes) for both tools.
+"$measure" "$tree" >/dev/null
+du -s -B1 "$tree" >/dev/null
+
+ours=() theirs=()
+for ((i = 0; i < runs; i++)); do
+  ours+=("$(seconds "$measure" "$tree")")
+  theirs+=("$(seconds du -s -B1 "$tree")")
+done
+m_ours=$(printf '%s\n' "${ours[@]}" | median)
+m_du=$(printf '%s\n' "${theirs[@]}" | median)
+
+printf 'tree          %s\n' "$tree"
+printf 'measure_tree  %.3f s (median of %d)  %s bytes\n' "$m_ours" "$runs" "$("$measure" "$tree" | cut -f1)"
+printf 'du -s -B1     %.3f s (median of %d)  %s bytes\n' "$m_du" "$runs" "$(du -s -B1 "$tree" | cut -f1)"
+printf 'ratio         %.2f (measure_tree / du)\n' "$(awk -v a="$m_ours" -v b="$m_du" 'BEGIN { print a / b }')"

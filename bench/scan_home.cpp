@@ -1,0 +1,49 @@
+// Runs the application's whole scan for the current HOME, the same App code
+// path as the window but without one, and prints "<id>\t<entries>\t<bytes>"
+// for every category with entries, then "total\t<entries>\t<bytes>\t<seconds>".
+// With --entries FILE it also writes every entry's path to FILE, each
+// followed by a NUL byte (for `du --files0-from`).
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app.h"
+
+int main(int argc, char** argv) {
+  const char* entries_file = nullptr;
+  if (argc == 3 && std::strcmp(argv[1], "--entries") == 0) {
+    entries_file = argv[2];
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: %s [--entries FILE]\n", argv[0]);
+    return 2;
+  }
+
+  App app;
+  const auto start = std::chrono::steady_clock::now();
+  app.start_scan();
+  while (app.m_worker_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  app.on_poll();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  FILE* entries = entries_file ? std::fopen(entries_file, "wb") : nullptr;
+  if (entries_file && !entries) {
+    std::perror(entries_file);
+    return 1;
+  }
+  size_t total_entries = 0;
+  int64_t total_bytes = 0;
+  std::lock_guard<std::mutex> lock(app.m_mutex);
+  for (const CatState& cat : app.m_cats) {
+    if (cat.items.empty()) continue;
+    std::printf("%s\t%zu\t%" PRId64 "\n", cat.def.id.c_str(), cat.items.size(), cat.total_size());
+    total_entries += cat.items.size();
+    total_bytes += cat.total_size();
+    if (entries)
+      for (const Item& item : cat.items) std::fwrite(item.path.c_str(), 1, item.path.size() + 1, entries);
+  }
+  if (entries) std::fclose(entries);
+  std::printf("total\t%zu\t%" PRId64 "\t%.3f\n", total_entries, total_bytes, seconds);
+  return 0;
+}

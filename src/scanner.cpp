@@ -1,0 +1,473 @@
+#include "scanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "link_set.h"
+#include "paths.h"
+
+namespace {
+
+std::atomic<scanner::EntryProbe> g_probe{nullptr};
+
+bool cancelled(const std::atomic<bool>* c) { return c && c->load(); }
+
+void probe(const char* name) {
+  if (scanner::EntryProbe p = g_probe.load(std::memory_order_acquire)) p(name);
+}
+
+struct Stat {
+  bool ok = false;
+  bool is_dir = false;
+  bool is_link = false;
+  time_t mtime = 0;
+  int64_t blocks = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  nlink_t nlink = 0;
+};
+
+Stat to_stat(const struct stat& st) {
+  Stat s;
+  s.ok = true;
+  s.is_dir = S_ISDIR(st.st_mode);
+  s.is_link = S_ISLNK(st.st_mode);
+  s.mtime = st.st_mtime;
+  s.blocks = st.st_blocks;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.nlink = st.st_nlink;
+  return s;
+}
+
+Stat lstat_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? to_stat(st) : Stat{};
+}
+
+// The entry `name` inside the open directory `dir`, links not followed.
+Stat stat_at(int dir, const char* name) {
+  struct stat st;
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? to_stat(st) : Stat{};
+}
+
+// Opens a directory for reading without touching its access time where the
+// kernel allows that (O_NOATIME is granted only to the owner); -1 on failure
+// with errno from the last attempt.
+int open_dir(int at, const char* name, int extra_flags) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_DIRECTORY | extra_flags;
+  const int fd = ::openat(at, name, flags | O_NOATIME);
+  return fd >= 0 ? fd : ::openat(at, name, flags);
+}
+
+// Reads the entries of an open directory, a kernel buffer at a time, in the
+// order the file system returns them; "." and ".." are left out.
+class DirReader {
+ public:
+  struct Entry {
+    const char* name;
+    unsigned char type;  // DT_DIR, DT_REG, ... or DT_UNKNOWN
+  };
+
+  void start(int fd) {
+    m_fd = fd;
+    m_pos = m_len = 0;
+  }
+
+  // False at the end of the directory or when it can no longer be read.
+  bool next(Entry& entry) {
+    for (;;) {
+      if (m_pos >= m_len) {
+        const ssize_t n = ::getdents64(m_fd, m_buf.get(), kBufferSize);
+        if (n <= 0) return false;
+        m_len = static_cast<size_t>(n);
+        m_pos = 0;
+      }
+      const auto* d = reinterpret_cast<const struct dirent64*>(m_buf.get() + m_pos);
+      m_pos += d->d_reclen;
+      const char* n = d->d_name;
+      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+      entry = {n, d->d_type};
+      return true;
+    }
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 32 * 1024;
+  std::unique_ptr<char[]> m_buf = std::make_unique<char[]>(kBufferSize);
+  int m_fd = -1;
+  size_t m_pos = 0;
+  size_t m_len = 0;
+};
+
+// Most directories one measurement holds open at once. Deeper trees close
+// their shallowest open levels and get back to them through "..", so any
+// depth is measured with a bounded number of descriptors.
+constexpr size_t kMaxOpenDirs = 32;
+
+// Adds up the allocated blocks below one directory. Each directory is read in
+// full before its subdirectories are entered, so a level whose descriptor had
+// to be closed loses nothing; every name is resolved relative to the open
+// directory, which keeps working below PATH_MAX and never follows a link that
+// replaced a directory during the walk.
+class SizeWalk {
+ public:
+  SizeWalk(const std::atomic<bool>* cancel, scanner::Measure& result) : m_cancel(cancel), m_result(result) {}
+  SizeWalk(const SizeWalk&) = delete;
+  SizeWalk& operator=(const SizeWalk&) = delete;
+
+  ~SizeWalk() {
+    for (size_t i = m_first_open; i < m_stack.size(); ++i) ::close(m_stack[i].fd);
+  }
+
+  // Takes ownership of `fd`, the open root directory.
+  void run(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return;
+    }
+    m_stack.push_back(Frame{fd, st.st_dev, st.st_ino, {}, 0});
+    read(m_stack.back());
+    while (!m_stack.empty() && !cancelled(m_cancel)) {
+      Frame& top = m_stack.back();
+      if (top.next == top.subdirs.size()) {
+        if (!leave()) return;
+        continue;
+      }
+      const Subdir sub = std::move(top.subdirs[top.next++]);
+      if (is_ancestor(sub.dev, sub.ino)) continue;  // a folder bind-mounted inside itself is walked once
+      const int child = open_child(sub.name.c_str());
+      if (child < 0) continue;  // unreadable or gone: its own blocks are already counted
+      m_stack.push_back(Frame{child, sub.dev, sub.ino, {}, 0});
+      read(m_stack.back());
+    }
+  }
+
+ private:
+  struct Subdir {
+    std::string name;
+    dev_t dev;
+    ino_t ino;
+  };
+
+  struct Frame {
+    int fd;  // -1 while closed to stay within kMaxOpenDirs
+    dev_t dev;
+    ino_t ino;
+    std::vector<Subdir> subdirs;  // to enter after the directory was read
+    size_t next;
+  };
+
+  void read(Frame& frame) {
+    m_reader.start(frame.fd);
+    DirReader::Entry e;
+    while (m_reader.next(e)) {
+      if (cancelled(m_cancel)) return;
+      probe(e.name);
+      const Stat s = stat_at(frame.fd, e.name);
+      if (!s.ok || s.is_link) continue;
+      m_result.newest_mtime = std::max(m_result.newest_mtime, s.mtime);
+      if (s.is_dir) {
+        m_result.bytes += s.blocks * 512;
+        frame.subdirs.push_back(Subdir{e.name, s.dev, s.ino});
+      } else if (m_links.first_time(s.dev, s.ino, s.nlink)) {
+        m_result.bytes += s.blocks * 512;
+      }
+    }
+  }
+
+  size_t open_count() const { return m_stack.size() - m_first_open; }
+
+  void close_shallowest() {
+    Frame& f = m_stack[m_first_open++];
+    ::close(f.fd);
+    f.fd = -1;
+  }
+
+  bool is_ancestor(dev_t dev, ino_t ino) const {
+    for (const Frame& f : m_stack)
+      if (f.ino == ino && f.dev == dev) return true;
+    return false;
+  }
+
+  int open_child(const char* name) {
+    if (open_count() >= kMaxOpenDirs) close_shallowest();
+    int fd = open_dir(m_stack.back().fd, name, O_NOFOLLOW);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && open_count() > 1) {
+      // The process is short of descriptors: keep only the current level.
+      while (open_count() > 1) close_shallowest();
+      fd = open_dir(m_stack.back().fd, name, O_NOFOLLOW);
+    }
+    return fd;
+  }
+
+  // Pops the finished top level, reopening its parent through ".." when that
+  // was closed. False when the parent cannot be reached again (no descriptor
+  // left, or the tree was moved so that ".." is another directory): the walk
+  // then ends with what it has counted.
+  bool leave() {
+    const size_t top = m_stack.size() - 1;
+    bool ok = true;
+    if (top > 0 && m_stack[top - 1].fd < 0) {
+      Frame& parent = m_stack[top - 1];
+      const int fd = open_dir(m_stack[top].fd, "..", O_NOFOLLOW);
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == parent.dev && st.st_ino == parent.ino) {
+        parent.fd = fd;
+        m_first_open = top - 1;
+      } else {
+        if (fd >= 0) ::close(fd);
+        ok = false;
+      }
+    }
+    ::close(m_stack[top].fd);
+    m_stack.pop_back();
+    m_first_open = std::min(m_first_open, m_stack.size());
+    return ok;
+  }
+
+  const std::atomic<bool>* m_cancel;
+  scanner::Measure& m_result;
+  scanner::LinkSet m_links;
+  DirReader m_reader;
+  std::vector<Frame> m_stack;
+  size_t m_first_open = 0;  // frames from here to the top hold an open descriptor
+};
+
+std::string basename_of(const std::string& p) {
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string parent_of(const std::string& p) {
+  const size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+bool contains(const std::vector<std::string>& names, const char* name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const std::atomic<bool>* cancel) {
+  std::vector<ScannedInfo> out;
+  const std::string base = to_scan_path(def.path);
+  const int fd = open_dir(AT_FDCWD, base.c_str(), 0);  // a linked category folder is opened through the link
+  if (fd < 0) return out;
+  DirReader reader;
+  reader.start(fd);
+  DirReader::Entry e;
+  while (reader.next(e) && !cancelled(cancel)) {
+    if (e.name[0] == '.') continue;
+    probe(e.name);
+    if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+    const Stat s = stat_at(fd, e.name);
+    if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
+    std::string display = to_display_path(base + "/" + e.name);
+    out.push_back(ScannedInfo{display, e.name, display, s.mtime});
+  }
+  ::close(fd);
+  return out;
+}
+
+// The project search: folders named in def.names below the projects folder.
+class ProjectSearch {
+ public:
+  ProjectSearch(const CategoryDef& def, const std::atomic<bool>* cancel)
+      : m_def(def), m_cancel(cancel), m_skip_top(catalog::recursive_skip()), m_claimed(catalog::recursive_claimed()) {}
+
+  std::vector<ScannedInfo> run() {
+    const std::string root = to_scan_path(m_def.path);
+    if (m_def.max_depth >= 0) {
+      const int fd = open_dir(AT_FDCWD, root.c_str(), 0);
+      if (fd >= 0) find(fd, root, 0);
+    }
+    return std::move(m_out);
+  }
+
+ private:
+  // Never reported and never entered, at any depth. ".terraform" is not here:
+  // Terraform fetches its providers and modules again on `terraform init`, so
+  // the folder is a vendored dependency that the "vendored" category reports;
+  // being a claimed name it is never entered either.
+  static constexpr const char* kAlwaysSkip[] = {".git", ".svn", ".hg", ".cache", ".Trash"};
+
+  static bool always_skipped(const char* name) {
+    for (const char* s : kAlwaysSkip)
+      if (std::strcmp(s, name) == 0) return true;
+    return false;
+  }
+
+  // Takes ownership of `fd`, the open directory `dir` (a scan path).
+  void find(int fd, const std::string& dir, int depth) {
+    DirReader reader;
+    reader.start(fd);
+    DirReader::Entry e;
+    while (reader.next(e) && !cancelled(m_cancel)) {
+      probe(e.name);
+      if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+      const Stat s = stat_at(fd, e.name);
+      if (!s.ok || s.is_link || !s.is_dir) continue;
+      if (depth == 0 && contains(m_skip_top, e.name)) continue;
+      if (always_skipped(e.name)) continue;
+      const std::string child = dir + "/" + e.name;
+      if (contains(m_def.names, e.name)) {
+        const std::string parent = parent_of(child);
+        const std::string project = basename_of(parent);
+        m_out.push_back(ScannedInfo{to_display_path(child), project.empty() ? e.name : project + "/" + e.name,
+                                    to_display_path(parent), s.mtime});
+      } else if (depth < m_def.max_depth && !contains(m_claimed, e.name)) {
+        const int sub = open_dir(fd, e.name, O_NOFOLLOW);
+        if (sub >= 0) find(sub, child, depth + 1);
+      }
+    }
+    ::close(fd);
+  }
+
+  const CategoryDef& m_def;
+  const std::atomic<bool>* m_cancel;
+  // Copies, so that a walk abandoned in the background owns all it reads.
+  const std::vector<std::string> m_skip_top;
+  const std::vector<std::string> m_claimed;
+  std::vector<ScannedInfo> m_out;
+};
+
+// How often a waiting caller looks at the cancel flag.
+constexpr std::chrono::milliseconds kCancelPoll{25};
+
+// Runs `work` on a detached thread and waits for it up to `seconds`, or until
+// `cancel` is raised; then returns `fallback` and leaves the work to finish
+// on its own. The state both sides touch is owned by both, so whichever ends
+// last frees it.
+template <typename T>
+T with_deadline(double seconds, T fallback, std::function<T()> work, const std::atomic<bool>* cancel) {
+  struct Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::optional<T> value;  // empty when the work failed
+  };
+  auto shared = std::make_shared<Shared>();
+  try {
+    std::thread([shared, work = std::move(work)] {
+      std::optional<T> v;
+      try {
+        v = work();
+      } catch (const std::exception&) {
+        // Only memory exhaustion gets here; the caller takes the fallback.
+      }
+      {
+        std::lock_guard<std::mutex> lock(shared->m);
+        shared->value = std::move(v);
+        shared->done = true;
+      }
+      shared->cv.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return fallback;  // no thread to be had
+  }
+
+  double ms = seconds * 1000.0;
+  if (!(ms > 0.0)) ms = 0.0;  // negative limits and NaN
+  ms = std::min(ms, 1e12);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(ms));
+  std::unique_lock<std::mutex> lock(shared->m);
+  while (!shared->done && !cancelled(cancel)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    shared->cv.wait_until(lock, std::min(deadline, now + kCancelPoll));
+  }
+  if (shared->done && shared->value) return std::move(*shared->value);
+  return fallback;
+}
+
+}  // namespace
+
+namespace scanner {
+
+Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
+  const std::string scan = to_scan_path(path);
+  const Stat s = lstat_of(scan);
+  Measure result;
+  if (!s.ok || s.is_link) return result;
+  result.bytes = s.blocks * 512;
+  result.newest_mtime = s.mtime;
+  if (!s.is_dir || cancelled(cancel)) return result;
+  const int fd = open_dir(AT_FDCWD, scan.c_str(), O_NOFOLLOW);
+  if (fd >= 0) SizeWalk(cancel, result).run(fd);
+  return result;
+}
+
+int64_t size(const std::string& path, const std::atomic<bool>* cancel) { return measure(path, cancel).bytes; }
+
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel) {
+  switch (def.listing) {
+    case ChildDirectories:
+      return children(def, true, cancel);
+    case ChildItems:
+      return children(def, false, cancel);
+    case SelfFolder: {
+      const Stat s = lstat_of(to_scan_path(def.path));
+      if (!s.ok || !s.is_dir) return {};
+      return {ScannedInfo{def.path, basename_of(def.path), def.path, s.mtime}};
+    }
+    case Recursive:
+      return ProjectSearch(def, cancel).run();
+  }
+  return {};
+}
+
+Measure measure_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel) {
+  return with_deadline<Measure>(
+      timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel); }, cancel);
+}
+
+int64_t size_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel) {
+  return measure_guarded(path, timeout_seconds, cancel).bytes;
+}
+
+std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
+                                      const std::atomic<bool>* cancel) {
+  return with_deadline<std::vector<ScannedInfo>>(
+      timeout_seconds, {}, [def, cancel] { return list(def, cancel); }, cancel);
+}
+
+Measure measure_guarded(const std::string& path, double timeout_seconds,
+                        std::shared_ptr<const std::atomic<bool>> cancel) {
+  const std::atomic<bool>* flag = cancel.get();
+  return with_deadline<Measure>(
+      timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel.get()); }, flag);
+}
+
+int64_t size_guarded(const std::string& path, double timeout_seconds,
+                     std::shared_ptr<const std::atomic<bool>> cancel) {
+  return measure_guarded(path, timeout_seconds, std::move(cancel)).bytes;
+}
+
+std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
+                                      std::shared_ptr<const std::atomic<bool>> cancel) {
+  const std::atomic<bool>* flag = cancel.get();
+  return with_deadline<std::vector<ScannedInfo>>(
+      timeout_seconds, {}, [def, cancel] { return list(def, cancel.get()); }, flag);
+}
+
+void set_entry_probe(EntryProbe p) { g_probe.store(p, std::memory_order_release); }
+
+}  // namespace scanner

@@ -1,0 +1,112 @@
+#include "settings.h"
+
+#include <sys/stat.h>
+
+#include "i18n.h"
+#include "paths.h"
+#include "text_file.h"
+
+namespace {
+
+// The writer's file is well under a kilobyte; anything much larger is not ours.
+constexpr size_t MAX_FILE_BYTES = 64 * 1024;
+constexpr size_t MAX_COMMAND_BYTES = 300;
+
+// The text between the first two double quotes after the colon that
+// follows the first occurrence of "key"; empty if any of them is missing.
+std::string read_string(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\"" + key + "\"");
+  if (at == std::string::npos) return std::string();
+  const size_t colon = text.find(':', at + key.size() + 2);
+  if (colon == std::string::npos) return std::string();
+  const size_t open = text.find('"', colon);
+  if (open == std::string::npos) return std::string();
+  const size_t close = text.find('"', open + 1);
+  if (close == std::string::npos) return std::string();
+  return text.substr(open + 1, close - open - 1);
+}
+
+bool is_language_setting(const std::string& value) {
+  if (value == "auto") return true;
+  if (value.empty()) return false;
+  for (const LanguageInfo& lang : I18n::instance().available())
+    if (lang.code == value) return true;
+  return false;
+}
+
+bool is_theme(const std::string& value) { return value == "auto" || value == "light" || value == "dark"; }
+
+bool is_existing_absolute_folder(const std::string& value) {
+  if (value.empty() || value[0] != '/') return false;
+  struct stat st;
+  return ::stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const std::string& storable_or(const std::string& value, const std::string& stored) {
+  return settings_util::storable(value) ? value : stored;
+}
+
+}  // namespace
+
+namespace settings_util {
+
+bool valid_file_manager_command(const std::string& cmd) {
+  if (cmd.empty() || cmd.size() > MAX_COMMAND_BYTES) return false;
+  bool has_word = false;
+  for (const char ch : cmd) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
+    if (c != ' ' && c != '\t') has_word = true;
+  }
+  return has_word;
+}
+
+bool storable(const std::string& value) { return value.find_first_of(std::string("\"\n\r\0", 4)) == std::string::npos; }
+
+}  // namespace settings_util
+
+SettingsStore& SettingsStore::instance() {
+  static SettingsStore store;
+  return store;
+}
+
+std::string SettingsStore::path() const { return config_dir() + "/settings.json"; }
+
+Settings SettingsStore::parse(const std::string& text, const Settings& current) {
+  Settings s = current;
+  if (const std::string v = read_string(text, "language"); is_language_setting(v)) s.language = v;
+  if (const std::string v = read_string(text, "theme"); is_theme(v)) s.theme = v;
+  if (const std::string v = read_string(text, "projects_root"); is_existing_absolute_folder(v)) s.projects_root = v;
+  if (const std::string v = read_string(text, "file_manager_command"); settings_util::valid_file_manager_command(v))
+    s.file_manager_command = v;
+  return s;
+}
+
+std::string SettingsStore::format(const Settings& s) {
+  const std::string command =
+      settings_util::valid_file_manager_command(s.file_manager_command) ? s.file_manager_command : std::string();
+  return "{\n"
+         "  \"language\": \"" + s.language + "\",\n"
+         "  \"theme\": \"" + s.theme + "\",\n"
+         "  \"projects_root\": \"" + s.projects_root + "\",\n"
+         "  \"file_manager_command\": \"" + command + "\"\n"
+         "}\n";
+}
+
+void SettingsStore::load() {
+  std::string text;
+  if (!text_file::read_small(path(), MAX_FILE_BYTES, text)) return;
+  m_settings = parse(text, m_settings);
+  m_stored = m_settings;
+}
+
+bool SettingsStore::save() const {
+  Settings out;
+  out.language = storable_or(m_settings.language, m_stored.language);
+  out.theme = storable_or(m_settings.theme, m_stored.theme);
+  out.projects_root = storable_or(m_settings.projects_root, m_stored.projects_root);
+  out.file_manager_command = m_settings.file_manager_command;
+  if (!text_file::replace(path(), format(out))) return false;
+  m_stored = out;
+  return true;
+}

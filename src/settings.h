@@ -1,0 +1,63 @@
+// The four user settings, kept in memory and in settings.json of the
+// configuration directory. The file is a fixed six-line text written by
+// save() and read back by a key search; every value is validated when read,
+// so a damaged or hand-edited file cannot put an unusable value into the
+// running program. Main thread only.
+#pragma once
+
+#include <string>
+
+struct Settings {
+  std::string language = "auto";     // "auto" or a language code
+  std::string theme = "light";       // "auto", "light" or "dark"
+  std::string projects_root;         // absolute folder; empty: the catalog's default
+  std::string file_manager_command;  // empty: the desktop's file manager
+
+  bool operator==(const Settings&) const = default;
+};
+
+namespace settings_util {
+
+// The one rule for a usable custom file-manager command: 1 to 300 bytes,
+// no control character, DEL, double quote or backslash, not only blanks.
+bool valid_file_manager_command(const std::string& cmd);
+
+// Whether the file can hold value and read it back unchanged: the reader
+// takes values literally up to the next double quote, and each value sits
+// on a line of its own.
+bool storable(const std::string& value);
+
+}  // namespace settings_util
+
+class SettingsStore {
+ public:
+  static SettingsStore& instance();
+
+  const Settings& get() const { return m_settings; }
+  // Change fields, then call save().
+  Settings& mutable_get() { return m_settings; }
+
+  // Reads the file over the current values; a missing or damaged file, or
+  // an invalid value, keeps what was there.
+  void load();
+  // Writes the current values. A value the file cannot hold (see storable)
+  // is written as it was last loaded or saved, so it never corrupts the
+  // file; it stays in effect until the program ends. False if nothing was
+  // written.
+  bool save() const;
+  std::string path() const;
+
+  // The settings that text describes, read over current. For the fuzzer
+  // and the tests; load() uses it.
+  static Settings parse(const std::string& text, const Settings& current);
+  // The file's text for settings.
+  static std::string format(const Settings& settings);
+
+ private:
+  SettingsStore() = default;
+
+  Settings m_settings;
+  // What the file holds as far as this process knows: the values last
+  // loaded or saved.
+  mutable Settings m_stored;
+};

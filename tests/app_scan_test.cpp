@@ -1,0 +1,335 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "app.h"
+#include "scanner.h"
+#include "temp_home.h"
+#include "walk_gate.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for the scan thread to end, then collects it the way the poll tick does.
+void finish_scan(App& app) {
+  for (int i = 0; i < 3000 && app.m_worker_running.load(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(app.m_worker_running.load()) << "the scan did not end";
+  app.on_poll();
+  EXPECT_FALSE(app.m_scanning);
+}
+
+const CatState* category(const App& app, const std::string& id) {
+  for (const CatState& c : app.m_cats)
+    if (c.def.id == id) return &c;
+  return nullptr;
+}
+
+CatState versions_at(const std::string& path, bool keep_newest) {
+  CatState cat;
+  cat.def.id = "versions";
+  cat.def.path = path;
+  cat.def.listing = ChildDirectories;
+  cat.def.safety = Caution;
+  cat.def.keep_newest = keep_newest;
+  return cat;
+}
+
+std::vector<std::string> listing_order(const std::string& path) {
+  std::vector<std::string> names;
+  for (const ScannedInfo& i : scanner::list(versions_at(path, false).def, nullptr)) names.push_back(i.name);
+  return names;
+}
+
+struct OrderCase {
+  const char* a;
+  const char* b;
+  bool less;
+};
+
+TEST(NaturalOrderTest, ComparesDigitRunsByValue) {
+  const OrderCase cases[] = {
+      {"1.9", "1.10", true},
+      {"1.10", "1.9", false},
+      {"tool2", "tool10", true},
+      {"ndk-21", "ndk-21.4", true},
+      {"abc", "abd", true},
+      {"21.4.7075529", "25.1.8937393", true},
+      {"1.2.10", "1.2.9", false},
+      {"07", "7", false},
+      {"7", "07", false},
+      {"x0012", "x12", false},
+      {"000", "0", false},
+      {"v9a", "v10", true},
+      {"same", "same", false},
+      {"", "a", true},
+      {"a", "", false},
+      {"B", "a", true},
+      {"\xc3\xa9", "a", true},  // bytes of non-ASCII characters sort first
+      {"a", "\xc3\xa9", false},
+  };
+  for (const OrderCase& c : cases) EXPECT_EQ(natural_less(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+TEST(ScanCategoryTest, KeepsTheNewestVersionByNaturalOrder) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string kept;  // empty: the first of the names in listing order
+  };
+  const std::vector<Case> cases = {
+      {{"1.9", "1.10"}, "1.10"},
+      {{"21.4.7075529", "25.1.8937393"}, "25.1.8937393"},
+      {{"ndk-21.4", "ndk-21", "ndk-9"}, "ndk-21.4"},
+      {{"07", "7"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    for (const std::string& n : c.names) home.mkdir("v/" + n);
+    const std::string kept = c.kept.empty() ? listing_order(home.path("v")).front() : c.kept;
+    SCOPED_TRACE(kept);
+    App app;
+    CatState cat = versions_at(home.path("v"), true);
+    app.scan_category(cat);
+    ASSERT_EQ(cat.items.size(), c.names.size());
+    for (const Item& item : cat.items) {
+      EXPECT_EQ(item.keep_hint, item.name == kept) << item.name;
+      EXPECT_EQ(item.safety, item.name == kept ? Risky : Caution) << item.name;
+    }
+  }
+}
+
+TEST(ScanCategoryTest, NoKeepMarkWithoutTheFlag) {
+  TempHome home;
+  home.mkdir("v/1.0");
+  home.mkdir("v/2.0");
+  App app;
+  CatState cat = versions_at(home.path("v"), false);
+  app.scan_category(cat);
+  ASSERT_EQ(cat.items.size(), 2u);
+  for (const Item& item : cat.items) {
+    EXPECT_FALSE(item.keep_hint);
+    EXPECT_EQ(item.safety, Caution);
+  }
+}
+
+TEST(ScanCategoryTest, MeasuresEveryEntryAndSortsLargestFirst) {
+  TempHome home;
+  home.write("v/mid/data", std::string(100 << 10, 'x'));
+  home.write("v/large/data", std::string(1 << 20, 'x'));
+  home.write("v/small/data", "x");
+  home.mkdir("v/empty");
+  const struct timespec old_times[2] = {{1000, 0}, {1000, 0}};
+  const struct timespec new_times[2] = {{5000, 0}, {5000, 0}};
+  ::utimensat(AT_FDCWD, home.path("v/mid/data").c_str(), new_times, 0);
+  ::utimensat(AT_FDCWD, home.path("v/mid").c_str(), old_times, 0);
+  App app;
+  CatState cat = versions_at(home.path("v"), false);
+  app.scan_category(cat);
+  std::vector<std::string> order;
+  for (const Item& item : cat.items) {
+    order.push_back(item.name);
+    EXPECT_TRUE(item.size_known);
+    EXPECT_EQ(item.size, scanner::size(item.path, nullptr)) << item.name;
+    EXPECT_EQ(item.path, home.path("v/" + item.name));
+    EXPECT_FALSE(item.selected);
+    if (item.name == "mid") {
+      EXPECT_EQ(item.modified, 5000) << "raised to the newest time inside";
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"large", "mid", "small", "empty"}));
+}
+
+TEST(ScanCategoryTest, StartsOneSizeWorkerPerEntryUpToSix) {
+  const std::pair<int, int> cases[] = {{0, 1}, {3, 3}, {6, 6}, {7, 6}, {20, 6}};
+  for (const auto& [entries, workers] : cases) {
+    SCOPED_TRACE(entries);
+    TempHome home;
+    home.mkdir("v");
+    for (int i = 0; i < entries; ++i) home.mkdir("v/" + std::to_string(i));
+    App app;
+    CatState cat = versions_at(home.path("v"), false);
+    app.scan_category(cat);
+    EXPECT_EQ(cat.items.size(), static_cast<size_t>(entries));
+    EXPECT_EQ(app.m_size_workers_started.load(), workers);
+  }
+}
+
+// A home with three categories: gradleCaches and gradleDists (Java), then
+// npmCache (JavaScript), plus a project for the project search.
+void build_home(const TempHome& home) {
+  home.write(".gradle/caches/modules-2/a.jar", std::string(40000, 'x'));
+  home.write(".gradle/caches/jars-9/b.jar", std::string(4000, 'x'));
+  home.write(".gradle/wrapper/dists/gradle-8.5/bin/gradle", std::string(9000, 'x'));
+  home.write(".npm/_cacache/index-v5/00/entry", std::string(5000, 'x'));
+  home.write("code/app/node_modules/left-pad/index.js", std::string(300, 'x'));
+}
+
+TEST(ScanTest, ScansEveryCategoryInCatalogOrder) {
+  TempHome home;
+  build_home(home);
+  App app;
+  app.start_scan();
+  finish_scan(app);
+  std::vector<std::string> ids, expected_ids;
+  for (const CategoryDef& d : catalog::all()) expected_ids.push_back(d.id);
+  for (const CatState& c : app.m_cats) {
+    ids.push_back(c.def.id);
+    EXPECT_TRUE(c.did_scan) << c.def.id;
+    EXPECT_FALSE(c.scanning) << c.def.id;
+    for (const Item& item : c.items) EXPECT_TRUE(item.size_known) << item.path;
+  }
+  EXPECT_EQ(ids, expected_ids);
+  const std::pair<const char*, size_t> counts[] = {
+      {"gradleCaches", 2}, {"gradleDists", 1}, {"npmCache", 1}, {"nodeModules", 1}, {"buildDirs", 0}};
+  for (const auto& [id, count] : counts) {
+    const CatState* c = category(app, id);
+    ASSERT_NE(c, nullptr) << id;
+    EXPECT_EQ(c->items.size(), count) << id;
+  }
+  const CatState* caches = category(app, "gradleCaches");
+  EXPECT_EQ(caches->items[0].name, "modules-2");
+  EXPECT_EQ(caches->total_size(), scanner::size(home.path(".gradle/caches/modules-2"), nullptr) +
+                                      scanner::size(home.path(".gradle/caches/jars-9"), nullptr));
+}
+
+TEST(ScanTest, RescanStartsFromNothingAndDropsEverySelection) {
+  TempHome home;
+  build_home(home);
+  App app;
+  app.start_scan();
+  finish_scan(app);
+  {
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    for (CatState& c : app.m_cats)
+      for (Item& item : c.items) item.selected = true;
+    app.m_status_message = "Freed 3 MB";
+  }
+  home.mkdir(".gradle/caches/hang");
+  WalkGate gate;  // holds the rescan in the listing of the first category
+  app.start_scan();
+  ASSERT_TRUE(gate.wait_blocked(1));
+  {
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    EXPECT_EQ(app.m_status_message, "");
+    for (const CatState& c : app.m_cats) {
+      EXPECT_TRUE(c.items.empty()) << c.def.id;
+      EXPECT_FALSE(c.did_scan) << c.def.id;
+      EXPECT_EQ(c.scanning, c.def.id == "gradleCaches") << c.def.id;
+    }
+  }
+  gate.open();
+  finish_scan(app);
+  size_t items = 0;
+  for (const CatState& c : app.m_cats)
+    for (const Item& item : c.items) {
+      EXPECT_FALSE(item.selected) << item.path;
+      ++items;
+    }
+  EXPECT_EQ(items, 6u);
+}
+
+TEST(ScanTest, CancellingInTheMiddleOfACategoryKeepsWhatWasMeasured) {
+  TempHome home;
+  build_home(home);
+  for (int i = 0; i < 12; ++i) home.mkdir(".gradle/caches/entry-" + std::to_string(i));
+  const std::vector<std::string> order = listing_order(home.path(".gradle/caches"));
+  ASSERT_EQ(order.size(), 14u);
+  // The first four in listing order are measured at once; the six workers then
+  // stall on the next six, and the last four are never reached.
+  for (size_t i = 0; i < order.size(); ++i)
+    home.write(".gradle/caches/" + order[i] + (i < 4 ? "/data" : "/hang"), std::string(10000 * (i + 1), 'x'));
+  WalkGate gate;
+  App app;
+  app.m_measure_seconds = 600.0;
+  app.start_scan();
+  ASSERT_TRUE(gate.wait_blocked(6));
+  auto cancel = std::async(std::launch::async, [&] { app.cancel_scan(); });
+  ASSERT_EQ(cancel.wait_for(60s), std::future_status::ready) << "cancelling waited for stuck walks";
+  EXPECT_EQ(gate.blocked(), 6);
+
+  const CatState* caches = category(app, "gradleCaches");
+  ASSERT_NE(caches, nullptr);
+  EXPECT_TRUE(caches->did_scan);
+  ASSERT_EQ(caches->items.size(), 14u);
+  std::set<std::string> measured;
+  for (size_t i = 0; i < caches->items.size(); ++i) {
+    const Item& item = caches->items[i];
+    if (i < 4) {
+      EXPECT_TRUE(item.size_known) << item.name;
+      EXPECT_EQ(item.size, scanner::size(item.path, nullptr)) << item.name;
+      if (i > 0) {
+        EXPECT_LE(item.size, caches->items[i - 1].size) << "largest first";
+      }
+      measured.insert(item.name);
+    } else {
+      EXPECT_FALSE(item.size_known) << item.name;
+      EXPECT_EQ(item.size, -1) << item.name;
+    }
+  }
+  EXPECT_EQ(measured, (std::set<std::string>(order.begin(), order.begin() + 4)));
+  EXPECT_FALSE(category(app, "gradleDists")->did_scan);
+  EXPECT_FALSE(category(app, "npmCache")->did_scan);
+
+  const std::weak_ptr<std::atomic<bool>> flag = app.m_cancel;
+  gate.open();
+  for (int i = 0; i < 2000 && flag.use_count() > 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(flag.use_count(), 1) << "the stuck walks stopped once released";
+}
+
+TEST(ScanTest, TimeLimitsCutOffStuckWalksAndTheScanGoesOn) {
+  TempHome home;
+  build_home(home);
+  home.mkdir(".gradle/caches/hang");                   // the listing of gradleCaches sticks
+  home.write(".gradle/wrapper/dists/stuck/hang", "x");  // measuring this entry sticks
+  WalkGate gate;
+  App app;
+  app.m_list_seconds = 0.2;
+  app.m_measure_seconds = 0.2;
+  app.start_scan();
+  finish_scan(app);
+  EXPECT_EQ(gate.blocked(), 2) << "neither the scan nor the caller waited for the stuck walks";
+
+  const CatState* caches = category(app, "gradleCaches");
+  EXPECT_TRUE(caches->did_scan);
+  EXPECT_TRUE(caches->items.empty());
+  const CatState* dists = category(app, "gradleDists");
+  ASSERT_EQ(dists->items.size(), 2u);
+  EXPECT_EQ(dists->items[0].name, "gradle-8.5");
+  EXPECT_EQ(dists->items[0].size, scanner::size(dists->items[0].path, nullptr));
+  EXPECT_EQ(dists->items[1].name, "stuck");
+  EXPECT_TRUE(dists->items[1].size_known);
+  EXPECT_EQ(dists->items[1].size, 0);
+  EXPECT_EQ(category(app, "npmCache")->items.size(), 1u);
+  EXPECT_EQ(category(app, "nodeModules")->items.size(), 1u);
+
+  const std::weak_ptr<std::atomic<bool>> flag = app.m_cancel;
+  gate.open();
+  for (int i = 0; i < 2000 && flag.use_count() > 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(flag.use_count(), 1);
+}
+
+TEST(ScanTest, WalkAbandonedByADestroyedAppStillReadsAValidFlag) {
+  TempHome home;
+  home.write(".gradle/caches/modules-2/hang", "x");
+  for (int i = 0; i < 50; ++i) home.write(".gradle/caches/modules-2/sub/" + std::to_string(i));
+  WalkGate gate;
+  auto app = std::make_unique<App>();
+  app->m_measure_seconds = 600.0;
+  app->start_scan();
+  ASSERT_TRUE(gate.wait_blocked(1));
+  const std::weak_ptr<std::atomic<bool>> flag = app->m_cancel;
+  app.reset();
+  EXPECT_EQ(gate.blocked(), 1) << "the App went away while its walk was stuck";
+  EXPECT_FALSE(flag.expired());
+  gate.open();  // the walk goes on, reads the raised flag and stops
+  EXPECT_TRUE(walks_released(flag));
+  EXPECT_EQ(gate.reads_after_open(), 0);
+}
+
+}  // namespace
