@@ -74,14 +74,7 @@ int record_entry(const char* p, const struct stat* st, int type, struct FTW*) {
     ssize_t n = ::readlink(p, target, sizeof target);
     what += "link " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
   } else if (type == FTW_F) {
-    std::string bytes;
-    if (FILE* f = std::fopen(p, "rb")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-      std::fclose(f);
-    }
-    what += "file " + bytes;
+    what += "file " + read_file(p);
   } else {
     what += "dir";
   }
