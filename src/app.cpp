@@ -128,6 +128,7 @@ void App::on_poll() {
     m_scanning = false;
     m_cleaning = false;
     m_dirty.store(true);
+    show_failed_items_dialog();
   }
   if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
 }
@@ -160,26 +161,35 @@ gboolean App::on_configure_cb(GtkWidget* widget, GdkEventConfigure*, gpointer se
   return FALSE;
 }
 
-gboolean App::on_button_press_cb(GtkWidget*, GdkEventButton*, gpointer) { return TRUE; }
+gboolean App::on_button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
+  // Double and triple presses arrive as extra events after single ones.
+  if (event->type == GDK_BUTTON_PRESS) static_cast<App*>(self)->on_click(event->x, event->y, event->button == 3);
+  return TRUE;
+}
 
 gboolean App::on_motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {
-  App* app = static_cast<App*>(self);
-  app->m_mouse_x = event->x;
-  app->m_mouse_y = event->y;
+  static_cast<App*>(self)->on_motion(event->x, event->y);
   return TRUE;
 }
 
 gboolean App::on_leave_cb(GtkWidget*, GdkEventCrossing*, gpointer self) {
   App* app = static_cast<App*>(self);
+  app->m_hover_act = Act::None;
   app->m_mouse_x = -1.0;
   app->m_mouse_y = -1.0;
   app->request_redraw();
   return TRUE;
 }
 
-gboolean App::on_scroll_cb(GtkWidget*, GdkEventScroll*, gpointer) { return TRUE; }
+gboolean App::on_scroll_cb(GtkWidget*, GdkEventScroll* event, gpointer self) {
+  static_cast<App*>(self)->on_scroll(event->x, event->y, wheel_step(*event));
+  return TRUE;
+}
 
-gboolean App::on_key_cb(GtkWidget*, GdkEventKey*, gpointer) { return TRUE; }
+gboolean App::on_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
+  static_cast<App*>(self)->on_key(event->keyval, static_cast<GdkModifierType>(event->state));
+  return TRUE;
+}
 
 gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
   App* app = static_cast<App*>(self);

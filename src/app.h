@@ -50,6 +50,71 @@ struct CatState {
 
 class App {
  public:
+  // The action vocabulary shared by drawing and input: every clickable thing
+  // is a rectangle registered while a frame is painted (app_dialog.cpp).
+  enum class Act : int {
+    None = 0,
+    SelectOverview = 1,
+    SelectCategory = 2,
+    SelectManual = 3,
+    OpenManualItem = 4,
+    Rescan = 5,
+    CancelScan = 6,
+    AppMenu = 7,
+    SettingsTheme = 8,
+    OpenLanguage = 9,
+    SettingsLang = 10,
+    ChooseProjects = 11,
+    ResetProjects = 12,
+    EditFileManager = 13,
+    ClearFileManager = 14,
+    TestFileManager = 15,
+    About = 16,
+    LinkWebsite = 17,
+    LinkContact = 18,
+    ToggleItem = 19,
+    SelectAllSafe = 20,
+    SelectNone = 21,
+    RevealItem = 22,
+    RevealCategory = 23,
+    Clean = 24,
+    TopConsumer = 25,
+    LegendEntry = 26,
+    DialogButton = 27,
+    MenuItem = 28,
+    CloseOverlay = 29,
+  };
+  struct HitTarget {
+    RectF rect;
+    Act act = Act::None;
+    int index = 0;
+  };
+  enum class Overlay : int { None = 0, Dialog = 1, About = 2, Settings = 3, Language = 4 };
+  struct DialogButton {
+    int id = 0;
+    std::string label;  // already translated
+    bool destructive = false;
+    bool cancel = false;
+  };
+  static constexpr int CMD_CANCEL = 0;
+  static constexpr int CMD_CLEAN_CONFIRM = 1;
+  static constexpr int CMD_OPEN_FM = 2;
+  static constexpr int CMD_SHOW_MANUAL = 3;
+  static constexpr int CMD_THEME_AUTO = 100;
+  static constexpr int CMD_THEME_LIGHT = 101;
+  static constexpr int CMD_THEME_DARK = 102;
+  static constexpr int CMD_LANG_AUTO = 200;
+  static constexpr int CMD_LANG_FIRST = 201;
+
+  // One sidebar group as shown: its visible categories, largest first.
+  struct VisibleGroup {
+    GroupKind group = Ides;
+    std::vector<int> categories;  // indices into m_cats
+    int64_t size = 0;
+  };
+  // m_selection of the list of entries to remove manually.
+  static constexpr const char* MANUAL_SELECTION = "__manual__";
+
   App();
   ~App();
   App(const App&) = delete;
@@ -150,6 +215,57 @@ class App {
   bool m_fm_detected_valid = false;
 
   RectF m_r_toolbar, m_r_sidebar, m_r_content, m_r_footer;
+
+  // Controller: results model, dialogs, cleaning and input.
+  // Queries and selection commands over m_cats; callers hold m_mutex (app_model.cpp).
+  std::vector<VisibleGroup> visible_groups() const;
+  int64_t total_reclaimable() const;
+  int64_t safe_reclaimable() const;
+  int64_t selected_size() const;
+  int selected_count() const;
+  void select_all_safe(CatState& cat);
+  void select_none(CatState& cat);
+  CatState* current_category();
+  const CatState* current_category() const;
+
+  // The last registered target containing the point, or Act::None with index 0 (app_dialog.cpp).
+  HitTarget target_at(double x, double y) const;
+  void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons);
+
+  // Cleaning (app_clean.cpp). confirm_clean, start_clean and reveal_or_explain
+  // run on the main thread without m_mutex held; do_clean is the clean thread;
+  // apply_deletion needs m_mutex held; show_failed_items_dialog is the poll
+  // tick's part after a collected worker.
+  void confirm_clean();
+  void start_clean();
+  void do_clean();
+  void apply_deletion(const std::vector<std::string>& deleted);
+  void reveal_or_explain(const std::string& path);
+  void show_failed_items_dialog();
+
+  // Input (app_input.cpp), main thread. on_scroll applies a wheel step that
+  // wheel_step derived from the event.
+  void on_click(double x, double y, bool right_button);
+  void on_motion(double x, double y);
+  void on_key(guint keyval, GdkModifierType state);
+  void on_scroll(double x, double y, double step);
+  static double wheel_step(const GdkEventScroll& event);
+  void overlay_back();
+  void fm_begin_edit();
+  void fm_commit();
+  bool fm_key(guint keyval, GdkModifierType state);
+  // Inserts the first line of a pasted text at the caret, without the
+  // characters the command may not hold.
+  void fm_paste(const std::string& clipboard);
+
+  std::vector<HitTarget> m_targets;  // registered by the last frame, in paint order
+  Act m_hover_act = Act::None;
+  Overlay m_overlay = Overlay::None;
+  std::vector<DialogButton> m_dialog_buttons;
+  bool m_clean_rtl = false;  // m_rtl when the clean started; read by the clean thread
+
+ private:
+  void run_action(Act act, int index);
 };
 
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as

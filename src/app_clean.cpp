@@ -1,0 +1,160 @@
+// Cleaning: the confirmation dialog, the clean worker that deletes the
+// selected entries without holding the mutex, the failed-items dialog when
+// the worker is collected, and the one way a path is shown in the file
+// manager.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "app.h"
+#include "deletion_guard.h"
+#include "format.h"
+#include "i18n.h"
+#include "shell_ops.h"
+
+namespace {
+
+// Like the scan threads, the clean thread yields to the desktop: nice 10 for
+// this thread only.
+void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); }
+
+// The clean thread must not read m_rtl, which every frame rewrites; it uses
+// the direction captured when the clean started.
+std::string isolate_ltr(const std::string& text, bool rtl) {
+  return rtl ? "\u2066" + text + "\u2069" : text;
+}
+
+struct Selected {
+  std::string path;
+  int64_t size;
+};
+
+}  // namespace
+
+void App::confirm_clean() {
+  int count = 0;
+  int64_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    count = selected_count();
+    size = selected_size();
+  }
+  if (count == 0) return;
+  std::string message =
+      I18n::instance().trf("%s item(s) · %s", ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  message += "\n";
+  message += tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
+                "Risky is not.");
+  show_dialog(tr("Delete permanently?"), message,
+              {{CMD_CLEAN_CONFIRM, tr("Delete permanently"), true, false}, {CMD_CANCEL, tr("Cancel"), false, true}});
+}
+
+void App::start_clean() {
+  // A scan still runs, or a finished worker waits for the poll tick.
+  if (m_worker.joinable()) return;
+  m_clean_rtl = m_rtl;
+  m_cleaning = true;
+  m_worker_running = true;
+  try {
+    m_worker = std::thread([this] {
+      do_clean();
+      m_worker_running = false;
+    });
+  } catch (const std::system_error&) {
+    // No thread, no clean: nothing was touched.
+    m_worker_running = false;
+    m_cleaning = false;
+  }
+}
+
+void App::do_clean() {
+  be_nice();
+
+  std::vector<Selected> selected;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const CatState& cat : m_cats)
+      for (const Item& item : cat.items)
+        if (item.selected) selected.push_back({item.path, item.size});
+  }
+  // The guard looks at the disk (lstat, realpath), so it runs without the
+  // mutex: a slow file system must not stall drawing.
+  std::vector<std::string> paths;
+  int64_t planned = 0;
+  for (Selected& entry : selected) {
+    if (deletion_guard::is_protected(entry.path)) continue;
+    if (entry.size > 0) planned += entry.size;
+    paths.push_back(std::move(entry.path));
+  }
+  if (paths.empty()) return;
+
+  const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    apply_deletion(result.deleted);
+    if (result.failed_count > 0) {
+      m_status_message = result.error;
+      m_failed_paths = result.failed;
+      for (size_t k = 0; k < result.failed.size(); ++k) {
+        const std::string& path = result.failed[k];
+        const std::string& reason = k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
+        if (std::any_of(m_manual.begin(), m_manual.end(), [&](const Item& it) { return it.path == path; })) continue;
+        bool found = false;
+        for (const CatState& cat : m_cats) {
+          for (const Item& item : cat.items) {
+            if (item.path != path) continue;
+            Item manual = item;
+            manual.detail = reason;
+            manual.selected = false;
+            m_manual.push_back(std::move(manual));
+            found = true;
+            break;
+          }
+          if (found) break;
+        }
+      }
+      m_failed_dialog_pending = true;
+    } else if (!result.deleted.empty()) {
+      m_status_message = I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(planned), m_clean_rtl).c_str());
+    }
+  }
+  m_dirty = true;
+}
+
+void App::apply_deletion(const std::vector<std::string>& deleted) {
+  if (deleted.empty()) return;
+  const std::set<std::string> gone(deleted.begin(), deleted.end());
+  for (CatState& cat : m_cats) std::erase_if(cat.items, [&](const Item& item) { return gone.count(item.path) > 0; });
+}
+
+void App::show_failed_items_dialog() {
+  std::vector<std::string> failed;
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    failed = m_failed_paths;
+    pending = m_failed_dialog_pending;
+    m_failed_dialog_pending = false;
+  }
+  if (!pending || failed.empty()) return;
+  std::string message = I18n::instance().trf("%s item(s) could not be deleted here.",
+                                             ltr(fmt::count(static_cast<int64_t>(failed.size()))).c_str());
+  message += "\n";
+  message += tr("Your file manager can remove them — it runs outside this app's restrictions. One click opens "
+                "the location.");
+  show_dialog(tr("Could not delete everything"), message,
+              {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}});
+}
+
+void App::reveal_or_explain(const std::string& path) {
+  if (shell_ops::reveal_in_file_manager(path)) return;
+  std::string message = tr("No file manager answered. The folder is here:");
+  message += "\n\n";
+  message += ltr(path);
+  show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
+}

@@ -1,0 +1,80 @@
+// Results model: what the sidebar lists, the totals every screen shows, the
+// bulk selection commands and the category the content area shows. Plain
+// walks over m_cats, recomputed on every call; the caller holds m_mutex.
+#include <algorithm>
+
+#include "app.h"
+
+std::vector<App::VisibleGroup> App::visible_groups() const {
+  std::vector<int64_t> totals(m_cats.size());
+  for (size_t i = 0; i < m_cats.size(); ++i) totals[i] = m_cats[i].total_size();
+
+  std::vector<VisibleGroup> groups;
+  for (int g = 0; g < _Count; ++g) {
+    VisibleGroup group;
+    group.group = static_cast<GroupKind>(g);
+    for (size_t i = 0; i < m_cats.size(); ++i) {
+      const CatState& cat = m_cats[i];
+      if (cat.def.group != g) continue;
+      // Scanned and found empty: nothing to show.
+      if (cat.did_scan && !cat.scanning && cat.items.empty()) continue;
+      group.categories.push_back(static_cast<int>(i));
+      group.size += totals[i];
+    }
+    if (group.categories.empty()) continue;
+    std::stable_sort(group.categories.begin(), group.categories.end(),
+                     [&](int a, int b) { return totals[a] > totals[b]; });
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+int64_t App::total_reclaimable() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats) total += cat.total_size();
+  return total;
+}
+
+int64_t App::safe_reclaimable() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats)
+    for (const Item& item : cat.items)
+      if (item.safety == Safe && item.size > 0) total += item.size;
+  return total;
+}
+
+int64_t App::selected_size() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats)
+    for (const Item& item : cat.items)
+      if (item.selected && item.size > 0) total += item.size;
+  return total;
+}
+
+int App::selected_count() const {
+  int count = 0;
+  for (const CatState& cat : m_cats)
+    for (const Item& item : cat.items)
+      if (item.selected) ++count;
+  return count;
+}
+
+void App::select_all_safe(CatState& cat) {
+  for (Item& item : cat.items)
+    if (item.safety == Safe && !item.keep_hint) item.selected = true;
+}
+
+void App::select_none(CatState& cat) {
+  for (Item& item : cat.items) item.selected = false;
+}
+
+CatState* App::current_category() {
+  return const_cast<CatState*>(static_cast<const App*>(this)->current_category());
+}
+
+const CatState* App::current_category() const {
+  if (m_selection.empty() || m_selection == MANUAL_SELECTION) return nullptr;
+  for (const CatState& cat : m_cats)
+    if (cat.def.id == m_selection) return &cat;
+  return nullptr;
+}

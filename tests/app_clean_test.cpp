@@ -1,0 +1,363 @@
+// The cleaning flow on real temporary trees, driven through the same calls
+// a click makes: the footer's delete button, the confirmation dialog, the
+// clean worker, the poll tick that collects it and the failed-items dialog.
+#include <ftw.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "app.h"
+#include "child_process.h"
+#include "i18n.h"
+#include "settings.h"
+#include "temp_home.h"
+
+namespace {
+
+constexpr int64_t MB = 1024 * 1024;
+constexpr uid_t NOBODY = 65534;
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+Item entry(const std::string& path, int64_t size, bool selected = true) {
+  Item it;
+  it.path = path;
+  it.name = path.substr(path.rfind('/') + 1);
+  it.detail = "original detail";
+  it.size = size;
+  it.size_known = true;
+  it.selected = selected;
+  return it;
+}
+
+CatState category(const std::string& id, std::vector<Item> items) {
+  CatState c;
+  c.def.id = id;
+  c.def.path = "/somewhere/" + id;
+  c.items = std::move(items);
+  c.did_scan = true;
+  return c;
+}
+
+std::vector<std::string> paths_of(const App& app) {
+  std::vector<std::string> out;
+  for (const CatState& cat : app.m_cats)
+    for (const Item& it : cat.items) out.push_back(it.path);
+  return out;
+}
+
+// What a frame registers while the footer shows a selection.
+void register_footer(App& app) {
+  app.m_targets.clear();
+  app.m_targets.push_back({RectF{900, 660, 180, 36}, App::Act::Clean, 0});
+}
+
+// What a frame registers while the dialog overlay is open: the backdrop,
+// then one target per button.
+void register_dialog(App& app) {
+  app.m_targets.clear();
+  app.m_targets.push_back({RectF{0, 0, 1100, 720}, App::Act::CloseOverlay, 0});
+  for (size_t i = 0; i < app.m_dialog_buttons.size(); ++i)
+    app.m_targets.push_back({RectF{400.0f + 150.0f * i, 400, 140, 36}, App::Act::DialogButton, app.m_dialog_buttons[i].id});
+}
+
+void click_delete(App& app) {
+  register_footer(app);
+  app.on_click(950, 670, false);
+}
+
+void click_dialog_button(App& app, int id) {
+  register_dialog(app);
+  for (size_t i = 0; i < app.m_dialog_buttons.size(); ++i)
+    if (app.m_dialog_buttons[i].id == id) {
+      app.on_click(400 + 150.0 * i + 10, 410, false);
+      return;
+    }
+  ADD_FAILURE() << "no dialog button " << id;
+}
+
+// Runs poll ticks until the worker has been collected.
+void wait_for_worker(App& app) {
+  while (app.m_worker.joinable()) {
+    if (app.m_worker_running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app.on_poll();
+  }
+}
+
+void clean_selection(App& app) {
+  click_delete(app);
+  ASSERT_EQ(app.m_overlay, App::Overlay::Dialog);
+  click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
+  wait_for_worker(app);
+}
+
+void give_tree_to_nobody(const std::string& root) {
+  nftw(
+      root.c_str(),
+      [](const char* path, const struct stat*, int, struct FTW*) {
+        return lchown(path, NOBODY, NOBODY) == 0 ? 0 : 1;
+      },
+      16, FTW_PHYS);
+}
+
+// Runs body in a forked child that dropped to nobody, so that permissions
+// refuse what root could do; returns what the body reported.
+std::string run_as_nobody(const std::function<std::string()>& body) {
+  const ChildOutcome outcome = run_in_child([&] { return drop_to_nobody() ? body() : "could not drop privileges"; });
+  return outcome.ok() ? outcome.output : outcome.output + "\nchild did not exit cleanly";
+}
+
+class CleanTest : public ::testing::Test {
+ protected:
+  void SetUp() override { I18n::instance().set_language("en"); }
+  TempHome home;
+  App app;
+};
+
+TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
+  app.m_cats.push_back(category("c", {entry("/x/a", 1 * MB), entry("/x/b", 2 * MB), entry("/x/c", -1),
+                                      entry("/x/d", 5 * MB, false)}));
+  click_delete(app);
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
+  EXPECT_EQ(app.m_dialog_message,
+            "3 item(s) · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
+            "anything marked Risky is not.");
+  ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
+  EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
+  EXPECT_EQ(app.m_dialog_buttons[0].label, "Delete permanently");
+  EXPECT_TRUE(app.m_dialog_buttons[0].destructive);
+  EXPECT_EQ(app.m_dialog_buttons[1].id, App::CMD_CANCEL);
+  EXPECT_TRUE(app.m_dialog_buttons[1].cancel);
+
+  App empty;
+  empty.m_cats.push_back(category("c", {entry("/x/a", MB, false)}));
+  click_delete(empty);
+  EXPECT_EQ(empty.m_overlay, App::Overlay::None);
+}
+
+TEST_F(CleanTest, CancelOrEscapeInTheConfirmationDeletesNothing) {
+  const std::string a = home.write("cache/a/file");
+  app.m_cats.push_back(category("c", {entry(home.path("cache/a"), MB)}));
+
+  click_delete(app);
+  click_dialog_button(app, App::CMD_CANCEL);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None);
+
+  click_delete(app);
+  app.on_key(GDK_KEY_Escape, GdkModifierType(0));
+  EXPECT_EQ(app.m_overlay, App::Overlay::None);
+
+  EXPECT_FALSE(app.m_worker.joinable());
+  EXPECT_FALSE(app.m_cleaning);
+  EXPECT_TRUE(exists(a));
+  EXPECT_EQ(paths_of(app).size(), 1u);
+}
+
+TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
+  const std::string a = home.mkdir("cache/a");
+  home.write("cache/a/deep/file", std::string(10000, 'x'));
+  const std::string b = home.write("cache/b");
+  const std::string kept = home.write("cache/kept");
+  const std::string documents = home.mkdir("Documents");  // protected: skipped without a word
+  app.m_cats.push_back(category("one", {entry(a, 2 * MB), entry(kept, 9 * MB, false), entry(b, -1)}));
+  app.m_cats.push_back(category("two", {entry(documents, 4 * MB)}));
+
+  clean_selection(app);
+
+  EXPECT_FALSE(exists(a));
+  EXPECT_FALSE(exists(b));
+  EXPECT_TRUE(exists(kept));
+  EXPECT_TRUE(exists(documents));
+  EXPECT_EQ(paths_of(app), (std::vector<std::string>{kept, documents}));
+  EXPECT_TRUE(app.m_cats[1].items[0].selected);
+  EXPECT_EQ(app.m_status_message, "2.00 MB freed");
+  EXPECT_FALSE(app.m_cleaning);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
+  EXPECT_TRUE(app.m_manual.empty());
+  EXPECT_TRUE(app.m_failed_paths.empty());
+}
+
+TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
+  const std::string a = home.write("cache/a");
+  app.m_rtl = true;
+  app.m_cats.push_back(category("c", {entry(a, 2 * MB)}));
+  click_delete(app);
+  EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
+            "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
+  click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
+  wait_for_worker(app);
+  EXPECT_EQ(app.m_status_message, "\u20662.00 MB\u2069 freed");
+}
+
+TEST_F(CleanTest, OnlyProtectedSelectedChangesNothing) {
+  const std::string documents = home.mkdir("Documents");
+  app.m_status_message = "earlier";
+  app.m_cats.push_back(category("c", {entry(documents, MB), entry("/usr", MB)}));
+  clean_selection(app);
+  EXPECT_TRUE(exists(documents));
+  EXPECT_EQ(paths_of(app).size(), 2u);
+  EXPECT_EQ(app.m_status_message, "earlier");
+  EXPECT_EQ(app.m_overlay, App::Overlay::None);
+  EXPECT_FALSE(app.m_cleaning);
+}
+
+TEST_F(CleanTest, ConfirmingWhileAWorkerIsAttachedDoesNothing) {
+  const std::string a = home.write("cache/a");
+  app.m_cats.push_back(category("c", {entry(a, MB)}));
+  click_delete(app);
+
+  // A scan in progress holds the one worker slot.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  app.m_scanning = true;
+  app.m_worker_running = true;
+  app.m_worker = std::thread([&app = app, released] {
+    released.wait();
+    app.m_worker_running = false;
+  });
+
+  click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None);
+  EXPECT_FALSE(app.m_cleaning);
+  release.set_value();
+  wait_for_worker(app);
+  EXPECT_TRUE(exists(a));
+  EXPECT_EQ(paths_of(app), (std::vector<std::string>{a}));
+}
+
+TEST_F(CleanTest, ACleanThatGetsNoThreadTouchesNothing) {
+  const std::string a = home.write("cache/a");
+  give_tree_to_nobody(home.root());
+  app.m_cats.push_back(category("c", {entry(a, MB)}));
+  const std::string report = run_as_nobody([&] {
+    const struct rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) return std::string("setrlimit failed");
+    clean_selection(app);
+    std::ostringstream out;
+    out << "cleaning " << app.m_cleaning << " worker " << app.m_worker.joinable() << " overlay "
+        << static_cast<int>(app.m_overlay) << " entries " << paths_of(app).size();
+    return out.str();
+  });
+  EXPECT_EQ(report, "cleaning 0 worker 0 overlay 0 entries 1");
+  EXPECT_TRUE(exists(a));
+}
+
+TEST_F(CleanTest, RevealWithoutAFileManagerExplainsWithThePath) {
+  SettingsStore::instance().mutable_get().file_manager_command = "/nonexistent/file-manager %s";
+  app.reveal_or_explain("/home/ana/x");
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_title, "Could not open the file manager");
+  EXPECT_EQ(app.m_dialog_message, "No file manager answered. The folder is here:\n\n/home/ana/x");
+  ASSERT_EQ(app.m_dialog_buttons.size(), 1u);
+  EXPECT_EQ(app.m_dialog_buttons[0].label, "Close");
+  EXPECT_TRUE(app.m_dialog_buttons[0].cancel);
+
+  App answered;
+  SettingsStore::instance().mutable_get().file_manager_command = "true";
+  answered.reveal_or_explain("/home/ana/x");
+  EXPECT_EQ(answered.m_overlay, App::Overlay::None);
+}
+
+TEST_F(CleanTest, RescanKeepsTheManualList) {
+  home.mkdir(".gradle/caches/modules-2");
+  app.m_manual.push_back(entry("/elsewhere/stuck", MB, false));
+  app.m_manual[0].detail = "No access from inside this app";
+  app.m_status_message = "1.00 MB freed";
+  app.on_key(GDK_KEY_F5, GdkModifierType(0));
+  wait_for_worker(app);
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, "/elsewhere/stuck");
+  EXPECT_EQ(app.m_manual[0].detail, "No access from inside this app");
+  EXPECT_EQ(app.m_status_message, "");
+  EXPECT_FALSE(app.m_cats.empty());
+}
+
+TEST_F(CleanTest, ApplyDeletionRemovesEveryCopyAndKeepsOrderAndManualList) {
+  app.m_cats.push_back(category("a", {entry("/p/1", 1), entry("/p/2", 1), entry("/p/3", 1)}));
+  app.m_cats.push_back(category("b", {entry("/p/2", 1), entry("/p/4", 1)}));
+  app.m_manual.push_back(entry("/p/2", 1, false));
+  app.apply_deletion({"/p/2", "/p/4", "/p/missing"});
+  EXPECT_EQ(paths_of(app), (std::vector<std::string>{"/p/1", "/p/3"}));
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  app.apply_deletion({});
+  EXPECT_EQ(paths_of(app).size(), 2u);
+}
+
+// Two of five deletions fail, for two different reasons, in a child that
+// runs as nobody; a protected sixth entry is left out without a word. The
+// same selection is then cleaned again.
+TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
+  const std::string a = home.write("cache/a");
+  const std::string b = home.mkdir("cache/b");
+  home.write("cache/b/inner/file");
+  const std::string c = home.write("cache/c");
+  const std::string refused = home.mkdir("cache/refused");  // holds a read-only folder
+  home.write("cache/refused/ro/file");
+  home.write("cache/refused/loose");
+  const std::string locked = home.mkdir("locked");  // the parent cannot be read
+  const std::string unreachable = home.write("locked/d");
+  const std::string documents = home.mkdir("Documents");
+  give_tree_to_nobody(home.root());
+  ASSERT_EQ(chmod(home.path("cache/refused/ro").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0333), 0);
+
+  app.m_cats.push_back(category("one", {entry(a, MB), entry(b, MB), entry(refused, 3 * MB)}));
+  app.m_cats.push_back(category("two", {entry(c, MB), entry(unreachable, MB), entry(documents, MB)}));
+
+  const std::string report = run_as_nobody([&] {
+    std::ostringstream out;
+    clean_selection(app);
+    for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
+    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << " | " << m.selected << "\n";
+    out << "status " << app.m_status_message << "\n";
+    out << "dialog " << app.m_dialog_title << " | " << app.m_dialog_message << "\n";
+    for (const App::DialogButton& button : app.m_dialog_buttons) out << "button " << button.id << " " << button.label << "\n";
+
+    // "Close", then the same selection once more.
+    click_dialog_button(app, App::CMD_CANCEL);
+    clean_selection(app);
+    out << "again manual " << app.m_manual.size() << "\n";
+    out << "again dialog " << app.m_dialog_message << "\n";
+    click_dialog_button(app, App::CMD_SHOW_MANUAL);
+    out << "selection " << app.m_selection << " overlay " << static_cast<int>(app.m_overlay) << "\n";
+    return out.str();
+  });
+  chmod(locked.c_str(), 0755);
+
+  const std::string failed_dialog =
+      "Could not delete everything | 2 item(s) could not be deleted here.\nYour file manager can remove them — it "
+      "runs outside this app's restrictions. One click opens the location.";
+  EXPECT_EQ(report, "left " + refused + "\n" +               //
+                        "left " + unreachable + "\n" +       //
+                        "left " + documents + "\n" +         //
+                        "manual " + refused + " | The item could not be moved | 0\n" +
+                        "manual " + unreachable + " | No access from inside this app | 0\n" +
+                        "status The item could not be moved\n" +  //
+                        "dialog " + failed_dialog + "\n" +         //
+                        "button 3 Show the list\n" +               //
+                        "button 0 Close\n" +                       //
+                        "again manual 2\n" +                       //
+                        "again dialog " + failed_dialog.substr(failed_dialog.find(" | ") + 3) + "\n" +
+                        "selection __manual__ overlay 0\n");
+  EXPECT_FALSE(exists(a));
+  EXPECT_FALSE(exists(b));
+  EXPECT_FALSE(exists(c));
+  EXPECT_FALSE(exists(home.path("cache/refused/loose"))) << "what could go, went";
+  EXPECT_TRUE(exists(home.path("cache/refused/ro/file")));
+  EXPECT_TRUE(exists(unreachable));
+  EXPECT_TRUE(exists(documents));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Sidebar groups, totals, selection commands and the current category on a
+// hand-made model.
+#include <gtest/gtest.h>
+
+#include "app.h"
+
+namespace {
+
+Item item(const std::string& path, int64_t size, SafetyLevel safety = Safe, bool selected = false) {
+  Item it;
+  it.path = path;
+  it.name = path;
+  it.size = size;
+  it.size_known = size >= 0;
+  it.safety = safety;
+  it.selected = selected;
+  return it;
+}
+
+CatState cat(const std::string& id, GroupKind group, std::vector<Item> items, bool did_scan = true,
+             bool scanning = false) {
+  CatState c;
+  c.def.id = id;
+  c.def.group = group;
+  c.def.path = "/x/" + id;
+  c.items = std::move(items);
+  c.did_scan = did_scan;
+  c.scanning = scanning;
+  return c;
+}
+
+std::vector<int> group_order(const std::vector<App::VisibleGroup>& groups) {
+  std::vector<int> out;
+  for (const App::VisibleGroup& g : groups) out.push_back(g.group);
+  return out;
+}
+
+TEST(VisibleGroups, ListsUnscannedAndScanningHidesScannedEmpty) {
+  App app;
+  app.m_cats.push_back(cat("logsA", Logs, {item("/l/a", 5)}));
+  app.m_cats.push_back(cat("ideEmpty", Ides, {}));                             // scanned, empty: hidden
+  app.m_cats.push_back(cat("ideWaiting", Ides, {}, false));                     // not scanned yet
+  app.m_cats.push_back(cat("javaNow", Java, {}, false, true));                  // being scanned
+  app.m_cats.push_back(cat("pyEmpty", Python, {}));                             // whole group hidden
+  app.m_cats.push_back(cat("ideBig", Ides, {item("/i/a", 300), item("/i/b", -1)}));
+  app.m_cats.push_back(cat("ideSmall", Ides, {item("/i/c", 20), item("/i/d", 0)}));
+
+  const std::vector<App::VisibleGroup> groups = app.visible_groups();
+  EXPECT_EQ(group_order(groups), (std::vector<int>{Ides, Java, Logs}));
+  ASSERT_EQ(groups.size(), 3u);
+  // Largest category first; the unscanned one (total 0) last.
+  EXPECT_EQ(groups[0].categories, (std::vector<int>{5, 6, 2}));
+  EXPECT_EQ(groups[0].size, 320);
+  EXPECT_EQ(groups[1].categories, (std::vector<int>{3}));
+  EXPECT_EQ(groups[1].size, 0);
+  EXPECT_EQ(groups[2].size, 5);
+}
+
+TEST(VisibleGroups, GroupsKeepCatalogOrderWhateverTheirSize) {
+  App app;
+  app.m_cats.push_back(cat("logs", Logs, {item("/a", 1000)}));
+  app.m_cats.push_back(cat("android", Android, {item("/b", 1)}));
+  app.m_cats.push_back(cat("ides", Ides, {item("/c", 10)}));
+  EXPECT_EQ(group_order(app.visible_groups()), (std::vector<int>{Ides, Android, Logs}));
+}
+
+TEST(VisibleGroups, BeforeTheFirstResultEveryGroupIsListedEmpty) {
+  App app;
+  for (int g = 0; g < _Count; ++g) app.m_cats.push_back(cat("c" + std::to_string(g), GroupKind(g), {}, false));
+  const std::vector<App::VisibleGroup> groups = app.visible_groups();
+  ASSERT_EQ(groups.size(), size_t(_Count));
+  for (const App::VisibleGroup& g : groups) EXPECT_EQ(g.size, 0);
+}
+
+TEST(Totals, OnlyPositiveSizesCount) {
+  App app;
+  app.m_cats.push_back(cat("a", Ides,
+                           {item("/a1", 10, Safe, true), item("/a2", -1, Safe, true), item("/a3", 0, Caution, true),
+                            item("/a4", 5, Risky)}));
+  app.m_cats.push_back(cat("b", Java, {item("/b1", 100, Caution, true), item("/b2", 7, Safe)}));
+  EXPECT_EQ(app.total_reclaimable(), 122);
+  EXPECT_EQ(app.safe_reclaimable(), 17);
+  EXPECT_EQ(app.selected_size(), 110);
+  // Unmeasured and empty entries still count as selected.
+  EXPECT_EQ(app.selected_count(), 4);
+}
+
+TEST(Totals, EmptyModelIsZero) {
+  App app;
+  EXPECT_EQ(app.total_reclaimable(), 0);
+  EXPECT_EQ(app.safe_reclaimable(), 0);
+  EXPECT_EQ(app.selected_size(), 0);
+  EXPECT_EQ(app.selected_count(), 0);
+  EXPECT_TRUE(app.visible_groups().empty());
+}
+
+TEST(Selection, SelectAllSafeSkipsKeptCautionAndRiskyAndKeepsExistingSelection) {
+  App app;
+  Item kept = item("/v/2.0", 50, Risky);
+  kept.keep_hint = true;
+  Item kept_safe = item("/v/odd", 50, Safe);  // a keep mark alone is enough to stay unselected
+  kept_safe.keep_hint = true;
+  app.m_cats.push_back(cat("v", Android,
+                           {item("/v/1.0", 10), kept, kept_safe, item("/v/c", 5, Caution),
+                            item("/v/r", 5, Risky, true), item("/v/1.5", -1)}));
+  app.m_cats.push_back(cat("other", Java, {item("/o/1", 10)}));
+
+  app.select_all_safe(app.m_cats[0]);
+  std::vector<bool> selected;
+  for (const Item& it : app.m_cats[0].items) selected.push_back(it.selected);
+  EXPECT_EQ(selected, (std::vector<bool>{true, false, false, false, true, true}));
+  EXPECT_FALSE(app.m_cats[1].items[0].selected);
+
+  app.select_none(app.m_cats[0]);
+  for (const Item& it : app.m_cats[0].items) EXPECT_FALSE(it.selected);
+}
+
+TEST(Selection, SelectAllSafeInCautionCategorySelectsNothing) {
+  App app;
+  app.m_cats.push_back(cat("c", Java, {item("/c/1", 10, Caution), item("/c/2", 10, Caution)}));
+  app.select_all_safe(app.m_cats[0]);
+  EXPECT_EQ(app.selected_count(), 0);
+}
+
+TEST(CurrentCategory, FollowsSelection) {
+  App app;
+  app.m_cats.push_back(cat("a", Ides, {}));
+  app.m_cats.push_back(cat("b", Ides, {}));
+  const App& const_app = app;
+
+  struct Case {
+    const char* selection;
+    int expected;  // index into m_cats, -1 for none
+  };
+  for (const Case& c : {Case{"", -1}, Case{"__manual__", -1}, Case{"b", 1}, Case{"a", 0}, Case{"gone", -1}}) {
+    app.m_selection = c.selection;
+    const CatState* want = c.expected < 0 ? nullptr : &app.m_cats[c.expected];
+    EXPECT_EQ(app.current_category(), want) << c.selection;
+    EXPECT_EQ(const_app.current_category(), want) << c.selection;
+  }
+}
+
+TEST(HitTesting, LaterTargetWinsAndEdgesCount) {
+  App app;
+  app.m_targets.push_back({RectF{0, 0, 100, 100}, App::Act::CloseOverlay, 0});
+  app.m_targets.push_back({RectF{10, 10, 20, 20}, App::Act::ToggleItem, 4});
+
+  struct Case {
+    double x, y;
+    App::Act act;
+    int index;
+  };
+  for (const Case& c : {Case{15, 15, App::Act::ToggleItem, 4}, Case{10, 10, App::Act::ToggleItem, 4},
+                        Case{30, 30, App::Act::ToggleItem, 4}, Case{30.5, 30, App::Act::CloseOverlay, 0},
+                        Case{100, 100, App::Act::CloseOverlay, 0}, Case{100.5, 50, App::Act::None, 0},
+                        Case{-1, -1, App::Act::None, 0}}) {
+    const App::HitTarget hit = app.target_at(c.x, c.y);
+    EXPECT_EQ(hit.act, c.act) << c.x << "," << c.y;
+    EXPECT_EQ(hit.index, c.index) << c.x << "," << c.y;
+  }
+}
+
+TEST(Dialog, ReplacesAnyOverlayAndRequestsRedraw) {
+  App app;
+  app.m_overlay = App::Overlay::Settings;
+  app.m_dirty = false;
+  app.show_dialog("T", "line 1\nline 2", {{App::CMD_CLEAN_CONFIRM, "Go", true, false}, {App::CMD_CANCEL, "No", false, true}});
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_title, "T");
+  EXPECT_EQ(app.m_dialog_message, "line 1\nline 2");
+  ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
+  EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
+  EXPECT_TRUE(app.m_dialog_buttons[0].destructive);
+  EXPECT_TRUE(app.m_dialog_buttons[1].cancel);
+  EXPECT_TRUE(app.m_dirty.load());
+}
+
+}  // namespace
