@@ -1,9 +1,5 @@
 #include "deletion_guard.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +9,7 @@
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
+#include "text_file.h"
 
 namespace deletion_guard {
 namespace {
@@ -70,25 +67,6 @@ std::optional<std::string> resolve(const std::string& path, int* error) {
   return normalize(buf);
 }
 
-std::string read_small_file(const std::string& path) {
-  std::string text;
-  // Non-blocking, so that a FIFO in its place cannot stall the guard.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return text;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char buf[4096];
-    while (text.size() < MAX_USER_DIRS_BYTES) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text.append(buf, static_cast<size_t>(n));
-    }
-  }
-  ::close(fd);
-  return text;
-}
-
 // The home as configured and, when a link leads there, as really located.
 std::vector<std::string> homes() {
   std::vector<std::string> result;
@@ -117,7 +95,9 @@ const std::unordered_set<std::string>& protected_exact() {
     };
     const std::vector<std::string> all_homes = homes();
     if (all_homes.empty()) return set;
-    const std::string text = read_small_file(all_homes.front() + "/.config/user-dirs.dirs");
+    // Read without blocking: a FIFO or device in its place is no such file.
+    std::string text;
+    text_file::read_small(all_homes.front() + "/.config/user-dirs.dirs", MAX_USER_DIRS_BYTES, text);
     for (const std::string& home : all_homes) {
       set.insert(home);
       for (const char* name : kHomeFolders) set.insert(home + "/" + name);

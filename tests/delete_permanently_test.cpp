@@ -36,6 +36,7 @@
 #include "child_process.h"
 #include "deletion_guard.h"
 #include "i18n.h"
+#include "mounts.h"
 #include "sandbox.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -73,14 +74,7 @@ int record_entry(const char* p, const struct stat* st, int type, struct FTW*) {
     ssize_t n = ::readlink(p, target, sizeof target);
     what += "link " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
   } else if (type == FTW_F) {
-    std::string bytes;
-    if (FILE* f = std::fopen(p, "rb")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-      std::fclose(f);
-    }
-    what += "file " + bytes;
+    what += "file " + read_file(p);
   } else {
     what += "dir";
   }
@@ -219,6 +213,13 @@ TEST_F(DeleteTest, AMissingEntryInAnExistingFolderCountsAsDeleted) {
   const DeleteResult r = delete_permanently({path("never-was")});
   EXPECT_EQ(r.deleted, std::vector<std::string>{path("never-was")});
   EXPECT_EQ(r.failed_count, 0);
+}
+
+TEST_F(DeleteTest, ANameLongerThanTheFileSystemAllowsFails) {
+  const std::string name(300, 'x');
+  const DeleteResult r = delete_permanently({path(name)});
+  EXPECT_EQ(r.failed, std::vector<std::string>{path(name)});
+  EXPECT_EQ(r.failed_reasons, std::vector<std::string>{tr_of(NOT_REMOVED)});
 }
 
 TEST_F(DeleteTest, AFolderThatCannotBeOpenedIsNoAccess) {
@@ -598,7 +599,7 @@ TEST_F(DeleteTest, ALinkToTheRootInsideTheTreeRemovesOnlyTheLink) {
     if (!drop_to_nobody()) return "skip: cannot become nobody";
     set_env("HOME", "/h");
     const DeleteResult r = delete_permanently({"/h/tree", "/h/rootlink", "/h/other"});
-    std::string out;
+    std::string out = mounts::all().empty() ? "" : "a mount table without /proc\n";
     for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
     for (const std::string& p : r.failed) out += "failed " + p + "\n";
     return out;
@@ -728,20 +729,26 @@ TEST_F(DeleteAsNobodyTest, AReadOnlySubfolderStaysWithItsFilesAndTheRestGoes) {
   for (const char* gone : {"box/tree/d0", "box/tree/d1", "box/tree/d2"}) EXPECT_FALSE(exists(path(gone))) << gone;
 }
 
+// Folders that cannot be opened (another owner's, or without the right to
+// read) or whose entries cannot be looked at (without the right to search).
 TEST_F(DeleteAsNobodyTest, AnUnreadableFolderStaysAndTheRestGoes) {
   make_tree("box/tree", 2, 2);
   write("box/tree/secret/file", "s");
   write("box/tree/locked/file", "l");
+  write("box/tree/nosearch/file", "n");
   root_owned = {"box/tree/secret"};
   ASSERT_EQ(::chmod(path("box/tree/secret").c_str(), 0700), 0);
   ASSERT_EQ(::chmod(path("box/tree/locked").c_str(), 0300), 0);
+  ASSERT_EQ(::chmod(path("box/tree/nosearch").c_str(), 0600), 0);
   const ChildOutcome outcome = delete_as_nobody({path("box/tree")});
   ::chmod(path("box/tree/locked").c_str(), 0700);
+  ::chmod(path("box/tree/nosearch").c_str(), 0700);
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
   EXPECT_EQ(outcome.output, "failed " + path("box/tree") + ": " + tr_of(NOT_REMOVED) + "\n");
   EXPECT_TRUE(exists(path("box/tree/secret/file")));
   EXPECT_TRUE(exists(path("box/tree/locked/file")));
+  EXPECT_TRUE(exists(path("box/tree/nosearch/file")));
   EXPECT_FALSE(exists(path("box/tree/d0")));
   EXPECT_FALSE(exists(path("box/tree/d1")));
 }

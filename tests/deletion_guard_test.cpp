@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -317,6 +318,21 @@ TEST_F(GuardTest, RefusesAMountPointAndAllowsWhatIsInsideIt) {
   const std::vector<std::string> verdicts = judge_in_child(cases, mounted, &skipped);
   if (skipped) GTEST_SKIP() << "no private mount namespace here (needs root or CAP_SYS_ADMIN)";
   expect_verdicts(cases, verdicts);
+}
+
+// A FIFO in place of the user-directories file would block a plain open for
+// good; the guard reads nothing from it and goes on.
+TEST_F(GuardTest, AUserDirectoriesFileThatIsNotAFileIsIgnored) {
+  const std::string file = H + "/.config/user-dirs.dirs";
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  const std::vector<GuardCase> cases = {{H + "/.cache", P}, {H + "/Herunterladen", nullptr}};
+  const auto home_with_alarm = [this] {
+    ::alarm(10);
+    set_env("HOME", H.c_str());
+    return true;
+  };
+  expect_verdicts(cases, judge_in_child(cases, home_with_alarm));
 }
 
 TEST(GuardUserDirsTest, ReadsAssignmentsOfTheHomeAndAbsolutePaths) {
