@@ -108,6 +108,42 @@ struct Builder {
   }
 };
 
+// The project search categories. A table of its own because the names they
+// look for are needed by every walk, whether or not the projects folder
+// exists, and walks read them on threads of their own while the catalog may
+// be rebuilt.
+struct ProjectSearchRow {
+  const char* id;
+  const char* title;
+  const char* subtitle;
+  Glyph glyph;
+  std::vector<std::string> names;
+  SafetyLevel safety;
+};
+
+const std::vector<ProjectSearchRow>& project_search_rows() {
+  static const std::vector<ProjectSearchRow> rows = {
+      {"nodeModules", "node_modules", "Dependency folders in your projects — npm install restores them", Folder,
+       {"node_modules"}, Safe},
+      {"buildDirs", "Build output", "build, out and target folders in your projects", Cube,
+       {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
+        "cmake-build-relwithdebinfo"},
+       Safe},
+      {"webCaches", "Web framework caches", "Rebuilt by the next build in your projects", Cube,
+       {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"}, Safe},
+      {"vendored", "Vendored dependencies", "Dependency folders your tools can fetch again", Folder,
+       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution},
+      {"testOutput", "Test reports", "Coverage and test output in your projects", Doc, {"coverage", ".nyc_output"},
+       Safe},
+      {"pycache", "__pycache__", "Compiled Python bytecode in your projects", Snake,
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe},
+      {"venvs", "Virtual environments", "venv and .venv folders — recreated from requirements", Snake,
+       {"venv", ".venv", ".tox"}, Caution},
+      {"gradleProject", "Project Gradle caches", ".gradle folders inside your projects", Box, {".gradle"}, Safe},
+  };
+  return rows;
+}
+
 std::vector<CategoryDef> build() {
   const std::string home_dir = home();
   if (home_dir.empty()) return {};
@@ -285,26 +321,8 @@ std::vector<CategoryDef> build() {
          H(".espressif/tools"), Caution, true);
 
   // Your projects
-  b.recursive("nodeModules", Projects, "node_modules",
-              "Dependency folders in your projects — npm install restores them", Folder, {"node_modules"},
-              Safe);
-  b.recursive("buildDirs", Projects, "Build output", "build, out and target folders in your projects", Cube,
-              {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
-               "cmake-build-relwithdebinfo"},
-              Safe);
-  b.recursive("webCaches", Projects, "Web framework caches", "Rebuilt by the next build in your projects",
-              Cube, {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"},
-              Safe);
-  b.recursive("vendored", Projects, "Vendored dependencies", "Dependency folders your tools can fetch again",
-              Folder, {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution);
-  b.recursive("testOutput", Projects, "Test reports", "Coverage and test output in your projects", Doc,
-              {"coverage", ".nyc_output"}, Safe);
-  b.recursive("pycache", Projects, "__pycache__", "Compiled Python bytecode in your projects", Snake,
-              {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe);
-  b.recursive("venvs", Projects, "Virtual environments", "venv and .venv folders — recreated from requirements",
-              Snake, {"venv", ".venv", ".tox"}, Caution);
-  b.recursive("gradleProject", Projects, "Project Gradle caches", ".gradle folders inside your projects", Box,
-              {".gradle"}, Safe);
+  for (const ProjectSearchRow& row : project_search_rows())
+    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety);
 
   // Logs
   b.items("npmLogs", Logs, "npm logs", "~/.npm/_logs — one file per failed install", Doc, H(".npm/_logs"), Safe);
@@ -346,9 +364,8 @@ const std::vector<std::string>& recursive_skip() {
 const std::vector<std::string>& recursive_claimed() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> names;
-    for (const CategoryDef& d : all()) {
-      if (d.listing != Recursive) continue;
-      for (const std::string& n : d.names) {
+    for (const ProjectSearchRow& row : project_search_rows()) {
+      for (const std::string& n : row.names) {
         bool seen = false;
         for (const std::string& m : names) seen = seen || m == n;
         if (!seen) names.push_back(n);
