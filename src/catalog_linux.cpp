@@ -20,46 +20,29 @@ bool dir_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string home() { return real_home(); }
+std::string under(const std::string& base, const char* rel) { return base + "/" + rel; }
 
 // An XDG base directory: the variable when absolute and outside a sandbox,
-// else the fallback under the home (empty without a home).
-std::string xdg(const char* var, const char* fallback) {
+// else the fallback under the home.
+std::string xdg(const char* var, const std::string& home, const char* fallback) {
   if (!running_in_snap() && !running_in_flatpak()) {
     const char* v = env_or_null(var);
     if (v && v[0] == '/') return v;
   }
-  const std::string h = home();
-  return h.empty() ? std::string() : h + "/" + fallback;
+  return under(home, fallback);
 }
 
-std::string cache_home() { return xdg("XDG_CACHE_HOME", ".cache"); }
-std::string data_home() { return xdg("XDG_DATA_HOME", ".local/share"); }
-std::string config_home() { return xdg("XDG_CONFIG_HOME", ".config"); }
-// Where tools keep logs and other state under the XDG layout. The JetBrains
-// IDEs' own log folders lie inside their cache folders, which the
-// "jetbrainsCaches" category already measures; this folder holds nothing that
-// another category lists, so no byte is counted twice.
-std::string state_home() { return xdg("XDG_STATE_HOME", ".local/state"); }
-
-std::string h(const char* rel) {
-  const std::string base = home();
-  return base.empty() ? std::string() : base + "/" + rel;
-}
-
-std::string android_sdk() {
+std::string android_sdk(const std::string& home) {
   for (const char* var : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     const char* v = env_or_null(var);
     if (v && dir_exists(v)) return v;
   }
   for (const char* rel : {"Android/Sdk", "Android/sdk", ".android-sdk"}) {
-    std::string p = h(rel);
+    std::string p = under(home, rel);
     if (dir_exists(p)) return p;
   }
   return std::string();
 }
-
-std::string under(const std::string& base, const char* rel) { return base + "/" + rel; }
 
 struct Builder {
   std::vector<CategoryDef> out;
@@ -145,13 +128,17 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
 }
 
 std::vector<CategoryDef> build() {
-  const std::string home_dir = home();
+  const std::string home_dir = real_home();
   if (home_dir.empty()) return {};
-  const std::string cache = cache_home();
-  const std::string data = data_home();
-  const std::string config = config_home();
-  const std::string sdk = android_sdk();
-  const std::string state = state_home();
+  const std::string cache = xdg("XDG_CACHE_HOME", home_dir, ".cache");
+  const std::string data = xdg("XDG_DATA_HOME", home_dir, ".local/share");
+  const std::string config = xdg("XDG_CONFIG_HOME", home_dir, ".config");
+  const std::string sdk = android_sdk(home_dir);
+  // Where tools keep logs and other state under the XDG layout. The JetBrains
+  // IDEs' own log folders lie inside their cache folders, which the
+  // "jetbrainsCaches" category already measures; this folder holds nothing
+  // that another category lists, so no byte is counted twice.
+  const std::string state = xdg("XDG_STATE_HOME", home_dir, ".local/state");
   auto H = [&](const char* rel) { return under(home_dir, rel); };
 
   Builder b;
