@@ -20,46 +20,29 @@ bool dir_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string home() { return real_home(); }
+std::string under(const std::string& base, const char* rel) { return base + "/" + rel; }
 
 // An XDG base directory: the variable when absolute and outside a sandbox,
-// else the fallback under the home (empty without a home).
-std::string xdg(const char* var, const char* fallback) {
+// else the fallback under the home.
+std::string xdg(const char* var, const std::string& home, const char* fallback) {
   if (!running_in_snap() && !running_in_flatpak()) {
     const char* v = env_or_null(var);
     if (v && v[0] == '/') return v;
   }
-  const std::string h = home();
-  return h.empty() ? std::string() : h + "/" + fallback;
+  return under(home, fallback);
 }
 
-std::string cache_home() { return xdg("XDG_CACHE_HOME", ".cache"); }
-std::string data_home() { return xdg("XDG_DATA_HOME", ".local/share"); }
-std::string config_home() { return xdg("XDG_CONFIG_HOME", ".config"); }
-// Where tools keep logs and other state under the XDG layout. The JetBrains
-// IDEs' own log folders lie inside their cache folders, which the
-// "jetbrainsCaches" category already measures; this folder holds nothing that
-// another category lists, so no byte is counted twice.
-std::string state_home() { return xdg("XDG_STATE_HOME", ".local/state"); }
-
-std::string h(const char* rel) {
-  const std::string base = home();
-  return base.empty() ? std::string() : base + "/" + rel;
-}
-
-std::string android_sdk() {
+std::string android_sdk(const std::string& home) {
   for (const char* var : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     const char* v = env_or_null(var);
     if (v && dir_exists(v)) return v;
   }
   for (const char* rel : {"Android/Sdk", "Android/sdk", ".android-sdk"}) {
-    std::string p = h(rel);
+    std::string p = under(home, rel);
     if (dir_exists(p)) return p;
   }
   return std::string();
 }
-
-std::string under(const std::string& base, const char* rel) { return base + "/" + rel; }
 
 struct Builder {
   std::vector<CategoryDef> out;
@@ -108,14 +91,54 @@ struct Builder {
   }
 };
 
+// The project search categories. A table of its own because the names they
+// look for are needed by every walk, whether or not the projects folder
+// exists, and walks read them on threads of their own while the catalog may
+// be rebuilt.
+struct ProjectSearchRow {
+  const char* id;
+  const char* title;
+  const char* subtitle;
+  Glyph glyph;
+  std::vector<std::string> names;
+  SafetyLevel safety;
+};
+
+const std::vector<ProjectSearchRow>& project_search_rows() {
+  static const std::vector<ProjectSearchRow> rows = {
+      {"nodeModules", "node_modules", "Dependency folders in your projects — npm install restores them", Folder,
+       {"node_modules"}, Safe},
+      {"buildDirs", "Build output", "build, out and target folders in your projects", Cube,
+       {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
+        "cmake-build-relwithdebinfo"},
+       Safe},
+      {"webCaches", "Web framework caches", "Rebuilt by the next build in your projects", Cube,
+       {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"}, Safe},
+      {"vendored", "Vendored dependencies", "Dependency folders your tools can fetch again", Folder,
+       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution},
+      {"testOutput", "Test reports", "Coverage and test output in your projects", Doc, {"coverage", ".nyc_output"},
+       Safe},
+      {"pycache", "__pycache__", "Compiled Python bytecode in your projects", Snake,
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe},
+      {"venvs", "Virtual environments", "venv and .venv folders — recreated from requirements", Snake,
+       {"venv", ".venv", ".tox"}, Caution},
+      {"gradleProject", "Project Gradle caches", ".gradle folders inside your projects", Box, {".gradle"}, Safe},
+  };
+  return rows;
+}
+
 std::vector<CategoryDef> build() {
-  const std::string home_dir = home();
+  const std::string home_dir = real_home();
   if (home_dir.empty()) return {};
-  const std::string cache = cache_home();
-  const std::string data = data_home();
-  const std::string config = config_home();
-  const std::string sdk = android_sdk();
-  const std::string state = state_home();
+  const std::string cache = xdg("XDG_CACHE_HOME", home_dir, ".cache");
+  const std::string data = xdg("XDG_DATA_HOME", home_dir, ".local/share");
+  const std::string config = xdg("XDG_CONFIG_HOME", home_dir, ".config");
+  const std::string sdk = android_sdk(home_dir);
+  // Where tools keep logs and other state under the XDG layout. The JetBrains
+  // IDEs' own log folders lie inside their cache folders, which the
+  // "jetbrainsCaches" category already measures; this folder holds nothing
+  // that another category lists, so no byte is counted twice.
+  const std::string state = xdg("XDG_STATE_HOME", home_dir, ".local/state");
   auto H = [&](const char* rel) { return under(home_dir, rel); };
 
   Builder b;
@@ -285,26 +308,8 @@ std::vector<CategoryDef> build() {
          H(".espressif/tools"), Caution, true);
 
   // Your projects
-  b.recursive("nodeModules", Projects, "node_modules",
-              "Dependency folders in your projects — npm install restores them", Folder, {"node_modules"},
-              Safe);
-  b.recursive("buildDirs", Projects, "Build output", "build, out and target folders in your projects", Cube,
-              {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
-               "cmake-build-relwithdebinfo"},
-              Safe);
-  b.recursive("webCaches", Projects, "Web framework caches", "Rebuilt by the next build in your projects",
-              Cube, {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"},
-              Safe);
-  b.recursive("vendored", Projects, "Vendored dependencies", "Dependency folders your tools can fetch again",
-              Folder, {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution);
-  b.recursive("testOutput", Projects, "Test reports", "Coverage and test output in your projects", Doc,
-              {"coverage", ".nyc_output"}, Safe);
-  b.recursive("pycache", Projects, "__pycache__", "Compiled Python bytecode in your projects", Snake,
-              {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe);
-  b.recursive("venvs", Projects, "Virtual environments", "venv and .venv folders — recreated from requirements",
-              Snake, {"venv", ".venv", ".tox"}, Caution);
-  b.recursive("gradleProject", Projects, "Project Gradle caches", ".gradle folders inside your projects", Box,
-              {".gradle"}, Safe);
+  for (const ProjectSearchRow& row : project_search_rows())
+    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety);
 
   // Logs
   b.items("npmLogs", Logs, "npm logs", "~/.npm/_logs — one file per failed install", Doc, H(".npm/_logs"), Safe);
@@ -346,9 +351,8 @@ const std::vector<std::string>& recursive_skip() {
 const std::vector<std::string>& recursive_claimed() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> names;
-    for (const CategoryDef& d : all()) {
-      if (d.listing != Recursive) continue;
-      for (const std::string& n : d.names) {
+    for (const ProjectSearchRow& row : project_search_rows()) {
+      for (const std::string& n : row.names) {
         bool seen = false;
         for (const std::string& m : names) seen = seen || m == n;
         if (!seen) names.push_back(n);

@@ -1,14 +1,11 @@
 #include "mounts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <unordered_set>
 
 #include "paths.h"
 #include "strutil.h"
+#include "text_file.h"
 
 namespace mounts {
 namespace {
@@ -22,22 +19,14 @@ bool at_or_below(const std::string& point, const std::string& p) {
   return point == p || su::starts_with(point, p + "/");
 }
 
-std::string read_file(const char* path) {
-  std::string text;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
+// Far beyond any real table: a few thousand mounts take a megabyte or two.
+constexpr size_t MAX_MOUNTINFO_BYTES = 64 << 20;
 
-std::vector<Mount> read_mountinfo() { return parse_mountinfo(read_file("/proc/self/mountinfo")); }
+std::vector<Mount> read_mountinfo() {
+  std::string text;
+  text_file::read_small("/proc/self/mountinfo", MAX_MOUNTINFO_BYTES, text);
+  return parse_mountinfo(text);
+}
 
 bool matches_only_a_root(const Mount* m) { return m == nullptr || to_display_path(m->point) == "/"; }
 

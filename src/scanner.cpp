@@ -19,6 +19,7 @@
 
 #include "link_set.h"
 #include "paths.h"
+#include "strutil.h"
 
 namespace {
 
@@ -249,17 +250,6 @@ class SizeWalk {
   size_t m_first_open = 0;  // frames from here to the top hold an open descriptor
 };
 
-std::string basename_of(const std::string& p) {
-  const size_t slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-std::string parent_of(const std::string& p) {
-  const size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : p.substr(0, slash);
-}
-
 bool contains(const std::vector<std::string>& names, const char* name) {
   for (const std::string& n : names)
     if (n == name) return true;
@@ -329,10 +319,11 @@ class ProjectSearch {
       if (always_skipped(e.name)) continue;
       const std::string child = dir + "/" + e.name;
       if (contains(m_def.names, e.name)) {
-        const std::string parent = parent_of(child);
-        const std::string project = basename_of(parent);
-        m_out.push_back(ScannedInfo{to_display_path(child), project.empty() ? e.name : project + "/" + e.name,
-                                    to_display_path(parent), s.mtime});
+        // Named after the folder that holds it; a match directly in "/" has none.
+        const std::string project = su::basename_of(dir);
+        const bool has_project = !project.empty() && project != "/";
+        m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
+                                    to_display_path(dir), s.mtime});
       } else if (depth < m_def.max_depth && !contains(m_claimed, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
@@ -426,7 +417,7 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
     case SelfFolder: {
       const Stat s = lstat_of(to_scan_path(def.path));
       if (!s.ok || !s.is_dir) return {};
-      return {ScannedInfo{def.path, basename_of(def.path), def.path, s.mtime}};
+      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime}};
     }
     case Recursive:
       return ProjectSearch(def, cancel).run();

@@ -5,20 +5,39 @@ namespace {
 
 size_t seq_len(unsigned char c) {
   if (c < 0x80) return 1;
-  if (c >= 0xC0 && c <= 0xDF) return 2;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
   if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF7) return 4;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
   return 0;
 }
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Whether the byte after lead keeps the sequence to the shortest form of a
+// code point that is no surrogate and not above U+10FFFF.
+bool second_byte_fits(unsigned char lead, unsigned char second) {
+  switch (lead) {
+    case 0xE0:
+      return second >= 0xA0;
+    case 0xED:
+      return second <= 0x9F;
+    case 0xF0:
+      return second >= 0x90;
+    case 0xF4:
+      return second <= 0x8F;
+    default:
+      return true;
+  }
+}
+
 // Length of the well-formed sequence starting at i, or 0 when it is not one.
 size_t sequence_at(const std::string& s, size_t i) {
-  size_t len = seq_len(static_cast<unsigned char>(s[i]));
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  const size_t len = seq_len(lead);
   if (len == 0 || s.size() - i < len) return 0;
   for (size_t k = 1; k < len; ++k)
     if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 0;
+  if (len > 1 && !second_byte_fits(lead, static_cast<unsigned char>(s[i + 1]))) return 0;
   return len;
 }
 

@@ -21,7 +21,8 @@ std::string extension_of(const std::string& name);
 
 // Longest prefix of at most max_bytes bytes that does not split a sequence.
 std::string truncate_utf8(const std::string& s, size_t max_bytes);
-// Structural check only: lead bytes and continuation bytes line up.
+// Well-formed UTF-8 as GLib and Pango take it: no overlong form, no encoded
+// surrogate, nothing above U+10FFFF.
 bool is_valid_utf8(const std::string& s);
 // Replaces every byte that does not start a whole sequence with U+FFFD.
 std::string sanitize_utf8(const std::string& s);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalog.h"
@@ -363,6 +364,31 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(claimed.front(), "node_modules");
   EXPECT_EQ(claimed[21], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
+}
+
+// The project search reads the claimed names on a walk thread of its own,
+// which may still be starting when the main thread rebuilds the catalog for
+// another projects folder; and a folder missing at that moment must not leave
+// the search without them.
+TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
+  TempHome home;
+  catalog::set_projects_root(home.path("missing"));
+  ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 32u);
+  catalog::set_projects_root("");
+}
+
+TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
+  TempHome home;
+  size_t claimed = 0;
+  std::thread walk([&claimed] { claimed = catalog::recursive_claimed().size(); });
+  for (int i = 0; i < 200; ++i) {
+    catalog::set_projects_root(i % 2 ? home.path("missing") : std::string());
+    catalog::all();
+  }
+  walk.join();
+  EXPECT_EQ(claimed, 32u);
+  catalog::set_projects_root("");
 }
 
 TEST(CatalogTest, GroupAndSafetyMetadata) {

@@ -138,6 +138,17 @@ std::string report(const DeleteResult& r) {
   return out;
 }
 
+// In a child: a private mount namespace with a fresh tmpfs over /usr/local,
+// so that attacks aimed at a system tree can only reach a stand-in. Empty when
+// it is in place, else the reason to skip.
+std::string cover_usr_local_with_a_stand_in() {
+  if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+  if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
+  struct statfs fs;
+  if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+  return std::string();
+}
+
 // One temporary home for the whole program: the guard builds its tables once
 // per process, from the home at its first call, so every test shares that
 // home and works in a folder of its own inside it. Tests that change
@@ -538,10 +549,7 @@ TEST_F(DeleteTest, TheFolderOfAnEntrySwappedForALinkJustBeforeItIsOpenedIsNeverU
   const std::string link = path("outside/p-link");
   mkdir("outside");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
-    if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
-    struct statfs fs;
-    if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    if (const std::string skip = cover_usr_local_with_a_stand_in(); !skip.empty()) return skip;
     if (FILE* f = std::fopen("/usr/local/target", "wb")) std::fclose(f);
     if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
     auto swaps = std::make_shared<std::atomic<int>>(0);
@@ -620,10 +628,7 @@ TEST_F(DeleteTest, AFolderSwappedForALinkIntoASystemTreeIsJudgedAgainWhenOpened)
   const std::string link = path("outside/p-link");
   mkdir("outside");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
-    if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
-    struct statfs fs;
-    if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    if (const std::string skip = cover_usr_local_with_a_stand_in(); !skip.empty()) return skip;
     const std::string victim = "/usr/local/target";
     const std::string precious = "a system file that must survive";
     if (FILE* f = std::fopen(victim.c_str(), "wb")) {
@@ -667,10 +672,7 @@ TEST_F(DeleteTest, AFolderSwappedForALinkIntoASystemTreeIsJudgedAgainWhenOpened)
 TEST_F(DeleteTest, AnEntryReachedThroughALinkIntoASystemTreeIsRefused) {
   symlink("/usr/local", "ul");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
-    if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
-    struct statfs fs;
-    if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    if (const std::string skip = cover_usr_local_with_a_stand_in(); !skip.empty()) return skip;
     ::mkdir("/usr/local/dir", 0755);
     if (FILE* f = std::fopen("/usr/local/dir/file", "wb")) std::fclose(f);
     if (::symlink("/nowhere", "/usr/local/link") != 0) return "skip: cannot prepare the stand-in";

@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "strutil.h"
@@ -64,9 +65,15 @@ TEST(StrutilTest, Utf8ValidityAndSanitising) {
       {"", true, ""},
       {"plain", true, "plain"},
       {"caf\xC3\xA9", true, "caf\xC3\xA9"},
-      {"\xC0\x80", true, "\xC0\x80"},              // overlong forms pass the structural rule
-      {"\xED\xA0\x80", true, "\xED\xA0\x80"},      // so do encoded surrogates
-      {"\xF4\x90\x80\x80", true, "\xF4\x90\x80\x80"},
+      {"\xC0\x80", false, fffd + fffd},                   // an overlong NUL
+      {"\xC0\xAF", false, fffd + fffd},                   // an overlong "/"
+      {"\xE0\x80\xAF", false, fffd + fffd + fffd},       // the same, three bytes long
+      {"\xED\xA0\x80", false, fffd + fffd + fffd},       // an encoded surrogate
+      {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", false, fffd + fffd + fffd + fffd},
+      {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},    // U+10FFFF itself
+      {"\xED\x9F\xBF", true, "\xED\x9F\xBF"},             // U+D7FF, just below the surrogates
+      {"\xE0\xA0\x80", true, "\xE0\xA0\x80"},             // U+0800, the first three-byte form
       {"\x80", false, fffd},
       {"\xE2\x82", false, fffd + fffd},
       {"\xC3\x28", false, fffd + "\x28"},
@@ -77,6 +84,9 @@ TEST(StrutilTest, Utf8ValidityAndSanitising) {
     EXPECT_EQ(su::is_valid_utf8(c.input), c.valid) << testing::PrintToString(c.input);
     EXPECT_EQ(su::sanitize_utf8(c.input), c.sanitized) << testing::PrintToString(c.input);
     EXPECT_TRUE(su::is_valid_utf8(su::sanitize_utf8(c.input)));
+    // What is sanitised is handed to Pango, which takes only what GLib accepts.
+    EXPECT_EQ(g_utf8_validate(c.input.data(), static_cast<gssize>(c.input.size()), nullptr) != 0, c.valid)
+        << testing::PrintToString(c.input);
   }
 }
 
