@@ -48,8 +48,10 @@ int App::run(int argc, char** argv) {
     }
   }
   start_scan();
-  g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
+  const guint poll = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
   gtk_main();
+  // The App may be gone before the default main context runs again.
+  g_source_remove(poll);
   return 0;
 }
 
@@ -90,6 +92,7 @@ void App::build_window() {
   g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_cb), this);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure_cb), this);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete_cb), this);
+  g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy_cb), this);
 
   m_pango = gtk_widget_create_pango_context(m_canvas);
   gtk_widget_show_all(m_window);
@@ -197,6 +200,14 @@ gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
   app->cancel_scan();
   gtk_main_quit();
   return FALSE;
+}
+
+// Sources already due in the pass that closed the window still run after it;
+// they must find no widget rather than a freed one.
+void App::on_destroy_cb(GtkWidget*, gpointer self) {
+  App* app = static_cast<App*>(self);
+  app->m_window = nullptr;
+  app->m_canvas = nullptr;
 }
 
 gboolean App::on_poll_cb(gpointer self) {

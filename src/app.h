@@ -159,6 +159,7 @@ class App {
   static gboolean on_scroll_cb(GtkWidget* widget, GdkEventScroll* event, gpointer self);
   static gboolean on_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_delete_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy_cb(GtkWidget* widget, gpointer self);
   static gboolean on_poll_cb(gpointer self);
 
  public:
