@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 
+#include "desktop_theme.h"
 #include "i18n.h"
 #include "settings.h"
 #include "window_manager.h"
@@ -25,6 +26,7 @@ int64_t CatState::total_size() const {
 App::App() = default;
 
 App::~App() {
+  if (m_follows_desktop) desktop_theme::unwatch();
   cancel_scan();
   if (m_pango) g_object_unref(m_pango);
 }

@@ -147,6 +147,8 @@ class App {
   // GTK's prefer-dark flag as the desktop set it, before apply_theme first
   // wrote its own choice into it.
   std::optional<bool> m_desktop_prefer_dark;
+  // The desktop's changes reach this App until its destructor.
+  bool m_follows_desktop = false;
 
  private:
   void build_window();

@@ -63,4 +63,33 @@ TEST_F(AppRunTest, AfterTheWindowClosedNothingReachesTheDestroyedWidgets) {
   app.apply_theme();
 }
 
+TEST_F(AppRunTest, ADesktopChangeAfterTheAppIsGoneReachesNothing) {
+  ASSERT_TRUE(m_session->start_standin(m_portal, "settings_portal.py", {"--scheme", "2"}));
+  auto app = std::make_unique<App>();
+  app->follow_desktop_theme();
+  ASSERT_TRUE(bus_name_has_owner(kPortal));  // the subscription has reached the bus
+  ASSERT_FALSE(app->m_dark);
+  app.reset();
+
+  // Subscribed after the App's own handler, so it runs after that one.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  bool seen = false;
+  const guint id = g_dbus_connection_signal_subscribe(
+      bus, kPortal, "org.freedesktop.portal.Settings", "SettingChanged", "/org/freedesktop/portal/desktop", nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer seen) {
+        *static_cast<bool*>(seen) = true;
+      },
+      &seen, nullptr);
+  ASSERT_TRUE(bus_name_has_owner(kPortal));
+  std::string line;
+  ASSERT_TRUE(m_portal.write_line("set 1"));
+  ASSERT_TRUE(m_portal.read_line(line));
+  ASSERT_TRUE(pump_until([&] { return seen; }));
+  EXPECT_FALSE(gtk_prefers_dark()) << "the destroyed App applied the dark theme";
+  g_dbus_connection_signal_unsubscribe(bus, id);
+  g_object_unref(bus);
+}
+
 }  // namespace
