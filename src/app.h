@@ -274,5 +274,9 @@ class App {
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
 bool natural_less(const std::string& a, const std::string& b);
+// One CatState per catalog category, in catalog order, none scanned yet.
+std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.
 void be_nice();
+// App::ltr for a given direction, for threads that must not read m_rtl.
+std::string isolate_ltr(const std::string& s, bool rtl);
