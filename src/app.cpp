@@ -42,12 +42,7 @@ int App::run(int argc, char** argv) {
   follow_desktop_theme();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_cats.clear();
-    for (const CategoryDef& def : catalog::all()) {
-      CatState cat;
-      cat.def = def;
-      m_cats.push_back(std::move(cat));
-    }
+    m_cats = unscanned_categories();
   }
   start_scan();
   const guint poll = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
