@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 
+#include "desktop_theme.h"
 #include "i18n.h"
 #include "settings.h"
 #include "window_manager.h"
@@ -25,6 +26,7 @@ int64_t CatState::total_size() const {
 App::App() = default;
 
 App::~App() {
+  if (m_follows_desktop) desktop_theme::unwatch();
   cancel_scan();
   if (m_pango) g_object_unref(m_pango);
 }
@@ -40,16 +42,13 @@ int App::run(int argc, char** argv) {
   follow_desktop_theme();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_cats.clear();
-    for (const CategoryDef& def : catalog::all()) {
-      CatState cat;
-      cat.def = def;
-      m_cats.push_back(std::move(cat));
-    }
+    m_cats = unscanned_categories();
   }
   start_scan();
-  g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
+  const guint poll = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
   gtk_main();
+  // The App may be gone before the default main context runs again.
+  g_source_remove(poll);
   return 0;
 }
 
@@ -90,6 +89,7 @@ void App::build_window() {
   g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_cb), this);
   g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure_cb), this);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete_cb), this);
+  g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy_cb), this);
 
   m_pango = gtk_widget_create_pango_context(m_canvas);
   gtk_widget_show_all(m_window);
@@ -197,6 +197,14 @@ gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
   app->cancel_scan();
   gtk_main_quit();
   return FALSE;
+}
+
+// Sources already due in the pass that closed the window still run after it;
+// they must find no widget rather than a freed one.
+void App::on_destroy_cb(GtkWidget*, gpointer self) {
+  App* app = static_cast<App*>(self);
+  app->m_window = nullptr;
+  app->m_canvas = nullptr;
 }
 
 gboolean App::on_poll_cb(gpointer self) {

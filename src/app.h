@@ -147,6 +147,8 @@ class App {
   // GTK's prefer-dark flag as the desktop set it, before apply_theme first
   // wrote its own choice into it.
   std::optional<bool> m_desktop_prefer_dark;
+  // The desktop's changes reach this App until its destructor.
+  bool m_follows_desktop = false;
 
  private:
   void build_window();
@@ -159,6 +161,7 @@ class App {
   static gboolean on_scroll_cb(GtkWidget* widget, GdkEventScroll* event, gpointer self);
   static gboolean on_key_cb(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_delete_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy_cb(GtkWidget* widget, gpointer self);
   static gboolean on_poll_cb(gpointer self);
 
  public:
@@ -271,5 +274,9 @@ class App {
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
 bool natural_less(const std::string& a, const std::string& b);
+// One CatState per catalog category, in catalog order, none scanned yet.
+std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.
 void be_nice();
+// App::ltr for a given direction, for threads that must not read m_rtl.
+std::string isolate_ltr(const std::string& s, bool rtl);

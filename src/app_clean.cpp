@@ -16,12 +16,6 @@
 
 namespace {
 
-// The clean thread must not read m_rtl, which every frame rewrites; it uses
-// the direction captured when the clean started.
-std::string isolate_ltr(const std::string& text, bool rtl) {
-  return rtl ? "\u2066" + text + "\u2069" : text;
-}
-
 struct Selected {
   std::string path;
   int64_t size;
@@ -114,6 +108,8 @@ void App::do_clean() {
       }
       m_failed_dialog_pending = true;
     } else if (!result.deleted.empty()) {
+      // Not ltr(): every frame rewrites m_rtl, so the clean thread uses the
+      // direction captured when the clean started.
       m_status_message = I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(planned), m_clean_rtl).c_str());
     }
   }

@@ -51,6 +51,8 @@ void App::on_click(double x, double y, bool right_button) {
     if (act == Act::ToggleItem) act = Act::RevealItem;
     else if (act == Act::SelectCategory) act = Act::RevealCategory;
   }
+  // Any click but one on the field ends its editing, so no action below
+  // finds the field focused.
   if (m_fm_editing && act != Act::EditFileManager) fm_commit();
   if (m_overlay != Overlay::None && act == Act::None) {
     overlay_back();
@@ -64,7 +66,7 @@ void App::on_click(double x, double y, bool right_button) {
 void App::run_action(Act act, int index) {
   // Held while the action reads or changes the model; released before
   // anything that takes the mutex itself, joins the worker, runs a nested
-  // event loop or waits for another program.
+  // event loop, waits for another program or writes the settings file.
   std::unique_lock<std::mutex> lock(m_mutex);
   const auto valid_cat = [&](int i) { return i >= 0 && static_cast<size_t>(i) < m_cats.size(); };
   SettingsStore& store = SettingsStore::instance();
@@ -107,7 +109,6 @@ void App::run_action(Act act, int index) {
       break;
     case Act::AppMenu:
       if (m_overlay == Overlay::Settings) {
-        fm_commit();
         m_overlay = Overlay::None;
       } else {
         m_fm_text = store.get().file_manager_command;
@@ -119,12 +120,11 @@ void App::run_action(Act act, int index) {
       break;
     case Act::SettingsTheme:
       store.mutable_get().theme = index == CMD_THEME_LIGHT ? "light" : index == CMD_THEME_DARK ? "dark" : "auto";
-      store.save();
       lock.unlock();
+      store.save();
       apply_theme();
       break;
     case Act::OpenLanguage:
-      fm_commit();
       m_overlay = Overlay::Language;
       break;
     case Act::SettingsLang: {
@@ -137,8 +137,9 @@ void App::run_action(Act act, int index) {
         if (n >= 0 && static_cast<size_t>(n) < languages.size()) language = languages[n].code;
       }
       I18n::instance().set_language(language);
-      store.save();
       if (m_overlay == Overlay::Language) m_overlay = Overlay::Settings;
+      lock.unlock();
+      store.save();
       break;
     }
     case Act::ChooseProjects: {
@@ -161,10 +162,10 @@ void App::run_action(Act act, int index) {
       m_fm_caret = 0;
       m_fm_editing = false;
       store.mutable_get().file_manager_command.clear();
+      lock.unlock();
       store.save();
       break;
     case Act::TestFileManager: {
-      fm_commit();
       lock.unlock();
       if (!shell_ops::reveal_in_file_manager(real_home()))
         show_dialog(tr("File manager"),
@@ -226,7 +227,6 @@ void App::run_action(Act act, int index) {
       }
       break;
     case Act::CloseOverlay:
-      fm_commit();
       overlay_back();
       break;
   }

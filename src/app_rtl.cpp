@@ -10,8 +10,10 @@ RectF App::mirror(const RectF& r) const {
 
 double App::mirror_x(double x) const { return m_rtl ? m_width - x : x; }
 
-std::string App::ltr(const std::string& s) const {
-  if (!m_rtl) return s;
+std::string App::ltr(const std::string& s) const { return isolate_ltr(s, m_rtl); }
+
+std::string isolate_ltr(const std::string& s, bool rtl) {
+  if (!rtl) return s;
   // U+2066 LEFT-TO-RIGHT ISOLATE ... U+2069 POP DIRECTIONAL ISOLATE
   return "\u2066" + s + "\u2069";
 }

@@ -54,6 +54,16 @@ bool natural_less(const std::string& a, const std::string& b) {
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
 void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), WORKER_NICE); }
 
+std::vector<CatState> unscanned_categories() {
+  std::vector<CatState> cats;
+  for (const CategoryDef& def : catalog::all()) {
+    CatState cat;
+    cat.def = def;
+    cats.push_back(std::move(cat));
+  }
+  return cats;
+}
+
 void App::cancel_scan() {
   m_cancel->store(true);
   if (m_worker.joinable()) m_worker.join();
@@ -64,12 +74,7 @@ void App::cancel_scan() {
 
 void App::start_scan() {
   cancel_scan();
-  std::vector<CatState> fresh;
-  for (const CategoryDef& def : catalog::all()) {
-    CatState cat;
-    cat.def = def;
-    fresh.push_back(std::move(cat));
-  }
+  std::vector<CatState> fresh = unscanned_categories();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cats = std::move(fresh);

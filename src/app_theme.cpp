@@ -35,4 +35,5 @@ void App::apply_theme() {
 void App::follow_desktop_theme() {
   apply_theme();
   desktop_theme::watch([this] { apply_theme(); });
+  m_follows_desktop = true;
 }

@@ -74,7 +74,7 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
   GVariant* value = nullptr;
   g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
   g_variant_unref(value);
-  if (std::strcmp(name_space, kAppearance) == 0 && std::strcmp(key, kColorScheme) == 0 && g_callback)
+  if (std::strcmp(name_space, kAppearance) == 0 && std::strcmp(key, kColorScheme) == 0 && g_callback && *g_callback)
     (*g_callback)();
 }
 
@@ -95,6 +95,10 @@ void watch(std::function<void()> on_change) {
   g_callback = new std::function<void()>(std::move(on_change));
   g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, nullptr,
                                      G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, nullptr, nullptr);
+}
+
+void unwatch() {
+  if (g_callback) *g_callback = nullptr;
 }
 
 }  // namespace desktop_theme

@@ -14,5 +14,7 @@ bool prefers_dark();
 // scheme, for the rest of the process. A later call replaces the function.
 // Without a session bus nothing is watched.
 void watch(std::function<void()> on_change);
+// Stops calling the function given to watch; the subscription stays.
+void unwatch();
 
 }  // namespace desktop_theme

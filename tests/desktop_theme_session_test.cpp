@@ -109,7 +109,7 @@ TEST_F(DesktopThemeTest, WatchRunsTheCallbackOnlyForTheColourScheme) {
   ASSERT_TRUE(pump_until([&] { return changes > 1; }));
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(desktop_theme::prefers_dark());
-  desktop_theme::watch([] {});
+  desktop_theme::unwatch();
 }
 
 struct ApplyCase {
@@ -179,7 +179,6 @@ TEST_F(DesktopThemeTest, DesktopChangeSwitchesThePaletteLive) {
   ASSERT_TRUE(pump_until([&] { return !app.m_dark; }));
   EXPECT_EQ(app.m_palette, Palette::light());
   EXPECT_TRUE(app.m_dirty);
-  desktop_theme::watch([] {});
 }
 
 TEST_F(DesktopThemeTest, ForcedThemeIgnoresTheDesktopButRedrawsOnItsChange) {
@@ -195,7 +194,6 @@ TEST_F(DesktopThemeTest, ForcedThemeIgnoresTheDesktopButRedrawsOnItsChange) {
   ASSERT_TRUE(pump_until([&] { return app.m_dirty.load(); }));
   EXPECT_FALSE(app.m_dark);
   EXPECT_EQ(app.m_palette, Palette::light());
-  desktop_theme::watch([] {});
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ run_app() {  # log name; sets APP and WIN
   APP=$!
   E2E_PIDS+=($APP)
   WIN=$(wait_for_window Brellvane 15) || fail "$1: no window named Brellvane appeared"
-  sleep 0.5
+  wait_until_placed "$WIN" || fail "$1: the window manager did not place the window"
 }
 
 close_app() {  # log name

@@ -16,9 +16,12 @@ app=$!
 E2E_PIDS+=($app)
 
 win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared"
-sleep 0.5
+wait_until_placed "$win" || fail "the window manager did not place the window"
 read -r w h < <(window_size "$win")
 [ "$w" = 1100 ] && [ "$h" = 720 ] || fail "window is ${w}x${h}, expected 1100x720"
+# What makes the window manager refuse the shrink below.
+xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified minimum size: 1100 by 720" ||
+  fail "no minimum size of 1100x720: $(xprop -id "$win" WM_NORMAL_HINTS)"
 
 xdotool windowsize "$win" 700 400
 sleep 0.5

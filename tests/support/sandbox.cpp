@@ -1,14 +1,13 @@
 #include "sandbox.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include "child_process.h"
 #include "temp_home.h"
 
 bool enter_snap_with_hostfs(const char* home) {
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (!enter_private_mount_namespace()) return false;
   if (::mount("tmpfs", "/var/lib", "tmpfs", 0, "size=1m") != 0) return false;
   ::mkdir("/var/lib/snapd", 0755);
   if (::mkdir("/var/lib/snapd/hostfs", 0755) != 0) return false;

@@ -17,21 +17,20 @@ export NO_AT_BRIDGE=1
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts Xvfb on the first free display from :90 and a window manager on it.
+# Starts Xvfb on a display it picks itself (-displayfd: no race with other
+# servers starting at the same time) and a window manager on it.
 start_x() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-  done
-  Xvfb ":$n" -ac -screen 0 1920x1200x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+  local n="" i
+  Xvfb -displayfd 3 -ac -screen 0 1920x1200x24 -nolisten tcp 3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
+  for i in $(seq 1 200); do
+    [ -s "$E2E_TMP/display" ] && n=$(tr -d '\n' <"$E2E_TMP/display")
+    [ -n "$n" ] && break
     sleep 0.1
   done
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+  [ -n "$n" ] || fail "Xvfb did not start: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$n"
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
   openbox >"$E2E_TMP/wm.log" 2>&1 &
   E2E_PIDS+=($!)
   for i in $(seq 1 100); do
@@ -39,6 +38,21 @@ start_x() {
     sleep 0.1
   done
   fail "the window manager did not start"
+}
+
+# Waits up to $2 seconds (default 10) until the window manager has framed
+# window $1 and its geometry holds still.
+wait_until_placed() {
+  local win=$1 limit=${2:-10} last="" now i
+  for i in $(seq 1 $((limit * 10))); do
+    if xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
+      now=$(xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left/{printf "%s ", $4} /^  Width:|^  Height:/{printf "%s ", $2}')
+      [ -n "$now" ] && [ "$now" = "$last" ] && return 0
+      last=$now
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
 # A fresh home with the XDG variables pointing into it.
