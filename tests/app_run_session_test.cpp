@@ -15,13 +15,11 @@ namespace {
 
 constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 
-class AppRunTest : public ::testing::Test {
+class AppRunTest : public DesktopSessionTest {
  protected:
   void SetUp() override {
-    m_session = &DesktopSession::get(BRELLVANE_SOURCE_DIR "/tests/standins");
-    ASSERT_EQ(m_session->error, "");
-    m_session->enter();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    DesktopSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
     SettingsStore::instance().mutable_get().theme = "auto";
   }
@@ -44,7 +42,6 @@ class AppRunTest : public ::testing::Test {
   }
 
   TempHome m_home;
-  DesktopSession* m_session = nullptr;
   ChildProcess m_portal;
 };
 

@@ -15,13 +15,11 @@ namespace {
 
 constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 
-class DesktopThemeTest : public ::testing::Test {
+class DesktopThemeTest : public DesktopSessionTest {
  protected:
   void SetUp() override {
-    m_session = &DesktopSession::get(BRELLVANE_SOURCE_DIR "/tests/standins");
-    ASSERT_EQ(m_session->error, "");
-    m_session->enter();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    DesktopSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     set_gtk_settings(false, "Adwaita");
     SettingsStore::instance().mutable_get().theme = "light";
   }
@@ -51,7 +49,6 @@ class DesktopThemeTest : public ::testing::Test {
   }
 
   TempHome m_home;
-  DesktopSession* m_session = nullptr;
   ChildProcess m_portal;
 };
 

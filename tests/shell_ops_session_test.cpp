@@ -19,13 +19,11 @@ using Argv = std::vector<std::string>;
 
 constexpr char kFileManager[] = "org.freedesktop.FileManager1";
 
-class ShellOpsTest : public ::testing::Test {
+class ShellOpsTest : public DesktopSessionTest {
  protected:
   void SetUp() override {
-    m_session = &DesktopSession::get(BRELLVANE_SOURCE_DIR "/tests/standins");
-    ASSERT_EQ(m_session->error, "");
-    m_session->enter();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    DesktopSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     m_argv_dir = m_home.mkdir("argv");
     set_env("BRELLVANE_ARGV_LOG_DIR", m_argv_dir.c_str());
     m_calls_log = m_home.path("file-manager.log");
@@ -67,7 +65,6 @@ class ShellOpsTest : public ::testing::Test {
   std::string uri(const std::string& rel) const { return "file://" + m_home.path(rel); }
 
   TempHome m_home;
-  DesktopSession* m_session = nullptr;
   ChildProcess m_file_manager;
   std::string m_argv_dir;
   std::string m_calls_log;

@@ -7,6 +7,8 @@
 // started here dies with the test process, whatever way it ends.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -79,3 +81,17 @@ bool bus_name_has_owner(const std::string& name);
 std::vector<std::vector<std::string>> read_argv_logs(const std::string& dir);
 // Waits until dir holds at least count of them.
 bool wait_for_argv_logs(const std::string& dir, size_t count, int timeout_ms = 10000);
+
+// Base of the tests that run on the private desktop: enters the session and
+// initialises GTK on it before each test.
+class DesktopSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_session = &DesktopSession::get(BRELLVANE_SOURCE_DIR "/tests/standins");
+    ASSERT_EQ(m_session->error, "");
+    m_session->enter();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
+
+  DesktopSession* m_session = nullptr;
+};
