@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "child_process.h"
 #include "paths.h"
 #include "sandbox.h"
 #include "temp_home.h"
@@ -96,8 +94,10 @@ struct MappingCase {
 
 // Inside a Snap with the host file system reachable, in a child process with
 // a private mount namespace that provides /var/lib/snapd/hostfs.
-int check_snap_mapping() {
-  if (!enter_snap_with_hostfs("/home/ana")) return 2;
+// Returns the wrong answers, one per line; empty when all are right.
+std::string check_snap_mapping() {
+  if (!enter_snap_with_hostfs("/home/ana")) return "skip: no private mount namespace here";
+  std::string wrong;
   const MappingCase cases[] = {
       {"/home/ana/x", "/home/ana/x", true},
       {"/home/ana", "/home/ana", true},
@@ -111,29 +111,24 @@ int check_snap_mapping() {
       {"rel/x", "rel/x", false},
       {"", "", false},
   };
-  bool ok = hostfs_available() && running_in_snap();
+  if (!hostfs_available() || !running_in_snap()) wrong += "not inside a Snap with host access\n";
   for (const MappingCase& c : cases) {
-    if (to_scan_path(c.display) != c.scan) {
-      std::fprintf(stderr, "to_scan_path(%s) = %s\n", c.display, to_scan_path(c.display).c_str());
-      ok = false;
-    }
-    if (*c.display == '/' && is_writable_location(c.display) != c.writable) {
-      std::fprintf(stderr, "is_writable_location(%s) wrong\n", c.display);
-      ok = false;
-    }
+    if (to_scan_path(c.display) != c.scan)
+      wrong += std::string("to_scan_path(") + c.display + ") = " + to_scan_path(c.display) + "\n";
+    if (*c.display == '/' && is_writable_location(c.display) != c.writable)
+      wrong += std::string("is_writable_location(") + c.display + ") is wrong\n";
   }
   for (const char* p : {"/", "/opt/x", "/home/ana/x", "/home/anabel", "/media/usb", "/srv/a b"}) {
-    if (to_display_path(to_scan_path(p)) != p) {
-      std::fprintf(stderr, "round trip of %s failed\n", p);
-      ok = false;
-    }
+    if (to_display_path(to_scan_path(p)) != p) wrong += std::string("round trip of ") + p + " failed\n";
   }
-  return ok ? 0 : 1;
+  return wrong;
 }
 
 TEST(PathsTest, InsideASnapWithHostAccess) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
-  EXPECT_EXIT(std::exit(check_snap_mapping()), testing::ExitedWithCode(0), "");
+  const ChildOutcome outcome = run_in_child(check_snap_mapping);
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "");
 }
 
 // The round trip holds for every absolute display path that does not itself
