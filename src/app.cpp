@@ -105,8 +105,11 @@ bool App::position_on_a_monitor(int x, int y, int w, int h) const {
     if (!monitor) continue;
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    const int vertical = std::min(y + h, area.y + area.height) - std::max(y, area.y);
-    const int horizontal = std::min(x + w, area.x + area.width) - std::max(x, area.x);
+    // A hand-edited geometry file may hold any int; the sums must not wrap.
+    const int64_t vertical = std::min<int64_t>(int64_t{y} + h, int64_t{area.y} + area.height) -
+                             std::max<int64_t>(y, area.y);
+    const int64_t horizontal = std::min<int64_t>(int64_t{x} + w, int64_t{area.x} + area.width) -
+                               std::max<int64_t>(x, area.x);
     if (vertical >= 60 && horizontal >= 120) return true;
   }
   return false;
