@@ -36,9 +36,10 @@ class ShellOpsTest : public DesktopSessionTest {
     ASSERT_EQ(::chdir("/"), 0);
   }
 
-  void start_file_manager(const std::string& mode, const std::string& comm = "") {
+  void start_file_manager(const std::string& mode, const std::string& comm = "", const Argv& more = {}) {
     Argv args = {"--log", m_calls_log, "--mode", mode};
     if (!comm.empty()) args.insert(args.end(), {"--comm", comm});
+    args.insert(args.end(), more.begin(), more.end());
     ASSERT_TRUE(m_session->start_standin(m_file_manager, "file_manager.py", args));
   }
   void stop_file_manager() { m_session->stop_standin(m_file_manager, kFileManager); }
@@ -113,9 +114,11 @@ TEST_F(ShellOpsTest, WithoutFileManagerTheUriHandlerOpensTheFolder) {
 
 TEST_F(ShellOpsTest, FailingOrSilentFileManagerFallsBackToTheUriHandler) {
   m_home.write("docs/x.txt");
+  // The silent one answers after 5 s: a caller still waiting then (GDBus's
+  // default is 25 s) would take that late reply and never fall back.
   for (const char* mode : {"fail", "silent"}) {
     SCOPED_TRACE(mode);
-    start_file_manager(mode);
+    start_file_manager(mode, "", std::string(mode) == "silent" ? Argv{"--answer-after", "5"} : Argv{});
     EXPECT_TRUE(shell_ops::reveal_in_file_manager(m_home.path("docs/x.txt")));
     EXPECT_EQ(file_manager_calls(), (std::vector<std::string>{"ShowItems\t" + uri("docs/x.txt") + "\t"}));
     EXPECT_EQ(started_program(), (Argv{"open-folder", m_home.path("docs")}));

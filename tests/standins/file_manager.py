@@ -6,6 +6,7 @@ is answered:  method TAB uri SPACE uri ... TAB startup-id.
 --mode answer  replies to every call
 --mode fail    replies with an error
 --mode silent  never replies, so the caller runs into its time-out
+--answer-after SECONDS  with --mode silent: replies after all, that late
 --comm NAME    the process name that /proc/PID/comm shows
 
 Prints "ready" once the name is owned; stops on SIGTERM."""
@@ -25,10 +26,11 @@ PATH = "/org/freedesktop/FileManager1"
 
 
 class FileManager(dbus.service.Object):
-    def __init__(self, bus, log, mode):
+    def __init__(self, bus, log, mode, answer_after):
         super().__init__(bus, PATH)
         self.log = log
         self.mode = mode
+        self.answer_after = answer_after
         self.withheld = []
 
     def handle(self, method, uris, startup_id, ok, err):
@@ -40,6 +42,13 @@ class FileManager(dbus.service.Object):
             err(dbus.exceptions.DBusException("cannot show that", name="org.freedesktop.DBus.Error.Failed"))
         else:
             self.withheld.append((ok, err))
+            if self.answer_after is not None:
+                GLib.timeout_add(int(self.answer_after * 1000), self.answer_late, ok)
+
+    @staticmethod
+    def answer_late(ok):
+        ok()
+        return False
 
     @dbus.service.method(NAME, in_signature="ass", out_signature="", async_callbacks=("ok", "err"))
     def ShowItems(self, uris, startup_id, ok, err):
@@ -59,6 +68,7 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--mode", choices=["answer", "fail", "silent"], default="answer")
     parser.add_argument("--comm")
+    parser.add_argument("--answer-after", type=float)
     args = parser.parse_args()
 
     if args.comm:
@@ -70,7 +80,7 @@ def main():
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    manager = FileManager(bus, args.log, args.mode)
+    manager = FileManager(bus, args.log, args.mode, args.answer_after)
     print("ready", flush=True)
     loop.run()
     del manager, name
