@@ -124,6 +124,85 @@ TEST(I18n, NumberAndDateFormatsFollowTheLanguage) {
   }
 }
 
+// The whole language table as the interface offers it: a changed name,
+// direction, separator or date pattern shows up here.
+TEST(I18n, EveryLanguageRowAsTabled) {
+  struct Row {
+    const char* code;
+    const char* native_name;
+    bool rtl;
+    const char* decimal;
+    const char* group;
+    const char* date;
+  };
+  const Row rows[] = {
+      {"ar", "العربية", true, ".", ",", "%d/%m/%y"},
+      {"bg", "Български", false, ",", "", "%d.%m.%y"},
+      {"bn", "বাংলা", false, ".", ",", "%d/%m/%y"},
+      {"ca", "Català", false, ",", ".", "%d/%m/%y"},
+      {"cs", "Čeština", false, ",", "\u202F", "%d.%m.%y"},
+      {"da", "Dansk", false, ",", ".", "%d-%m-%y"},
+      {"de", "Deutsch", false, ",", ".", "%d.%m.%y"},
+      {"el", "Ελληνικά", false, ",", ".", "%d/%m/%y"},
+      {"en", "English", false, ".", ",", "%m/%d/%y"},
+      {"es", "Español", false, ",", ".", "%d/%m/%y"},
+      {"fa", "فارسی", true, ".", ",", "%y/%m/%d"},
+      {"fi", "Suomi", false, ",", "\u202F", "%d.%m.%y"},
+      {"fr", "Français", false, ",", "\u202F", "%d/%m/%y"},
+      {"he", "עברית", true, ".", ",", "%d/%m/%y"},
+      {"hi", "हिन्दी", false, ".", ",", "%d/%m/%y"},
+      {"hr", "Hrvatski", false, ",", ".", "%d.%m.%y"},
+      {"hu", "Magyar", false, ",", ".", "%y-%m-%d"},
+      {"id", "Bahasa Indonesia", false, ",", ".", "%d/%m/%y"},
+      {"it", "Italiano", false, ",", ".", "%d/%m/%y"},
+      {"ja", "日本語", false, ".", ",", "%y/%m/%d"},
+      {"ko", "한국어", false, ".", ",", "%y/%m/%d"},
+      {"lt", "Lietuvių", false, ",", ".", "%y-%m-%d"},
+      {"lv", "Latviešu", false, ",", "\u202F", "%y.%m.%d"},
+      {"ms", "Bahasa Melayu", false, ".", ",", "%d/%m/%y"},
+      {"nb", "Norsk bokmål", false, ",", "\u202F", "%d.%m.%y"},
+      {"ne", "नेपाली", false, ".", ",", "%y/%m/%d"},
+      {"nl", "Nederlands", false, ",", ".", "%d-%m-%y"},
+      {"pl", "Polski", false, ",", "\u202F", "%d.%m.%y"},
+      {"pt", "Português", false, ",", "", "%d/%m/%y"},
+      {"ro", "Română", false, ",", ".", "%d.%m.%y"},
+      {"ru", "Русский", false, ",", "\u202F", "%d.%m.%y"},
+      {"sk", "Slovenčina", false, ",", "\u202F", "%d.%m.%y"},
+      {"sl", "Slovenščina", false, ",", ".", "%d.%m.%y"},
+      {"sr", "Српски", false, ",", "", "%d.%m.%y"},
+      {"sv", "Svenska", false, ",", "\u202F", "%y-%m-%d"},
+      {"sw", "Kiswahili", false, ".", ",", "%d/%m/%y"},
+      {"th", "ไทย", false, ".", ",", "%d/%m/%y"},
+      {"tl", "Tagalog", false, ".", ",", "%m/%d/%y"},
+      {"tr", "Türkçe", false, ",", ".", "%d-%m-%y"},
+      {"uk", "Українська", false, ",", "\u202F", "%d.%m.%y"},
+      {"ur", "اردو", true, ".", ",", "%d/%m/%y"},
+      {"vi", "Tiếng Việt", false, ",", ".", "%d/%m/%y"},
+      {"zh", "中文", false, ".", ",", "%y/%m/%d"},
+      {"zh_TW", "繁體中文", false, ".", ",", "%y/%m/%d"},
+  };
+  I18n& i18n = I18n::instance();
+  const std::vector<LanguageInfo> languages = i18n.available();
+  ASSERT_EQ(languages.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.code);
+    EXPECT_EQ(languages[i].code, row.code);
+    EXPECT_EQ(languages[i].native_name, row.native_name);
+    EXPECT_EQ(languages[i].rtl, row.rtl);
+    i18n.set_language(row.code);
+    EXPECT_EQ(i18n.effective_language(), row.code);
+    EXPECT_EQ(i18n.is_rtl(), row.rtl);
+    EXPECT_STREQ(i18n.number_format().decimal, row.decimal);
+    EXPECT_STREQ(i18n.number_format().group, row.group);
+    EXPECT_STREQ(i18n.date_format(), row.date);
+  }
+  // Each row points at the array named after its code.
+  EXPECT_EQ(i18n_data::LANGS[6].values, i18n_data::VALUES_de);
+  EXPECT_EQ(i18n_data::LANGS[8].values, i18n_data::VALUES_en);
+  EXPECT_EQ(i18n_data::LANGS[43].values, i18n_data::VALUES_zh_TW);
+}
+
 // Each case runs in a process of its own under CTest, and GLib reads the
 // environment on its first call, so the variables are set before that.
 struct DetectCase {
