@@ -115,4 +115,37 @@ TEST(ThemeTest, PalettesHoldValidColoursAndDiffer) {
   }
 }
 
+// Both palettes, colour by colour by name.
+TEST(ThemeTest, PalettesHoldTheirFixedColours) {
+  struct Row {
+    const char* name;
+    std::string Palette::*field;
+    const char* light;
+    const char* dark;
+  };
+  const Row rows[] = {
+      {"window", &Palette::window, "#F2F1F4", "#1C1C1E"},
+      {"bar", &Palette::bar, "#FFFFFF", "#2C2C2E"},
+      {"divider", &Palette::divider, "#E6E6E6", "#3A3A3C"},
+      {"text", &Palette::text, "#1E1E1E", "#E5E5E7"},
+      {"secondary", &Palette::secondary, "#808080", "#98989D"},
+      {"accent", &Palette::accent, "#FF599E", "#FF6FAC"},
+      {"control", &Palette::control, "#FFFFFF", "#3A3A3C"},
+      {"control_edge", &Palette::control_edge, "#C8C8C8", "#4E4E50"},
+      {"track", &Palette::track, "#ECECEC", "#3A3A3C"},
+      {"warn_bg", &Palette::warn_bg, "#FDF0DF", "#3A3324"},
+      {"warn_fg", &Palette::warn_fg, "#B26A00", "#F0A030"},
+      {"danger_bg", &Palette::danger_bg, "#FDECEB", "#3A2725"},
+      {"danger_fg", &Palette::danger_fg, "#C4342A", "#FF6B60"},
+      {"ok_bg", &Palette::ok_bg, "#E4F6E8", "#233529"},
+      {"ok_fg", &Palette::ok_fg, "#1E8E3E", "#4CD964"},
+  };
+  const Palette light = Palette::light();
+  const Palette dark = Palette::dark_();
+  for (const Row& row : rows) {
+    EXPECT_EQ(light.*row.field, row.light) << row.name;
+    EXPECT_EQ(dark.*row.field, row.dark) << row.name;
+  }
+}
+
 }  // namespace
