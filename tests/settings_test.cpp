@@ -136,6 +136,7 @@ TEST_F(SettingsTest, InvalidCommandIsSavedEmpty) {
 TEST_F(SettingsTest, DamagedAndHostileFilesKeepThePreviousValues) {
   const std::string linked = home.symlink(projects, "link-to-code");
   home.write("a-file", "x");
+  home.mkdir("a-dir");
   const std::string cut = home.mkdir("cut\\");
   struct Case {
     const char* name;
@@ -189,6 +190,8 @@ TEST_F(SettingsTest, DamagedAndHostileFilesKeepThePreviousValues) {
        with([](Settings& s) { s.theme = "auto"; })},
       {"binary junk", junk, p},
       {"nul bytes", std::string("{\"theme\": \"li\0ght\"}", 20), p},
+      // stat would see only the part before the NUL, an existing folder.
+      {"projects folder cut by a nul", "{\"projects_root\": \"" + home.path("a-dir") + std::string(1, '\0') + "/x\"}", p},
       {"huge file", huge, p},
   };
   write_previous();
