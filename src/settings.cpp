@@ -37,7 +37,8 @@ bool is_language_setting(const std::string& value) {
 bool is_theme(const std::string& value) { return value == "auto" || value == "light" || value == "dark"; }
 
 bool is_existing_absolute_folder(const std::string& value) {
-  if (value.empty() || value[0] != '/') return false;
+  // stat would look only at the part before a NUL.
+  if (value.empty() || value[0] != '/' || value.find('\0') != std::string::npos) return false;
   struct stat st;
   return ::stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
