@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings s = SettingsStore::parse(text, defaults);
   if (!is_language(s.language)) std::abort();
   if (s.theme != "auto" && s.theme != "light" && s.theme != "dark") std::abort();
-  if (!s.projects_root.empty() && s.projects_root[0] != '/') std::abort();
+  if (!s.projects_root.empty() && (s.projects_root[0] != '/' || s.projects_root.find('\0') != std::string::npos))
+    std::abort();
   if (!s.file_manager_command.empty() && !settings_util::valid_file_manager_command(s.file_manager_command))
     std::abort();
   if (settings_util::storable(s.projects_root)) {
