@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "catalog.h"
+#include "child_process.h"
+#include "paths.h"
+#include "sandbox.h"
 #include "temp_home.h"
 
 namespace {
@@ -394,6 +397,32 @@ TEST(CatalogTest, XdgVariablesAreIgnoredInsideASnap) {
   EXPECT_EQ(find(defs, "pipCache"), nullptr);
   ASSERT_NE(find(defs, "uvCache"), nullptr);
   EXPECT_EQ(find(defs, "uvCache")->path, home.path(".cache/uv"));
+}
+
+// The same tree with the variables pointing at it, but the process inside a
+// Flatpak: only the folders under the home count.
+TEST(CatalogTest, XdgVariablesAreIgnoredInsideAFlatpak) {
+  TempHome root;
+  root.mkdir("home/ana/.cache/uv");
+  root.mkdir("c/pip");
+  root.mkdir("d/pnpm/store");
+  const ChildOutcome outcome = run_in_child([&root] {
+    if (!enter_flatpak_root(root.root())) return std::string("skip: cannot change the root directory here");
+    set_env("HOME", "/home/ana");
+    set_env("XDG_CACHE_HOME", "/c");
+    set_env("XDG_DATA_HOME", "/d");
+    std::string wrong;
+    if (!running_in_flatpak()) wrong += "not inside a Flatpak\n";
+    const std::vector<CategoryDef>& defs = catalog::all();
+    if (find(defs, "pipCache")) wrong += "XDG_CACHE_HOME was used\n";
+    if (find(defs, "pnpmStore")) wrong += "XDG_DATA_HOME was used\n";
+    const CategoryDef* uv = find(defs, "uvCache");
+    if (!uv || uv->path != "/home/ana/.cache/uv") wrong += "the cache under the home was not used\n";
+    return wrong;
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "");
 }
 
 TEST(CatalogTest, SnapRealHomeWinsOverHome) {
