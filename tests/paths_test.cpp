@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ TEST(PathsTest, RealHomeOrder) {
   EXPECT_EQ(real_home(), "/home/real");
   set_env("SNAP_REAL_HOME", nullptr);
   set_env("HOME", "");
-  EXPECT_FALSE(real_home().empty()) << "falls back to the password database";
+  const struct passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(real_home(), pw->pw_dir) << "falls back to the password database";
 }
 
 TEST(PathsTest, SnapNeedsBothVariables) {
