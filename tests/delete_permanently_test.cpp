@@ -271,6 +271,13 @@ TEST_F(DeleteTest, TheGuardIsAskedAgainForEveryPath) {
     home.write(std::string(dir) + "/keep", dir);
   write("proj/lib/keep", "lib");
   symlink(H, "homelink");
+  // Folders that cannot be resolved: a loop of links, and a link chain too
+  // long to follow. Where the entry really lies is unknown, so it stays.
+  symlink(path("loop2"), "loop1");
+  symlink(path("loop1"), "loop2");
+  write("far/keep", "far");
+  symlink(path("far"), "chain0");
+  for (int i = 1; i <= 45; ++i) symlink(path("chain" + std::to_string(i - 1)), "chain" + std::to_string(i));
   const Snapshot before = snapshot(H);
   const std::vector<std::pair<std::string, const char*>> refused = {
       {H, PROTECTED},
@@ -289,6 +296,9 @@ TEST_F(DeleteTest, TheGuardIsAskedAgainForEveryPath) {
       {home.path(".ssh") + std::string(1, '\0') + "/keep", PROTECTED},
       {"proj", PROTECTED},
       {"", PROTECTED},
+      {path("loop1/x"), PROTECTED},
+      {path("loop1/x/y"), PROTECTED},
+      {path("chain45/keep"), PROTECTED},
   };
   std::vector<std::string> paths;
   for (const auto& [p, reason] : refused) paths.push_back(p);
@@ -308,11 +318,17 @@ TEST_F(DeleteTest, ASelectedLinkIsRemovedAsALink) {
   symlink(path("victim/precious.txt"), "to-file");
   symlink(path("victim"), "realdir/inner-link");
   symlink(path("realdir"), "via");
-  // The folder holding the selected link is itself reached through a link.
-  const std::vector<std::string> paths = {path("to-dir"), path("to-file"), path("via/inner-link"), path("via")};
+  symlink(path("victim"), "slashed");
+  symlink(path("victim/nested"), "realdir/slashed-inner");
+  // The folder holding the selected link is itself reached through a link. A
+  // trailing separator, which would make a system call follow the link, still
+  // names the link itself.
+  const std::vector<std::string> paths = {path("to-dir"), path("to-file"), path("via/inner-link"),
+                                          path("slashed/"), path("via//slashed-inner//"), path("via")};
   const DeleteResult r = delete_permanently(paths);
   EXPECT_EQ(r.deleted, paths);
-  for (const std::string& p : {path("to-dir"), path("to-file"), path("realdir/inner-link"), path("via")})
+  for (const std::string& p : {path("to-dir"), path("to-file"), path("realdir/inner-link"), path("slashed"),
+                               path("realdir/slashed-inner"), path("via")})
     EXPECT_FALSE(exists(p)) << p;
   EXPECT_TRUE(exists(path("realdir")));
   EXPECT_EQ(snapshot(path("victim")), victim);
