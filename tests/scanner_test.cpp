@@ -428,6 +428,9 @@ TEST(ProjectSearchTest, FindsMatchesByItsRules) {
   home.mkdir("code/app/build/node_modules");         // claimed by the build category
   home.mkdir("code/app/.git/node_modules");          // version control
   home.mkdir("code/lib/.cache/node_modules");        // caches
+  home.mkdir("code/lib/.svn/node_modules");
+  home.mkdir("code/lib/.hg/node_modules");
+  home.mkdir("code/lib/.Trash/node_modules");
   home.mkdir("code/app2/.config/node_modules");      // other hidden folders are searched
   home.mkdir("a/b/c/d/e/node_modules");              // six levels down
   home.mkdir("a/b/c/d/e/f/node_modules");            // seven levels down
@@ -459,6 +462,18 @@ TEST(ProjectSearchTest, FindsMatchesByItsRules) {
       row("elsewhere", "elsewhere"),
   };
   EXPECT_EQ(rows(scanner::list(search_for(r, {"node_modules"}), nullptr)), expected);
+}
+
+TEST(ProjectSearchTest, SkippedNamesAreNeitherReportedNorEnteredEvenWhenLookedFor) {
+  TempHome home;
+  const std::string r = home.root();
+  home.mkdir("Downloads/inner/Downloads");
+  home.mkdir("work/Downloads");
+  home.mkdir("app/.git/objects/.git");
+  home.mkdir("app/.hg");
+  std::set<std::string> found;
+  for (const ScannedInfo& i : scanner::list(search_for(r, {"Downloads", ".git", ".hg"}), nullptr)) found.insert(i.path);
+  EXPECT_EQ(found, (std::set<std::string>{r + "/work/Downloads"}));
 }
 
 TEST(ProjectSearchTest, DepthLimitFollowsMaxDepth) {
