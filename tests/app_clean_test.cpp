@@ -4,19 +4,26 @@
 #include <ftw.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "app.h"
 #include "child_process.h"
 #include "i18n.h"
+#include "race.h"
 #include "settings.h"
 #include "temp_home.h"
 
@@ -358,6 +365,71 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   EXPECT_TRUE(exists(home.path("cache/refused/ro/file")));
   EXPECT_TRUE(exists(unreachable));
   EXPECT_TRUE(exists(documents));
+}
+
+// Two of five deletions fail in a clean run as nobody: one entry's folder is
+// exchanged with a link into a system tree after the selection was judged,
+// while the clean is already removing the entry before it, so only the
+// deletion's own guard can catch it; another lies in a folder nobody may
+// search. /usr/local is a tmpfs stand-in in a private mount namespace, open
+// to nobody, so that only the guard stands between the clean and its file.
+TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithAPermissionFailure) {
+  const std::string a = home.write("cache/a");
+  const std::string c = home.write("cache/c/trigger");  // removing it is the moment of the exchange
+  const std::string folder = home.mkdir("cache/p");
+  const std::string turned = home.write("cache/p/target");
+  const std::string b = home.write("cache/b");
+  const std::string locked = home.mkdir("locked");
+  const std::string unreachable = home.write("locked/d");
+  const std::string link = home.symlink("/usr/local", "outside/p-link");
+  give_tree_to_nobody(home.root());
+  ASSERT_EQ(chmod(home.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0333), 0);
+
+  const std::string cache_c = home.path("cache/c");
+  app.m_cats.push_back(category("one", {entry(a, MB), entry(cache_c, MB), entry(turned, MB)}));
+  app.m_cats.push_back(category("two", {entry(b, MB), entry(unreachable, MB)}));
+
+  const std::string precious = "a system file that must survive";
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+    if (mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m,mode=0777") != 0) return "skip: cannot mount over /usr/local";
+    struct statfs fs;
+    if (statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
+    if (FILE* f = std::fopen("/usr/local/target", "wb")) {
+      std::fwrite(precious.data(), 1, precious.size(), f);
+      std::fclose(f);
+    }
+    if (!drop_to_nobody()) return "skip: cannot become nobody";
+    auto swaps = std::make_shared<std::atomic<int>>(0);
+    const bool held = hold_syscall({__NR_unlinkat}, "trigger", [=] {
+      if (swaps->fetch_add(1) == 0 && !exchange(folder, link)) swaps->store(-100);
+    });
+    if (!held) return "skip: no seccomp user notification here";
+
+    std::ostringstream out;
+    clean_selection(app);
+    out << "swaps " << swaps->load() << "\n";
+    for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
+    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << "\n";
+    out << "status " << app.m_status_message << "\n";
+    out << "dialog " << app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')) << "\n";
+    out << "stand-in " << (read_file("/usr/local/target") == precious ? "intact" : "damaged") << "\n";
+    return out.str();
+  });
+  chmod(locked.c_str(), 0755);
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "swaps 1\n"
+                            "left " + turned + "\n" +
+                            "left " + unreachable + "\n" +
+                            "manual " + turned + " | Protected system location\n" +
+                            "manual " + unreachable + " | No access from inside this app\n" +
+                            "status Protected system location\n"
+                            "dialog 2 item(s) could not be deleted here.\n"
+                            "stand-in intact\n");
+  for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
+  EXPECT_TRUE(exists(unreachable));
 }
 
 }  // namespace

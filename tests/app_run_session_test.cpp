@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app.h"
 #include "desktop_session.h"
@@ -44,6 +46,84 @@ class AppRunTest : public DesktopSessionTest {
   TempHome m_home;
   ChildProcess m_portal;
 };
+
+// What run has built by the time the main loop turns: the window, the drawing
+// area with its events and handlers, and the poll tick that collects the
+// first scan's worker.
+struct StartedWindow {
+  App* app = nullptr;
+  std::string title;
+  std::string icon_name;
+  int default_width = 0;
+  int default_height = 0;
+  bool canvas_is_the_child = false;
+  bool canvas_has_focus = false;
+  GdkEventMask canvas_events = GdkEventMask(0);
+  std::vector<std::string> missing_handlers;
+  bool tick_collected_the_scan = false;
+  bool drawn_at_window_size = false;
+  int checks_left = 500;
+};
+
+bool has_handler(GtkWidget* widget, const char* signal, App* app) {
+  const guint id = g_signal_lookup(signal, G_OBJECT_TYPE(widget));
+  return id != 0 && g_signal_handler_find(widget, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), id, 0,
+                                          nullptr, nullptr, app) != 0;
+}
+
+gboolean inspect_started_window(gpointer data) {
+  StartedWindow& seen = *static_cast<StartedWindow*>(data);
+  App& app = *seen.app;
+  GtkWindow* window = GTK_WINDOW(app.m_window);
+  seen.title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
+  seen.icon_name = gtk_window_get_icon_name(window) ? gtk_window_get_icon_name(window) : "";
+  gtk_window_get_default_size(window, &seen.default_width, &seen.default_height);
+  seen.canvas_is_the_child = app.m_canvas && GTK_IS_DRAWING_AREA(app.m_canvas) &&
+                             gtk_bin_get_child(GTK_BIN(window)) == app.m_canvas;
+  seen.canvas_has_focus = gtk_window_get_focus(window) == app.m_canvas;
+  seen.canvas_events = GdkEventMask(gtk_widget_get_events(app.m_canvas));
+  for (const char* signal : {"draw", "button-press-event", "motion-notify-event", "leave-notify-event", "scroll-event"})
+    if (!has_handler(app.m_canvas, signal, &app)) seen.missing_handlers.push_back(std::string("canvas ") + signal);
+  for (const char* signal : {"key-press-event", "configure-event", "delete-event"})
+    if (!has_handler(app.m_window, signal, &app)) seen.missing_handlers.push_back(std::string("window ") + signal);
+
+  // Only the poll tick joins a finished worker while the window is open.
+  g_timeout_add(10, [](gpointer data) -> gboolean {
+    StartedWindow& seen = *static_cast<StartedWindow*>(data);
+    App& app = *seen.app;
+    seen.tick_collected_the_scan = !app.m_worker.joinable() && !app.m_scanning && !app.m_worker_running;
+    seen.drawn_at_window_size = app.m_width == 1100 && app.m_height == 720;
+    if ((seen.tick_collected_the_scan && seen.drawn_at_window_size) || --seen.checks_left == 0) {
+      gtk_window_close(GTK_WINDOW(app.m_window));
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+  }, &seen);
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(AppRunTest, RunBuildsTheWindowAndArmsThePollTick) {
+  App app;
+  StartedWindow seen;
+  seen.app = &app;
+  g_idle_add(inspect_started_window, &seen);
+  char name[] = "brellvane";
+  char* argv[] = {name, nullptr};
+  ASSERT_EQ(app.run(1, argv), 0);
+
+  EXPECT_EQ(seen.title, "Brellvane");
+  EXPECT_EQ(seen.icon_name, "brellvane");
+  EXPECT_EQ(seen.default_width, 1100);
+  EXPECT_EQ(seen.default_height, 720);
+  EXPECT_TRUE(seen.canvas_is_the_child) << "one drawing area fills the window";
+  EXPECT_TRUE(seen.canvas_has_focus) << "keys reach the window with the drawing area focused";
+  const int wanted = GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
+                     GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK;
+  EXPECT_EQ(seen.canvas_events & wanted, wanted);
+  EXPECT_EQ(seen.missing_handlers, std::vector<std::string>{});
+  EXPECT_TRUE(seen.tick_collected_the_scan) << "the first scan's worker was never joined while the window was open";
+  EXPECT_TRUE(seen.drawn_at_window_size) << "no frame was drawn at the drawing area's size";
+}
 
 TEST_F(AppRunTest, AfterTheWindowClosedNothingReachesTheDestroyedWidgets) {
   App app;

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -312,6 +315,38 @@ TEST(ScanTest, TimeLimitsCutOffStuckWalksAndTheScanGoesOn) {
   gate.open();
   for (int i = 0; i < 2000 && flag.use_count() > 1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(flag.use_count(), 1);
+}
+
+int nice_of_this_thread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
+
+TEST(ScanTest, EveryWalkRunsAtNiceTenWhileTheCallerKeepsItsPriority) {
+  const int own = nice_of_this_thread();
+  if (own > 10) GTEST_SKIP() << "the tests already run below the workers' priority";
+  int lowered = own;
+  std::thread([&] {
+    be_nice();
+    lowered = nice_of_this_thread();
+  }).join();
+  EXPECT_EQ(lowered, 10);
+  EXPECT_EQ(nice_of_this_thread(), own) << "only the calling thread is lowered";
+
+  // Listings and measurements run on guard threads started by the scan and
+  // size workers; each reads its entries at the workers' priority.
+  static std::atomic<int> reads{0};
+  static std::atomic<int> reads_above_nice_ten{0};
+  scanner::set_entry_probe([](const char*) {
+    reads.fetch_add(1);
+    if (nice_of_this_thread() < 10) reads_above_nice_ten.fetch_add(1);
+  });
+  TempHome home;
+  build_home(home);
+  App app;
+  app.start_scan();
+  finish_scan(app);
+  scanner::set_entry_probe(nullptr);
+  EXPECT_GT(reads.load(), 10);
+  EXPECT_EQ(reads_above_nice_ten.load(), 0);
+  EXPECT_EQ(nice_of_this_thread(), own);
 }
 
 TEST(ScanTest, WalkAbandonedByADestroyedAppStillReadsAValidFlag) {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "catalog.h"
+#include "child_process.h"
+#include "paths.h"
+#include "sandbox.h"
 #include "temp_home.h"
 
 namespace {
@@ -14,104 +17,204 @@ namespace {
 struct Row {
   const char* id;
   const char* folder;  // below the home, with the default XDG layout
+  GroupKind group;
+  Glyph glyph;
+  ListingKind listing;
+  SafetyLevel safety;
+  bool keep_newest;
+  const char* title;
+  const char* subtitle;
 };
 
 // Every catalog row in order, with the folder that makes it appear. The
 // Android SDK rows use ~/Android/Sdk, the project rows the home itself.
 const Row kRows[] = {
-    {"jetbrainsCaches", ".cache/JetBrains"},
-    {"jetbrainsData", ".local/share/JetBrains"},
-    {"eclipseP2", ".p2/pool/plugins"},
-    {"eclipseConfig", ".eclipse"},
-    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history"},
-    {"vscodeCachedData", ".config/Code/CachedData"},
-    {"vscodeCache", ".config/Code/Cache"},
-    {"vscodeCodeCache", ".config/Code/CachedProfilesData"},
-    {"vscodeExtensions", ".vscode/extensions"},
-    {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage"},
-    {"androidStudioCaches", ".cache/Google"},
-    {"androidBuildTools", "Android/Sdk/build-tools"},
-    {"androidPlatforms", "Android/Sdk/platforms"},
-    {"androidSystemImages", "Android/Sdk/system-images"},
-    {"androidSources", "Android/Sdk/sources"},
-    {"androidNdk", "Android/Sdk/ndk"},
-    {"androidCmake", "Android/Sdk/cmake"},
-    {"androidEmulatorCache", "Android/Sdk/.temp"},
-    {"avds", ".android/avd"},
-    {"androidCache", ".android/cache"},
-    {"androidBuildCache", ".android/build-cache"},
-    {"gradleCaches", ".gradle/caches"},
-    {"gradleDists", ".gradle/wrapper/dists"},
-    {"gradleDaemon", ".gradle/daemon"},
-    {"mavenRepo", ".m2/repository"},
-    {"ivyCache", ".ivy2/cache"},
-    {"coursierCache", ".cache/coursier"},
-    {"sbtBoot", ".sbt/boot"},
-    {"npmCache", ".npm/_cacache"},
-    {"yarnCache", ".cache/yarn"},
-    {"pnpmStore", ".local/share/pnpm/store"},
-    {"nodeGyp", ".cache/node-gyp"},
-    {"electronCache", ".cache/electron"},
-    {"playwright", ".cache/ms-playwright"},
-    {"puppeteer", ".cache/puppeteer"},
-    {"cypress", ".cache/Cypress"},
-    {"bowerCache", ".cache/bower"},
-    {"expo", ".expo"},
-    {"pipCache", ".cache/pip"},
-    {"poetryCache", ".cache/pypoetry"},
-    {"uvCache", ".cache/uv"},
-    {"condaPkgs", ".conda/pkgs"},
-    {"cargoRegistry", ".cargo/registry"},
-    {"cargoGit", ".cargo/git"},
-    {"rustupToolchains", ".rustup/toolchains"},
-    {"goModCache", "go/pkg/mod"},
-    {"goBuildCache", ".cache/go-build"},
-    {"nugetPackages", ".nuget/packages"},
-    {"composerCache", ".cache/composer"},
-    {"rubyGems", ".gem"},
-    {"bundlerCache", ".bundle/cache"},
-    {"pubCache", ".pub-cache"},
-    {"stackSnapshots", ".stack/snapshots"},
-    {"cabalPackages", ".cabal/packages"},
-    {"opamDownloads", ".opam/download-cache"},
-    {"juliaCompiled", ".julia/compiled"},
-    {"juliaPackages", ".julia/packages"},
-    {"denoCache", ".cache/deno"},
-    {"bunCache", ".bun/install/cache"},
-    {"hexCache", ".hex/packages"},
-    {"zigCache", ".cache/zig"},
-    {"cpanmCache", ".cpanm"},
-    {"konan", ".konan"},
-    {"ccache", ".cache/ccache"},
-    {"ccacheLegacy", ".ccache"},
-    {"sccache", ".cache/sccache"},
-    {"bazel", ".cache/bazel"},
-    {"conan2", ".conan2/p"},
-    {"conan1", ".conan/data"},
-    {"vcpkg", ".cache/vcpkg"},
-    {"podmanStorage", ".local/share/containers/storage"},
-    {"dockerRootless", ".local/share/docker"},
-    {"flatpakBuilder", ".cache/flatpak-builder"},
-    {"snapcraftCache", ".cache/snapcraft"},
-    {"pbuilderCache", ".cache/pbuilder"},
-    {"rpmbuild", "rpmbuild"},
-    {"vagrantBoxes", ".vagrant.d/boxes"},
-    {"minikubeCache", ".minikube/cache"},
-    {"platformio", ".platformio/packages"},
-    {"arduinoStaging", ".arduino15/staging"},
-    {"espressif", ".espressif/tools"},
-    {"nodeModules", ""},
-    {"buildDirs", ""},
-    {"webCaches", ""},
-    {"vendored", ""},
-    {"testOutput", ""},
-    {"pycache", ""},
-    {"venvs", ""},
-    {"gradleProject", ""},
-    {"npmLogs", ".npm/_logs"},
-    {"vscodeLogs", ".config/Code/logs"},
-    {"jetbrainsLogs", ".local/state/JetBrains"},
-    {"crashReports", ".android/crashes"},
+    {"jetbrainsCaches", ".cache/JetBrains", Ides, Code, ChildDirectories, Safe, false,
+     "JetBrains caches", "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version"},
+    {"jetbrainsData", ".local/share/JetBrains", Ides, Puzzle, ChildDirectories, Caution, true,
+     "JetBrains plugins", "Plugins and settings, one folder per IDE version"},
+    {"eclipseP2", ".p2/pool/plugins", Ides, Puzzle, ChildDirectories, Caution, false,
+     "Eclipse bundle pool", "~/.p2 — plug-in bundles left behind by updates"},
+    {"eclipseConfig", ".eclipse", Ides, Code, ChildDirectories, Safe, false,
+     "Eclipse configuration cache", "~/.eclipse — OSGi and index caches per installation"},
+    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history", Ides, Doc, SelfFolder, Caution, false,
+     "Eclipse local history", "Every saved version of your files in the workspace"},
+    {"vscodeCachedData", ".config/Code/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "VS Code — CachedData", "One bundle per version the editor has ever run"},
+    {"vscodeCache", ".config/Code/Cache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — Cache", "Network and blob cache"},
+    {"vscodeCodeCache", ".config/Code/CachedProfilesData", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — Code Cache", "Compiled JavaScript bytecode"},
+    {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, false,
+     "VS Code — extensions", "Installed extensions, older versions included"},
+    {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage", Ides, Code, ChildDirectories, Caution, false,
+     "VS Code — workspaceStorage", "State per opened folder — one for every project you ever opened"},
+    {"androidStudioCaches", ".cache/Google", Ides, Wrench, ChildDirectories, Safe, false,
+     "Android Studio caches", "One folder per Android Studio version"},
+    {"androidBuildTools", "Android/Sdk/build-tools", Android, Wrench, ChildDirectories, Caution, true,
+     "SDK build tools", "Old build-tools versions (the newest is kept)"},
+    {"androidPlatforms", "Android/Sdk/platforms", Android, Layers, ChildDirectories, Caution, true,
+     "SDK platforms", "Installed Android API levels"},
+    {"androidSystemImages", "Android/Sdk/system-images", Android, Phone, ChildDirectories, Caution, false,
+     "System images", "Emulator system images — usually the biggest item here"},
+    {"androidSources", "Android/Sdk/sources", Android, Doc, ChildDirectories, Safe, false,
+     "SDK sources", "Android source code per API level"},
+    {"androidNdk", "Android/Sdk/ndk", Android, Layers, ChildDirectories, Caution, true,
+     "NDK", "Native development kits (the newest is kept)"},
+    {"androidCmake", "Android/Sdk/cmake", Android, Wrench, ChildDirectories, Caution, true,
+     "SDK CMake", "CMake versions installed by the SDK manager"},
+    {"androidEmulatorCache", "Android/Sdk/.temp", Android, Box, SelfFolder, Safe, false,
+     "Emulator caches", "Downloaded emulator artefacts"},
+    {"avds", ".android/avd", Android, Phone, ChildItems, Risky, false,
+     "Emulators (AVDs)", "Created Android emulators including their data"},
+    {"androidCache", ".android/cache", Android, Box, SelfFolder, Safe, false,
+     "Android SDK download cache", "~/.android/cache — installer downloads"},
+    {"androidBuildCache", ".android/build-cache", Android, Box, SelfFolder, Safe, false,
+     "Android build cache", "~/.android/build-cache"},
+    {"gradleCaches", ".gradle/caches", Java, Box, ChildDirectories, Safe, false,
+     "Gradle caches", "Downloaded dependencies and the build cache"},
+    {"gradleDists", ".gradle/wrapper/dists", Java, Cube, ChildDirectories, Safe, false,
+     "Gradle distributions", "Gradle versions unpacked by the wrapper"},
+    {"gradleDaemon", ".gradle/daemon", Java, Doc, ChildDirectories, Safe, false,
+     "Gradle daemon logs", "One log directory per Gradle version"},
+    {"mavenRepo", ".m2/repository", Java, Box, ChildDirectories, Caution, false,
+     "Maven repository", "~/.m2 — downloaded Java dependencies"},
+    {"ivyCache", ".ivy2/cache", Java, Box, ChildDirectories, Safe, false,
+     "Ivy cache", "~/.ivy2 — Scala and SBT dependencies"},
+    {"coursierCache", ".cache/coursier", Java, Box, SelfFolder, Safe, false,
+     "Coursier cache", "SBT and Scala CLI artefact cache"},
+    {"sbtBoot", ".sbt/boot", Java, Cube, ChildDirectories, Safe, false,
+     "SBT boot", "~/.sbt — bootstrapped SBT and Scala versions"},
+    {"npmCache", ".npm/_cacache", JavaScript, Box, SelfFolder, Safe, false,
+     "npm cache", "~/.npm/_cacache"},
+    {"yarnCache", ".cache/yarn", JavaScript, Box, SelfFolder, Safe, false,
+     "Yarn cache", "Downloaded packages"},
+    {"pnpmStore", ".local/share/pnpm/store", JavaScript, Box, SelfFolder, Safe, false,
+     "pnpm store", "Shared package store"},
+    {"nodeGyp", ".cache/node-gyp", JavaScript, Wrench, SelfFolder, Safe, false,
+     "node-gyp headers", "Node headers per version, for native modules"},
+    {"electronCache", ".cache/electron", JavaScript, Cube, SelfFolder, Safe, false,
+     "Electron downloads", "Electron binaries per version"},
+    {"playwright", ".cache/ms-playwright", JavaScript, Box, ChildDirectories, Caution, false,
+     "Playwright browsers", "Browser builds downloaded for tests"},
+    {"puppeteer", ".cache/puppeteer", JavaScript, Box, ChildDirectories, Caution, false,
+     "Puppeteer browsers", "Chromium builds downloaded for tests"},
+    {"cypress", ".cache/Cypress", JavaScript, Box, ChildDirectories, Caution, false,
+     "Cypress binaries", "One Cypress build per version"},
+    {"bowerCache", ".cache/bower", JavaScript, Box, SelfFolder, Safe, false,
+     "Bower cache", "Legacy front-end package cache"},
+    {"expo", ".expo", JavaScript, Box, SelfFolder, Safe, false,
+     "Expo", "Downloaded packages"},
+    {"pipCache", ".cache/pip", Python, Snake, SelfFolder, Safe, false,
+     "pip cache", "Downloaded Python packages"},
+    {"poetryCache", ".cache/pypoetry", Python, Snake, SelfFolder, Safe, false,
+     "Poetry cache", "Poetry dependency cache"},
+    {"uvCache", ".cache/uv", Python, Snake, SelfFolder, Safe, false,
+     "uv cache", "uv package cache"},
+    {"condaPkgs", ".conda/pkgs", Python, Box, ChildDirectories, Caution, false,
+     "Conda packages", "Unpacked conda packages"},
+    {"cargoRegistry", ".cargo/registry", OtherLangs, Box, ChildDirectories, Safe, false,
+     "Cargo registry", "Downloaded and unpacked crates"},
+    {"cargoGit", ".cargo/git", OtherLangs, Box, ChildDirectories, Safe, false,
+     "Cargo git checkouts", "Dependencies pulled straight from git"},
+    {"rustupToolchains", ".rustup/toolchains", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "Rust toolchains", "Installed toolchains (the newest is kept)"},
+    {"goModCache", "go/pkg/mod", OtherLangs, Box, SelfFolder, Caution, false,
+     "Go module cache", "~/go/pkg/mod — downloaded modules"},
+    {"goBuildCache", ".cache/go-build", OtherLangs, Cube, SelfFolder, Safe, false,
+     "Go build cache", "Compiled intermediates"},
+    {"nugetPackages", ".nuget/packages", OtherLangs, Box, ChildDirectories, Caution, false,
+     ".NET NuGet packages", "~/.nuget — downloaded packages"},
+    {"composerCache", ".cache/composer", OtherLangs, Box, SelfFolder, Safe, false,
+     "Composer cache", "PHP dependency cache"},
+    {"rubyGems", ".gem", OtherLangs, Box, ChildDirectories, Safe, false,
+     "RubyGems", "Downloaded packages"},
+    {"bundlerCache", ".bundle/cache", OtherLangs, Box, SelfFolder, Safe, false,
+     "Bundler", "Downloaded packages"},
+    {"pubCache", ".pub-cache", OtherLangs, Box, ChildDirectories, Safe, false,
+     "pub", "Downloaded packages"},
+    {"stackSnapshots", ".stack/snapshots", OtherLangs, Cube, SelfFolder, Safe, false,
+     "Stack", "Compiled intermediates"},
+    {"cabalPackages", ".cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
+     "Cabal", "Downloaded packages"},
+    {"opamDownloads", ".opam/download-cache", OtherLangs, Box, SelfFolder, Safe, false,
+     "opam", "Downloaded packages"},
+    {"juliaCompiled", ".julia/compiled", OtherLangs, Cube, ChildDirectories, Safe, false,
+     "Julia", "Compiled intermediates"},
+    {"juliaPackages", ".julia/packages", OtherLangs, Box, ChildDirectories, Safe, false,
+     "Julia packages", "Downloaded packages"},
+    {"denoCache", ".cache/deno", OtherLangs, Box, SelfFolder, Safe, false,
+     "Deno", "Downloaded packages"},
+    {"bunCache", ".bun/install/cache", OtherLangs, Box, SelfFolder, Safe, false,
+     "Bun", "Downloaded packages"},
+    {"hexCache", ".hex/packages", OtherLangs, Box, SelfFolder, Safe, false,
+     "Hex", "Downloaded packages"},
+    {"zigCache", ".cache/zig", OtherLangs, Cube, SelfFolder, Safe, false,
+     "Zig", "Compiled intermediates"},
+    {"cpanmCache", ".cpanm", OtherLangs, Box, SelfFolder, Safe, false,
+     "cpanm", "Downloaded packages"},
+    {"konan", ".konan", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "Kotlin/Native", "Installed toolchains (the newest is kept)"},
+    {"ccache", ".cache/ccache", Native, Cube, SelfFolder, Safe, false,
+     "ccache", "C/C++ compiler cache"},
+    {"ccacheLegacy", ".ccache", Native, Cube, SelfFolder, Safe, false,
+     "ccache (legacy path)", "~/.ccache from older ccache versions"},
+    {"sccache", ".cache/sccache", Native, Cube, SelfFolder, Safe, false,
+     "sccache", "C/C++ compiler cache"},
+    {"bazel", ".cache/bazel", Native, Cube, ChildDirectories, Safe, false,
+     "Bazel", "Downloaded dependencies and the build cache"},
+    {"conan2", ".conan2/p", Native, Box, SelfFolder, Safe, false,
+     "Conan 2", "Downloaded dependencies and the build cache"},
+    {"conan1", ".conan/data", Native, Box, SelfFolder, Safe, false,
+     "Conan 1", "Downloaded dependencies and the build cache"},
+    {"vcpkg", ".cache/vcpkg", Native, Cube, SelfFolder, Safe, false,
+     "vcpkg", "Compiled intermediates"},
+    {"podmanStorage", ".local/share/containers/storage", Containers, Layers, ChildDirectories, Risky, false,
+     "Podman", "Images and layers of your local containers"},
+    {"dockerRootless", ".local/share/docker", Containers, Layers, ChildDirectories, Risky, false,
+     "Docker", "Images and layers of your local containers"},
+    {"flatpakBuilder", ".cache/flatpak-builder", Containers, Cube, ChildDirectories, Safe, false,
+     "flatpak-builder", "Intermediate files from building packages"},
+    {"snapcraftCache", ".cache/snapcraft", Containers, Cube, SelfFolder, Safe, false,
+     "Snapcraft", "Intermediate files from building packages"},
+    {"pbuilderCache", ".cache/pbuilder", Containers, Cube, SelfFolder, Safe, false,
+     "pbuilder", "Intermediate files from building packages"},
+    {"rpmbuild", "rpmbuild", Containers, Cube, ChildDirectories, Caution, false,
+     "rpmbuild", "Build tree of your own packages"},
+    {"vagrantBoxes", ".vagrant.d/boxes", Containers, Layers, ChildDirectories, Caution, false,
+     "Vagrant", "Downloaded base images"},
+    {"minikubeCache", ".minikube/cache", Containers, Layers, SelfFolder, Safe, false,
+     "minikube", "Downloaded base images"},
+    {"platformio", ".platformio/packages", Embedded, Layers, ChildDirectories, Caution, true,
+     "PlatformIO", "Installed toolchains (the newest is kept)"},
+    {"arduinoStaging", ".arduino15/staging", Embedded, Box, SelfFolder, Safe, false,
+     "Arduino", "Downloaded packages"},
+    {"espressif", ".espressif/tools", Embedded, Layers, ChildDirectories, Caution, true,
+     "ESP-IDF", "Installed toolchains (the newest is kept)"},
+    {"nodeModules", "", Projects, Folder, Recursive, Safe, false,
+     "node_modules", "Dependency folders in your projects — npm install restores them"},
+    {"buildDirs", "", Projects, Cube, Recursive, Safe, false,
+     "Build output", "build, out and target folders in your projects"},
+    {"webCaches", "", Projects, Cube, Recursive, Safe, false,
+     "Web framework caches", "Rebuilt by the next build in your projects"},
+    {"vendored", "", Projects, Folder, Recursive, Caution, false,
+     "Vendored dependencies", "Dependency folders your tools can fetch again"},
+    {"testOutput", "", Projects, Doc, Recursive, Safe, false,
+     "Test reports", "Coverage and test output in your projects"},
+    {"pycache", "", Projects, Snake, Recursive, Safe, false,
+     "__pycache__", "Compiled Python bytecode in your projects"},
+    {"venvs", "", Projects, Snake, Recursive, Caution, false,
+     "Virtual environments", "venv and .venv folders — recreated from requirements"},
+    {"gradleProject", "", Projects, Box, Recursive, Safe, false,
+     "Project Gradle caches", ".gradle folders inside your projects"},
+    {"npmLogs", ".npm/_logs", Logs, Doc, ChildItems, Safe, false,
+     "npm logs", "~/.npm/_logs — one file per failed install"},
+    {"vscodeLogs", ".config/Code/logs", Logs, Doc, ChildItems, Safe, false,
+     "VS Code logs", "Logs of the editor and its extensions"},
+    {"jetbrainsLogs", ".local/state/JetBrains", Logs, Doc, ChildDirectories, Safe, false,
+     "JetBrains logs", "Logs of the JetBrains IDEs"},
+    {"crashReports", ".android/crashes", Logs, Doc, ChildItems, Safe, false,
+     "Crash reports", "Crash dumps left by development tools"},
 };
 
 std::vector<std::string> ids_of(const std::vector<CategoryDef>& defs) {
@@ -137,9 +240,18 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
   ASSERT_EQ(defs.size(), 93u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
-    if (*kRows[i].folder) {
-      EXPECT_EQ(defs[i].path, home.path(kRows[i].folder)) << defs[i].id;
-    }
+    const Row& row = kRows[i];
+    const CategoryDef& d = defs[i];
+    EXPECT_EQ(d.path, *row.folder ? home.path(row.folder) : home.root()) << d.id;
+    EXPECT_EQ(d.group, row.group) << d.id;
+    EXPECT_EQ(d.glyph, row.glyph) << d.id;
+    EXPECT_EQ(d.listing, row.listing) << d.id;
+    EXPECT_EQ(d.safety, row.safety) << d.id;
+    EXPECT_EQ(d.keep_newest, row.keep_newest) << d.id;
+    EXPECT_EQ(d.title, row.title) << d.id;
+    EXPECT_EQ(d.subtitle, row.subtitle) << d.id;
+    EXPECT_EQ(d.max_depth, 5) << d.id;
+    EXPECT_EQ(d.names.empty(), d.listing != Recursive) << d.id;
   }
 
   int per_group[_Count] = {};
@@ -285,6 +397,32 @@ TEST(CatalogTest, XdgVariablesAreIgnoredInsideASnap) {
   EXPECT_EQ(find(defs, "pipCache"), nullptr);
   ASSERT_NE(find(defs, "uvCache"), nullptr);
   EXPECT_EQ(find(defs, "uvCache")->path, home.path(".cache/uv"));
+}
+
+// The same tree with the variables pointing at it, but the process inside a
+// Flatpak: only the folders under the home count.
+TEST(CatalogTest, XdgVariablesAreIgnoredInsideAFlatpak) {
+  TempHome root;
+  root.mkdir("home/ana/.cache/uv");
+  root.mkdir("c/pip");
+  root.mkdir("d/pnpm/store");
+  const ChildOutcome outcome = run_in_child([&root] {
+    if (!enter_flatpak_root(root.root())) return std::string("skip: cannot change the root directory here");
+    set_env("HOME", "/home/ana");
+    set_env("XDG_CACHE_HOME", "/c");
+    set_env("XDG_DATA_HOME", "/d");
+    std::string wrong;
+    if (!running_in_flatpak()) wrong += "not inside a Flatpak\n";
+    const std::vector<CategoryDef>& defs = catalog::all();
+    if (find(defs, "pipCache")) wrong += "XDG_CACHE_HOME was used\n";
+    if (find(defs, "pnpmStore")) wrong += "XDG_DATA_HOME was used\n";
+    const CategoryDef* uv = find(defs, "uvCache");
+    if (!uv || uv->path != "/home/ana/.cache/uv") wrong += "the cache under the home was not used\n";
+    return wrong;
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "");
 }
 
 TEST(CatalogTest, SnapRealHomeWinsOverHome) {

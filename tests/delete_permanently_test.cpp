@@ -7,18 +7,13 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
 #include <linux/magic.h>
-#include <linux/seccomp.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,6 +35,7 @@
 #include "sandbox.h"
 #include "shell_ops.h"
 #include "strutil.h"
+#include "race.h"
 #include "temp_home.h"
 
 namespace {
@@ -275,6 +271,13 @@ TEST_F(DeleteTest, TheGuardIsAskedAgainForEveryPath) {
     home.write(std::string(dir) + "/keep", dir);
   write("proj/lib/keep", "lib");
   symlink(H, "homelink");
+  // Folders that cannot be resolved: a loop of links, and a link chain too
+  // long to follow. Where the entry really lies is unknown, so it stays.
+  symlink(path("loop2"), "loop1");
+  symlink(path("loop1"), "loop2");
+  write("far/keep", "far");
+  symlink(path("far"), "chain0");
+  for (int i = 1; i <= 45; ++i) symlink(path("chain" + std::to_string(i - 1)), "chain" + std::to_string(i));
   const Snapshot before = snapshot(H);
   const std::vector<std::pair<std::string, const char*>> refused = {
       {H, PROTECTED},
@@ -293,6 +296,9 @@ TEST_F(DeleteTest, TheGuardIsAskedAgainForEveryPath) {
       {home.path(".ssh") + std::string(1, '\0') + "/keep", PROTECTED},
       {"proj", PROTECTED},
       {"", PROTECTED},
+      {path("loop1/x"), PROTECTED},
+      {path("loop1/x/y"), PROTECTED},
+      {path("chain45/keep"), PROTECTED},
   };
   std::vector<std::string> paths;
   for (const auto& [p, reason] : refused) paths.push_back(p);
@@ -312,11 +318,17 @@ TEST_F(DeleteTest, ASelectedLinkIsRemovedAsALink) {
   symlink(path("victim/precious.txt"), "to-file");
   symlink(path("victim"), "realdir/inner-link");
   symlink(path("realdir"), "via");
-  // The folder holding the selected link is itself reached through a link.
-  const std::vector<std::string> paths = {path("to-dir"), path("to-file"), path("via/inner-link"), path("via")};
+  symlink(path("victim"), "slashed");
+  symlink(path("victim/nested"), "realdir/slashed-inner");
+  // The folder holding the selected link is itself reached through a link. A
+  // trailing separator, which would make a system call follow the link, still
+  // names the link itself.
+  const std::vector<std::string> paths = {path("to-dir"), path("to-file"), path("via/inner-link"),
+                                          path("slashed/"), path("via//slashed-inner//"), path("via")};
   const DeleteResult r = delete_permanently(paths);
   EXPECT_EQ(r.deleted, paths);
-  for (const std::string& p : {path("to-dir"), path("to-file"), path("realdir/inner-link"), path("via")})
+  for (const std::string& p : {path("to-dir"), path("to-file"), path("realdir/inner-link"), path("slashed"),
+                               path("realdir/slashed-inner"), path("via")})
     EXPECT_FALSE(exists(p)) << p;
   EXPECT_TRUE(exists(path("realdir")));
   EXPECT_EQ(snapshot(path("victim")), victim);
@@ -405,12 +417,6 @@ TEST_F(DeleteTest, ATreeDeeperThanTheOpenFileLimitIsNeverReportedDeletedWhileSom
   EXPECT_NE(outcome.output.find("fds same\n"), std::string::npos) << outcome.output;
 }
 
-// Swaps two entries in one step, so that a name never goes missing: it is a
-// folder one moment and a link the next. False where the file system cannot.
-bool exchange(const std::string& a, const std::string& b) {
-  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-}
-
 bool is_link(const std::string& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -446,64 +452,6 @@ TEST_F(DeleteTest, AFolderSwappedForALinkDuringTheWalkNeverLeadsToTheVictim) {
     remove_tree(path("tree"));
   }
   RecordProperty("runs_that_failed", runs_that_failed);
-}
-
-// Makes a race certain instead of likely: holds the calling thread at each
-// call of one of the system calls `nrs` (ones whose second argument is a file
-// name, such as openat, newfstatat, statx) on an entry called `name`, runs `on_call` on
-// a thread of its own while it waits, then lets the call go on. So the entry
-// changes exactly between two steps of the deletion. For a child process
-// only: the filter lasts until the process ends. False where the kernel lacks
-// seccomp user notification.
-bool hold_syscall(std::vector<long> nrs, const std::string& name, std::function<void()> on_call) {
-  struct seccomp_notif_sizes sizes;
-  if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) return false;
-  auto listener = std::make_shared<std::promise<int>>();
-  std::thread([name, on_call, sizes, ready = listener->get_future()]() mutable {
-    const int fd = ready.get();
-    if (fd < 0) return;
-    std::vector<char> req_buf(sizes.seccomp_notif), resp_buf(sizes.seccomp_notif_resp);
-    for (;;) {
-      std::fill(req_buf.begin(), req_buf.end(), 0);
-      auto* req = reinterpret_cast<seccomp_notif*>(req_buf.data());
-      if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, req) != 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      // The name is read with a system call, one page at a time, as a
-      // debugger would; the held thread wrote it before the call.
-      char called[256] = {};
-      size_t got = 0;
-      while (got < sizeof called - 1) {
-        const uintptr_t at = static_cast<uintptr_t>(req->data.args[1]) + got;
-        const size_t chunk = std::min(sizeof called - 1 - got, 4096 - at % 4096);
-        struct iovec local = {called + got, chunk};
-        struct iovec remote = {reinterpret_cast<void*>(at), chunk};
-        const ssize_t n = ::process_vm_readv(req->pid, &local, 1, &remote, 1, 0);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-        if (std::memchr(called, '\0', got)) break;
-      }
-      if (name == called) on_call();
-      std::fill(resp_buf.begin(), resp_buf.end(), 0);
-      auto* resp = reinterpret_cast<seccomp_notif_resp*>(resp_buf.data());
-      resp->id = req->id;
-      resp->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-      ::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, resp);
-    }
-  }).detach();
-  std::vector<struct sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
-  for (long nr : nrs) {
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 1));
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
-  }
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
-  int fd = -1;
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
-    fd = static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
-  listener->set_value(fd);
-  return fd >= 0;
 }
 
 // The entry is exchanged with a link to the victim at the very moment the

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ TEST(PathsTest, RealHomeOrder) {
   EXPECT_EQ(real_home(), "/home/real");
   set_env("SNAP_REAL_HOME", nullptr);
   set_env("HOME", "");
-  EXPECT_FALSE(real_home().empty()) << "falls back to the password database";
+  const struct passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(real_home(), pw->pw_dir) << "falls back to the password database";
 }
 
 TEST(PathsTest, SnapNeedsBothVariables) {
@@ -140,11 +143,33 @@ TEST(PathsTest, DisplayOfScanIsTheDisplayPath) {
   for (const char* p : paths) EXPECT_EQ(to_display_path(to_scan_path(p)), p) << p;
 }
 
-TEST(PathsTest, FlatpakKeepsEveryLocationWritable) {
+TEST(PathsTest, OutsideASnapEveryLocationIsWritable) {
   TempHome home;
-  // Outside a Snap every location is writable, whether or not the Flatpak
-  // marker exists on this machine.
+  // Whether or not the Flatpak marker exists on this machine.
   for (const char* p : {"/opt/x", "/home/ana", "/media/usb", "/"}) EXPECT_TRUE(is_writable_location(p)) << p;
+}
+
+// A Flatpak reaches what it may reach under the host's own paths: nothing is
+// mapped, and nothing is refused as read-only here.
+std::string check_flatpak(const std::string& root) {
+  if (!enter_flatpak_root(root)) return "skip: cannot change the root directory here";
+  set_env("HOME", "/home/ana");
+  std::string wrong;
+  if (!running_in_flatpak()) wrong += "not inside a Flatpak\n";
+  if (running_in_snap() || hostfs_available()) wrong += "taken for a Snap\n";
+  for (const char* p : {"/opt/x", "/home/ana", "/home/anabel/x", "/media/usb", "/var/lib/snapd/hostfs/x", "/"}) {
+    if (!is_writable_location(p)) wrong += std::string(p) + " is not writable\n";
+    if (to_scan_path(p) != p) wrong += std::string(p) + " is mapped to " + to_scan_path(p) + "\n";
+  }
+  return wrong;
+}
+
+TEST(PathsTest, InsideAFlatpakEveryLocationIsWritableAndUnmapped) {
+  TempHome root;
+  const ChildOutcome outcome = run_in_child([&root] { return check_flatpak(root.root()); });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "");
 }
 
 }  // namespace

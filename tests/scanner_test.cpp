@@ -21,6 +21,7 @@
 
 #include "catalog.h"
 #include "link_set.h"
+#include "strutil.h"
 #include "temp_home.h"
 #include "walk_gate.h"
 
@@ -384,6 +385,41 @@ CategoryDef search_for(const std::string& root, std::vector<std::string> names) 
   return d;
 }
 
+time_t atime_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_atime : -1;
+}
+
+// Under relatime, reading a directory whose access time is older than its
+// modification time updates the access time, unless the walk opened it with
+// O_NOATIME.
+void make_access_time_stale(const std::string& path) {
+  const struct timespec times[2] = {{1000, 0}, {2000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(AccessTimeTest, WalksLeaveTheAccessTimesOfOwnFoldersAlone) {
+  TempHome home;
+  home.write("t/a/f", "x");
+  home.mkdir("v/1.0");
+  home.mkdir("p/app/node_modules");
+  home.mkdir("control/x");
+  const std::vector<std::string> read_by_walks = {"t", "t/a", "v", "p", "p/app"};
+  for (const std::string& rel : read_by_walks) make_access_time_stale(home.path(rel));
+  make_access_time_stale(home.path("control"));
+  {
+    std::error_code ec;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home.path("control"), ec)) {
+    }
+  }
+  if (atime_of(home.path("control")) == 1000) GTEST_SKIP() << "this file system does not keep access times";
+
+  scanner::measure(home.path("t"), nullptr);
+  scanner::list(def_for(home.path("v"), ChildDirectories), nullptr);
+  scanner::list(search_for(home.path("p"), {"node_modules"}), nullptr);
+  for (const std::string& rel : read_by_walks) EXPECT_EQ(atime_of(home.path(rel)), 1000) << rel;
+}
+
 TEST(ProjectSearchTest, FindsMatchesByItsRules) {
   TempHome home;
   const std::string r = home.root();
@@ -392,6 +428,9 @@ TEST(ProjectSearchTest, FindsMatchesByItsRules) {
   home.mkdir("code/app/build/node_modules");         // claimed by the build category
   home.mkdir("code/app/.git/node_modules");          // version control
   home.mkdir("code/lib/.cache/node_modules");        // caches
+  home.mkdir("code/lib/.svn/node_modules");
+  home.mkdir("code/lib/.hg/node_modules");
+  home.mkdir("code/lib/.Trash/node_modules");
   home.mkdir("code/app2/.config/node_modules");      // other hidden folders are searched
   home.mkdir("a/b/c/d/e/node_modules");              // six levels down
   home.mkdir("a/b/c/d/e/f/node_modules");            // seven levels down
@@ -423,6 +462,18 @@ TEST(ProjectSearchTest, FindsMatchesByItsRules) {
       row("elsewhere", "elsewhere"),
   };
   EXPECT_EQ(rows(scanner::list(search_for(r, {"node_modules"}), nullptr)), expected);
+}
+
+TEST(ProjectSearchTest, SkippedNamesAreNeitherReportedNorEnteredEvenWhenLookedFor) {
+  TempHome home;
+  const std::string r = home.root();
+  home.mkdir("Downloads/inner/Downloads");
+  home.mkdir("work/Downloads");
+  home.mkdir("app/.git/objects/.git");
+  home.mkdir("app/.hg");
+  std::set<std::string> found;
+  for (const ScannedInfo& i : scanner::list(search_for(r, {"Downloads", ".git", ".hg"}), nullptr)) found.insert(i.path);
+  EXPECT_EQ(found, (std::set<std::string>{r + "/work/Downloads"}));
 }
 
 TEST(ProjectSearchTest, DepthLimitFollowsMaxDepth) {
@@ -462,6 +513,23 @@ TEST(ListTest, RaisingTheFlagStopsAfterTheCurrentEntry) {
   const size_t count = scanner::list(def_for(home.path("logs"), ChildItems), &cancel).size();
   scanner::set_entry_probe(nullptr);
   EXPECT_EQ(count, 3u);
+}
+
+TEST(ProjectSearchTest, RaisingTheFlagKeepsTheMatchesFoundSoFar) {
+  TempHome home;
+  for (int i = 0; i < 20; ++i) home.mkdir("p/project-" + std::to_string(i) + "/node_modules");
+  static std::atomic<bool> cancel{false};
+  static std::atomic<int> matches_read{0};
+  scanner::set_entry_probe([](const char* name) {
+    if (std::string(name) == "node_modules" && matches_read.fetch_add(1) == 2) cancel.store(true);
+  });
+  const std::vector<ScannedInfo> found = scanner::list(search_for(home.path("p"), {"node_modules"}), &cancel);
+  scanner::set_entry_probe(nullptr);
+  ASSERT_EQ(found.size(), 3u) << "the match read as the flag went up is the last one";
+  for (const ScannedInfo& i : found) {
+    EXPECT_EQ(su::basename_of(i.path), "node_modules") << i.path;
+    EXPECT_EQ(i.detail + "/node_modules", i.path);
+  }
 }
 
 // ---- Bad input ----
@@ -567,17 +635,26 @@ TEST(BadInputTest, FifoInTheTreeDoesNotBlock) {
 
 // ---- Deadline guard ----
 
-TEST(DeadlineTest, ResultInTimeIsReturned) {
+TEST(DeadlineTest, ResultInTimeIsReturnedWithoutWaitingForTheLimit) {
   TempHome home;
   home.write("t/a/b", std::string(30000, 'x'));
   home.write("v/1.0/x");
   const scanner::Measure direct = scanner::measure(home.path("t"), nullptr);
-  const scanner::Measure guarded = scanner::measure_guarded(home.path("t"), 30.0, nullptr);
-  EXPECT_EQ(guarded.bytes, direct.bytes);
-  EXPECT_EQ(guarded.newest_mtime, direct.newest_mtime);
-  EXPECT_EQ(scanner::size_guarded(home.path("t"), 30.0, nullptr), direct.bytes);
-  EXPECT_EQ(rows(scanner::list_guarded(def_for(home.path("v"), ChildDirectories), 30.0, nullptr)),
-            rows(scanner::list(def_for(home.path("v"), ChildDirectories), nullptr)));
+  // The limits are far beyond the time the test may take: a guard that waited
+  // them out instead of returning when the walk ended would never get back.
+  constexpr double kHour = 3600.0;
+  auto guarded = std::async(std::launch::async, [&] {
+    const scanner::Measure m = scanner::measure_guarded(home.path("t"), kHour, nullptr);
+    EXPECT_EQ(m.bytes, direct.bytes);
+    EXPECT_EQ(m.newest_mtime, direct.newest_mtime);
+    EXPECT_EQ(scanner::size_guarded(home.path("t"), kHour, nullptr), direct.bytes);
+    EXPECT_EQ(scanner::measure_guarded(home.path("t"), kHour, std::make_shared<std::atomic<bool>>(false)).bytes,
+              direct.bytes);
+    EXPECT_EQ(rows(scanner::list_guarded(def_for(home.path("v"), ChildDirectories), kHour, nullptr)),
+              rows(scanner::list(def_for(home.path("v"), ChildDirectories), nullptr)));
+  });
+  ASSERT_EQ(guarded.wait_for(60s), std::future_status::ready) << "the guard waited for its limit";
+  guarded.get();
 }
 
 TEST(DeadlineTest, WalkPastTheLimitGivesTheFallbackAndItsLateResultIsDropped) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 
 namespace {
 
+// The printf directives of a text, in order; a "%" at the very end counts too,
+// since a translation ending in one would be an invalid format.
 std::vector<std::string> directives(const char* s) {
   std::vector<std::string> out;
-  for (const char* p = std::strchr(s, '%'); p && p[1]; p = std::strchr(p + 2, '%')) out.emplace_back(p, 2);
+  for (const char* p = std::strchr(s, '%'); p; p = p[1] ? std::strchr(p + 2, '%') : nullptr)
+    out.emplace_back(p, p[1] ? 2 : 1);
   return out;
 }
 
@@ -29,18 +33,40 @@ TEST(TranslationsTest, EveryLanguageIsCompleteAndKeepsThePlaceholders) {
   }
 }
 
-// Only names stay as they are: product names such as "Conan 2" and "Python",
-// and words a language borrows unchanged ("Cache", "total", the unit "s").
+// The texts that may read the same as the English key: product and folder
+// names, and words some languages spell the same ("extensions" in French,
+// "total" in Spanish, "Version" and "Build" in German, the unit "s").
+const std::set<std::string> kMayStayAsIs = {
+    "Android",
+    "Conan 1",
+    "Conan 2",
+    "Java & Gradle",
+    "JavaScript & Node",
+    "Python",
+    "Snap %s",
+    "Snap %s (Revision %s)",
+    "VS Code — Cache",
+    "VS Code — CachedData",
+    "VS Code — extensions",
+    "VS Code — workspaceStorage",
+    "Version %s (Build %s)",
+    "s",
+    "total",
+};
+
+// Only names stay as they are, and only a few of them.
 TEST(TranslationsTest, OnlyNamesStayInEnglish) {
   const int most_identical = i18n_data::KEY_COUNT * 7 / 100;
   for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
     if (std::strcmp(lang.code, "en") == 0) continue;
-    std::vector<std::string> identical;
-    for (int i = 0; i < i18n_data::KEY_COUNT; ++i)
-      if (std::strcmp(lang.values[i], i18n_data::KEYS[i]) == 0) identical.emplace_back(i18n_data::KEYS[i]);
-    EXPECT_LE(static_cast<int>(identical.size()), most_identical)
-        << lang.code << " leaves " << identical.size() << " texts in English, e.g. \"" << identical.front()
-        << "\"";
+    int identical = 0;
+    for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
+      if (std::strcmp(lang.values[i], i18n_data::KEYS[i]) != 0) continue;
+      ++identical;
+      EXPECT_TRUE(kMayStayAsIs.count(i18n_data::KEYS[i])) << lang.code << " leaves \"" << i18n_data::KEYS[i]
+                                                           << "\" in English";
+    }
+    EXPECT_LE(identical, most_identical) << lang.code << " leaves " << identical << " texts in English";
   }
 }
 

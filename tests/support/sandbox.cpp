@@ -2,6 +2,9 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "child_process.h"
 #include "temp_home.h"
@@ -15,4 +18,12 @@ bool enter_snap_with_hostfs(const char* home) {
   set_env("SNAP_NAME", "brellvane");
   set_env("HOME", home);
   return true;
+}
+
+bool enter_flatpak_root(const std::string& root) {
+  FILE* info = std::fopen((root + "/.flatpak-info").c_str(), "w");
+  if (!info) return false;
+  std::fputs("[Application]\nname=org.example.Brellvane\n", info);
+  if (std::fclose(info) != 0) return false;
+  return ::chroot(root.c_str()) == 0 && ::chdir("/") == 0;
 }
