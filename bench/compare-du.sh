@@ -12,21 +12,11 @@ export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:?usage: compare-du.sh TREE [SCALE]}
 scale=${2:-1}
-build=${BUILD_DIR:-$repo/build}
 runs=${RUNS:-7}
-make_tree=${MAKE_TREE:-$repo/../shared/bench/make_tree.py}
-
-if [ ! -d "$build" ]; then cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; fi
-cmake --build "$build" --target measure_tree scan_home >/dev/null
-[ -e "$tree" ] || python3 "$make_tree" "$tree" --scale "$scale"
+source "$repo/bench/lib/common.sh"
+prepare "$tree" "$scale"
 measure="$build/bench/measure_tree"
 
-seconds() {  # command...: wall-clock seconds of one run, output discarded
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  awk -v end="$EPOCHREALTIME" -v start="$start" 'BEGIN { print end - start }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Warm the page cache (dentries and inodes) for both tools.
 "$measure" "$tree" >/dev/null

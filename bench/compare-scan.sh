@@ -15,13 +15,9 @@ export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
 home_tree=$(realpath -m "${1:?usage: compare-scan.sh HOME_TREE [SCALE]}")
 scale=${2:-1}
-build=${BUILD_DIR:-$repo/build}
 runs=${RUNS:-5}
-make_tree=${MAKE_TREE:-$repo/../shared/bench/make_tree.py}
-
-if [ ! -d "$build" ]; then cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; fi
-cmake --build "$build" --target measure_tree scan_home >/dev/null
-[ -e "$home_tree" ] || python3 "$make_tree" "$home_tree" --scale "$scale"
+source "$repo/bench/lib/common.sh"
+prepare "$home_tree" "$scale"
 entries=$(mktemp)
 trap 'rm -f "$entries"' EXIT
 
@@ -31,12 +27,6 @@ scan() {
 }
 du_each() { xargs -0 -n 1 du -s -B1 <"$entries"; }
 du_once() { du -s -B1 -c --files0-from="$entries"; }
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  awk -v end="$EPOCHREALTIME" -v start="$start" 'BEGIN { print end - start }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 scan --entries "$entries" >/dev/null  # warms the cache and lists the entries
 du_once >/dev/null
