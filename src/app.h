@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "gobject_ptr.h"
 #include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
@@ -280,3 +281,6 @@ std::vector<CatState> unscanned_categories();
 void be_nice();
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
+// The application icon built into the program, 128 x 128; null when it does
+// not decode. Main thread.
+GObjectPtr<GdkPixbuf> decode_app_icon();
