@@ -57,6 +57,9 @@ void App::build_window() {
   GtkWindow* window = GTK_WINDOW(m_window);
   gtk_window_set_title(window, "Brellvane");
   gtk_window_set_icon_name(window, "brellvane");
+  // Launchers find the installed icon by that name; the window itself
+  // carries the built-in copy, so it has an icon in a build tree too.
+  if (GObjectPtr<GdkPixbuf> icon = decode_app_icon()) gtk_window_set_icon(window, icon.get());
 
   const WindowGeometry geo = WindowManager::instance().load();
   GdkGeometry hints = {};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "gobject_ptr.h"
 #include "owned.h"
 #include "theme.h"
 
@@ -465,3 +466,6 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
+// The application icon built into the program, 128 x 128; null when it does
+// not decode. Main thread.
+GObjectPtr<GdkPixbuf> decode_app_icon();

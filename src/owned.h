@@ -1,6 +1,6 @@
-// Owning handles for the C objects the drawing code creates: GObjects (Pango
-// layouts and contexts), cairo surfaces, contexts and patterns, and Pango
-// font descriptions. Each releases its object once, when it goes out of
+// Owning handles for the C objects the drawing code creates besides GObjects
+// (gobject_ptr.h): cairo surfaces, contexts and patterns, and Pango font
+// descriptions. Each releases its object once, when it goes out of
 // scope, so an early return cannot leak and no create needs a paired unref.
 #pragma once
 
@@ -10,11 +10,7 @@
 
 #include <memory>
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+#include "gobject_ptr.h"
 
 // A second owner of an object someone else holds too.
 template <typename T>
