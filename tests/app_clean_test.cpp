@@ -22,6 +22,7 @@
 
 #include "app.h"
 #include "child_process.h"
+#include "format.h"
 #include "i18n.h"
 #include "race.h"
 #include "settings.h"
@@ -109,6 +110,21 @@ void clean_selection(App& app) {
   wait_for_worker(app);
 }
 
+// The disk space the tree at root takes: every entry's allocated blocks, each
+// file once however many links it has inside the tree.
+int64_t allocated(const std::string& root) {
+  static int64_t total;
+  total = 0;
+  nftw(
+      root.c_str(),
+      [](const char*, const struct stat* st, int, struct FTW*) {
+        total += static_cast<int64_t>(st->st_blocks) * 512;
+        return 0;
+      },
+      16, FTW_PHYS);
+  return total;
+}
+
 void give_tree_to_nobody(const std::string& root) {
   nftw(
       root.c_str(),
@@ -172,7 +188,7 @@ TEST_F(CleanTest, CancelOrEscapeInTheConfirmationDeletesNothing) {
   EXPECT_EQ(paths_of(app).size(), 1u);
 }
 
-TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
+TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsTheSpaceFreed) {
   const std::string a = home.mkdir("cache/a");
   home.write("cache/a/deep/file", std::string(10000, 'x'));
   const std::string b = home.write("cache/b");
@@ -180,6 +196,8 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
   const std::string documents = home.mkdir("Documents");  // protected: skipped without a word
   app.m_cats.push_back(category("one", {entry(a, 2 * MB), entry(kept, 9 * MB, false), entry(b, -1)}));
   app.m_cats.push_back(category("two", {entry(documents, 4 * MB)}));
+  const int64_t freed = allocated(a) + allocated(b);
+  ASSERT_GT(freed, 0);
 
   clean_selection(app);
 
@@ -189,7 +207,7 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
   EXPECT_TRUE(exists(documents));
   EXPECT_EQ(paths_of(app), (std::vector<std::string>{kept, documents}));
   EXPECT_TRUE(app.m_cats[1].items[0].selected);
-  EXPECT_EQ(app.m_status_message, "2.00 MB freed");
+  EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed") << "what the disk gave back, not the sizes listed";
   EXPECT_FALSE(app.m_cleaning);
   EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
   EXPECT_TRUE(app.m_manual.empty());
@@ -200,12 +218,13 @@ TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
   const std::string a = home.write("cache/a");
   app.m_rtl = true;
   app.m_cats.push_back(category("c", {entry(a, 2 * MB)}));
+  const int64_t freed = allocated(a);
   click_delete(app);
   EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
             "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
   click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
   wait_for_worker(app);
-  EXPECT_EQ(app.m_status_message, "\u20662.00 MB\u2069 freed");
+  EXPECT_EQ(app.m_status_message, "\u2066" + fmt::bytes(freed) + "\u2069 freed");
 }
 
 TEST_F(CleanTest, OnlyProtectedSelectedChangesNothing) {
@@ -317,6 +336,7 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   const std::string unreachable = home.write("locked/d");
   const std::string documents = home.mkdir("Documents");
   give_tree_to_nobody(home.root());
+  ASSERT_EQ(lchown(home.path("cache/refused/ro").c_str(), 0, 0), 0);  // someone else's read-only folder
   ASSERT_EQ(chmod(home.path("cache/refused/ro").c_str(), 0555), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0333), 0);
 

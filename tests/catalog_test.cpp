@@ -29,7 +29,7 @@ struct Row {
 // Every catalog row in order, with the folder that makes it appear. The
 // Android SDK rows use ~/Android/Sdk, the project rows the home itself.
 const Row kRows[] = {
-    {"jetbrainsCaches", ".cache/JetBrains", Ides, Code, ChildDirectories, Safe, false,
+    {"jetbrainsCaches", ".cache/JetBrains", Ides, Code, ChildDirectories, Safe, true,
      "JetBrains caches", "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version"},
     {"jetbrainsData", ".local/share/JetBrains", Ides, Puzzle, ChildDirectories, Caution, true,
      "JetBrains plugins", "Plugins and settings, one folder per IDE version"},
@@ -37,13 +37,13 @@ const Row kRows[] = {
      "Eclipse bundle pool", "~/.p2 — plug-in bundles left behind by updates"},
     {"eclipseConfig", ".eclipse", Ides, Code, ChildDirectories, Safe, false,
      "Eclipse configuration cache", "~/.eclipse — OSGi and index caches per installation"},
-    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history", Ides, Doc, SelfFolder, Caution, false,
+    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history", Ides, Doc, SelfFolder, Risky, false,
      "Eclipse local history", "Every saved version of your files in the workspace"},
     {"vscodeCachedData", ".config/Code/CachedData", Ides, Code, ChildDirectories, Safe, false,
      "VS Code — CachedData", "One bundle per version the editor has ever run"},
     {"vscodeCache", ".config/Code/Cache", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Cache", "Network and blob cache"},
-    {"vscodeCodeCache", ".config/Code/CachedProfilesData", Ides, Code, SelfFolder, Safe, false,
+    {"vscodeCodeCache", ".config/Code/Code Cache", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Code Cache", "Compiled JavaScript bytecode"},
     {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, false,
      "VS Code — extensions", "Installed extensions, older versions included"},
@@ -107,7 +107,7 @@ const Row kRows[] = {
      "Expo", "Downloaded packages"},
     {"pipCache", ".cache/pip", Python, Snake, SelfFolder, Safe, false,
      "pip cache", "Downloaded Python packages"},
-    {"poetryCache", ".cache/pypoetry", Python, Snake, SelfFolder, Safe, false,
+    {"poetryCache", ".cache/pypoetry", Python, Snake, ChildDirectories, Safe, false,
      "Poetry cache", "Poetry dependency cache"},
     {"uvCache", ".cache/uv", Python, Snake, SelfFolder, Safe, false,
      "uv cache", "uv package cache"},
@@ -267,7 +267,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
   }
   const int expected_groups[_Count] = {11, 10, 7, 10, 4, 21, 7, 8, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 9);
+  EXPECT_EQ(keep, 10);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {

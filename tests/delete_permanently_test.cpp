@@ -680,16 +680,17 @@ TEST_F(DeleteAsNobodyTest, AReadOnlySubfolderStaysWithItsFilesAndTheRestGoes) {
 }
 
 // Folders that cannot be opened (another owner's, or without the right to
-// read) or whose entries cannot be looked at (without the right to search).
+// read) or whose entries cannot be looked at (another owner's, readable but
+// without the right to search). Only the user's own folders are opened up.
 TEST_F(DeleteAsNobodyTest, AnUnreadableFolderStaysAndTheRestGoes) {
   make_tree("box/tree", 2, 2);
   write("box/tree/secret/file", "s");
   write("box/tree/locked/file", "l");
   write("box/tree/nosearch/file", "n");
-  root_owned = {"box/tree/secret"};
+  root_owned = {"box/tree/secret", "box/tree/nosearch"};
   ASSERT_EQ(::chmod(path("box/tree/secret").c_str(), 0700), 0);
   ASSERT_EQ(::chmod(path("box/tree/locked").c_str(), 0300), 0);
-  ASSERT_EQ(::chmod(path("box/tree/nosearch").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(path("box/tree/nosearch").c_str(), 0704), 0);
   const ChildOutcome outcome = delete_as_nobody({path("box/tree")});
   ::chmod(path("box/tree/locked").c_str(), 0700);
   ::chmod(path("box/tree/nosearch").c_str(), 0700);
