@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -553,6 +554,68 @@ TEST(CatalogTest, DefaultDefinition) {
   EXPECT_EQ(d.group, Ides);
   EXPECT_EQ(d.glyph, Box);
   EXPECT_FALSE(d.keep_newest);
+  EXPECT_TRUE(d.child_rules.empty());
+  EXPECT_EQ(d.manual_removal, "");
+}
+
+// Children that are not listed like their siblings, and the stores a clean
+// leaves to their own tool; every other row has neither.
+TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
+  TempHome home;
+  for (const Row& row : kRows)
+    if (*row.folder) home.mkdir(row.folder);
+  auto describe = [](const CategoryDef& d) {
+    static const char* const kKinds[] = {"hidden", "rated", "expanded"};
+    static const char* const kLevels[] = {"Safe", "Caution", "Risky"};
+    std::string out;
+    for (const ChildRule& r : d.child_rules) {
+      out += r.name + " " + kKinds[static_cast<int>(r.kind)];
+      if (r.kind != ChildRule::Kind::Hidden) out += std::string(" ") + kLevels[r.safety];
+      out += "; ";
+    }
+    if (!d.manual_removal.empty()) out += "manual: " + d.manual_removal;
+    return out;
+  };
+  const std::map<std::string, std::string> expected = {
+      {"jetbrainsData", "Toolbox hidden; "},
+      {"eclipseConfig", "org.eclipse.equinox.security hidden; "},
+      {"poetryCache", "virtualenvs expanded Caution; "},
+      {"rubyGems", "ruby rated Caution; "},
+      {"pubCache", "bin rated Caution; global_packages rated Caution; "},
+      {"podmanStorage", "manual: Use podman system reset"},
+      {"dockerRootless", "manual: Use docker system prune"},
+  };
+  const std::vector<CategoryDef>& defs = catalog::all();
+  ASSERT_EQ(defs.size(), 93u);
+  for (const CategoryDef& d : defs) {
+    const auto it = expected.find(d.id);
+    EXPECT_EQ(describe(d), it == expected.end() ? "" : it->second) << d.id;
+    if (!d.child_rules.empty()) {
+      EXPECT_NE(d.listing, SelfFolder) << d.id << ": only listed children have rules";
+    }
+  }
+}
+
+TEST(CatalogTest, ProductKeyTakesOutTheVersionNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"IntelliJIdea2024.3", "IntelliJIdea#"},
+      {"IntelliJIdea2023.2", "IntelliJIdea#"},
+      {"PyCharm2024.3", "PyCharm#"},
+      {"PyCharmCE2024.3", "PyCharmCE#"},
+      {"30.0.3", "#"},
+      {"34.0.0", "#"},
+      {"34.0.0-rc1", "#-rc#"},
+      {"ndk-21.4", "ndk-#"},
+      {"android-34", "android-#"},
+      {"1.75.0-x86_64-unknown-linux-gnu", "#-x#-unknown-linux-gnu"},
+      {"nightly-2024-01-01-x86_64-unknown-linux-gnu", "nightly-#-x#-unknown-linux-gnu"},
+      {"stable-x86_64-unknown-linux-gnu", "stable-x#-unknown-linux-gnu"},
+      {"toolchain-xtensa@8.4.0+2021r2", "toolchain-xtensa@#r#"},
+      {"v1.2.", "v#."},
+      {"Toolbox", "Toolbox"},
+      {"", ""},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(catalog::product_key(name), key) << name;
 }
 
 }  // namespace
