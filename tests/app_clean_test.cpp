@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -319,6 +320,116 @@ TEST_F(CleanTest, ApplyDeletionRemovesEveryCopyAndKeepsOrderAndManualList) {
   ASSERT_EQ(app.m_manual.size(), 1u);
   app.apply_deletion({});
   EXPECT_EQ(paths_of(app).size(), 2u);
+}
+
+// The categories of the catalog built for this home, listed and measured as
+// a scan does, every entry selected.
+std::vector<CatState> scanned_and_selected(App& app, const TempHome& home, const std::vector<std::string>& ids) {
+  catalog::set_projects_root(home.root());  // a folder of this home's own rebuilds the catalog for it
+  std::vector<CatState> out;
+  for (const std::string& id : ids)
+    for (const CategoryDef& def : catalog::all()) {
+      if (def.id != id) continue;
+      CatState cat;
+      cat.def = def;
+      app.scan_category(cat);
+      for (Item& item : cat.items) item.selected = true;
+      cat.did_scan = true;
+      out.push_back(std::move(cat));
+    }
+  return out;
+}
+
+// Everything below root by relative path, with owner and size: equal
+// listings before and after mean nothing of the tree was touched.
+std::string listing(const std::string& root) {
+  static std::string* out;
+  static size_t prefix;
+  std::string text;
+  out = &text;
+  prefix = root.size();
+  nftw(
+      root.c_str(),
+      [](const char* p, const struct stat* st, int, struct FTW*) {
+        *out += std::string(p).substr(prefix) + " " + std::to_string(st->st_uid) + " " +
+                std::to_string(st->st_mode & 07777) + " " + std::to_string(st->st_size) + "\n";
+        return 0;
+      },
+      16, FTW_PHYS);
+  return text;
+}
+
+// Rootless container storage holds files of the user's sub-UIDs. A clean that
+// includes it, run as the user, removes nothing of it and lists every entry
+// for removal with the tool's own command; the rest of the selection goes.
+TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
+  const std::string podman = ".local/share/containers/storage";
+  home.write(podman + "/overlay/3c5f/diff/etc/passwd", "root:x:0:0::/root:/bin/sh\n");
+  home.write(podman + "/overlay/3c5f/diff/home/app/notes", "mine");
+  home.write(podman + "/overlay-images/images.json", "[]");
+  home.write(podman + "/volumes/db/_data/pg_hba.conf", "local all all trust\n");
+  home.write(".local/share/docker/overlay2/9a1e/diff/usr/bin/app", "elf");
+  home.write(".local/share/docker/volumes/cache/_data/blob", "data");
+  const std::string pip = home.write(".cache/pip/http/0/1/wheel", "w");
+  give_tree_to_nobody(home.root());
+  // Made as root: what the containers' own users wrote, under sub-UIDs.
+  for (const char* rel : {"/overlay/3c5f/diff/etc", "/overlay/3c5f/diff/etc/passwd", "/volumes/db/_data",
+                          "/volumes/db/_data/pg_hba.conf"})
+    ASSERT_EQ(lchown(home.path(podman + rel).c_str(), 100000, 100000), 0) << rel;
+  ASSERT_EQ(lchown(home.path(".local/share/docker/overlay2/9a1e/diff/usr").c_str(), 100999, 100999), 0);
+  const std::string podman_before = listing(home.path(podman));
+  const std::string docker_before = listing(home.path(".local/share/docker"));
+
+  app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
+  ASSERT_EQ(app.m_cats.size(), 3u);
+  const std::string report = run_as_nobody([&] {
+    std::ostringstream out;
+    clean_selection(app);
+    std::set<std::string> manual;  // entries of equal size have no defined order
+    for (const Item& m : app.m_manual) manual.insert(m.path.substr(home.root().size()) + " | " + m.detail);
+    for (const std::string& m : manual) out << "manual " << m << "\n";
+    for (const CatState& cat : app.m_cats) out << cat.def.id << " keeps " << cat.items.size() << "\n";
+    out << "status " << app.m_status_message << "\n";
+    out << "dialog " << app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')) << "\n";
+    return out.str();
+  });
+
+  EXPECT_EQ(report,
+            "manual /.local/share/containers/storage/overlay | Use podman system reset\n"
+            "manual /.local/share/containers/storage/overlay-images | Use podman system reset\n"
+            "manual /.local/share/containers/storage/volumes | Use podman system reset\n"
+            "manual /.local/share/docker/overlay2 | Use docker system prune\n"
+            "manual /.local/share/docker/volumes | Use docker system prune\n"
+            "podmanStorage keeps 3\n"
+            "dockerRootless keeps 2\n"
+            "pipCache keeps 0\n"
+            "status Use podman system reset\n"
+            "dialog 5 item(s) could not be deleted here.\n");
+  EXPECT_EQ(listing(home.path(podman)), podman_before);
+  EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
+  EXPECT_FALSE(exists(pip));
+}
+
+// A pnpm-like store whose files are hard-linked into a project: cleaning the
+// store reports the space it really gave back, not the size it was listed at.
+TEST_F(CleanTest, ACleanOfALinkedStoreReportsOnlyWhatWasFreed) {
+  const std::string store = home.mkdir(".local/share/pnpm/store");
+  const std::string linked = home.write(".local/share/pnpm/store/v3/files/00/aaaa", std::string(200000, 'a'));
+  home.write(".local/share/pnpm/store/v3/files/01/bbbb", std::string(50000, 'b'));
+  const std::string in_project = home.mkdir("code/app/node_modules/.pnpm/a@1.0.0/node_modules/a") + "/index.js";
+  ASSERT_EQ(link(linked.c_str(), in_project.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(linked.c_str(), &st), 0);
+  const int64_t freed = allocated(store) - static_cast<int64_t>(st.st_blocks) * 512;
+
+  app.m_cats = scanned_and_selected(app, home, {"pnpmStore"});
+  ASSERT_EQ(app.m_cats.size(), 1u);
+  ASSERT_EQ(app.m_cats[0].items.size(), 1u);
+  EXPECT_EQ(app.m_cats[0].items[0].size, allocated(store)) << "listed at its whole size";
+  clean_selection(app);
+  EXPECT_FALSE(exists(store));
+  EXPECT_EQ(read_file(in_project), std::string(200000, 'a'));
+  EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed");
 }
 
 // Two of five deletions fail, for two different reasons, in a child that
