@@ -456,6 +456,11 @@ class App {
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
 bool natural_less(const std::string& a, const std::string& b);
+// Marks the newest entry of each product (catalog::product_key of the names)
+// as the one to keep: Risky, with the keep hint. Judged by name alone, so it
+// runs before anything is measured; of names equal in natural order the
+// first stays.
+void mark_newest_per_product(std::vector<Item>& items);
 // One CatState per catalog category, in catalog order, none scanned yet.
 std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.
