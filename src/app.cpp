@@ -118,11 +118,6 @@ bool App::position_on_a_monitor(int x, int y, int w, int h) const {
   return false;
 }
 
-void App::draw_all(cairo_t* cr) {
-  cairo_set_source_rgb(cr, 0.97, 0.96, 0.95);
-  cairo_paint(cr);
-}
-
 void App::request_redraw() {
   m_dirty.exchange(true);
   if (m_canvas) gtk_widget_queue_draw(m_canvas);
