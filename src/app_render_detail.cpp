@@ -26,8 +26,9 @@ constexpr double CHECK_SIZE = 18;
 constexpr double TEXT_X = 46;              // text column, from the card's left edge
 constexpr double TEXT_END_PAD = 16;
 
-constexpr double MANUAL_CARD_H = 66;
-constexpr double MANUAL_PITCH = 74;        // a manual card and the gap below it
+// A manual card leaves below its reason pill the margin it has above its name.
+constexpr double MANUAL_CARD_H = 74;
+constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
@@ -93,29 +94,37 @@ void App::draw_category_detail() {
   const double x = content.x + PAD;
   const double w = content.w - 2 * PAD - SCROLL_GUTTER;
   const double y = content.y + PAD;
-  const double hw = w - HEADER_TEXT_X - HEADER_BUTTONS_W;
   const double tx = x + HEADER_TEXT_X;
+  const double list_top = y + LIST_TOP;
+  const RectF view = list_view(content, list_top);
+  const bool has_items = count > 0;
+
+  // The header's buttons, from the end edge towards the title: "Open folder"
+  // always, the two selection buttons when there is something to select.
+  const std::string open_label = tr("Open folder");
+  const std::string none_label = tr("None");
+  const std::string safe_label = tr("Safe ones");
+  const double open_x = x + w - (measure_text(open_label, Font::Body) + BUTTON_PADDING);
+  const double none_x = open_x - (measure_text(none_label, Font::Body) + BUTTON_PADDING + BUTTON_GAP);
+  const double safe_x = none_x - BUTTON_GAP - (measure_text(safe_label, Font::Body) + BUTTON_PADDING);
+  // The title keeps clear of the buttons even where their labels are long.
+  const double buttons_x = has_items ? safe_x : open_x;
+  const double hw = std::max(0.0, std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx));
 
   draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
   draw_label(truncate_to_width(tr(def.title.c_str()), Font::Title, hw), Font::Title, rect_of(tx, y, hw, 26),
              m_palette.text, 1);
   draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
              m_palette.secondary, 1);
-  if (!busy && count > 0) {
+  if (!busy && has_items) {
     const std::string summary = I18n::instance().trf("%s entries · %s in total", ltr(fmt::count(count)).c_str(),
                                                      ltr(fmt::bytes(total)).c_str());
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
                m_palette.secondary, 1);
   }
+  add_target(draw_button(open_x, y + 8, open_label, false, true), Act::RevealCategory, cat_index);
 
-  // The header's buttons, from the end edge towards the title.
-  const std::string open_label = tr("Open folder");
-  double bx = x + w - (measure_text(open_label, Font::Body) + BUTTON_PADDING);
-  add_target(draw_button(bx, y + 8, open_label, false, true), Act::RevealCategory, cat_index);
-
-  const double list_top = y + LIST_TOP;
-  const RectF view = list_view(content, list_top);
-  if (count == 0) {
+  if (!has_items) {
     lock.unlock();
     if (busy) {
       draw_scanning_state(view);
@@ -128,13 +137,8 @@ void App::draw_category_detail() {
     m_content_height = content.h;
     return;
   }
-
-  const std::string none_label = tr("None");
-  bx -= measure_text(none_label, Font::Body) + BUTTON_PADDING + BUTTON_GAP;
-  add_target(draw_button(bx, y + 8, none_label, false, true), Act::SelectNone, 0);
-  const std::string safe_label = tr("Safe ones");
-  bx -= BUTTON_GAP + measure_text(safe_label, Font::Body) + BUTTON_PADDING;
-  add_target(draw_button(bx, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
+  add_target(draw_button(none_x, y + 8, none_label, false, true), Act::SelectNone, 0);
+  add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
 
   const double first_top = list_top - m_scroll;
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
