@@ -68,6 +68,9 @@ RectF App::draw_panel(double max_width, double height) {
   const RectF panel = rect_of((m_width - w) / 2, (m_height - height) / 2, w, height);
   fill_round_rect(panel, CARD_RADIUS, m_palette.bar, 1);
   stroke_round_rect(panel, CARD_RADIUS, m_palette.divider, 1, 1);
+  // Over the backdrop's CloseOverlay: a click between the panel's controls
+  // is a slip, not a request to close it.
+  add_target(panel, Act::MenuItem, 0);
   return panel;
 }
 

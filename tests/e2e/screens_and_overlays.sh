@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The real program, driven with the mouse the way a user would: open a
-# category from the sidebar, tick an entry card, delete it through the
-# confirmation dialog (checked on disk), open About and Settings and close
-# them on the backdrop, pick a language in the chooser (checked in
-# settings.json) and step back with Escape. Screenshots of every step land
-# in the build directory as e2e-*.png.
+# The real program, driven with the mouse the way a user would: its window
+# carries the built-in icon; open a category from the sidebar, tick an entry
+# card, delete it through the confirmation dialog (checked on disk), open
+# About and Settings and close them on the backdrop, pick a language in the
+# chooser (checked in settings.json) and step back with Escape. Screenshots
+# of every step land in the build directory as e2e-*.png.
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
 source "$(dirname "$0")/lib/session.sh"
@@ -71,6 +71,8 @@ app=$!
 E2E_PIDS+=($app)
 win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared"
 wait_until_placed "$win" || fail "the window manager did not place the window"
+# The icon built into the program, whether or not one is installed.
+xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || fail "the window carries no 128 x 128 icon"
 sleep 3  # the scan of this small home ends well within this
 shot overview
 
@@ -112,7 +114,8 @@ click 350 357
 shot settings-german
 grep -q '"language": "de"' "$home/.config/Brellvane/settings.json" ||
   fail "choosing Deutsch did not store it: $(cat "$home/.config/Brellvane/settings.json" 2>/dev/null)"
-xdotool key --window "$win" Escape
+# Keys go to the focused window; events sent to a window directly are ignored by GTK.
+xdotool windowactivate --sync "$win" key Escape
 sleep 0.6
 shot settings-closed
 [ "$(brightness "$build_dir/e2e-settings-closed.png" 40 600)" -gt $((dimmed + 30)) ] ||
