@@ -139,7 +139,7 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
   EXPECT_EQ(app.m_dialog_message,
-            "3 item(s) · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
+            "3 items · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
             "anything marked Risky is not.");
   ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
   EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
@@ -202,7 +202,7 @@ TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
   app.m_cats.push_back(category("c", {entry(a, 2 * MB)}));
   click_delete(app);
   EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
-            "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
+            "\u20661\u2069 item · \u20662.00 MB\u2069");
   click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
   wait_for_worker(app);
   EXPECT_EQ(app.m_status_message, "\u20662.00 MB\u2069 freed");
@@ -344,14 +344,14 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   chmod(locked.c_str(), 0755);
 
   const std::string failed_dialog =
-      "Could not delete everything | 2 item(s) could not be deleted here.\nYour file manager can remove them — it "
+      "Could not delete everything | 2 items could not be deleted here.\nYour file manager can remove them — it "
       "runs outside this app's restrictions. One click opens the location.";
   EXPECT_EQ(report, "left " + refused + "\n" +               //
                         "left " + unreachable + "\n" +       //
                         "left " + documents + "\n" +         //
-                        "manual " + refused + " | The item could not be moved | 0\n" +
+                        "manual " + refused + " | The item could not be deleted | 0\n" +
                         "manual " + unreachable + " | No access from inside this app | 0\n" +
-                        "status The item could not be moved\n" +  //
+                        "status The item could not be deleted\n" +  //
                         "dialog " + failed_dialog + "\n" +         //
                         "button 3 Show the list\n" +               //
                         "button 0 Close\n" +                       //
@@ -426,7 +426,7 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
                             "manual " + turned + " | Protected system location\n" +
                             "manual " + unreachable + " | No access from inside this app\n" +
                             "status Protected system location\n"
-                            "dialog 2 item(s) could not be deleted here.\n"
+                            "dialog 2 items could not be deleted here.\n"
                             "stand-in intact\n");
   for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
   EXPECT_TRUE(exists(unreachable));
