@@ -19,6 +19,14 @@
 
 namespace {
 
+// Sanitizer builds start every process slowly; the normal build runs each
+// crash the full number of times.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRunDivisor = 5;
+#else
+constexpr int kRunDivisor = 1;
+#endif
+
 TEST(CrashHandler, SignalNames) {
   const struct {
     int sig;
@@ -203,7 +211,7 @@ TEST(CrashHandler, EveryCrashEndsByItsSignalWithACompleteReport) {
       {"stack-overflow", 5},
   };
   for (const auto& c : cases) {
-    for (int run = 0; run < c.runs; ++run) {
+    for (int run = 0; run < c.runs / kRunDivisor; ++run) {
       SCOPED_TRACE(std::string(c.mode) + " run " + std::to_string(run));
       unlink(report.c_str());
       const pid_t pid = fork();

@@ -7,6 +7,7 @@
 //   crash_probe stack-overflow           the main thread recurses without end
 // Each ends with the signal it raised, once the handler is done.
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,7 +69,10 @@ int main(int argc, char** argv) {
     pthread_kill(threads[seeds() % threads.size()].native_handle(), SIGSEGV);
     for (;;) pause();
   }
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
+  // A page that may not be touched: a real fault, which the sanitizers'
+  // null-pointer checks would otherwise report first.
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return 3;
+  *static_cast<volatile int*>(page) = 1;
   return 0;
 }
