@@ -150,7 +150,9 @@ got=$(recorded_call "$LOGS" zenity)
 [ "$got" = "$want" ] || fail "english: zenity called with:
 $got"
 subject="Brellvane Crash: SIGSEGV (Segmentation fault) - $REPORT_TIME"
-want="mailto:support@brellvane.example.org?subject=$(url_encode "$subject")&body=$(url_encode "Please attach this file: ")$(url_encode "$report")"
+email=$(sed -n 's/.*CONTACT_EMAIL = "\(.*\)";/\1/p' "$build_dir/generated/build_info.h")
+[ -n "$email" ] || fail "no contact address in $build_dir/generated/build_info.h"
+want="mailto:$email?subject=$(url_encode "$subject")&body=$(url_encode "Please attach this file: ")$(url_encode "$report")"
 got=$(recorded_call "$LOGS" xdg-open)
 [ "$got" = "$want" ] || fail "english: xdg-open called with:
 $got
