@@ -56,6 +56,7 @@ constexpr double TOOLBAR_EDGE = 13.2;       // chip and buttons from the window 
 constexpr double TOOLBAR_GAP = 8;
 constexpr double SCROLL_THUMB_MIN = 28;
 constexpr double SCROLL_ALPHA = 0.22;
+constexpr double FOOTER_LINE_MIN = 160;     // the footer's two lines before the warning yields
 // Text cache entries are dropped, oldest frames first, above this many.
 constexpr size_t TEXT_CACHE_LIMIT = 4096;
 
@@ -672,10 +673,12 @@ void App::draw_footer() {
   const double lw = measure_text(label, Font::Body);
   const RectF button = rect_of(m_width - PAD - (lw + 40), fy + (fh - 36) * 0.5, lw + 40, 36);
   const char* warning = tr("deletes immediately");
-  const double ww = measure_text(warning, Font::Caption);
   const double tx = sx + 18;
-  const double text_end = button.x - ww - 16 - 12;
-  const double line_w = std::max(0.0, text_end - tx);
+  // In a narrow window the two lines keep their room and the warning goes;
+  // the confirmation still says it.
+  double ww = measure_text(warning, Font::Caption);
+  if (button.x - ww - 16 - 12 - tx < FOOTER_LINE_MIN) ww = 0;
+  const double line_w = std::max(0.0, (ww > 0 ? button.x - ww - 16 - 12 : button.x - 12) - tx);
 
   const std::string count = I18n::instance().trf("%s item(s) selected", ltr(fmt::count(n)).c_str());
   draw_label(truncate_to_width(count, Font::Body, std::min(320.0, line_w)), Font::Body,
@@ -698,5 +701,5 @@ void App::draw_footer() {
     draw_label_center(label, Font::Body, button, WHITE);
     add_target(button, Act::Clean);
   }
-  draw_label(warning, Font::Caption, rect_of(button.x - ww - 16, fy, ww, fh), m_palette.secondary);
+  if (ww > 0) draw_label(warning, Font::Caption, rect_of(button.x - ww - 16, fy, ww, fh), m_palette.secondary);
 }
