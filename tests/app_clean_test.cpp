@@ -404,7 +404,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
             "dockerRootless keeps 2\n"
             "pipCache keeps 0\n"
             "status Use podman system reset\n"
-            "dialog 5 item(s) could not be deleted here.\n");
+            "dialog 5 items could not be deleted here.\n");
   EXPECT_EQ(listing(home.path(podman)), podman_before);
   EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
   EXPECT_FALSE(exists(pip));

@@ -359,10 +359,10 @@ TEST(I18n, LanguageSwitchWhileAnotherThreadTranslates) {
   std::thread worker([&] {
     while (!stop.load()) {
       const char* text = tr(key);
-      const std::string formatted = i18n.trnf("%s file", "%s files", 2, "2");
+      const std::string formatted = i18n.trnf("%s file", "%s files", 3, "3");
       const I18n::NumberFormat nf = i18n.number_format();
       if (text != english && text != german && text != arabic) bad++;
-      if (formatted.find('2') == std::string::npos) bad++;
+      if (formatted.find('3') == std::string::npos) bad++;
       if (!nf.decimal || !nf.group) bad++;
       (void)i18n.is_rtl();
       (void)i18n.effective_language();
