@@ -12,6 +12,7 @@
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "provenance.h"
 #include "shell_ops.h"
 
 namespace {
@@ -19,7 +20,20 @@ namespace {
 struct Selected {
   std::string path;
   int64_t size;
+  provenance::State verdict;
 };
+
+// The index may have changed since the scan: an entry found by name goes only
+// if git still gives no reason to keep it. A repository that could be read
+// then and cannot now holds the entry back too; `reason` then says why.
+bool held_back_by_git(const Selected& entry, std::string& reason) {
+  if (entry.verdict == provenance::State::Unchecked) return false;
+  const provenance::Verdict now = provenance::recheck(entry.path);
+  const bool held = now.state == provenance::State::Vetoed ||
+                    (now.state == provenance::State::Unknown && entry.verdict != provenance::State::Unknown);
+  if (held) reason = provenance::describe(now);
+  return held;
+}
 
 }  // namespace
 
@@ -67,20 +81,33 @@ void App::do_clean() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected) selected.push_back({item.path, item.size});
+        if (item.selected) selected.push_back({item.path, item.size, item.verdict.state});
   }
-  // The guard looks at the disk (lstat, realpath), so it runs without the
-  // mutex: a slow file system must not stall drawing.
+  // The guard and git look at the disk (lstat, realpath, the index), so they
+  // run without the mutex: a slow file system must not stall drawing.
   std::vector<std::string> paths;
+  std::vector<std::string> held, held_reasons;
   int64_t planned = 0;
   for (Selected& entry : selected) {
     if (deletion_guard::is_protected(entry.path)) continue;
+    std::string reason;
+    if (held_back_by_git(entry, reason)) {
+      held.push_back(std::move(entry.path));
+      held_reasons.push_back(std::move(reason));
+      continue;
+    }
     if (entry.size > 0) planned += entry.size;
     paths.push_back(std::move(entry.path));
   }
-  if (paths.empty()) return;
+  if (paths.empty() && held.empty()) return;
 
-  const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+  shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+  for (size_t k = 0; k < held.size(); ++k) {
+    if (result.error.empty()) result.error = held_reasons[k];
+    ++result.failed_count;
+    result.failed.push_back(std::move(held[k]));
+    result.failed_reasons.push_back(std::move(held_reasons[k]));
+  }
 
   {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -59,6 +59,11 @@ struct CategoryDef {
   int max_depth = 5;
   SafetyLevel safety = Safe;
   bool keep_newest = false;
+  // Recursive only: the locations of the catalog's other categories, which
+  // the search never enters, and whether it keeps out of the hidden folders
+  // directly in its folder (when that folder is the home).
+  std::vector<std::string> fenced;
+  bool skip_hidden_top = false;
 };
 
 namespace catalog {
