@@ -206,6 +206,9 @@ class App {
   // The repositories the current scan has read, shared with its size
   // workers and the walks they abandon; replaced by every start_scan.
   std::shared_ptr<provenance::RepoCache> m_repos;
+  // Off only to measure what judging the entries found by name costs
+  // (bench/scan_home --no-verdicts); the entries then stay unchecked.
+  bool m_judge_found = true;
 
   double m_scroll = 0;
   double m_content_height = 0;

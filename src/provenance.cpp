@@ -175,7 +175,8 @@ const char* const MADE_FROM_IGNORED = "Made from %s beside it and ignored by git
 const char* const CACHE_TAG = "Tagged as a cache folder";
 const char* const IS_REPOSITORY = "Is a git repository";
 const char* const IS_SUBMODULE = "Is a git submodule";
-const char* const HOLDS_TRACKED = "Holds %s tracked by git";
+const char* const HOLDS_ONE_TRACKED = "Holds one file tracked by git";
+const char* const HOLDS_TRACKED = "Holds %s files tracked by git";
 const char* const NO_SIGN = "No sign of a build tool beside or inside it";
 const char* const NOT_ONLY_BYTECODE = "Holds more than compiled Python files";
 const char* const GIT_UNREADABLE = "Git could not be read";
@@ -359,7 +360,7 @@ Verdict git_veto(int fd, const std::string& scan, RepoCache& repos) {
   if (std::binary_search(repo->gitlinks.begin(), repo->gitlinks.end(), rel))
     return verdict(State::Vetoed, IS_SUBMODULE);
   if (const int64_t tracked = count_below(repo->tracked, rel))
-    return Verdict{State::Vetoed, HOLDS_TRACKED, nullptr, tracked};
+    return Verdict{State::Vetoed, tracked == 1 ? HOLDS_ONE_TRACKED : HOLDS_TRACKED, nullptr, tracked};
   return Verdict{};
 }
 
@@ -399,7 +400,7 @@ std::string describe(const Verdict& v) {
     default:
       break;
   }
-  if (v.count > 0) return I18n::instance().trf(v.reason, fmt::files(v.count).c_str());
+  if (v.reason == HOLDS_TRACKED) return I18n::instance().trf(HOLDS_TRACKED, fmt::count(v.count).c_str());
   if (v.subject) return I18n::instance().trf(v.reason, v.subject);
   return tr(v.reason);
 }

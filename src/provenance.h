@@ -36,12 +36,11 @@ enum class State : int {
 
 struct Verdict {
   State state = State::Unchecked;
-  // English key, translated when shown. Holds one %s when `subject` or
-  // `count` is set: the tool or manifest that proves it, or the number of
-  // tracked files.
+  // English key, translated when shown; describe() fills in its one %s
+  // from `subject` (the tool or manifest that proves it) or from `count`.
   const char* reason = "";
   const char* subject = nullptr;
-  int64_t count = 0;
+  int64_t count = 0;  // files tracked by git, for that veto
 };
 
 // Only unchecked and proven entries may be chosen as safe by a bulk command.

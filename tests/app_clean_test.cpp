@@ -390,8 +390,8 @@ TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
   EXPECT_EQ(paths_of(app), std::vector<std::string>{dist});
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, dist);
-  EXPECT_EQ(app.m_manual[0].detail, "Holds 1 file tracked by git");
-  EXPECT_EQ(app.m_status_message, "Holds 1 file tracked by git");
+  EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
   EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
 

@@ -180,14 +180,14 @@ TEST_F(ProvenanceTest, ToolOutputsAreProvenAndLookAlikesAreHeld) {
          h.write("p/build/CMakeCache.txt");
          h.write("p/build/main.o");
        },
-       "p/build", State::Vetoed, "Holds 1 file tracked by git"},
+       "p/build", State::Vetoed, "Holds one file tracked by git"},
       {"a tracked file in a repository further up",
        [](const TempHome& h) {
          h.write("p/sub/deep/target/notes.txt");
          h.write("p/sub/deep/Cargo.toml");
          git_commit_all(h.path("p"));
        },
-       "p/sub/deep/target", State::Vetoed, "Holds 1 file tracked by git"},
+       "p/sub/deep/target", State::Vetoed, "Holds one file tracked by git"},
       {"a dist that is itself a repository",
        [](const TempHome& h) {
          h.write("p/package.json", "{}");
@@ -285,7 +285,7 @@ TEST_F(ProvenanceTest, TheEnvironmentDoesNotPointGitElsewhere) {
   for (const char* var : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CEILING_DIRECTORIES"})
     set_env(var, nullptr);
   EXPECT_STREQ(state_name(v.state), "Vetoed");
-  EXPECT_EQ(provenance::describe(v), "Holds 1 file tracked by git");
+  EXPECT_EQ(provenance::describe(v), "Holds one file tracked by git");
 }
 
 TEST_F(ProvenanceTest, TheUsersGitConfigurationIsNotRead) {
@@ -313,7 +313,7 @@ TEST_F(ProvenanceTest, ARecheckSeesFilesTrackedSinceTheScan) {
   EXPECT_EQ(judge(home.path("p/dist"), scan).state, State::Proven);
   const provenance::Verdict again = provenance::recheck(home.path("p/dist"));
   EXPECT_STREQ(state_name(again.state), "Vetoed");
-  EXPECT_EQ(provenance::describe(again), "Holds 1 file tracked by git");
+  EXPECT_EQ(provenance::describe(again), "Holds one file tracked by git");
 }
 
 TEST_F(ProvenanceTest, ACheckStopsWhenCancelledOrOutOfTime) {
