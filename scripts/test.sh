@@ -15,7 +15,7 @@ step() { printf '\n==== %s\n' "$*"; }
 
 configure_and_build() {  # dir, cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja -DBRELLVANE_WERROR=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -58,6 +58,7 @@ fi
 step "Full suite"
 if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("tests")
+  ./scripts/screens.sh build || failed+=("screens")
 else
   failed+=("build")
 fi

@@ -19,9 +19,22 @@ namespace {
 
 struct Selected {
   std::string path;
-  int64_t size;
+  std::string manual_removal;  // empty, or the key of the reason it is left to its own tool
   provenance::State verdict;
 };
+
+// Entries of stores that only their own tool may take apart are never handed
+// to the deletion: they join its result as failures, with that reason.
+void add_left_to_their_tool(const std::vector<Selected>& selected, shell_ops::DeleteResult& result) {
+  for (const Selected& entry : selected) {
+    if (entry.manual_removal.empty()) continue;
+    std::string reason = tr(entry.manual_removal.c_str());
+    ++result.failed_count;
+    result.failed.push_back(entry.path);
+    if (result.error.empty()) result.error = reason;
+    result.failed_reasons.push_back(std::move(reason));
+  }
+}
 
 // The index may have changed since the scan: an entry found by name goes only
 // if git still gives no reason to keep it. A repository that could be read
@@ -81,27 +94,32 @@ void App::do_clean() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected) selected.push_back({item.path, item.size, item.verdict.state});
+        if (item.selected) selected.push_back({item.path, cat.def.manual_removal, item.verdict.state});
   }
   // The guard and git look at the disk (lstat, realpath, the index), so they
   // run without the mutex: a slow file system must not stall drawing.
   std::vector<std::string> paths;
   std::vector<std::string> held, held_reasons;
-  int64_t planned = 0;
-  for (Selected& entry : selected) {
+  bool any_left_to_a_tool = false;
+  for (const Selected& entry : selected) {
+    if (!entry.manual_removal.empty()) {
+      any_left_to_a_tool = true;
+      continue;
+    }
     if (deletion_guard::is_protected(entry.path)) continue;
     std::string reason;
     if (held_back_by_git(entry, reason)) {
-      held.push_back(std::move(entry.path));
+      held.push_back(entry.path);
       held_reasons.push_back(std::move(reason));
       continue;
     }
-    if (entry.size > 0) planned += entry.size;
-    paths.push_back(std::move(entry.path));
+    paths.push_back(entry.path);
   }
-  if (paths.empty() && held.empty()) return;
+  if (paths.empty() && !any_left_to_a_tool && held.empty()) return;
 
-  shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+  shell_ops::DeleteResult result;
+  if (!paths.empty()) result = shell_ops::delete_permanently(paths);
+  add_left_to_their_tool(selected, result);
   for (size_t k = 0; k < held.size(); ++k) {
     if (result.error.empty()) result.error = held_reasons[k];
     ++result.failed_count;
@@ -137,7 +155,8 @@ void App::do_clean() {
     } else if (!result.deleted.empty()) {
       // Not ltr(): every frame rewrites m_rtl, so the clean thread uses the
       // direction captured when the clean started.
-      m_status_message = I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(planned), m_clean_rtl).c_str());
+      m_status_message =
+          I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
     }
   }
   m_dirty = true;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -87,6 +88,18 @@ bool natural_less(const std::string& a, const std::string& b) {
     ++j;
   }
   return a.size() - i < b.size() - j;
+}
+
+void mark_newest_per_product(std::vector<Item>& items) {
+  std::map<std::string, size_t> newest;  // product key -> index of its newest entry so far
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto [it, first] = newest.try_emplace(catalog::product_key(items[i].name), i);
+    if (!first && natural_less(items[it->second].name, items[i].name)) it->second = i;
+  }
+  for (const auto& [key, i] : newest) {
+    items[i].safety = Risky;
+    items[i].keep_hint = true;
+  }
 }
 
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
@@ -178,19 +191,12 @@ void App::scan_category(CatState& cat) {
     item.name = std::move(info.name);
     item.detail = std::move(info.detail);
     item.modified = info.modified;
-    item.safety = cat.def.safety;
+    item.safety = info.safety;
     if (found_by_name) item.verdict.state = provenance::State::Pending;
     items.push_back(std::move(item));
   }
 
-  // The newest version is judged by name alone, before anything is measured.
-  if (cat.def.keep_newest && !items.empty()) {
-    size_t newest = 0;
-    for (size_t i = 1; i < items.size(); ++i)
-      if (natural_less(items[newest].name, items[i].name)) newest = i;
-    items[newest].safety = Risky;
-    items[newest].keep_hint = true;
-  }
+  if (cat.def.keep_newest) mark_newest_per_product(items);
 
   // Each index is handed out once, so every worker writes only its own items.
   std::atomic<size_t> next{0};
