@@ -16,8 +16,12 @@ set(CPACK_PACKAGE_NAME brellvane)
 set(CPACK_PACKAGE_VENDOR "${BRELLVANE_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "${BRELLVANE_COMPANY} <${BRELLVANE_CONTACT_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds and removes the disk space developer tools leave behind")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Brellvane measures package-manager caches, SDK components, toolchains, IDE caches, container storage, logs and the dependency and build folders of projects, shows them grouped by area with sizes, ages and safety levels, and deletes what the user selects, through a guard that refuses system folders, the home's own folders and mount points.")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Brellvane measures package-manager caches, SDK components, toolchains, IDE
+caches, container storage, logs and the dependency and build folders of
+projects, shows them grouped by area with sizes, ages and safety levels, and
+deletes what the user selects, through a guard that refuses system folders,
+the home's own folders and mount points.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
