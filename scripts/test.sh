@@ -15,7 +15,7 @@ step() { printf '\n==== %s\n' "$*"; }
 
 configure_and_build() {  # dir, cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja -DBRELLVANE_WERROR=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
