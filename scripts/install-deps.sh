@@ -14,6 +14,9 @@ packages=(
   # and UI), CJK, and the monospace family of sizes and counts.
   fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-noto-mono
   zenity xdg-utils
+  # Packaging and its checks: dpkg-buildflags and dpkg-shlibdeps, the
+  # desktop-entry and AppStream validators.
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

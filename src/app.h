@@ -176,6 +176,8 @@ class App {
   // left-to-right coordinates and mirrors them itself in a right-to-left
   // language; colours are #RRGGBB strings, and one that does not parse
   // draws nothing. Main thread, during a frame (m_cr set).
+  // The layout of the whole text in the role's family, size and weight. It
+  // is shared with the text cache: read it, draw it, never change it.
   GObjectPtr<PangoLayout> layout_for(const std::string& text, Font font);
   double measure_text(const std::string& text, Font font);
   double font_height(Font font);
