@@ -101,10 +101,8 @@ FontDescriptionPtr font_description(App::Font font) {
   return desc;
 }
 
-}  // namespace
-
 // Empties the text cache when anything a layout depends on has changed.
-static void refresh_text_cache(App::TextCache& cache, PangoContext* context, const std::string& language) {
+void refresh_text_cache(App::TextCache& cache, PangoContext* context, const std::string& language) {
   const guint serial = pango_context_get_serial(context);
   if (cache.context == context && cache.serial == serial && cache.language == language) return;
   cache.layouts.clear();
@@ -115,9 +113,8 @@ static void refresh_text_cache(App::TextCache& cache, PangoContext* context, con
   cache.language = language;
 }
 
-static const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoContext* context,
-                                                        const std::string& text, App::Font font,
-                                                        int wrap_width) {
+const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoContext* context,
+                                                 const std::string& text, App::Font font, int wrap_width) {
   App::TextCache::LayoutKey key{font, wrap_width, text};
   auto found = cache.layouts.find(key);
   if (found != cache.layouts.end()) {
@@ -145,8 +142,6 @@ static const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, P
   entry.used = cache.frame;
   return cache.layouts.emplace(std::move(key), std::move(entry)).first->second;
 }
-
-namespace {
 
 // The Pango context the toolkit lays text out on, made from the frame's
 // cairo context when the App has none (offscreen frames).

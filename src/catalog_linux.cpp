@@ -21,6 +21,25 @@ bool dir_exists(const std::string& p) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool same_folder(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// No byte is listed by two categories: the project search keeps out of every
+// other category's folder, and out of the tools' hidden folders in the home.
+void fence_project_search(std::vector<CategoryDef>& defs, const std::string& home) {
+  std::vector<std::string> locations;
+  for (const CategoryDef& d : defs)
+    if (d.listing != Recursive) locations.push_back(to_scan_path(d.path));
+  for (CategoryDef& d : defs) {
+    if (d.listing != Recursive) continue;
+    d.fenced = locations;
+    d.skip_hidden_top = same_folder(d.path, home);
+  }
+}
+
 std::string under(const std::string& base, const char* rel) { return base + "/" + rel; }
 
 // An XDG base directory: the variable when absolute and outside a sandbox,
@@ -354,6 +373,7 @@ std::vector<CategoryDef> build() {
          under(state, "JetBrains"), Safe, false);
   b.items("crashReports", Logs, tr_noop("Crash reports"), tr_noop("Crash dumps left by development tools"), Doc,
           H(".android/crashes"), Safe);
+  fence_project_search(b.out, home_dir);
   return std::move(b.out);
 }
 

@@ -24,6 +24,7 @@
 #include "app.h"
 #include "child_process.h"
 #include "format.h"
+#include "git_repo.h"
 #include "i18n.h"
 #include "race.h"
 #include "settings.h"
@@ -496,6 +497,33 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   EXPECT_TRUE(exists(home.path("cache/refused/ro/file")));
   EXPECT_TRUE(exists(unreachable));
   EXPECT_TRUE(exists(documents));
+}
+
+// Files added to git after the scan proved a folder generated keep it: the
+// clean reads the index again and lists the folder with the reason.
+TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
+  home.write("p/package.json", "{}");
+  home.write("p/.gitignore", "dist/\nout/\n");
+  home.write("p/dist/app.js");
+  home.write("p/out/app.js");
+  const std::string dist = home.path("p/dist");
+  const std::string out = home.path("p/out");
+  git_commit_all(home.path("p"));
+  Item tracked_later = entry(dist, MB);
+  Item still_ignored = entry(out, MB);
+  tracked_later.verdict.state = still_ignored.verdict.state = provenance::State::Proven;
+  app.m_cats.push_back(category("buildDirs", {tracked_later, still_ignored}));
+  git(home.path("p"), "add -f dist/app.js");
+
+  clean_selection(app);
+  EXPECT_TRUE(exists(home.path("p/dist/app.js")));
+  EXPECT_FALSE(exists(out));
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{dist});
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, dist);
+  EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
 
 // Two of five deletions fail in a clean run as nobody: one entry's folder is
