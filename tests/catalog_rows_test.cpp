@@ -112,6 +112,14 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
        {".local/share/containers/storage/overlay/l/ABC", ".local/share/containers/storage/overlay-images/images.json",
         ".local/share/containers/storage/libpod/bolt_state.db"},
        {"libpod Risky", "overlay Risky", "overlay-images Risky"}},
+      {"dockerRootless",
+       {".local/share/docker/overlay2/9a1e/diff/usr/bin/app", ".local/share/docker/image/overlay2/repositories.json",
+        ".local/share/docker/volumes/metadata.db"},
+       {"image Risky", "overlay2 Risky", "volumes Risky"}},
+      {"goModCache",
+       {"go/pkg/mod/github.com/pkg/errors@v0.9.1/errors.go", "go/pkg/mod/cache/download/github.com/pkg/errors/@v/list"},
+       {"mod Caution"}},
+      {"pnpmStore", {".local/share/pnpm/store/v3/files/00/aaaa"}, {"store Safe selected"}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.id);
