@@ -72,7 +72,9 @@ E2E_PIDS+=($app)
 win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared"
 wait_until_placed "$win" || fail "the window manager did not place the window"
 # The icon built into the program, whether or not one is installed.
-xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || fail "the window carries no 128 x 128 icon"
+# (Read whole: grep -q would stop reading early and fail the pipe.)
+icon=$(xprop -id "$win" _NET_WM_ICON)
+[[ $icon == *"Icon (128 x 128)"* ]] || fail "the window carries no 128 x 128 icon"
 sleep 3  # the scan of this small home ends well within this
 shot overview
 
