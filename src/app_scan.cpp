@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app.h"
+#include "deadline.h"
 #include "scanner.h"
+#include "strutil.h"
 
 namespace {
 
@@ -27,6 +29,42 @@ size_t digit_run_end(const std::string& s, size_t i) {
 size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
   while (begin + 1 < end && s[begin] == '0') ++begin;
   return begin;
+}
+
+// An entry found by name is measured and judged under one time limit: both
+// read the same folder, and a folder too slow to measure is too slow to judge.
+struct Checked {
+  scanner::Measure size;
+  provenance::Verdict verdict;
+};
+
+Checked measure_and_judge(const std::string& path, double seconds, std::shared_ptr<const std::atomic<bool>> cancel,
+                          std::shared_ptr<provenance::RepoCache> repos) {
+  const auto limit = std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e9));
+  const auto until = provenance::Clock::now() + std::chrono::duration_cast<provenance::Clock::duration>(limit);
+  const std::atomic<bool>* flag = cancel.get();
+  return deadline::run<Checked>(
+      seconds, Checked{scanner::Measure{}, provenance::timed_out()},
+      [path, cancel, repos, until] {
+        Checked c;
+        c.size = scanner::measure(path, cancel.get());
+        c.verdict = provenance::judge(path, su::basename_of(path), *repos, cancel.get(), until);
+        return c;
+      },
+      flag);
+}
+
+// An entry without proof, or with a veto or an unknown, is held at Caution at
+// least; a proven one keeps its category's level.
+SafetyLevel level_after(SafetyLevel level, const provenance::Verdict& v) {
+  switch (v.state) {
+    case provenance::State::Unproven:
+    case provenance::State::Vetoed:
+    case provenance::State::Unknown:
+      return std::max(level, Caution);
+    default:
+      return level;
+  }
 }
 
 }  // namespace
@@ -96,6 +134,7 @@ void App::start_scan() {
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
+  m_repos = std::make_shared<provenance::RepoCache>();
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -139,6 +178,8 @@ void App::scan_worker() {
 
 void App::scan_category(CatState& cat) {
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
+  const std::shared_ptr<provenance::RepoCache> repos = m_repos;
+  const bool found_by_name = cat.def.listing == Recursive && m_judge_found;
   std::vector<ScannedInfo> infos = scanner::list_guarded(cat.def, m_list_seconds, cancel);
 
   std::vector<Item>& items = cat.items;
@@ -151,6 +192,7 @@ void App::scan_category(CatState& cat) {
     item.detail = std::move(info.detail);
     item.modified = info.modified;
     item.safety = info.safety;
+    if (found_by_name) item.verdict.state = provenance::State::Pending;
     items.push_back(std::move(item));
   }
 
@@ -166,7 +208,17 @@ void App::scan_category(CatState& cat) {
       const size_t i = next.fetch_add(1);
       if (i >= items.size() || cancel->load()) return;
       Item& item = items[i];
-      const scanner::Measure m = scanner::measure_guarded(item.path, seconds, cancel);
+      scanner::Measure m;
+      if (found_by_name) {
+        const Checked c = measure_and_judge(item.path, seconds, cancel, repos);
+        m = c.size;
+        if (!cancel->load()) {
+          item.verdict = c.verdict;
+          item.safety = level_after(item.safety, c.verdict);
+        }
+      } else {
+        m = scanner::measure_guarded(item.path, seconds, cancel);
+      }
       // A walk cut short by cancellation counted only part of the tree: the
       // entry stays unmeasured rather than showing a size that is too small.
       if (cancel->load()) return;
