@@ -3,17 +3,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app.h"
+#include "scan_pool.h"
 #include "scanner.h"
 
 namespace {
 
-constexpr int SIZE_WORKERS = 6;
 constexpr int WORKER_NICE = 10;
+// How often the scan thread looks at the cancel flag and the time limits.
+constexpr std::chrono::milliseconds kScanTick{25};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -83,6 +86,7 @@ void App::start_scan() {
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
+  m_entries_settled = std::make_shared<std::atomic<int>>(0);
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -96,53 +100,43 @@ void App::start_scan() {
   }
 }
 
-void App::scan_worker() {
-  be_nice();
-  size_t count = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    count = m_cats.size();
-  }
-  for (size_t i = 0; i < count && !m_cancel->load(); ++i) {
-    CatState snapshot;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (i >= m_cats.size()) return;
-      m_cats[i].scanning = true;
-      snapshot.def = m_cats[i].def;
-    }
-    m_dirty.store(true);
-    scan_category(snapshot);
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (i >= m_cats.size() || m_cats[i].def.id != snapshot.def.id) return;
-      m_cats[i].items = std::move(snapshot.items);
-      m_cats[i].scanning = false;
-      m_cats[i].did_scan = true;
-    }
-    m_dirty.store(true);
-  }
+namespace {
+
+scanner::ScanOptions scan_options_of(const App& app) {
+  scanner::ScanOptions o;
+  o.list_seconds = app.m_list_seconds;
+  o.measure_seconds = app.m_measure_seconds;
+  o.project_dir_seconds = app.m_project_dir_seconds;
+  o.workers = app.m_scan_workers;
+  o.nice = WORKER_NICE;
+  o.settled = app.m_entries_settled;
+  return o;
 }
 
-void App::scan_category(CatState& cat) {
-  const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
-  std::vector<ScannedInfo> infos = scanner::list_guarded(cat.def, m_list_seconds, cancel);
-
-  std::vector<Item>& items = cat.items;
-  items.clear();
-  items.reserve(infos.size());
-  for (ScannedInfo& info : infos) {
+// One category's entries as the interface shows them: the newest version
+// marked to keep, then largest first with unmeasured entries last.
+std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found) {
+  std::vector<Item> items;
+  items.reserve(found.entries.size());
+  for (scanner::EntryResult& e : found.entries) {
     Item item;
-    item.path = std::move(info.path);
-    item.name = std::move(info.name);
-    item.detail = std::move(info.detail);
-    item.modified = info.modified;
-    item.safety = cat.def.safety;
+    item.path = std::move(e.info.path);
+    item.name = std::move(e.info.name);
+    item.detail = std::move(e.info.detail);
+    item.modified = e.info.modified;
+    item.safety = def.safety;
+    // A walk cut short by cancellation counted only part of the tree: the
+    // entry stays unmeasured rather than showing a size that is too small.
+    if (e.measured) {
+      item.size = e.size.bytes;
+      item.size_known = true;
+      if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
+    }
     items.push_back(std::move(item));
   }
 
-  // The newest version is judged by name alone, before anything is measured.
-  if (cat.def.keep_newest && !items.empty()) {
+  // The newest version is judged by name alone, never by size or date.
+  if (def.keep_newest && !items.empty()) {
     size_t newest = 0;
     for (size_t i = 1; i < items.size(); ++i)
       if (natural_less(items[newest].name, items[i].name)) newest = i;
@@ -150,34 +144,60 @@ void App::scan_category(CatState& cat) {
     items[newest].keep_hint = true;
   }
 
-  // Each index is handed out once, so every worker writes only its own items.
-  std::atomic<size_t> next{0};
-  const double seconds = m_measure_seconds;
-  auto size_worker = [&] {
-    be_nice();
-    m_size_workers_started.fetch_add(1);
-    for (;;) {
-      const size_t i = next.fetch_add(1);
-      if (i >= items.size() || cancel->load()) return;
-      Item& item = items[i];
-      const scanner::Measure m = scanner::measure_guarded(item.path, seconds, cancel);
-      // A walk cut short by cancellation counted only part of the tree: the
-      // entry stays unmeasured rather than showing a size that is too small.
-      if (cancel->load()) return;
-      item.size = m.bytes;
-      item.size_known = true;
-      if (m.newest_mtime > item.modified) item.modified = m.newest_mtime;
-    }
-  };
-  const size_t wanted = std::clamp<size_t>(items.size(), 1, SIZE_WORKERS);
-  std::vector<std::thread> workers;
-  try {
-    while (workers.size() < wanted) workers.emplace_back(size_worker);
-  } catch (const std::system_error&) {
-    if (workers.empty()) size_worker();  // no thread to be had: measure here
-  }
-  for (std::thread& t : workers) t.join();
-
   // Largest first; unmeasured entries (-1) end up last.
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });
+  return items;
+}
+
+}  // namespace
+
+void App::scan_worker() {
+  be_nice();
+  std::vector<CategoryDef> defs;
+  {
+    // Every category is under way at once; each shows "scanning …" until
+    // its results are stored.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (CatState& c : m_cats) {
+      c.scanning = true;
+      defs.push_back(c.def);
+    }
+  }
+  m_dirty.store(true);
+  const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
+  scanner::ScanPool pool(defs, scan_options_of(*this), cancel);
+
+  std::vector<bool> stored(defs.size(), false);
+  size_t left = defs.size();
+  auto store = [&](size_t i, scanner::CategoryResult found) {
+    const bool listed = found.listed;
+    std::vector<Item> items = items_of(defs[i], std::move(found));
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (i < m_cats.size() && m_cats[i].def.id == defs[i].id) {
+        m_cats[i].scanning = false;
+        if (listed) {
+          m_cats[i].items = std::move(items);
+          m_cats[i].did_scan = true;
+        }
+      }
+    }
+    stored[i] = true;
+    --left;
+    m_dirty.store(true);
+  };
+  while (left > 0 && !cancel->load())
+    for (size_t i : pool.wait_completed(kScanTick)) store(i, pool.take(i));
+  // Cancelled: a category whose entries were known keeps what was measured;
+  // one still being listed stays not scanned.
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (!stored[i]) store(i, pool.take(i));
+}
+
+void App::scan_category(CatState& cat) {
+  const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
+  scanner::ScanPool pool({cat.def}, scan_options_of(*this), cancel);
+  while (!cancel->load() && pool.wait_completed(kScanTick).empty()) {
+  }
+  cat.items = items_of(cat.def, pool.take(0));
 }
