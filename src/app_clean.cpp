@@ -18,8 +18,21 @@ namespace {
 
 struct Selected {
   std::string path;
-  int64_t size;
+  std::string manual_removal;  // empty, or the key of the reason it is left to its own tool
 };
+
+// Entries of stores that only their own tool may take apart are never handed
+// to the deletion: they join its result as failures, with that reason.
+void add_left_to_their_tool(const std::vector<Selected>& selected, shell_ops::DeleteResult& result) {
+  for (const Selected& entry : selected) {
+    if (entry.manual_removal.empty()) continue;
+    std::string reason = tr(entry.manual_removal.c_str());
+    ++result.failed_count;
+    result.failed.push_back(entry.path);
+    if (result.error.empty()) result.error = reason;
+    result.failed_reasons.push_back(std::move(reason));
+  }
+}
 
 }  // namespace
 
@@ -67,20 +80,24 @@ void App::do_clean() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected) selected.push_back({item.path, item.size});
+        if (item.selected) selected.push_back({item.path, cat.def.manual_removal});
   }
   // The guard looks at the disk (lstat, realpath), so it runs without the
   // mutex: a slow file system must not stall drawing.
   std::vector<std::string> paths;
-  int64_t planned = 0;
-  for (Selected& entry : selected) {
-    if (deletion_guard::is_protected(entry.path)) continue;
-    if (entry.size > 0) planned += entry.size;
-    paths.push_back(std::move(entry.path));
+  bool any_left_to_a_tool = false;
+  for (const Selected& entry : selected) {
+    if (!entry.manual_removal.empty()) {
+      any_left_to_a_tool = true;
+      continue;
+    }
+    if (!deletion_guard::is_protected(entry.path)) paths.push_back(entry.path);
   }
-  if (paths.empty()) return;
+  if (paths.empty() && !any_left_to_a_tool) return;
 
-  const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+  shell_ops::DeleteResult result;
+  if (!paths.empty()) result = shell_ops::delete_permanently(paths);
+  add_left_to_their_tool(selected, result);
 
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -110,7 +127,8 @@ void App::do_clean() {
     } else if (!result.deleted.empty()) {
       // Not ltr(): every frame rewrites m_rtl, so the clean thread uses the
       // direction captured when the clean started.
-      m_status_message = I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(planned), m_clean_rtl).c_str());
+      m_status_message =
+          I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
     }
   }
   m_dirty = true;

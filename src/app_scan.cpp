@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -52,6 +53,18 @@ bool natural_less(const std::string& a, const std::string& b) {
     ++j;
   }
   return a.size() - i < b.size() - j;
+}
+
+void mark_newest_per_product(std::vector<Item>& items) {
+  std::map<std::string, size_t> newest;  // product key -> index of its newest entry so far
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto [it, first] = newest.try_emplace(catalog::product_key(items[i].name), i);
+    if (!first && natural_less(items[it->second].name, items[i].name)) it->second = i;
+  }
+  for (const auto& [key, i] : newest) {
+    items[i].safety = Risky;
+    items[i].keep_hint = true;
+  }
 }
 
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
@@ -124,7 +137,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.name = std::move(e.info.name);
     item.detail = std::move(e.info.detail);
     item.modified = e.info.modified;
-    item.safety = def.safety;
+    item.safety = e.info.safety;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {
@@ -135,14 +148,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     items.push_back(std::move(item));
   }
 
-  // The newest version is judged by name alone, never by size or date.
-  if (def.keep_newest && !items.empty()) {
-    size_t newest = 0;
-    for (size_t i = 1; i < items.size(); ++i)
-      if (natural_less(items[newest].name, items[i].name)) newest = i;
-    items[newest].safety = Risky;
-    items[newest].keep_hint = true;
-  }
+  if (def.keep_newest) mark_newest_per_product(items);
 
   // Largest first; unmeasured entries (-1) end up last.
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });

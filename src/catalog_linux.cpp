@@ -44,6 +44,12 @@ std::string android_sdk(const std::string& home) {
   return std::string();
 }
 
+ChildRule hidden(const char* name) { return ChildRule{name, ChildRule::Kind::Hidden, Safe}; }
+ChildRule rated(const char* name, SafetyLevel safety) { return ChildRule{name, ChildRule::Kind::Rated, safety}; }
+ChildRule expanded(const char* name, SafetyLevel safety) {
+  return ChildRule{name, ChildRule::Kind::Expanded, safety};
+}
+
 struct Builder {
   std::vector<CategoryDef> out;
 
@@ -66,9 +72,19 @@ struct Builder {
   }
 
   void dirs(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
-            std::string path, SafetyLevel safety, bool keep_newest) {
+            std::string path, SafetyLevel safety, bool keep_newest, std::vector<ChildRule> rules = {}) {
     CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), safety, ChildDirectories);
     d.keep_newest = keep_newest;
+    d.child_rules = std::move(rules);
+    add(std::move(d));
+  }
+
+  // A store that only its own tool can take apart: listed and measured as
+  // Risky folders, never deleted by a clean (removal names the tool's way).
+  void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
+                  std::string path, const char* removal) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, ChildDirectories);
+    d.manual_removal = removal;
     add(std::move(d));
   }
 
@@ -145,22 +161,25 @@ std::vector<CategoryDef> build() {
   // IDEs & editors
   b.dirs("jetbrainsCaches", Ides, "JetBrains caches",
          "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version", Code,
-         under(cache, "JetBrains"), Safe, false);
+         under(cache, "JetBrains"), Safe, true);
+  // Toolbox holds the Toolbox application and every IDE it installed.
   b.dirs("jetbrainsData", Ides, "JetBrains plugins", "Plugins and settings, one folder per IDE version",
-         Puzzle, under(data, "JetBrains"), Caution, true);
+         Puzzle, under(data, "JetBrains"), Caution, true, {hidden("Toolbox")});
   b.dirs("eclipseP2", Ides, "Eclipse bundle pool", "~/.p2 — plug-in bundles left behind by updates",
          Puzzle, H(".p2/pool/plugins"), Caution, false);
+  // Eclipse's secure storage holds the user's saved passwords.
   b.dirs("eclipseConfig", Ides, "Eclipse configuration cache",
-         "~/.eclipse — OSGi and index caches per installation", Code, H(".eclipse"), Safe, false);
+         "~/.eclipse — OSGi and index caches per installation", Code, H(".eclipse"), Safe, false,
+         {hidden("org.eclipse.equinox.security")});
   b.whole("eclipseHistory", Ides, "Eclipse local history",
           "Every saved version of your files in the workspace", Doc,
-          H("eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history"), Caution);
+          H("eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history"), Risky);
   b.dirs("vscodeCachedData", Ides, "VS Code — CachedData", "One bundle per version the editor has ever run",
          Code, under(config, "Code/CachedData"), Safe, false);
   b.whole("vscodeCache", Ides, "VS Code — Cache", "Network and blob cache", Code,
           under(config, "Code/Cache"), Safe);
   b.whole("vscodeCodeCache", Ides, "VS Code — Code Cache", "Compiled JavaScript bytecode", Code,
-          under(config, "Code/CachedProfilesData"), Safe);
+          under(config, "Code/Code Cache"), Safe);
   b.dirs("vscodeExtensions", Ides, "VS Code — extensions", "Installed extensions, older versions included",
          Puzzle, H(".vscode/extensions"), Caution, false);
   b.dirs("vscodeWorkspaceStorage", Ides, "VS Code — workspaceStorage",
@@ -230,8 +249,10 @@ std::vector<CategoryDef> build() {
 
   // Python
   b.whole("pipCache", Python, "pip cache", "Downloaded Python packages", Snake, under(cache, "pip"), Safe);
-  b.whole("poetryCache", Python, "Poetry cache", "Poetry dependency cache", Snake, under(cache, "pypoetry"),
-          Safe);
+  // The virtual environment of every Poetry project lives in the cache folder
+  // too; each is an entry of its own that "poetry install" has to rebuild.
+  b.dirs("poetryCache", Python, "Poetry cache", "Poetry dependency cache", Snake, under(cache, "pypoetry"), Safe,
+         false, {expanded("virtualenvs", Caution)});
   b.whole("uvCache", Python, "uv cache", "uv package cache", Snake, under(cache, "uv"), Safe);
   b.dirs("condaPkgs", Python, "Conda packages", "Unpacked conda packages", Box, H(".conda/pkgs"), Caution,
          false);
@@ -251,9 +272,13 @@ std::vector<CategoryDef> build() {
          H(".nuget/packages"), Caution, false);
   b.whole("composerCache", OtherLangs, "Composer cache", "PHP dependency cache", Box,
           under(cache, "composer"), Safe);
-  b.dirs("rubyGems", OtherLangs, "RubyGems", "Downloaded packages", Box, H(".gem"), Safe, false);
+  // ~/.gem/ruby holds the gems installed with --user-install, not downloads.
+  b.dirs("rubyGems", OtherLangs, "RubyGems", "Downloaded packages", Box, H(".gem"), Safe, false,
+         {rated("ruby", Caution)});
   b.whole("bundlerCache", OtherLangs, "Bundler", "Downloaded packages", Box, H(".bundle/cache"), Safe);
-  b.dirs("pubCache", OtherLangs, "pub", "Downloaded packages", Box, H(".pub-cache"), Safe, false);
+  // Globally activated tools and their launchers, not downloads.
+  b.dirs("pubCache", OtherLangs, "pub", "Downloaded packages", Box, H(".pub-cache"), Safe, false,
+         {rated("bin", Caution), rated("global_packages", Caution)});
   b.whole("stackSnapshots", OtherLangs, "Stack", "Compiled intermediates", Cube, H(".stack/snapshots"), Safe);
   b.whole("cabalPackages", OtherLangs, "Cabal", "Downloaded packages", Box, H(".cabal/packages"), Safe);
   b.whole("opamDownloads", OtherLangs, "opam", "Downloaded packages", Box, H(".opam/download-cache"), Safe);
@@ -283,10 +308,12 @@ std::vector<CategoryDef> build() {
   b.whole("vcpkg", Native, "vcpkg", "Compiled intermediates", Cube, under(cache, "vcpkg"), Safe);
 
   // Containers & packaging
-  b.dirs("podmanStorage", Containers, "Podman", "Images and layers of your local containers", Layers,
-         under(data, "containers/storage"), Risky, false);
-  b.dirs("dockerRootless", Containers, "Docker", "Images and layers of your local containers", Layers,
-         under(data, "docker"), Risky, false);
+  // Rootless container storage belongs partly to the user's sub-UIDs: a
+  // deletion would fail half-way and leave a corrupted store.
+  b.tool_store("podmanStorage", Containers, "Podman", "Images and layers of your local containers", Layers,
+               under(data, "containers/storage"), "Use podman system reset");
+  b.tool_store("dockerRootless", Containers, "Docker", "Images and layers of your local containers", Layers,
+               under(data, "docker"), "Use docker system prune");
   b.dirs("flatpakBuilder", Containers, "flatpak-builder", "Intermediate files from building packages", Cube,
          under(cache, "flatpak-builder"), Safe, false);
   b.whole("snapcraftCache", Containers, "Snapcraft", "Intermediate files from building packages", Cube,
@@ -404,6 +431,26 @@ const SafetyMeta& safety_meta(SafetyLevel s) {
 }
 
 }  // namespace
+
+std::string product_key(const std::string& name) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_joint = [](char c) { return c == '.' || c == '-' || c == '_' || c == '+'; };
+  std::string key;
+  size_t i = 0;
+  while (i < name.size()) {
+    if (!is_digit(name[i])) {
+      key += name[i++];
+      continue;
+    }
+    while (i < name.size() && is_digit(name[i])) ++i;
+    while (i + 1 < name.size() && is_joint(name[i]) && is_digit(name[i + 1])) {
+      ++i;
+      while (i < name.size() && is_digit(name[i])) ++i;
+    }
+    key += '#';
+  }
+  return key;
+}
 
 const char* group_title(GroupKind g) { return group_meta(g).title; }
 Glyph group_glyph(GroupKind g) { return group_meta(g).glyph; }

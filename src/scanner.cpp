@@ -167,24 +167,47 @@ class SizeWalk {
   size_t m_first_open = 0;  // frames from here to the top hold an open descriptor
 };
 
-std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const std::atomic<bool>* cancel) {
-  std::vector<ScannedInfo> out;
-  const std::string base = to_scan_path(def.path);
-  const int fd = open_dir(AT_FDCWD, base.c_str(), 0);  // a linked category folder is opened through the link
-  if (fd < 0) return out;
+const ChildRule* rule_for(const CategoryDef& def, const char* name) {
+  for (const ChildRule& rule : def.child_rules)
+    if (rule.name == name) return &rule;
+  return nullptr;
+}
+
+// Appends the entries of the open folder `fd` (the scan path `base`; the
+// descriptor is closed here) that the listing takes: no hidden names, no
+// links, only directories when dirs_only. With a category, its child rules
+// apply to each name; without one (the entries of an expanded child) every
+// entry is listed at `safety`.
+void list_folder(int fd, const std::string& base, const CategoryDef* def, SafetyLevel safety, bool dirs_only,
+                 const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
   DirReader reader;
   reader.start(fd);
   DirReader::Entry e;
   while (reader.next(e) && !cancelled(cancel)) {
     if (e.name[0] == '.') continue;
     probe(e.name);
+    const ChildRule* rule = def ? rule_for(*def, e.name) : nullptr;
+    if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
     if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
-    std::string display = to_display_path(base + "/" + e.name);
-    out.push_back(ScannedInfo{display, e.name, display, s.mtime});
+    std::string child = base + "/" + e.name;
+    if (rule && rule->kind == ChildRule::Kind::Expanded) {
+      const int sub = s.is_dir ? open_dir(fd, e.name, O_NOFOLLOW) : -1;
+      if (sub >= 0) list_folder(sub, child, nullptr, rule->safety, dirs_only, cancel, out);
+      continue;
+    }
+    std::string display = to_display_path(child);
+    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety});
   }
   ::close(fd);
+}
+
+std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const std::atomic<bool>* cancel) {
+  std::vector<ScannedInfo> out;
+  const std::string base = to_scan_path(def.path);
+  const int fd = open_dir(AT_FDCWD, base.c_str(), 0);  // a linked category folder is opened through the link
+  if (fd >= 0) list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
   return out;
 }
 
@@ -222,7 +245,7 @@ class ProjectSearch {
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime});
+                                    to_display_path(dir), s.mtime, m_def.safety});
       } else if (depth < m_def.max_depth && !dirwalk::contains(m_claimed, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
@@ -316,7 +339,7 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
     case SelfFolder: {
       const Stat s = lstat_of(to_scan_path(def.path));
       if (!s.ok || !s.is_dir) return {};
-      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime}};
+      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety}};
     }
     case Recursive:
       return ProjectSearch(def, cancel).run();

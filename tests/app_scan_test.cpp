@@ -108,6 +108,37 @@ TEST(ScanCategoryTest, KeepsTheNewestVersionByNaturalOrder) {
   }
 }
 
+// The newest of each product is kept; a product with one entry keeps it.
+TEST(ScanCategoryTest, KeepsTheNewestOfEachProduct) {
+  struct Case {
+    std::vector<std::string> names;  // in listing order
+    std::set<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {{"IntelliJIdea2023.2", "PyCharm2024.3", "IntelliJIdea2024.3", "PyCharm2023.3", "consentOptions"},
+       {"IntelliJIdea2024.3", "PyCharm2024.3", "consentOptions"}},
+      {{"34.0.0", "30.0.3", "ndk-9", "ndk-21.4"}, {"34.0.0", "ndk-21.4"}},
+      {{"07", "7", "tool"}, {"07", "tool"}},
+      {{"a", "b", "c"}, {"a", "b", "c"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items;
+    for (const std::string& n : c.names) {
+      Item item;
+      item.name = n;
+      item.safety = Caution;
+      items.push_back(item);
+    }
+    mark_newest_per_product(items);
+    for (const Item& item : items) {
+      const bool kept = c.kept.count(item.name) > 0;
+      EXPECT_EQ(item.keep_hint, kept) << item.name;
+      EXPECT_EQ(item.safety, kept ? Risky : Caution) << item.name;
+    }
+  }
+}
+
 TEST(ScanCategoryTest, NoKeepMarkWithoutTheFlag) {
   TempHome home;
   home.mkdir("v/1.0");
