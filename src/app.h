@@ -20,6 +20,7 @@
 #include "catalog.h"
 #include "gobject_ptr.h"
 #include "owned.h"
+#include "provenance.h"
 #include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
@@ -39,6 +40,9 @@ struct Item {
   SafetyLevel safety = Safe;
   bool keep_hint = false;
   bool selected = false;
+  // Entries the project search found by name: whether a tool made them, and
+  // the line that says why (provenance::describe). Unchecked for the rest.
+  provenance::Verdict verdict;
 };
 
 struct CatState {
@@ -385,6 +389,12 @@ class App {
   int m_scan_workers = 0;               // 0: one per processor the process may use
   // Entries whose measurement has ended in the current scan, in time or not.
   std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
+  // The repositories the current scan has read, shared with its workers
+  // and the walks they abandon; replaced by every start_scan.
+  std::shared_ptr<provenance::RepoCache> m_repos;
+  // Off only to measure what judging the entries found by name costs
+  // (bench/scan_home --no-verdicts); the entries then stay unchecked.
+  bool m_judge_found = true;
 
   double m_scroll = 0;
   double m_content_height = 0;

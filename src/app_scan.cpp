@@ -32,6 +32,19 @@ size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
   return begin;
 }
 
+// An entry without proof, or with a veto or an unknown, is held at Caution at
+// least; a proven one keeps its category's level.
+SafetyLevel level_after(SafetyLevel level, const provenance::Verdict& v) {
+  switch (v.state) {
+    case provenance::State::Unproven:
+    case provenance::State::Vetoed:
+    case provenance::State::Unknown:
+      return std::max(level, Caution);
+    default:
+      return level;
+  }
+}
+
 }  // namespace
 
 bool natural_less(const std::string& a, const std::string& b) {
@@ -100,6 +113,7 @@ void App::start_scan() {
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
   m_entries_settled = std::make_shared<std::atomic<int>>(0);
+  m_repos = std::make_shared<provenance::RepoCache>();
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -123,6 +137,7 @@ scanner::ScanOptions scan_options_of(const App& app) {
   o.workers = app.m_scan_workers;
   o.nice = WORKER_NICE;
   o.settled = app.m_entries_settled;
+  if (app.m_judge_found) o.repos = app.m_repos;
   return o;
 }
 
@@ -138,12 +153,14 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.detail = std::move(e.info.detail);
     item.modified = e.info.modified;
     item.safety = e.info.safety;
+    item.verdict = e.verdict;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {
       item.size = e.size.bytes;
       item.size_known = true;
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
+      item.safety = level_after(item.safety, item.verdict);
     }
     items.push_back(std::move(item));
   }

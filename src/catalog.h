@@ -78,6 +78,11 @@ struct CategoryDef {
   // them belong to other user ids): the English key of the reason shown in
   // the manual list. A clean never deletes an entry of such a category.
   std::string manual_removal;
+  // Recursive only: the locations of the catalog's other categories, which
+  // the search never enters, and whether it keeps out of the hidden folders
+  // directly in its folder (when that folder is the home).
+  std::vector<std::string> fenced;
+  bool skip_hidden_top = false;
 };
 
 namespace catalog {

@@ -17,6 +17,7 @@
 #include "dir_walk.h"
 #include "link_set.h"
 #include "paths.h"
+#include "search_bounds.h"
 #include "strutil.h"
 
 namespace {
@@ -89,6 +90,9 @@ struct DirNode {
 struct Entry {
   size_t category = 0;
   std::string scan_path;
+  bool judged = false;        // found by name: a Judge task gives its verdict
+  std::string display_path;  // what the verdict is asked about
+  provenance::Verdict verdict;  // written by its Judge task
   std::atomic<int64_t> bytes{0};
   std::atomic<time_t> newest{0};
   std::atomic<int64_t> pending{1};    // directory tasks not yet done
@@ -101,14 +105,15 @@ struct Entry {
   bool done = false;
   bool measured = false;
   Measure result;
+  provenance::Verdict settled_verdict;
 };
 
-enum class TaskKind : uint8_t { List, Measure, Dir, ProjectRoot, Project };
+enum class TaskKind : uint8_t { List, Measure, Dir, Judge, ProjectRoot, Project };
 
 struct Task {
   TaskKind kind = TaskKind::List;
   uint32_t index = 0;       // category (List) or walk (ProjectRoot, Project)
-  Entry* entry = nullptr;   // Measure, Dir
+  Entry* entry = nullptr;   // Measure, Dir, Judge
   std::shared_ptr<DirNode> dir;  // Dir: the folder to read; Project: the folder holding `name`
   std::string name;         // Project: the entry to examine
   int depth = 0;            // Project: depth of `dir` below the projects folder
@@ -121,6 +126,9 @@ struct ProjectWalk {
   std::vector<size_t> categories;      // bit i of a task's `active` is categories[i]
   std::vector<std::vector<std::string>> names;
   std::vector<int> max_depth;
+  std::vector<std::string> fenced;
+  bool skip_hidden_top = false;
+  SearchBounds bounds;  // set by the task that reads the root, before any other runs
   // Guarded by State::m.
   int64_t pending = 0;
   bool finished = false;
@@ -233,11 +241,12 @@ void complete_category(State& st, size_t c) {
   }
 }
 
-void settle_entry(State& st, Entry& e, bool measured, Measure result) {
+void settle_entry(State& st, Entry& e, bool measured, Measure result, provenance::Verdict verdict) {
   if (e.done) return;
   e.done = true;
   e.measured = measured;
   e.result = result;
+  e.settled_verdict = verdict;
   e.stop.store(true);
   if (st.options.settled) st.options.settled->fetch_add(1);
   Category& cat = st.categories[e.category];
@@ -251,17 +260,28 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   std::vector<Task> tasks;
   if (cat.listed) return tasks;
   cat.listed = true;
-  tasks.reserve(infos.size());
+  const bool judged = cat.def.listing == Recursive && st.options.repos;
+  tasks.reserve(infos.size() * (judged ? 2 : 1));
   for (ScannedInfo& info : infos) {
     auto e = std::make_unique<Entry>();
     e->category = c;
     e->scan_path = to_scan_path(info.path);
+    if (judged) {
+      e->judged = true;
+      e->display_path = info.path;
+      e->verdict.state = provenance::State::Pending;
+      e->pending.store(2);
+    }
     e->info = std::move(info);
     cat.entries.push_back(e.get());
     Task t;
     t.kind = TaskKind::Measure;
     t.entry = e.get();
-    tasks.push_back(std::move(t));
+    tasks.push_back(t);
+    if (judged) {
+      t.kind = TaskKind::Judge;
+      tasks.push_back(std::move(t));
+    }
     st.entries.push_back(std::move(e));
   }
   cat.unsettled = cat.entries.size();
@@ -371,7 +391,7 @@ void finish_entry_task(State& st, Entry& e) {
   if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::lock_guard<std::mutex> lock(st.m);
   if (st.cancelled()) return;  // cut short: the entry stays unmeasured
-  settle_entry(st, e, true, Measure{e.bytes.load(), e.newest.load()});
+  settle_entry(st, e, true, Measure{e.bytes.load(), e.newest.load()}, e.verdict);
 }
 
 // Reads one directory of a measurement: counts what it holds and hands on
@@ -433,10 +453,16 @@ void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int f
   }
 }
 
+// Notes when a worker first took up the entry; its time limit runs from then.
+Clock::time_point take_up(Entry& e) {
+  int64_t expected = 0;
+  const int64_t now = now_ticks();
+  return from_ticks(e.started.compare_exchange_strong(expected, now) ? now : expected);
+}
+
 void run_measure(Worker& w, Task& t) {
   Entry& e = *t.entry;
-  int64_t expected = 0;
-  e.started.compare_exchange_strong(expected, now_ticks());
+  take_up(e);
   const Stat s = dirwalk::lstat_of(e.scan_path);
   if (s.ok && !s.is_link) {
     e.bytes.fetch_add(s.blocks * 512);
@@ -468,6 +494,16 @@ void run_dir(Worker& w, Task& t) {
     if (fd >= 0) read_measured_dir(w, e, std::move(node), fd);
   }
   finish_entry_task(*w.st, e);
+}
+
+void run_judge(Worker& w, Task& t) {
+  Entry& e = *t.entry;
+  State& st = *w.st;
+  const auto limit = std::chrono::duration<double>(std::clamp(st.options.measure_seconds, 0.0, 1e9));
+  const Clock::time_point until = take_up(e) + std::chrono::duration_cast<Clock::duration>(limit);
+  e.verdict = provenance::judge(e.display_path, su::basename_of(e.display_path), *st.options.repos, st.cancel.get(),
+                                until);
+  finish_entry_task(st, e);
 }
 
 void run_list(Worker& w, Task& t) {
@@ -528,7 +564,7 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
   dirwalk::probe(t.name.c_str());
   std::shared_ptr<Fd> at = descriptor(*parent, st, *st.cancel);
   const Stat s = at ? stat_at(at->get(), t.name.c_str()) : Stat{};
-  if (!s.ok || s.is_link || !s.is_dir) {
+  if (!s.ok || s.is_link || !s.is_dir || !walk.bounds.allows(t.name.c_str(), t.depth, s.dev, s.ino)) {
     at.reset();
     release_claim(*parent);
     return;
@@ -574,7 +610,8 @@ void run_project(Worker& w, Task& t) {
   std::vector<Found> found;
   std::vector<Task> children;
   if (t.kind == TaskKind::ProjectRoot && t.active != 0) {
-    const ProjectWalk& walk = st.walks[t.index];
+    ProjectWalk& walk = st.walks[t.index];
+    walk.bounds = SearchBounds(walk.fenced, walk.skip_hidden_top);
     const int fd = open_dir(AT_FDCWD, walk.root.c_str(), 0);  // a linked projects folder is searched through the link
     struct stat s;
     if (fd >= 0 && ::fstat(fd, &s) == 0) {
@@ -609,6 +646,7 @@ bool wanted(const Task& t) {
   switch (t.kind) {
     case TaskKind::Measure:
     case TaskKind::Dir:
+    case TaskKind::Judge:
       return !t.entry->stop.load(std::memory_order_relaxed);
     default:
       return true;
@@ -625,6 +663,9 @@ void run(Worker& w, Task& t) {
       break;
     case TaskKind::Dir:
       run_dir(w, t);
+      break;
+    case TaskKind::Judge:
+      run_judge(w, t);
       break;
     case TaskKind::ProjectRoot:
     case TaskKind::Project:
@@ -764,7 +805,7 @@ void enforce_limits(const std::shared_ptr<State>& sp) {
     if (e->done) continue;
     const int64_t started = e->started.load();
     if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
-      settle_entry(st, *e, true, Measure{});
+      settle_entry(st, *e, true, Measure{}, provenance::timed_out());
   }
   while (st.active < st.target && st.threads < kMaxThreads && !st.ending())
     if (!spawn(sp)) break;
@@ -812,10 +853,16 @@ ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shar
     // Categories searching the same folder share one walk, at most 64 to a walk.
     const std::string root = to_scan_path(cat.def.path);
     size_t w = 0;
-    while (w < st.walks.size() && (st.walks[w].root != root || st.walks[w].categories.size() == 64)) ++w;
+    auto shares = [&](const ProjectWalk& walk) {
+      return walk.root == root && walk.fenced == cat.def.fenced && walk.skip_hidden_top == cat.def.skip_hidden_top &&
+             walk.categories.size() < 64;
+    };
+    while (w < st.walks.size() && !shares(st.walks[w])) ++w;
     if (w == st.walks.size()) {
       st.walks.emplace_back();
       st.walks[w].root = root;
+      st.walks[w].fenced = cat.def.fenced;
+      st.walks[w].skip_hidden_top = cat.def.skip_hidden_top;
       st.walks[w].started = now;
     }
     ProjectWalk& walk = st.walks[w];
@@ -877,6 +924,11 @@ CategoryResult ScanPool::take(size_t category) {
     r.info = std::move(e->info);
     r.measured = e->done && e->measured;
     if (r.measured) r.size = e->result;
+    if (e->done) {
+      r.verdict = e->settled_verdict;
+    } else if (e->judged) {
+      r.verdict.state = provenance::State::Pending;
+    }
     out.entries.push_back(std::move(r));
   }
   return out;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "provenance.h"
 #include "scanner.h"
 
 namespace scanner {
@@ -30,12 +31,17 @@ struct ScanOptions {
   int nice = -1;                      // the workers' nice value; -1 leaves it as inherited
   // Raised once per entry whose measurement has ended (in time or not).
   std::shared_ptr<std::atomic<int>> settled;
+  // Entries found by name in the projects folder are judged with these
+  // repositories, beside their measurement and within its time limit; null
+  // leaves them unchecked.
+  std::shared_ptr<provenance::RepoCache> repos;
 };
 
 struct EntryResult {
   ScannedInfo info;
   Measure size;  // a zero Measure for an entry that ran out of time
   bool measured = false;  // false: the scan was cancelled before its walk ended
+  provenance::Verdict verdict;  // Pending when cancelled before it arrived
 };
 
 struct CategoryResult {

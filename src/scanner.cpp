@@ -7,19 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "deadline.h"
 #include "dir_walk.h"
 #include "link_set.h"
 #include "paths.h"
+#include "search_bounds.h"
 #include "strutil.h"
 
 namespace {
@@ -219,6 +214,7 @@ class ProjectSearch {
 
   std::vector<ScannedInfo> run() {
     const std::string root = to_scan_path(m_def.path);
+    m_bounds = SearchBounds(m_def.fenced, m_def.skip_hidden_top);
     if (m_def.max_depth >= 0) {
       const int fd = open_dir(AT_FDCWD, root.c_str(), 0);
       if (fd >= 0) find(fd, root, 0);
@@ -239,6 +235,7 @@ class ProjectSearch {
       if (!s.ok || s.is_link || !s.is_dir) continue;
       if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
       if (dirwalk::always_skipped(e.name)) continue;
+      if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
       if (dirwalk::contains(m_def.names, e.name)) {
         // Named after the folder that holds it; a match directly in "/" has none.
@@ -259,57 +256,9 @@ class ProjectSearch {
   // Copies, so that a walk abandoned in the background owns all it reads.
   const std::vector<std::string> m_skip_top;
   const std::vector<std::string> m_claimed;
+  SearchBounds m_bounds;
   std::vector<ScannedInfo> m_out;
 };
-
-// How often a waiting caller looks at the cancel flag.
-constexpr std::chrono::milliseconds kCancelPoll{25};
-
-// Runs `work` on a detached thread and waits for it up to `seconds`, or until
-// `cancel` is raised; then returns `fallback` and leaves the work to finish
-// on its own. The state both sides touch is owned by both, so whichever ends
-// last frees it.
-template <typename T>
-T with_deadline(double seconds, T fallback, std::function<T()> work, const std::atomic<bool>* cancel) {
-  struct Shared {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::optional<T> value;  // empty when the work failed
-  };
-  auto shared = std::make_shared<Shared>();
-  try {
-    std::thread([shared, work = std::move(work)] {
-      std::optional<T> v;
-      try {
-        v = work();
-      } catch (const std::exception&) {
-        // Only memory exhaustion gets here; the caller takes the fallback.
-      }
-      {
-        std::lock_guard<std::mutex> lock(shared->m);
-        shared->value = std::move(v);
-        shared->done = true;
-      }
-      shared->cv.notify_one();
-    }).detach();
-  } catch (const std::system_error&) {
-    return fallback;  // no thread to be had
-  }
-
-  double ms = seconds * 1000.0;
-  if (!(ms > 0.0)) ms = 0.0;  // negative limits and NaN
-  ms = std::min(ms, 1e12);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(ms));
-  std::unique_lock<std::mutex> lock(shared->m);
-  while (!shared->done && !cancelled(cancel)) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    shared->cv.wait_until(lock, std::min(deadline, now + kCancelPoll));
-  }
-  if (shared->done && shared->value) return std::move(*shared->value);
-  return fallback;
-}
 
 }  // namespace
 
@@ -348,7 +297,7 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel) {
-  return with_deadline<Measure>(
+  return deadline::run<Measure>(
       timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel); }, cancel);
 }
 
@@ -358,14 +307,14 @@ int64_t size_guarded(const std::string& path, double timeout_seconds, const std:
 
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
                                       const std::atomic<bool>* cancel) {
-  return with_deadline<std::vector<ScannedInfo>>(
+  return deadline::run<std::vector<ScannedInfo>>(
       timeout_seconds, {}, [def, cancel] { return list(def, cancel); }, cancel);
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds,
                         std::shared_ptr<const std::atomic<bool>> cancel) {
   const std::atomic<bool>* flag = cancel.get();
-  return with_deadline<Measure>(
+  return deadline::run<Measure>(
       timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel.get()); }, flag);
 }
 
@@ -377,7 +326,7 @@ int64_t size_guarded(const std::string& path, double timeout_seconds,
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
                                       std::shared_ptr<const std::atomic<bool>> cancel) {
   const std::atomic<bool>* flag = cancel.get();
-  return with_deadline<std::vector<ScannedInfo>>(
+  return deadline::run<std::vector<ScannedInfo>>(
       timeout_seconds, {}, [def, cancel] { return list(def, cancel.get()); }, flag);
 }
 

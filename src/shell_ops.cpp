@@ -19,9 +19,9 @@
 namespace shell_ops {
 namespace {
 
-const char* const READ_ONLY = "Read-only location";
-const char* const NO_ACCESS = "No access from inside this app";
-const char* const NOT_REMOVED = "The item could not be moved";
+const char* const READ_ONLY = tr_noop("Read-only location");
+const char* const NO_ACCESS = tr_noop("No access from inside this app");
+const char* const NOT_REMOVED = tr_noop("The item could not be deleted");
 
 // The mount a directory belongs to. The walk stays on the mount of the item's
 // folder: a file system mounted below the item, or a folder bound there from

@@ -24,6 +24,7 @@
 #include "app.h"
 #include "child_process.h"
 #include "format.h"
+#include "git_repo.h"
 #include "i18n.h"
 #include "race.h"
 #include "settings.h"
@@ -156,7 +157,7 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
   EXPECT_EQ(app.m_dialog_message,
-            "3 item(s) · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
+            "3 items · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
             "anything marked Risky is not.");
   ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
   EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
@@ -222,7 +223,7 @@ TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
   const int64_t freed = allocated(a);
   click_delete(app);
   EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
-            "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
+            "\u20661\u2069 item · \u20662.00 MB\u2069");
   click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
   wait_for_worker(app);
   EXPECT_EQ(app.m_status_message, "\u2066" + fmt::bytes(freed) + "\u2069 freed");
@@ -404,7 +405,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
             "dockerRootless keeps 2\n"
             "pipCache keeps 0\n"
             "status Use podman system reset\n"
-            "dialog 5 item(s) could not be deleted here.\n");
+            "dialog 5 items could not be deleted here.\n");
   EXPECT_EQ(listing(home.path(podman)), podman_before);
   EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
   EXPECT_FALSE(exists(pip));
@@ -475,14 +476,14 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   chmod(locked.c_str(), 0755);
 
   const std::string failed_dialog =
-      "Could not delete everything | 2 item(s) could not be deleted here.\nYour file manager can remove them — it "
+      "Could not delete everything | 2 items could not be deleted here.\nYour file manager can remove them — it "
       "runs outside this app's restrictions. One click opens the location.";
   EXPECT_EQ(report, "left " + refused + "\n" +               //
                         "left " + unreachable + "\n" +       //
                         "left " + documents + "\n" +         //
-                        "manual " + refused + " | The item could not be moved | 0\n" +
+                        "manual " + refused + " | The item could not be deleted | 0\n" +
                         "manual " + unreachable + " | No access from inside this app | 0\n" +
-                        "status The item could not be moved\n" +  //
+                        "status The item could not be deleted\n" +  //
                         "dialog " + failed_dialog + "\n" +         //
                         "button 3 Show the list\n" +               //
                         "button 0 Close\n" +                       //
@@ -496,6 +497,33 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   EXPECT_TRUE(exists(home.path("cache/refused/ro/file")));
   EXPECT_TRUE(exists(unreachable));
   EXPECT_TRUE(exists(documents));
+}
+
+// Files added to git after the scan proved a folder generated keep it: the
+// clean reads the index again and lists the folder with the reason.
+TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
+  home.write("p/package.json", "{}");
+  home.write("p/.gitignore", "dist/\nout/\n");
+  home.write("p/dist/app.js");
+  home.write("p/out/app.js");
+  const std::string dist = home.path("p/dist");
+  const std::string out = home.path("p/out");
+  git_commit_all(home.path("p"));
+  Item tracked_later = entry(dist, MB);
+  Item still_ignored = entry(out, MB);
+  tracked_later.verdict.state = still_ignored.verdict.state = provenance::State::Proven;
+  app.m_cats.push_back(category("buildDirs", {tracked_later, still_ignored}));
+  git(home.path("p"), "add -f dist/app.js");
+
+  clean_selection(app);
+  EXPECT_TRUE(exists(home.path("p/dist/app.js")));
+  EXPECT_FALSE(exists(out));
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{dist});
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, dist);
+  EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
 
 // Two of five deletions fail in a clean run as nobody: one entry's folder is
@@ -557,7 +585,7 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
                             "manual " + turned + " | Protected system location\n" +
                             "manual " + unreachable + " | No access from inside this app\n" +
                             "status Protected system location\n"
-                            "dialog 2 item(s) could not be deleted here.\n"
+                            "dialog 2 items could not be deleted here.\n"
                             "stand-in intact\n");
   for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
   EXPECT_TRUE(exists(unreachable));

@@ -48,7 +48,7 @@ const char* const PROTECTED = "Protected system location";
 const char* const READ_ONLY = "Read-only location";
 const char* const OTHER_HOME = "Another user's home directory";
 const char* const NO_ACCESS = "No access from inside this app";
-const char* const NOT_REMOVED = "The item could not be moved";
+const char* const NOT_REMOVED = "The item could not be deleted";
 const uid_t NOBODY = 65534;
 
 bool exists(const std::string& p) {
