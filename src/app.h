@@ -196,6 +196,8 @@ class App {
   void start_scan();
   void scan_worker();
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
+  // When not empty, scans cover only the categories with these ids.
+  std::vector<std::string> m_scan_only;
   double m_list_seconds = 120.0;     // time limit of one category listing
   double m_measure_seconds = 45.0;   // time limit of measuring one entry
   std::atomic<int> m_size_workers_started{0};

@@ -1,10 +1,12 @@
 #include <clocale>
 
 #include "app.h"
+#include "cli.h"
 
 int main(int argc, char** argv) {
   setlocale(LC_ALL, "");
   setlocale(LC_NUMERIC, "C");
+  if (cli::wanted(argc, argv)) return cli::run(argc, argv);
   App app;
   return app.run(argc, argv);
 }
