@@ -10,7 +10,10 @@ packages=(
   gettext
   xvfb xauth xdotool wmctrl openbox x11-utils imagemagick
   dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0
-  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  # Every script of the interface languages: Latin, Greek and Cyrillic
+  # (DejaVu, Noto), Arabic, Hebrew, Devanagari, Bengali and Thai (Noto core
+  # and UI), CJK, and the monospace family of sizes and counts.
+  fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-noto-mono
   zenity xdg-utils
 )
 

@@ -58,6 +58,7 @@ fi
 step "Full suite"
 if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("tests")
+  ./scripts/screens.sh build || failed+=("screens")
 else
   failed+=("build")
 fi

@@ -57,6 +57,9 @@ void App::build_window() {
   GtkWindow* window = GTK_WINDOW(m_window);
   gtk_window_set_title(window, "Brellvane");
   gtk_window_set_icon_name(window, "brellvane");
+  // Launchers find the installed icon by that name; the window itself
+  // carries the built-in copy, so it has an icon in a build tree too.
+  if (GObjectPtr<GdkPixbuf> icon = decode_app_icon()) gtk_window_set_icon(window, icon.get());
 
   const WindowGeometry geo = WindowManager::instance().load();
   GdkGeometry hints = {};
@@ -113,11 +116,6 @@ bool App::position_on_a_monitor(int x, int y, int w, int h) const {
     if (vertical >= 60 && horizontal >= 120) return true;
   }
   return false;
-}
-
-void App::draw_all(cairo_t* cr) {
-  cairo_set_source_rgb(cr, 0.97, 0.96, 0.95);
-  cairo_paint(cr);
 }
 
 void App::request_redraw() {

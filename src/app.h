@@ -14,9 +14,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog.h"
+#include "gobject_ptr.h"
+#include "owned.h"
 #include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
@@ -48,10 +51,38 @@ struct CatState {
   int64_t total_size() const;
 };
 
+// Layout of the window, in pixels; every screen places its parts from these.
+inline constexpr double TOOLBAR_H = 46;    // the toolbar band at the top
+inline constexpr double SIDEBAR_W = 268;   // the sidebar at its widest
+inline constexpr double FOOTER_H = 74;     // the footer band at the bottom
+inline constexpr double ROW_H = 46;        // one sidebar entry
+inline constexpr double GROUP_H = 26;      // one sidebar group header
+inline constexpr double CARD_RADIUS = 16;  // overview cards and overlay panels
+inline constexpr double PAD = 22;          // outer padding of the screens and the footer
+inline constexpr double ITEM_H = 104;      // pitch of the entry cards: a 96-pixel card and a gap
+
 class App {
  public:
+  // The text roles; sizes, weights and families are in app_render.cpp.
+  enum class Font : int {
+    Body = 0,
+    BodyBold = 1,
+    Caption = 2,
+    CaptionBold = 3,
+    Title = 4,
+    Hero = 5,
+    Mono = 6,
+    MonoBold = 7,
+  };
+  static constexpr int FONT_ROLES = 8;
+
   // The action vocabulary shared by drawing and input: every clickable thing
   // is a rectangle registered while a frame is painted (app_dialog.cpp).
+  // The index of a target says which one: 0 for the single buttons and
+  // entries; an index into m_cats for SelectCategory, TopConsumer and
+  // RevealCategory; into m_manual for OpenManualItem; into the current
+  // category's items for ToggleItem; the GroupKind for LegendEntry; the
+  // command identifier for SettingsTheme, SettingsLang and DialogButton.
   enum class Act : int {
     None = 0,
     SelectOverview = 1,
@@ -136,6 +167,155 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
+
+  // The drawing toolkit (app_render.cpp). Every operation takes logical,
+  // left-to-right coordinates and mirrors them itself in a right-to-left
+  // language; colours are #RRGGBB strings, and one that does not parse
+  // draws nothing. Main thread, during a frame (m_cr set).
+  GObjectPtr<PangoLayout> layout_for(const std::string& text, Font font);
+  double measure_text(const std::string& text, Font font);
+  double font_height(Font font);
+  std::string truncate_to_width(const std::string& text, Font font, double max_width);
+  std::string truncate_path_middle(const std::string& text, Font font, double max_width);
+  // One string per laid-out line, breaking between words where it can.
+  std::vector<std::string> wrap_text(const std::string& text, Font font, double max_width);
+  void fill_rgb(const RectF& r, const Rgb& color, double alpha = 1.0);
+  void fill_rect(const RectF& r, const std::string& color, double alpha = 1.0);
+  // Adds the path of r, already mirrored by the caller; the radius is capped
+  // at half the smaller side.
+  void round_rect_path(const RectF& r, double radius);
+  void fill_round_rect(const RectF& r, double radius, const std::string& color, double alpha = 1.0);
+  // From the top-left corner to the bottom-right one, in either direction.
+  void fill_round_rect_gradient(const RectF& r, double radius, const std::string& from, const std::string& to,
+                                double alpha = 1.0);
+  void stroke_round_rect(const RectF& r, double radius, const std::string& color, double width = 1.0,
+                         double alpha = 1.0);
+  void draw_hairline(double y, double x0, double x1);
+  // A track and a fill of the fraction; a non-zero fraction shows at least 5 pixels.
+  void draw_bar(const RectF& r, double fraction, const std::string& color);
+  // Labels return the drawn width, or 0 for an empty text. Text is placed at
+  // the start edge, the end edge or the centre of r, vertically centred, and
+  // is never shortened here: callers truncate first.
+  double draw_label_rgb(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha = 1.0);
+  double draw_label(const std::string& text, Font font, const RectF& r, const std::string& color,
+                    double alpha = 1.0);
+  double draw_label_right(const std::string& text, Font font, const RectF& r, const std::string& color,
+                          double alpha = 1.0);
+  double draw_label_center(const std::string& text, Font font, const RectF& r, const std::string& color,
+                           double alpha = 1.0);
+  // Controls return their logical rectangle for add_target.
+  RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
+  RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& color,
+                  double background_alpha);
+  // Registers the mirrored rectangle; see Act for what index means.
+  void add_target(const RectF& r, Act act, int index = 0);
+
+  // Line drawings (app_glyphs.cpp): they move with their rectangle in a
+  // right-to-left language but are never flipped.
+  void draw_glyph(Glyph glyph, const RectF& r, const Rgb& color);
+  // A rounded gradient tile of the colour with the glyph in white.
+  void draw_icon_chip(Glyph glyph, const RectF& r, const std::string& color);
+
+  // One frame (app_render.cpp): the four regions, the chrome around the
+  // content, the screen the selection names, then the open overlay.
+  void compute_layout();
+  void draw_toolbar();
+  void draw_sidebar();
+  void draw_content();
+  void draw_footer();
+  // One sidebar entry: background, chip, title, subtitle, badge, target.
+  struct SidebarEntry {
+    double x = 0, y = 0, w = 0;
+    Glyph glyph = Box;
+    std::string chip_color;
+    std::string title;
+    Font title_font = Font::Body;
+    std::string subtitle;
+    double text_w = 0;  // room for title and subtitle, before a badge takes its part
+    Act act = Act::None;
+    int index = 0;
+    bool selected = false;
+    std::string selected_color;
+    double selected_alpha = 0;
+    std::string badge;  // empty: none
+    std::string badge_color;
+  };
+  void draw_sidebar_entry(const SidebarEntry& entry);
+  // The overview (app_render_overview.cpp).
+  void draw_overview();
+  void draw_hero_card(const RectF& card);
+  double donut_card_height();
+  void draw_donut(const RectF& card);
+  void draw_top_consumers(const RectF& r, double& y);
+  void draw_scanning_state(const RectF& r);
+  void draw_empty_state(const RectF& r);
+  // The category detail and the manual list (app_render_detail.cpp).
+  void draw_category_detail();
+  void draw_manual_list();
+  // The overlay m_overlay names, over everything else (app_render_overlays.cpp).
+  void draw_overlay();
+
+  // Pango layouts and fitted texts of recent frames, main thread only. A
+  // layout is keyed by everything Pango is given for it: role (family, size,
+  // weight), text and wrap width; a fitted text by role, text, width and
+  // fit mode. Families and the base direction follow the language and the
+  // rest comes from m_pango, so the cache empties when the language, the
+  // context or the context's serial changes: a frame drawn from the cache
+  // is the frame drawn without it.
+  struct TextCache {
+    enum class Fit : int { End = 0, Middle = 1, Wrap = 2 };
+    struct LayoutKey {
+      Font font = Font::Body;
+      int wrap_width = -1;  // Pango units; -1 for no wrapping
+      std::string text;
+      bool operator==(const LayoutKey&) const = default;
+    };
+    struct LayoutEntry {
+      GObjectPtr<PangoLayout> layout;
+      int width = 0, height = 0;  // pixels
+      uint64_t used = 0;          // frame that last used it
+    };
+    struct FitKey {
+      Font font = Font::Body;
+      Fit fit = Fit::End;
+      double max_width = 0;
+      std::string text;
+      bool operator==(const FitKey&) const = default;
+    };
+    struct FitEntry {
+      std::vector<std::string> lines;
+      uint64_t used = 0;
+    };
+    struct KeyHash {
+      size_t operator()(const LayoutKey& key) const;
+      size_t operator()(const FitKey& key) const;
+    };
+    std::unordered_map<LayoutKey, LayoutEntry, KeyHash> layouts;
+    std::unordered_map<FitKey, FitEntry, KeyHash> fits;
+    FontDescriptionPtr fonts[FONT_ROLES];
+    PangoContext* context = nullptr;
+    guint serial = 0;
+    std::string language;
+    uint64_t frame = 0;
+  };
+  TextCache m_text_cache;
+
+  // Sums over the model, taken once per frame under m_mutex by draw_all so
+  // that no part of the frame walks every entry again. Main thread only.
+  struct FrameTotals {
+    std::vector<int64_t> category_size;  // CatState::total_size, by index into m_cats
+    std::vector<int> category_selected;  // selected entries, by index into m_cats
+    int64_t total = 0;                   // total_reclaimable
+    int64_t safe = 0;                    // safe_reclaimable
+    int64_t selected_size = 0;
+    int selected_count = 0;
+    int64_t size_of(size_t category) const { return category < category_size.size() ? category_size[category] : 0; }
+    int selected_in(size_t category) const {
+      return category < category_selected.size() ? category_selected[category] : 0;
+    }
+  };
+  FrameTotals m_frame;
+  void sum_frame_totals();  // needs m_mutex held
 
   // Light or dark colours (app_theme.cpp). apply_theme decides from the theme
   // setting and the desktop, installs m_palette, tells GTK and asks for a
@@ -224,6 +404,8 @@ class App {
   // Controller: results model, dialogs, cleaning and input.
   // Queries and selection commands over m_cats; callers hold m_mutex (app_model.cpp).
   std::vector<VisibleGroup> visible_groups() const;
+  // The same from category totals already summed, by index into m_cats.
+  std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
   int64_t selected_size() const;
@@ -280,5 +462,12 @@ bool natural_less(const std::string& a, const std::string& b);
 std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.
 void be_nice();
+// The overview's legend share in whole percent, rounded half away from zero.
+int legend_percent(int64_t size, int64_t total);
+// Indices of the categories with a non-zero total, largest first, at most limit.
+std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
+// The application icon built into the program, 128 x 128; null when it does
+// not decode. Main thread.
+GObjectPtr<GdkPixbuf> decode_app_icon();

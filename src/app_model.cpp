@@ -8,7 +8,10 @@
 std::vector<App::VisibleGroup> App::visible_groups() const {
   std::vector<int64_t> totals(m_cats.size());
   for (size_t i = 0; i < m_cats.size(); ++i) totals[i] = m_cats[i].total_size();
+  return visible_groups(totals);
+}
 
+std::vector<App::VisibleGroup> App::visible_groups(const std::vector<int64_t>& totals) const {
   std::vector<VisibleGroup> groups;
   for (int g = 0; g < _Count; ++g) {
     VisibleGroup group;

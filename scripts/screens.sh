@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Writes pictures of the main screens into build/screens/ (or the directory
+# given), drawn offscreen from sample models: open them and look.
+#   scripts/screens.sh [BUILD_DIR] [NAME...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shift || true
+if [ ! -x "$build/tests/screens" ]; then
+  cmake -S . -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" --target screens
+fi
+mkdir -p "$build/screens"
+"$build/tests/screens" "$build/screens" "$@"
+echo "screens: $(ls "$build/screens" | wc -l) pictures in $build/screens"

@@ -1,0 +1,280 @@
+// The overview: how much can be freed (the hero card and its two stat
+// boxes), where it is (a donut by group with its legend) and what is
+// biggest (the eight largest categories); a waiting picture while the scan
+// has found nothing yet and an empty-state picture when it found nothing.
+// Main thread; the model is read under m_mutex through this frame's totals.
+#include <algorithm>
+#include <cmath>
+
+#include "app.h"
+#include "format.h"
+#include "i18n.h"
+
+namespace {
+
+constexpr double CARD_GAP = 20;       // between the cards of the column
+constexpr double SCROLL_CLEAR = 6;    // keeps the cards off the scroll indicator
+constexpr double HERO_H = 128;
+constexpr double HERO_RADIUS = 18;
+constexpr double DONUT_MAX = 220;     // diameter
+constexpr double DONUT_HOLE = 0.58;   // inner radius over outer
+constexpr double SLICE_GAP = 0.022;   // radians taken from each end of a slice
+constexpr double SLICE_LABEL_MIN = 0.38;  // radians a slice needs for its label
+constexpr double DIMMED = 0.3;        // slices of the groups not highlighted
+constexpr double LEGEND_ROW = 26;
+constexpr double DONUT_CARD_MIN = 268;
+constexpr size_t RANKED = 8;
+constexpr double RANK_ROW = 52;
+constexpr double HOVER_ALPHA = 0.05;
+
+constexpr char GRADIENT_FROM[] = "#FF599E";
+constexpr char GRADIENT_TO[] = "#FF9C6B";
+constexpr char WHITE[] = "#FFFFFF";
+
+RectF rect_of(double x, double y, double w, double h) {
+  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+}
+
+struct Slice {
+  GroupKind group;
+  int64_t size;
+  std::string color;
+};
+
+// Space per group, largest first; groups holding nothing are left out.
+std::vector<Slice> slices_of(const std::vector<CatState>& cats, const App::FrameTotals& totals) {
+  int64_t sums[_Count] = {};
+  for (size_t i = 0; i < cats.size(); ++i) sums[cats[i].def.group] += totals.size_of(i);
+  std::vector<Slice> slices;
+  for (int g = 0; g < _Count; ++g)
+    if (sums[g] != 0) slices.push_back({static_cast<GroupKind>(g), sums[g], catalog::group_color(static_cast<GroupKind>(g))});
+  std::stable_sort(slices.begin(), slices.end(), [](const Slice& a, const Slice& b) { return a.size > b.size; });
+  return slices;
+}
+
+}  // namespace
+
+int legend_percent(int64_t size, int64_t total) {
+  return total > 0 ? static_cast<int>(std::round(static_cast<double>(size) * 100.0 / static_cast<double>(total))) : 0;
+}
+
+std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit) {
+  std::vector<int> ranked;
+  for (size_t i = 0; i < totals.size(); ++i)
+    if (totals[i] != 0) ranked.push_back(static_cast<int>(i));
+  std::stable_sort(ranked.begin(), ranked.end(), [&](int a, int b) { return totals[a] > totals[b]; });
+  if (ranked.size() > limit) ranked.resize(limit);
+  return ranked;
+}
+
+void App::draw_overview() {
+  const RectF& content = m_r_content;
+  int64_t total;
+  bool busy;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    total = m_frame.total;
+    busy = m_scanning;
+  }
+  if (total == 0) {
+    if (busy)
+      draw_scanning_state(content);
+    else
+      draw_empty_state(content);
+    m_content_height = content.h;
+    return;
+  }
+  const double x = content.x + PAD;
+  const double w = content.w - 2 * PAD - SCROLL_CLEAR;
+  double y = content.y + PAD - m_scroll;
+  draw_hero_card(rect_of(x, y, w, HERO_H));
+  y += HERO_H + CARD_GAP;
+  const RectF donut = rect_of(x, y, w, donut_card_height());
+  fill_round_rect(donut, CARD_RADIUS, m_palette.bar);
+  draw_donut(donut);
+  y += donut.h + CARD_GAP;
+  draw_top_consumers(rect_of(x, y, w, 0), y);
+  m_content_height = m_scroll + y - content.y + PAD;
+}
+
+void App::draw_hero_card(const RectF& card) {
+  fill_round_rect_gradient(card, HERO_RADIUS, GRADIENT_FROM, GRADIENT_TO);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const double x = card.x + 24;
+
+  // The stat boxes come first so the texts beside them stop short of them.
+  struct Stat {
+    std::string value;
+    const char* label;
+    double top;
+    double bw = 0;
+  };
+  Stat stats[] = {
+      {ltr(fmt::bytes(m_frame.safe)), tr("safe to delete"), card.y + 16},
+      {ltr(fmt::count(m_frame.selected_count)), tr("selected"), card.y + 68},
+  };
+  double widest = 0;
+  for (Stat& s : stats) {
+    s.bw = std::max(measure_text(s.value, Font::MonoBold), measure_text(s.label, Font::Caption)) + 26;
+    widest = std::max(widest, s.bw);
+  }
+  const double text_w = std::min(0.6 * card.w, card.w - 24.0 - widest - 20 - 12);
+
+  draw_label(truncate_to_width(tr("Storage to reclaim"), Font::Caption, text_w), Font::Caption,
+             rect_of(x, card.y + 18, text_w, 16), WHITE, 0.88);
+  draw_label(ltr(fmt::bytes(m_frame.total)), Font::Hero, rect_of(x, card.y + 38, text_w, 46), WHITE);
+  draw_label(truncate_to_width(tr("of developer leftovers found on this machine"), Font::Caption, text_w),
+             Font::Caption, rect_of(x, card.y + 88, text_w, 16), WHITE, 0.85);
+
+  for (const Stat& s : stats) {
+    const RectF box = rect_of(card.x + card.w - s.bw - 20, s.top, s.bw, 44);
+    fill_round_rect(box, 12, WHITE, 0.18);
+    draw_label_center(s.value, Font::MonoBold, rect_of(box.x, s.top + 4, s.bw, 20), WHITE);
+    draw_label_center(s.label, Font::Caption, rect_of(box.x, s.top + 23, s.bw, 16), WHITE, 0.85);
+  }
+}
+
+double App::donut_card_height() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const size_t n = slices_of(m_cats, m_frame).size();
+  return std::max(DONUT_CARD_MIN, n * LEGEND_ROW + 50 + 24);
+}
+
+void App::draw_donut(const RectF& card) {
+  std::vector<Slice> slices;
+  int64_t total;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    slices = slices_of(m_cats, m_frame);
+    total = m_frame.total;
+  }
+  if (total < 1 || slices.empty()) return;
+
+  const double d = std::min(static_cast<double>(card.h) - 48, DONUT_MAX);
+  const double outer = d / 2;
+  const double inner = outer * DONUT_HOLE;
+  const double cx = card.x + 24 + outer;  // logical
+  const double cy = card.y + card.h * 0.5;
+  const double screen_cx = mirror_x(cx);  // arcs go straight to cairo
+
+  double start = -M_PI / 2;
+  for (const Slice& s : slices) {
+    const double sweep = static_cast<double>(s.size) / static_cast<double>(total) * 2 * M_PI;
+    const double inset = std::min(SLICE_GAP, sweep / 3);
+    const double a0 = start + inset, a1 = start + sweep - inset;
+    const double alpha = m_highlight_group < 0 || m_highlight_group == s.group ? 1 : DIMMED;
+    Rgb rgb;
+    if (hex_to_rgb(s.color, rgb)) {
+      cairo_new_path(m_cr);
+      cairo_arc(m_cr, screen_cx, cy, outer, a0, a1);
+      cairo_arc_negative(m_cr, screen_cx, cy, inner, a1, a0);
+      cairo_close_path(m_cr);
+      cairo_set_source_rgba(m_cr, rgb.r, rgb.g, rgb.b, alpha);
+      cairo_fill(m_cr);
+    }
+    if (sweep > SLICE_LABEL_MIN) {
+      const std::string label = ltr(fmt::bytes_short(s.size));
+      const double tw = measure_text(label, Font::CaptionBold);
+      const double mid = start + sweep / 2;
+      const double r = (inner + outer) / 2;
+      // The point is on screen; the label's logical x mirrors onto it.
+      const double px = mirror_x(screen_cx + r * std::cos(mid));
+      const double py = cy + r * std::sin(mid);
+      draw_label_center(label, Font::CaptionBold, rect_of(px - (tw + 2) / 2, py - 8, tw + 2, 16), WHITE);
+    }
+    start += sweep;
+  }
+
+  const RectF centre = rect_of(cx - inner, 0, 2 * inner, 0);
+  draw_label_center(tr("total"), Font::Caption, rect_of(centre.x, cy - 26, centre.w, 16), m_palette.secondary);
+  draw_label_center(ltr(fmt::bytes_short(total)), Font::Title, rect_of(centre.x, cy - 10, centre.w, 24),
+                    m_palette.text);
+  const Slice& largest = slices.front();
+  draw_label_center(truncate_to_width(tr(catalog::group_title(largest.group)), Font::CaptionBold, inner * 1.9),
+                    Font::CaptionBold, rect_of(centre.x, cy + 14, centre.w, 16), largest.color);
+
+  const double lx = card.x + 24 + d + 28;
+  const double lw = card.x + card.w - lx - 20;
+  const double legend_h = slices.size() * LEGEND_ROW + LEGEND_ROW;
+  const double ly = std::max(cy - legend_h / 2, static_cast<double>(card.y) + 24);
+  draw_label(truncate_to_width(tr("Usage by area"), Font::BodyBold, lw), Font::BodyBold, rect_of(lx, ly, lw, 20),
+             m_palette.text);
+  double y = ly + LEGEND_ROW;
+  for (const Slice& s : slices) {
+    const RectF row = rect_of(lx - 6, y, lw + 6, 24);
+    if (m_highlight_group == s.group) fill_round_rect(row, 7, s.color, 0.16);
+    Rgb dot;
+    if (hex_to_rgb(s.color, dot)) {
+      cairo_new_path(m_cr);
+      cairo_arc(m_cr, mirror_x(row.x + 12), row.y + 12, 5, 0, 2 * M_PI);
+      cairo_set_source_rgb(m_cr, dot.r, dot.g, dot.b);
+      cairo_fill(m_cr);
+    }
+    const double name_w = lw - 156;
+    draw_label(truncate_to_width(tr(catalog::group_title(s.group)), Font::Body, name_w), Font::Body,
+               rect_of(row.x + 24, row.y, name_w, 24), m_palette.text);
+    const std::string percent = ltr(fmt::count(legend_percent(s.size, total)) + " %");
+    draw_label_right(percent, Font::Caption, rect_of(row.x, row.y, row.w - 94, 24), m_palette.secondary);
+    draw_label_right(ltr(fmt::bytes(s.size)), Font::MonoBold, rect_of(row.x, row.y, row.w - 6, 24), m_palette.text);
+    add_target(row, Act::LegendEntry, s.group);
+    y += LEGEND_ROW;
+  }
+}
+
+void App::draw_top_consumers(const RectF& r, double& y) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::vector<int> ranked = ranked_categories(m_frame.category_size, RANKED);
+  if (ranked.empty()) return;
+  const RectF card = rect_of(r.x, y, r.w, ranked.size() * RANK_ROW + RANK_ROW + 12);
+  fill_round_rect(card, CARD_RADIUS, m_palette.bar);
+  draw_label(truncate_to_width(tr("Biggest consumers"), Font::BodyBold, card.w - 40), Font::BodyBold,
+             rect_of(card.x + 20, card.y + 14, card.w - 40, 22), m_palette.text);
+
+  const int64_t largest = m_frame.size_of(ranked.front());
+  double ry = card.y + 46;
+  int rank = 1;
+  for (int ci : ranked) {
+    const CatState& cat = m_cats[ci];
+    const int64_t size = m_frame.size_of(ci);
+    const std::string color = catalog::group_color(cat.def.group);
+    const RectF row = rect_of(card.x + 12, ry, card.w - 24, 48);
+    if (m_hover_act == Act::TopConsumer && m_hover_index == ci) fill_round_rect(row, 9, m_palette.text, HOVER_ALPHA);
+    draw_label(fmt::count(rank), Font::CaptionBold, rect_of(row.x + 8, row.y, 16, 48), m_palette.secondary);
+    draw_icon_chip(cat.def.glyph, rect_of(row.x + 28, row.y + 10, 28, 28), color);
+    const std::string size_text = ltr(fmt::bytes(size));
+    const double sw = draw_label_right(size_text, Font::MonoBold, rect_of(row.x, row.y + 6, row.w - 10, 18),
+                                       m_palette.text);
+    const double title_w = std::min(row.w - 172.0, row.w - 10 - sw - 12 - 68);
+    draw_label(truncate_to_width(tr(cat.def.title.c_str()), Font::Body, title_w), Font::Body,
+               rect_of(row.x + 68, row.y + 6, title_w, 18), m_palette.text);
+    draw_bar(rect_of(row.x + 68, row.y + 30, row.w - 78, 7),
+             largest > 0 ? static_cast<double>(size) / static_cast<double>(largest) : 0, color);
+    add_target(row, Act::TopConsumer, ci);
+    ry += RANK_ROW;
+    ++rank;
+  }
+  y = card.y + card.h;
+}
+
+void App::draw_scanning_state(const RectF& r) {
+  const double cx = r.x + r.w * 0.5, cy = r.y + r.h * 0.42;
+  fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, GRADIENT_FROM, GRADIENT_TO, 0.2);
+  Rgb pink;
+  hex_to_rgb(GRADIENT_FROM, pink);
+  draw_glyph(Gear, rect_of(cx - 22, cy - 22, 44, 44), pink);
+  draw_label_center(truncate_to_width(tr("Scanning your system \u2026"), Font::Title, r.w - 60), Font::Title,
+                    rect_of(r.x, cy + 54, r.w, 26), m_palette.text);
+  draw_label_center(truncate_to_width(tr("Measuring caches, SDKs and dependency folders \u2026"), Font::Body, r.w - 60),
+                    Font::Body, rect_of(r.x, cy + 84, r.w, 20), m_palette.secondary);
+}
+
+void App::draw_empty_state(const RectF& r) {
+  const double cy = r.y + r.h * 0.4;
+  Rgb secondary;
+  if (hex_to_rgb(m_palette.secondary, secondary))
+    draw_glyph(Box, rect_of(r.x + r.w * 0.5 - 26, cy - 26, 52, 52), secondary);
+  draw_label_center(truncate_to_width(tr("Nothing found"), Font::Title, r.w - 60), Font::Title,
+                    rect_of(r.x, cy + 40, r.w, 26), m_palette.text);
+  draw_label_center(truncate_to_width(tr("No developer leftovers were found on this machine."), Font::Body, r.w - 60),
+                    Font::Body, rect_of(r.x, cy + 70, r.w, 20), m_palette.secondary);
+}

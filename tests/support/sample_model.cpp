@@ -1,0 +1,102 @@
+#include "sample_model.h"
+
+namespace {
+
+struct SampleCategory {
+  const char* id;
+  GroupKind group;
+  const char* title;
+  Glyph glyph;
+  int64_t megabytes;  // spread over a few entries
+};
+
+constexpr int64_t MB = 1024 * 1024;
+
+const SampleCategory kSamples[] = {
+    {"androidSystemImages", Android, "System images", Phone, 18432},
+    {"gradleCaches", Java, "Gradle caches", Box, 9216},
+    {"nodeModules", Projects, "node_modules", Folder, 7340},
+    {"jetbrainsCaches", Ides, "JetBrains caches", Code, 5120},
+    {"dockerRootless", Containers, "Docker", Layers, 4410},
+    {"cargoRegistry", OtherLangs, "Cargo registry", Box, 2870},
+    {"npmCache", JavaScript, "npm cache", Box, 2150},
+    {"buildDirs", Projects, "Build output", Cube, 1900},
+    {"pipCache", Python, "pip cache", Snake, 1240},
+    {"mavenRepo", Java, "Maven repository", Box, 980},
+    {"androidNdk", Android, "NDK", Layers, 860},
+    {"vscodeCachedData", Ides, "VS Code — CachedData", Code, 610},
+    {"ccache", Native, "ccache", Cube, 450},
+    {"goModCache", OtherLangs, "Go module cache", Box, 390},
+    {"venvs", Projects, "Virtual environments", Snake, 320},
+    {"yarnCache", JavaScript, "Yarn cache", Box, 210},
+    {"platformio", Embedded, "PlatformIO", Layers, 150},
+    {"npmLogs", Logs, "npm logs", Doc, 12},
+    {"crashReports", Logs, "Crash reports", Doc, 3},
+};
+
+}  // namespace
+
+Item sample_item(const std::string& path, int64_t size, SafetyLevel safety, bool selected) {
+  Item item;
+  item.path = path;
+  const size_t slash = path.find_last_of('/');
+  item.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  item.size = size;
+  item.size_known = size >= 0;
+  item.safety = safety;
+  item.selected = selected;
+  item.modified = 1700000000;
+  return item;
+}
+
+CatState sample_category(const std::string& id, GroupKind group, const std::string& title, Glyph glyph,
+                         std::vector<Item> items) {
+  CatState cat;
+  cat.def.id = id;
+  cat.def.group = group;
+  cat.def.title = title;
+  cat.def.glyph = glyph;
+  cat.def.path = "/home/dev/." + id;
+  cat.items = std::move(items);
+  cat.did_scan = true;
+  return cat;
+}
+
+std::vector<CatState> realistic_model() {
+  std::vector<CatState> cats;
+  for (const SampleCategory& s : kSamples) {
+    std::vector<Item> items;
+    const int64_t total = s.megabytes * MB;
+    // A large first entry and two smaller ones, as version folders tend to be.
+    const int64_t parts[] = {total / 2, total / 3, total - total / 2 - total / 3};
+    for (int i = 0; i < 3; ++i)
+      items.push_back(sample_item("/home/dev/." + std::string(s.id) + "/v" + std::to_string(3 - i), parts[i],
+                                  i == 0 ? Caution : Safe));
+    cats.push_back(sample_category(s.id, s.group, s.title, s.glyph, std::move(items)));
+  }
+  cats[1].items[1].selected = true;  // Gradle caches
+  cats[6].items[2].selected = true;  // npm cache
+  return cats;
+}
+
+std::vector<CatState> unscanned_model() {
+  std::vector<CatState> cats = realistic_model();
+  for (CatState& cat : cats) {
+    cat.items.clear();
+    cat.did_scan = false;
+  }
+  return cats;
+}
+
+std::vector<CatState> large_model(int total_entries) {
+  std::vector<CatState> cats = unscanned_model();
+  for (CatState& cat : cats) cat.did_scan = true;
+  for (int i = 0; i < total_entries; ++i) {
+    CatState& cat = cats[static_cast<size_t>(i) % cats.size()];
+    const std::string path = "/home/developer/projects/customer-portal-" + std::to_string(i % 97) +
+                             "/packages/frontend/node_modules/@scope/some-rather-long-package-name-" +
+                             std::to_string(i);
+    cat.items.push_back(sample_item(path, 4096 + (i % 1000) * 7919, i % 5 == 0 ? Caution : Safe, i % 3 == 0));
+  }
+  return cats;
+}
