@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -479,56 +481,58 @@ bool confirmed() {
   return ::rpmatch(answer) == 1 || std::strcmp(answer, "y") == 0 || std::strcmp(answer, "yes") == 0;
 }
 
-// Deletes the targets through the window's deletion, after the confirmation
-// the options call for.
-int delete_targets(std::vector<Target>& targets, const Options& o) {
-  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refusal; });
-  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refusal; });
+// What became of each target, in the targets' order: nothing when it went,
+// else the translated reason it stayed.
+using Outcomes = std::vector<std::optional<std::string>>;
+using Deleter = std::function<Outcomes()>;
+
+void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count) {
   std::vector<std::pair<std::string, const Target*>> plan;
   for (const Target& t : targets) plan.emplace_back(t.refusal ? tr(t.refusal) : tr("Would be deleted"), &t);
+  print_outcomes(stream, plan);
+  write_out(stream,
+            I18n::instance().trf("%s item(s) · %s", fmt::count(count).c_str(), fmt::bytes(total_of(targets)).c_str()) +
+                "\n");
+}
 
+// Deletes the targets with deleter, after the confirmation the options call
+// for, and reports what became of each.
+int delete_targets(const std::vector<Target>& targets, const Options& o, const Deleter& deleter) {
+  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refusal; });
+  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refusal; });
   if (o.dry_run) {
-    print_outcomes(stdout, plan);
-    write_out(stdout,
-              I18n::instance().trf("%s item(s) · %s", fmt::count(count).c_str(), fmt::bytes(total_of(targets)).c_str()) +
-                  "\n");
+    print_plan(stdout, targets, count);
     return any_refused ? EXIT_FAILED : EXIT_DONE;
   }
   if (!o.yes && count > 0) {
-    print_outcomes(stderr, plan);
-    write_out(stderr,
-              I18n::instance().trf("%s item(s) · %s", fmt::count(count).c_str(), fmt::bytes(total_of(targets)).c_str()) +
-                  "\n" +
-                  tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
-                     "Risky is not.") +
-                  "\n");
+    print_plan(stderr, targets, count);
+    write_out(stderr, std::string(tr("This cannot be undone. Caches and build folders are recreated by their tools; "
+                                     "anything marked Risky is not.")) +
+                          "\n");
     if (!confirmed()) {
       write_out(stderr, std::string(tr("Nothing was deleted.")) + "\n");
       return EXIT_FAILED;
     }
   }
 
-  std::vector<std::string> paths;
-  for (const Target& t : targets) paths.push_back(t.path);
-  const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
-
-  // The result lists each path in input order, in deleted or in failed.
-  std::vector<std::pair<std::string, const Target*>> outcomes;
-  size_t next_deleted = 0, next_failed = 0;
+  const Outcomes outcomes = deleter();
+  std::vector<std::pair<std::string, const Target*>> rows;
   int64_t freed = 0;
-  for (const Target& t : targets) {
-    if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
-      ++next_deleted;
-      outcomes.emplace_back(tr("Deleted"), &t);
-      if (t.size > 0) freed += t.size;
-    } else if (next_failed < result.failed.size() && result.failed[next_failed] == t.path) {
-      outcomes.emplace_back(result.failed_reasons[next_failed], &t);
-      ++next_failed;
+  bool failed = false;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    const std::optional<std::string>& reason = i < outcomes.size() ? outcomes[i] : std::optional<std::string>();
+    if (reason) {
+      failed = true;
+      rows.emplace_back(*reason, &t);
+      continue;
     }
+    rows.emplace_back(tr("Deleted"), &t);
+    if (t.size > 0) freed += t.size;
   }
-  print_outcomes(stdout, outcomes);
+  print_outcomes(stdout, rows);
   write_out(stdout, I18n::instance().trf("%s freed", fmt::bytes(freed).c_str()) + "\n");
-  return result.failed_count > 0 ? EXIT_FAILED : EXIT_DONE;
+  return failed ? EXIT_FAILED : EXIT_DONE;
 }
 
 int delete_paths(const Options& o) {
@@ -539,9 +543,28 @@ int delete_paths(const Options& o) {
     judge(t, true);
     targets.push_back(std::move(t));
   }
-  return delete_targets(targets, o);
+  return delete_targets(targets, o, [&] {
+    std::vector<std::string> paths;
+    for (const Target& t : targets) paths.push_back(t.path);
+    const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+    // Each path is in deleted or in failed, both in input order.
+    Outcomes outcomes;
+    size_t next_deleted = 0, next_failed = 0;
+    for (const Target& t : targets) {
+      if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
+        ++next_deleted;
+        outcomes.emplace_back();
+      } else if (next_failed < result.failed.size() && result.failed[next_failed] == t.path) {
+        outcomes.emplace_back(result.failed_reasons[next_failed++]);
+      } else {
+        outcomes.emplace_back(tr("The item could not be moved"));
+      }
+    }
+    return outcomes;
+  });
 }
 
+// "Safe ones" in each category named, deleted by the window's own clean.
 int delete_safe(const Options& o) {
   App app;
   scan(app, o.operands);
@@ -559,7 +582,30 @@ int delete_safe(const Options& o) {
     return EXIT_DONE;
   }
   for (Target& t : targets) judge(t, false);
-  return delete_targets(targets, o);
+  return delete_targets(targets, o, [&] {
+    app.do_clean();
+    // The clean takes what it deleted out of the results and lists what it
+    // failed to delete for removal by hand; it passes over what the guard
+    // refuses.
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    std::set<std::string> remaining;
+    for (const CatState& cat : app.m_cats)
+      for (const Item& item : cat.items) remaining.insert(item.path);
+    Outcomes outcomes;
+    for (const Target& t : targets) {
+      if (!remaining.count(t.path)) {
+        outcomes.emplace_back();
+        continue;
+      }
+      const auto manual = std::find_if(app.m_manual.begin(), app.m_manual.end(),
+                                       [&](const Item& item) { return item.path == t.path; });
+      if (manual != app.m_manual.end())
+        outcomes.emplace_back(manual->detail);
+      else
+        outcomes.emplace_back(tr(t.refusal ? t.refusal : "The item could not be moved"));
+    }
+    return outcomes;
+  });
 }
 
 bool is_gtk_option(const char* arg) {
