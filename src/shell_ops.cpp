@@ -183,9 +183,7 @@ const char* judge(const std::string& path, std::string& real_folder, std::string
   if (!is_writable_location(path)) return READ_ONLY;
   const std::string folder = su::parent_of(path);
   name = su::basename_of(path);
-  // "x/." and "x/.." name a folder through itself or its parent: the walk
-  // would empty that folder instead of removing an entry of it.
-  if (folder.empty() || name.empty() || name == "." || name == "..") return NOT_REMOVED;
+  if (folder.empty() || name.empty()) return NOT_REMOVED;
   // The folder may be reached through links. It is resolved, opened at its
   // real place, and the entry judged again there, so that a link swapped in
   // on the way after the first judgement cannot lead into a protected place.
