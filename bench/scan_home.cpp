@@ -2,7 +2,8 @@
 // path as the window but without one, and prints "<id>\t<entries>\t<bytes>"
 // for every category with entries, then "total\t<entries>\t<bytes>\t<seconds>".
 // With --entries FILE it also writes every entry's path to FILE, each
-// followed by a NUL byte (for `du --files0-from`).
+// followed by a NUL byte (for `du --files0-from`). With --no-verdicts the
+// entries found by name are not judged, to show what the verdicts cost.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -13,14 +14,20 @@
 
 int main(int argc, char** argv) {
   const char* entries_file = nullptr;
-  if (argc == 3 && std::strcmp(argv[1], "--entries") == 0) {
-    entries_file = argv[2];
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: %s [--entries FILE]\n", argv[0]);
-    return 2;
+  bool verdicts = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
+      entries_file = argv[++i];
+    } else if (std::strcmp(argv[i], "--no-verdicts") == 0) {
+      verdicts = false;
+    } else {
+      std::fprintf(stderr, "usage: %s [--entries FILE] [--no-verdicts]\n", argv[0]);
+      return 2;
+    }
   }
 
   App app;
+  app.m_judge_found = verdicts;
   const auto start = std::chrono::steady_clock::now();
   app.start_scan();
   while (app.m_worker_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ clang libclang-rt-dev cmake ninja-build pkg-config
-  libgtk-3-dev libglib2.0-dev libgtest-dev googletest libbenchmark-dev
+  libgtk-3-dev libglib2.0-dev libgit2-dev libgtest-dev googletest libbenchmark-dev
   nlohmann-json3-dev
   gettext
   xvfb xauth xdotool wmctrl openbox x11-utils imagemagick
@@ -15,6 +15,9 @@ packages=(
   # and UI), CJK, and the monospace family of sizes and counts.
   fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-noto-mono
   zenity xdg-utils
+  # Packaging and its checks: dpkg-buildflags and dpkg-shlibdeps, the
+  # desktop-entry and AppStream validators.
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "catalog.h"
 #include "gobject_ptr.h"
 #include "owned.h"
+#include "provenance.h"
 #include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
@@ -39,6 +40,9 @@ struct Item {
   SafetyLevel safety = Safe;
   bool keep_hint = false;
   bool selected = false;
+  // Entries the project search found by name: whether a tool made them, and
+  // the line that says why (provenance::describe). Unchecked for the rest.
+  provenance::Verdict verdict;
 };
 
 struct CatState {
@@ -172,6 +176,8 @@ class App {
   // left-to-right coordinates and mirrors them itself in a right-to-left
   // language; colours are #RRGGBB strings, and one that does not parse
   // draws nothing. Main thread, during a frame (m_cr set).
+  // The layout of the whole text in the role's family, size and weight. It
+  // is shared with the text cache: read it, draw it, never change it.
   GObjectPtr<PangoLayout> layout_for(const std::string& text, Font font);
   double measure_text(const std::string& text, Font font);
   double font_height(Font font);
@@ -381,6 +387,12 @@ class App {
   double m_list_seconds = 120.0;     // time limit of one category listing
   double m_measure_seconds = 45.0;   // time limit of measuring one entry
   std::atomic<int> m_size_workers_started{0};
+  // The repositories the current scan has read, shared with its size
+  // workers and the walks they abandon; replaced by every start_scan.
+  std::shared_ptr<provenance::RepoCache> m_repos;
+  // Off only to measure what judging the entries found by name costs
+  // (bench/scan_home --no-verdicts); the entries then stay unchecked.
+  bool m_judge_found = true;
 
   double m_scroll = 0;
   double m_content_height = 0;
@@ -458,6 +470,11 @@ class App {
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
 bool natural_less(const std::string& a, const std::string& b);
+// Marks the newest entry of each product (catalog::product_key of the names)
+// as the one to keep: Risky, with the keep hint. Judged by name alone, so it
+// runs before anything is measured; of names equal in natural order the
+// first stays.
+void mark_newest_per_product(std::vector<Item>& items);
 // One CatState per catalog category, in catalog order, none scanned yet.
 std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.

@@ -12,14 +12,41 @@
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "provenance.h"
 #include "shell_ops.h"
 
 namespace {
 
 struct Selected {
   std::string path;
-  int64_t size;
+  std::string manual_removal;  // empty, or the key of the reason it is left to its own tool
+  provenance::State verdict;
 };
+
+// Entries of stores that only their own tool may take apart are never handed
+// to the deletion: they join its result as failures, with that reason.
+void add_left_to_their_tool(const std::vector<Selected>& selected, shell_ops::DeleteResult& result) {
+  for (const Selected& entry : selected) {
+    if (entry.manual_removal.empty()) continue;
+    std::string reason = tr(entry.manual_removal.c_str());
+    ++result.failed_count;
+    result.failed.push_back(entry.path);
+    if (result.error.empty()) result.error = reason;
+    result.failed_reasons.push_back(std::move(reason));
+  }
+}
+
+// The index may have changed since the scan: an entry found by name goes only
+// if git still gives no reason to keep it. A repository that could be read
+// then and cannot now holds the entry back too; `reason` then says why.
+bool held_back_by_git(const Selected& entry, std::string& reason) {
+  if (entry.verdict == provenance::State::Unchecked) return false;
+  const provenance::Verdict now = provenance::recheck(entry.path);
+  const bool held = now.state == provenance::State::Vetoed ||
+                    (now.state == provenance::State::Unknown && entry.verdict != provenance::State::Unknown);
+  if (held) reason = provenance::describe(now);
+  return held;
+}
 
 }  // namespace
 
@@ -32,8 +59,8 @@ void App::confirm_clean() {
     size = selected_size();
   }
   if (count == 0) return;
-  std::string message =
-      I18n::instance().trf("%s item(s) · %s", ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  std::string message = I18n::instance().trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
+                                              ltr(fmt::bytes(size)).c_str());
   message += "\n";
   message += tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
                 "Risky is not.");
@@ -67,20 +94,38 @@ void App::do_clean() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected) selected.push_back({item.path, item.size});
+        if (item.selected) selected.push_back({item.path, cat.def.manual_removal, item.verdict.state});
   }
-  // The guard looks at the disk (lstat, realpath), so it runs without the
-  // mutex: a slow file system must not stall drawing.
+  // The guard and git look at the disk (lstat, realpath, the index), so they
+  // run without the mutex: a slow file system must not stall drawing.
   std::vector<std::string> paths;
-  int64_t planned = 0;
-  for (Selected& entry : selected) {
+  std::vector<std::string> held, held_reasons;
+  bool any_left_to_a_tool = false;
+  for (const Selected& entry : selected) {
+    if (!entry.manual_removal.empty()) {
+      any_left_to_a_tool = true;
+      continue;
+    }
     if (deletion_guard::is_protected(entry.path)) continue;
-    if (entry.size > 0) planned += entry.size;
-    paths.push_back(std::move(entry.path));
+    std::string reason;
+    if (held_back_by_git(entry, reason)) {
+      held.push_back(entry.path);
+      held_reasons.push_back(std::move(reason));
+      continue;
+    }
+    paths.push_back(entry.path);
   }
-  if (paths.empty()) return;
+  if (paths.empty() && !any_left_to_a_tool && held.empty()) return;
 
-  const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+  shell_ops::DeleteResult result;
+  if (!paths.empty()) result = shell_ops::delete_permanently(paths);
+  add_left_to_their_tool(selected, result);
+  for (size_t k = 0; k < held.size(); ++k) {
+    if (result.error.empty()) result.error = held_reasons[k];
+    ++result.failed_count;
+    result.failed.push_back(std::move(held[k]));
+    result.failed_reasons.push_back(std::move(held_reasons[k]));
+  }
 
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -110,7 +155,8 @@ void App::do_clean() {
     } else if (!result.deleted.empty()) {
       // Not ltr(): every frame rewrites m_rtl, so the clean thread uses the
       // direction captured when the clean started.
-      m_status_message = I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(planned), m_clean_rtl).c_str());
+      m_status_message =
+          I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
     }
   }
   m_dirty = true;
@@ -132,11 +178,15 @@ void App::show_failed_items_dialog() {
     m_failed_dialog_pending = false;
   }
   if (!pending || failed.empty()) return;
-  std::string message = I18n::instance().trf("%s item(s) could not be deleted here.",
-                                             ltr(fmt::count(static_cast<int64_t>(failed.size()))).c_str());
+  const int64_t count = static_cast<int64_t>(failed.size());
+  std::string message = I18n::instance().trnf("%s item could not be deleted here.",
+                                              "%s items could not be deleted here.", count, ltr(fmt::count(count)).c_str());
   message += "\n";
-  message += tr("Your file manager can remove them — it runs outside this app's restrictions. One click opens "
-                "the location.");
+  message += trn("Your file manager can remove it — it runs outside this app's restrictions. One click opens the "
+                 "location.",
+                 "Your file manager can remove them — it runs outside this app's restrictions. One click opens "
+                 "the location.",
+                 count);
   show_dialog(tr("Could not delete everything"), message,
               {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}});
 }

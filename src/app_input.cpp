@@ -248,7 +248,8 @@ double App::wheel_step(const GdkEventScroll& event) {
 }
 
 void App::on_scroll(double x, double y, double step) {
-  if (m_r_sidebar.contains(x, y))
+  // The regions are logical; the pointer is where the sidebar is drawn.
+  if (mirror(m_r_sidebar).contains(x, y))
     m_sidebar_scroll = scrolled(m_sidebar_scroll, step, m_sidebar_height, m_r_sidebar.h);
   else
     m_scroll = scrolled(m_scroll, step, m_content_height, m_r_content.h);

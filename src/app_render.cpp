@@ -56,6 +56,7 @@ constexpr double TOOLBAR_EDGE = 13.2;       // chip and buttons from the window 
 constexpr double TOOLBAR_GAP = 8;
 constexpr double SCROLL_THUMB_MIN = 28;
 constexpr double SCROLL_ALPHA = 0.22;
+constexpr double FOOTER_LINE_MIN = 160;     // the footer's two lines before the warning yields
 // Text cache entries are dropped, oldest frames first, above this many.
 constexpr size_t TEXT_CACHE_LIMIT = 4096;
 
@@ -70,14 +71,6 @@ RectF rect_of(double x, double y, double w, double h) {
 }
 
 size_t mix_hash(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
-
-// Upper case that knows more than ASCII (group headers in every language).
-std::string upper_utf8(const std::string& text) {
-  gchar* upper = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = upper ? upper : text;
-  g_free(upper);
-  return result;
-}
 
 }  // namespace
 
@@ -108,10 +101,8 @@ FontDescriptionPtr font_description(App::Font font) {
   return desc;
 }
 
-}  // namespace
-
 // Empties the text cache when anything a layout depends on has changed.
-static void refresh_text_cache(App::TextCache& cache, PangoContext* context, const std::string& language) {
+void refresh_text_cache(App::TextCache& cache, PangoContext* context, const std::string& language) {
   const guint serial = pango_context_get_serial(context);
   if (cache.context == context && cache.serial == serial && cache.language == language) return;
   cache.layouts.clear();
@@ -122,9 +113,8 @@ static void refresh_text_cache(App::TextCache& cache, PangoContext* context, con
   cache.language = language;
 }
 
-static const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoContext* context,
-                                                        const std::string& text, App::Font font,
-                                                        int wrap_width) {
+const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoContext* context,
+                                                 const std::string& text, App::Font font, int wrap_width) {
   App::TextCache::LayoutKey key{font, wrap_width, text};
   auto found = cache.layouts.find(key);
   if (found != cache.layouts.end()) {
@@ -152,8 +142,6 @@ static const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, P
   entry.used = cache.frame;
   return cache.layouts.emplace(std::move(key), std::move(entry)).first->second;
 }
-
-namespace {
 
 // The Pango context the toolkit lays text out on, made from the frame's
 // cairo context when the App has none (offscreen frames).
@@ -592,7 +580,7 @@ void App::draw_sidebar() {
         title_w = std::min(title_w, iw - sw - 19 - 6);
       }
       const std::string title =
-          truncate_to_width(upper_utf8(tr(catalog::group_title(group.group))), Font::CaptionBold, title_w);
+          truncate_to_width(I18n::instance().upper(tr(catalog::group_title(group.group))), Font::CaptionBold, title_w);
       draw_label(title, Font::CaptionBold, rect_of(side.x + 35, y + 6, title_w, 20), color);
     }
     double ry = y + GROUP_H;
@@ -672,12 +660,15 @@ void App::draw_footer() {
   const double lw = measure_text(label, Font::Body);
   const RectF button = rect_of(m_width - PAD - (lw + 40), fy + (fh - 36) * 0.5, lw + 40, 36);
   const char* warning = tr("deletes immediately");
-  const double ww = measure_text(warning, Font::Caption);
   const double tx = sx + 18;
-  const double text_end = button.x - ww - 16 - 12;
-  const double line_w = std::max(0.0, text_end - tx);
+  // In a narrow window the two lines keep their room and the warning goes;
+  // the confirmation still says it.
+  double ww = measure_text(warning, Font::Caption);
+  if (button.x - ww - 16 - 12 - tx < FOOTER_LINE_MIN) ww = 0;
+  const double line_w = std::max(0.0, (ww > 0 ? button.x - ww - 16 - 12 : button.x - 12) - tx);
 
-  const std::string count = I18n::instance().trf("%s item(s) selected", ltr(fmt::count(n)).c_str());
+  const std::string count =
+      I18n::instance().trnf("%s item selected", "%s items selected", n, ltr(fmt::count(n)).c_str());
   draw_label(truncate_to_width(count, Font::Body, std::min(320.0, line_w)), Font::Body,
              rect_of(tx, fy + 18, 320, 20), m_palette.text);
   if (!m_status_message.empty()) {
@@ -698,5 +689,5 @@ void App::draw_footer() {
     draw_label_center(label, Font::Body, button, WHITE);
     add_target(button, Act::Clean);
   }
-  draw_label(warning, Font::Caption, rect_of(button.x - ww - 16, fy, ww, fh), m_palette.secondary);
+  if (ww > 0) draw_label(warning, Font::Caption, rect_of(button.x - ww - 16, fy, ww, fh), m_palette.secondary);
 }

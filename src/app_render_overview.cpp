@@ -23,6 +23,8 @@ constexpr double SLICE_LABEL_MIN = 0.38;  // radians a slice needs for its label
 constexpr double DIMMED = 0.3;        // slices of the groups not highlighted
 constexpr double LEGEND_ROW = 26;
 constexpr double DONUT_CARD_MIN = 268;
+// Narrowest legend beside the donut: name, share and size without crowding.
+constexpr double LEGEND_MIN_W = 300;
 constexpr size_t RANKED = 8;
 constexpr double RANK_ROW = 52;
 constexpr double HOVER_ALPHA = 0.05;
@@ -51,6 +53,9 @@ std::vector<Slice> slices_of(const std::vector<CatState>& cats, const App::Frame
   std::stable_sort(slices.begin(), slices.end(), [](const Slice& a, const Slice& b) { return a.size > b.size; });
   return slices;
 }
+
+// Whether a donut card this wide puts its legend below the donut.
+bool donut_stacked(double card_w) { return card_w < 24 + DONUT_MAX + 28 + LEGEND_MIN_W + 20; }
 
 }  // namespace
 
@@ -111,7 +116,7 @@ void App::draw_hero_card(const RectF& card) {
   };
   Stat stats[] = {
       {ltr(fmt::bytes(m_frame.safe)), tr("safe to delete"), card.y + 16},
-      {ltr(fmt::count(m_frame.selected_count)), tr("selected"), card.y + 68},
+      {ltr(fmt::count(m_frame.selected_count)), trn("selected", "selected", m_frame.selected_count), card.y + 68},
   };
   double widest = 0;
   for (Stat& s : stats) {
@@ -135,8 +140,13 @@ void App::draw_hero_card(const RectF& card) {
 }
 
 double App::donut_card_height() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const size_t n = slices_of(m_cats, m_frame).size();
+  size_t n;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    n = slices_of(m_cats, m_frame).size();
+  }
+  const double legend_h = n * LEGEND_ROW + LEGEND_ROW;
+  if (donut_stacked(m_r_content.w - 2 * PAD - SCROLL_CLEAR)) return 24 + DONUT_MAX + 24 + legend_h + 20;
   return std::max(DONUT_CARD_MIN, n * LEGEND_ROW + 50 + 24);
 }
 
@@ -150,11 +160,13 @@ void App::draw_donut(const RectF& card) {
   }
   if (total < 1 || slices.empty()) return;
 
-  const double d = std::min(static_cast<double>(card.h) - 48, DONUT_MAX);
+  // Side by side the legend follows the donut; in a narrow card it goes below.
+  const bool stacked = donut_stacked(card.w);
+  const double d = std::min(stacked ? static_cast<double>(card.w) - 48 : static_cast<double>(card.h) - 48, DONUT_MAX);
   const double outer = d / 2;
   const double inner = outer * DONUT_HOLE;
-  const double cx = card.x + 24 + outer;  // logical
-  const double cy = card.y + card.h * 0.5;
+  const double cx = stacked ? card.x + card.w * 0.5 : card.x + 24 + outer;  // logical
+  const double cy = stacked ? card.y + 24 + outer : card.y + card.h * 0.5;
   const double screen_cx = mirror_x(cx);  // arcs go straight to cairo
 
   double start = -M_PI / 2;
@@ -193,10 +205,10 @@ void App::draw_donut(const RectF& card) {
   draw_label_center(truncate_to_width(tr(catalog::group_title(largest.group)), Font::CaptionBold, inner * 1.9),
                     Font::CaptionBold, rect_of(centre.x, cy + 14, centre.w, 16), largest.color);
 
-  const double lx = card.x + 24 + d + 28;
+  const double lx = stacked ? card.x + 24 : card.x + 24 + d + 28;
   const double lw = card.x + card.w - lx - 20;
   const double legend_h = slices.size() * LEGEND_ROW + LEGEND_ROW;
-  const double ly = std::max(cy - legend_h / 2, static_cast<double>(card.y) + 24);
+  const double ly = stacked ? card.y + 24 + d + 24 : std::max(cy - legend_h / 2, static_cast<double>(card.y) + 24);
   draw_label(truncate_to_width(tr("Usage by area"), Font::BodyBold, lw), Font::BodyBold, rect_of(lx, ly, lw, 20),
              m_palette.text);
   double y = ly + LEGEND_ROW;

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app.h"
+#include "deadline.h"
 #include "scanner.h"
+#include "strutil.h"
 
 namespace {
 
@@ -26,6 +29,42 @@ size_t digit_run_end(const std::string& s, size_t i) {
 size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
   while (begin + 1 < end && s[begin] == '0') ++begin;
   return begin;
+}
+
+// An entry found by name is measured and judged under one time limit: both
+// read the same folder, and a folder too slow to measure is too slow to judge.
+struct Checked {
+  scanner::Measure size;
+  provenance::Verdict verdict;
+};
+
+Checked measure_and_judge(const std::string& path, double seconds, std::shared_ptr<const std::atomic<bool>> cancel,
+                          std::shared_ptr<provenance::RepoCache> repos) {
+  const auto limit = std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e9));
+  const auto until = provenance::Clock::now() + std::chrono::duration_cast<provenance::Clock::duration>(limit);
+  const std::atomic<bool>* flag = cancel.get();
+  return deadline::run<Checked>(
+      seconds, Checked{scanner::Measure{}, provenance::timed_out()},
+      [path, cancel, repos, until] {
+        Checked c;
+        c.size = scanner::measure(path, cancel.get());
+        c.verdict = provenance::judge(path, su::basename_of(path), *repos, cancel.get(), until);
+        return c;
+      },
+      flag);
+}
+
+// An entry without proof, or with a veto or an unknown, is held at Caution at
+// least; a proven one keeps its category's level.
+SafetyLevel level_after(SafetyLevel level, const provenance::Verdict& v) {
+  switch (v.state) {
+    case provenance::State::Unproven:
+    case provenance::State::Vetoed:
+    case provenance::State::Unknown:
+      return std::max(level, Caution);
+    default:
+      return level;
+  }
 }
 
 }  // namespace
@@ -49,6 +88,18 @@ bool natural_less(const std::string& a, const std::string& b) {
     ++j;
   }
   return a.size() - i < b.size() - j;
+}
+
+void mark_newest_per_product(std::vector<Item>& items) {
+  std::map<std::string, size_t> newest;  // product key -> index of its newest entry so far
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto [it, first] = newest.try_emplace(catalog::product_key(items[i].name), i);
+    if (!first && natural_less(items[it->second].name, items[i].name)) it->second = i;
+  }
+  for (const auto& [key, i] : newest) {
+    items[i].safety = Risky;
+    items[i].keep_hint = true;
+  }
 }
 
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
@@ -87,6 +138,7 @@ void App::start_scan() {
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
+  m_repos = std::make_shared<provenance::RepoCache>();
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -130,6 +182,8 @@ void App::scan_worker() {
 
 void App::scan_category(CatState& cat) {
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
+  const std::shared_ptr<provenance::RepoCache> repos = m_repos;
+  const bool found_by_name = cat.def.listing == Recursive && m_judge_found;
   std::vector<ScannedInfo> infos = scanner::list_guarded(cat.def, m_list_seconds, cancel);
 
   std::vector<Item>& items = cat.items;
@@ -141,18 +195,12 @@ void App::scan_category(CatState& cat) {
     item.name = std::move(info.name);
     item.detail = std::move(info.detail);
     item.modified = info.modified;
-    item.safety = cat.def.safety;
+    item.safety = info.safety;
+    if (found_by_name) item.verdict.state = provenance::State::Pending;
     items.push_back(std::move(item));
   }
 
-  // The newest version is judged by name alone, before anything is measured.
-  if (cat.def.keep_newest && !items.empty()) {
-    size_t newest = 0;
-    for (size_t i = 1; i < items.size(); ++i)
-      if (natural_less(items[newest].name, items[i].name)) newest = i;
-    items[newest].safety = Risky;
-    items[newest].keep_hint = true;
-  }
+  if (cat.def.keep_newest) mark_newest_per_product(items);
 
   // Each index is handed out once, so every worker writes only its own items.
   std::atomic<size_t> next{0};
@@ -164,7 +212,17 @@ void App::scan_category(CatState& cat) {
       const size_t i = next.fetch_add(1);
       if (i >= items.size() || cancel->load()) return;
       Item& item = items[i];
-      const scanner::Measure m = scanner::measure_guarded(item.path, seconds, cancel);
+      scanner::Measure m;
+      if (found_by_name) {
+        const Checked c = measure_and_judge(item.path, seconds, cancel, repos);
+        m = c.size;
+        if (!cancel->load()) {
+          item.verdict = c.verdict;
+          item.safety = level_after(item.safety, c.verdict);
+        }
+      } else {
+        m = scanner::measure_guarded(item.path, seconds, cancel);
+      }
       // A walk cut short by cancellation counted only part of the tree: the
       // entry stays unmeasured rather than showing a size that is too small.
       if (cancel->load()) return;

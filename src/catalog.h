@@ -47,6 +47,19 @@ enum ListingKind : int {
   Recursive = 3,         // folders named in `names` below the path
 };
 
+// A child of a listed folder that is not listed like its siblings, matched by
+// its exact name. Only the ChildDirectories and ChildItems rules consult them.
+struct ChildRule {
+  enum class Kind : int {
+    Hidden,    // never listed: it holds what no clean may offer (an installer, saved passwords)
+    Rated,     // listed with a safety level of its own
+    Expanded,  // its own entries are listed in its place, each with the rule's safety level
+  };
+  std::string name;
+  Kind kind = Kind::Hidden;
+  SafetyLevel safety = Safe;
+};
+
 struct CategoryDef {
   std::string id;
   GroupKind group = Ides;
@@ -58,7 +71,18 @@ struct CategoryDef {
   std::vector<std::string> names;
   int max_depth = 5;
   SafetyLevel safety = Safe;
+  // Marks the newest entry of each product (product_key) as the one to keep.
   bool keep_newest = false;
+  std::vector<ChildRule> child_rules;
+  // Non-empty for stores that only their own tool can take apart (parts of
+  // them belong to other user ids): the English key of the reason shown in
+  // the manual list. A clean never deletes an entry of such a category.
+  std::string manual_removal;
+  // Recursive only: the locations of the catalog's other categories, which
+  // the search never enters, and whether it keeps out of the hidden folders
+  // directly in its folder (when that folder is the home).
+  std::vector<std::string> fenced;
+  bool skip_hidden_top = false;
 };
 
 namespace catalog {
@@ -73,6 +97,14 @@ void set_projects_root(const std::string& path);
 const std::vector<std::string>& recursive_skip();
 // Every name any Recursive category looks for, each once.
 const std::vector<std::string>& recursive_claimed();
+
+// What remains of an entry's name once its version numbers are taken out:
+// every run of digits, together with the single dots, dashes, underscores
+// and plus signs that join it to further digits, becomes one "#". Entries
+// with the same key are versions of one product ("IntelliJIdea2023.2" and
+// "IntelliJIdea2024.3", "30.0.3" and "34.0.0"); different keys are different
+// tools ("PyCharm2024.3").
+std::string product_key(const std::string& name);
 
 const char* group_title(GroupKind g);
 Glyph group_glyph(GroupKind g);

@@ -7,18 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "deadline.h"
 #include "link_set.h"
 #include "paths.h"
+#include "search_bounds.h"
 #include "strutil.h"
 
 namespace {
@@ -256,24 +251,47 @@ bool contains(const std::vector<std::string>& names, const char* name) {
   return false;
 }
 
-std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const std::atomic<bool>* cancel) {
-  std::vector<ScannedInfo> out;
-  const std::string base = to_scan_path(def.path);
-  const int fd = open_dir(AT_FDCWD, base.c_str(), 0);  // a linked category folder is opened through the link
-  if (fd < 0) return out;
+const ChildRule* rule_for(const CategoryDef& def, const char* name) {
+  for (const ChildRule& rule : def.child_rules)
+    if (rule.name == name) return &rule;
+  return nullptr;
+}
+
+// Appends the entries of the open folder `fd` (the scan path `base`; the
+// descriptor is closed here) that the listing takes: no hidden names, no
+// links, only directories when dirs_only. With a category, its child rules
+// apply to each name; without one (the entries of an expanded child) every
+// entry is listed at `safety`.
+void list_folder(int fd, const std::string& base, const CategoryDef* def, SafetyLevel safety, bool dirs_only,
+                 const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
   DirReader reader;
   reader.start(fd);
   DirReader::Entry e;
   while (reader.next(e) && !cancelled(cancel)) {
     if (e.name[0] == '.') continue;
     probe(e.name);
+    const ChildRule* rule = def ? rule_for(*def, e.name) : nullptr;
+    if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
     if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
-    std::string display = to_display_path(base + "/" + e.name);
-    out.push_back(ScannedInfo{display, e.name, display, s.mtime});
+    std::string child = base + "/" + e.name;
+    if (rule && rule->kind == ChildRule::Kind::Expanded) {
+      const int sub = s.is_dir ? open_dir(fd, e.name, O_NOFOLLOW) : -1;
+      if (sub >= 0) list_folder(sub, child, nullptr, rule->safety, dirs_only, cancel, out);
+      continue;
+    }
+    std::string display = to_display_path(child);
+    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety});
   }
   ::close(fd);
+}
+
+std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const std::atomic<bool>* cancel) {
+  std::vector<ScannedInfo> out;
+  const std::string base = to_scan_path(def.path);
+  const int fd = open_dir(AT_FDCWD, base.c_str(), 0);  // a linked category folder is opened through the link
+  if (fd >= 0) list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
   return out;
 }
 
@@ -285,6 +303,7 @@ class ProjectSearch {
 
   std::vector<ScannedInfo> run() {
     const std::string root = to_scan_path(m_def.path);
+    m_bounds = SearchBounds(m_def.fenced, m_def.skip_hidden_top);
     if (m_def.max_depth >= 0) {
       const int fd = open_dir(AT_FDCWD, root.c_str(), 0);
       if (fd >= 0) find(fd, root, 0);
@@ -317,13 +336,14 @@ class ProjectSearch {
       if (!s.ok || s.is_link || !s.is_dir) continue;
       if (depth == 0 && contains(m_skip_top, e.name)) continue;
       if (always_skipped(e.name)) continue;
+      if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
       if (contains(m_def.names, e.name)) {
         // Named after the folder that holds it; a match directly in "/" has none.
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime});
+                                    to_display_path(dir), s.mtime, m_def.safety});
       } else if (depth < m_def.max_depth && !contains(m_claimed, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
@@ -337,57 +357,9 @@ class ProjectSearch {
   // Copies, so that a walk abandoned in the background owns all it reads.
   const std::vector<std::string> m_skip_top;
   const std::vector<std::string> m_claimed;
+  SearchBounds m_bounds;
   std::vector<ScannedInfo> m_out;
 };
-
-// How often a waiting caller looks at the cancel flag.
-constexpr std::chrono::milliseconds kCancelPoll{25};
-
-// Runs `work` on a detached thread and waits for it up to `seconds`, or until
-// `cancel` is raised; then returns `fallback` and leaves the work to finish
-// on its own. The state both sides touch is owned by both, so whichever ends
-// last frees it.
-template <typename T>
-T with_deadline(double seconds, T fallback, std::function<T()> work, const std::atomic<bool>* cancel) {
-  struct Shared {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::optional<T> value;  // empty when the work failed
-  };
-  auto shared = std::make_shared<Shared>();
-  try {
-    std::thread([shared, work = std::move(work)] {
-      std::optional<T> v;
-      try {
-        v = work();
-      } catch (const std::exception&) {
-        // Only memory exhaustion gets here; the caller takes the fallback.
-      }
-      {
-        std::lock_guard<std::mutex> lock(shared->m);
-        shared->value = std::move(v);
-        shared->done = true;
-      }
-      shared->cv.notify_one();
-    }).detach();
-  } catch (const std::system_error&) {
-    return fallback;  // no thread to be had
-  }
-
-  double ms = seconds * 1000.0;
-  if (!(ms > 0.0)) ms = 0.0;  // negative limits and NaN
-  ms = std::min(ms, 1e12);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(ms));
-  std::unique_lock<std::mutex> lock(shared->m);
-  while (!shared->done && !cancelled(cancel)) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    shared->cv.wait_until(lock, std::min(deadline, now + kCancelPoll));
-  }
-  if (shared->done && shared->value) return std::move(*shared->value);
-  return fallback;
-}
 
 }  // namespace
 
@@ -417,7 +389,7 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
     case SelfFolder: {
       const Stat s = lstat_of(to_scan_path(def.path));
       if (!s.ok || !s.is_dir) return {};
-      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime}};
+      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety}};
     }
     case Recursive:
       return ProjectSearch(def, cancel).run();
@@ -426,7 +398,7 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel) {
-  return with_deadline<Measure>(
+  return deadline::run<Measure>(
       timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel); }, cancel);
 }
 
@@ -436,14 +408,14 @@ int64_t size_guarded(const std::string& path, double timeout_seconds, const std:
 
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
                                       const std::atomic<bool>* cancel) {
-  return with_deadline<std::vector<ScannedInfo>>(
+  return deadline::run<std::vector<ScannedInfo>>(
       timeout_seconds, {}, [def, cancel] { return list(def, cancel); }, cancel);
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds,
                         std::shared_ptr<const std::atomic<bool>> cancel) {
   const std::atomic<bool>* flag = cancel.get();
-  return with_deadline<Measure>(
+  return deadline::run<Measure>(
       timeout_seconds, Measure{}, [path, cancel] { return measure(path, cancel.get()); }, flag);
 }
 
@@ -455,7 +427,7 @@ int64_t size_guarded(const std::string& path, double timeout_seconds,
 std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_seconds,
                                       std::shared_ptr<const std::atomic<bool>> cancel) {
   const std::atomic<bool>* flag = cancel.get();
-  return with_deadline<std::vector<ScannedInfo>>(
+  return deadline::run<std::vector<ScannedInfo>>(
       timeout_seconds, {}, [def, cancel] { return list(def, cancel.get()); }, flag);
 }
 

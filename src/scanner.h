@@ -17,6 +17,7 @@ struct ScannedInfo {
   std::string name;
   std::string detail;
   time_t modified = 0;
+  SafetyLevel safety = Safe;  // the category's level, or its child rule's
 };
 
 namespace scanner {

@@ -19,9 +19,9 @@
 namespace shell_ops {
 namespace {
 
-const char* const READ_ONLY = "Read-only location";
-const char* const NO_ACCESS = "No access from inside this app";
-const char* const NOT_REMOVED = "The item could not be moved";
+const char* const READ_ONLY = tr_noop("Read-only location");
+const char* const NO_ACCESS = tr_noop("No access from inside this app");
+const char* const NOT_REMOVED = tr_noop("The item could not be deleted");
 
 // The mount a directory belongs to. The walk stays on the mount of the item's
 // folder: a file system mounted below the item, or a folder bound there from
@@ -56,32 +56,61 @@ bool is_dot_or_dotdot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-bool unlink_entry(int dir_fd, const char* name) { return ::unlinkat(dir_fd, name, 0) == 0 || errno == ENOENT; }
+// Unlinks a non-directory entry whose lstat is st, taken just before, and
+// adds to freed what that gave back. A file's blocks come free with its last
+// link only: one with another link outside the deletion (a package store
+// linked into projects) frees nothing, and of several links removed in one
+// clean the last one, seeing a link count of 1, counts the file once.
+bool unlink_entry(int dir_fd, const char* name, const struct stat& st, int64_t& freed) {
+  if (::unlinkat(dir_fd, name, 0) != 0) return errno == ENOENT;
+  if (st.st_nlink <= 1) freed += static_cast<int64_t>(st.st_blocks) * 512;
+  return true;
+}
 
 enum class Opened { Dir, Gone, Failed };
 
+// One open directory of the walk, from the item down to the current level.
+struct Level {
+  DIR* dir = nullptr;
+  std::string name;  // its entry in the level above, or in the item's folder
+  int64_t blocks = 0;
+  bool made_writable = false;
+  mode_t mode = 0;  // the mode it had when opened
+  bool failed = false;
+};
+
 // Opens the directory name of parent_fd for the walk. A link put in its place
 // is never followed (O_NOFOLLOW), and a directory on another mount is refused.
-Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, DIR** out) {
+// A directory of the user's own that the user may not change (the Go module
+// cache makes every directory read-only) is made writable through the open
+// descriptor, so that the very directory opened is the one changed; someone
+// else's stays as it is and its entries stay with it.
+Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, Level& out) {
   const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? Opened::Gone : Opened::Failed;
   MountIdentity identity;
-  if (!identity_of(fd, identity) || !same_mount(identity, mount)) {
+  struct stat st;
+  if (!identity_of(fd, identity) || !same_mount(identity, mount) || ::fstat(fd, &st) != 0) {
     ::close(fd);
     return Opened::Failed;
   }
-  *out = ::fdopendir(fd);
-  if (*out) return Opened::Dir;
+  constexpr mode_t kNeeded = S_IRUSR | S_IWUSR | S_IXUSR;
+  out.mode = st.st_mode & 07777;
+  out.made_writable =
+      (out.mode & kNeeded) != kNeeded && st.st_uid == ::geteuid() && ::fchmod(fd, out.mode | kNeeded) == 0;
+  out.blocks = st.st_blocks;
+  out.dir = ::fdopendir(fd);
+  if (out.dir) return Opened::Dir;
+  if (out.made_writable) ::fchmod(fd, out.mode);
   ::close(fd);
   return Opened::Failed;
 }
 
-// One open directory of the walk, from the item down to the current level.
-struct Level {
-  DIR* dir;
-  std::string name;  // its entry in the level above, or in the item's folder
-  bool failed = false;
-};
+// Closes a finished level; a directory that stays keeps the mode it had.
+void close_level(Level& level, bool stays) {
+  if (stays && level.made_writable) ::fchmod(::dirfd(level.dir), level.mode);
+  ::closedir(level.dir);
+}
 
 // Removes the entry name of parent_fd with everything below it. Every step is
 // relative to the descriptor of the directory above, so an entry replaced by
@@ -89,15 +118,15 @@ struct Level {
 // the tree. The walk is a loop over an explicit stack of open directories, one
 // per level: depth costs descriptors, never the thread's stack. Entries that
 // cannot be removed stay, and so does every directory above them.
-bool remove_recursive(int parent_fd, const std::string& name) {
+bool remove_recursive(int parent_fd, const std::string& name, int64_t& freed) {
   struct stat st;
   if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlink_entry(parent_fd, name.c_str());
+  if (!S_ISDIR(st.st_mode)) return unlink_entry(parent_fd, name.c_str(), st, freed);
 
   MountIdentity mount;
   if (!identity_of(parent_fd, mount)) return false;
-  DIR* dir = nullptr;
-  switch (open_dir(parent_fd, name.c_str(), mount, &dir)) {
+  std::vector<Level> stack(1);
+  switch (open_dir(parent_fd, name.c_str(), mount, stack.back())) {
     case Opened::Gone:
       return true;
     case Opened::Failed:
@@ -105,8 +134,7 @@ bool remove_recursive(int parent_fd, const std::string& name) {
     case Opened::Dir:
       break;
   }
-  std::vector<Level> stack;
-  stack.push_back({dir, name});
+  stack.back().name = name;
   for (;;) {
     Level& level = stack.back();
     const int level_fd = ::dirfd(level.dir);
@@ -119,18 +147,19 @@ bool remove_recursive(int parent_fd, const std::string& name) {
         continue;
       }
       if (!S_ISDIR(entry_st.st_mode)) {
-        if (!unlink_entry(level_fd, entry->d_name)) level.failed = true;
+        if (!unlink_entry(level_fd, entry->d_name, entry_st, freed)) level.failed = true;
         continue;
       }
-      DIR* child = nullptr;
-      switch (open_dir(level_fd, entry->d_name, mount, &child)) {
+      Level child;
+      switch (open_dir(level_fd, entry->d_name, mount, child)) {
         case Opened::Gone:
           break;
         case Opened::Failed:
           level.failed = true;
           break;
         case Opened::Dir:
-          stack.push_back({child, entry->d_name});
+          child.name = entry->d_name;
+          stack.push_back(std::move(child));  // `level` is not used past this point
           break;
       }
       continue;
@@ -139,10 +168,14 @@ bool remove_recursive(int parent_fd, const std::string& name) {
 
     Level done = std::move(stack.back());
     stack.pop_back();
-    ::closedir(done.dir);
     const int above_fd = stack.empty() ? parent_fd : ::dirfd(stack.back().dir);
-    const bool removed =
-        !done.failed && (::unlinkat(above_fd, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+    bool removed = false;
+    if (!done.failed) {
+      removed = ::unlinkat(above_fd, done.name.c_str(), AT_REMOVEDIR) == 0;
+      if (removed) freed += done.blocks * 512;
+      removed = removed || errno == ENOENT;
+    }
+    close_level(done, !removed);
     if (stack.empty()) return removed;
     if (!removed) stack.back().failed = true;
   }
@@ -194,13 +227,14 @@ const char* judge(const std::string& path, std::string& real_folder, std::string
 }
 
 // Null when the path is gone afterwards; otherwise the key of the reason.
-const char* delete_one(const std::string& path) {
+// Adds the space given back to freed.
+const char* delete_one(const std::string& path, int64_t& freed) {
   std::string real_folder, name;
   if (const char* key = judge(path, real_folder, name)) return key;
   const int folder_fd = open_real_folder(real_folder);
   if (folder_fd < 0) return NO_ACCESS;
   const char* failure = nullptr;
-  if (!(remove_recursive(folder_fd, name) && is_gone(folder_fd, name))) failure = NOT_REMOVED;
+  if (!(remove_recursive(folder_fd, name, freed) && is_gone(folder_fd, name))) failure = NOT_REMOVED;
   ::close(folder_fd);
   return failure;
 }
@@ -214,8 +248,9 @@ const char* refusal_key(const std::string& path) {
 
 DeleteResult delete_permanently(const std::vector<std::string>& paths) {
   DeleteResult result;
+  int64_t freed = 0;
   for (const std::string& path : paths) {
-    const char* failure = delete_one(path);
+    const char* failure = delete_one(path, freed);
     if (!failure) {
       result.deleted.push_back(path);
       continue;
@@ -226,6 +261,7 @@ DeleteResult delete_permanently(const std::vector<std::string>& paths) {
     if (result.error.empty()) result.error = reason;
     result.failed_reasons.push_back(std::move(reason));
   }
+  result.freed = freed;
   return result;
 }
 

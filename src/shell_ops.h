@@ -3,6 +3,7 @@
 // links, the folder chooser (shell_ops_desktop.cpp, D-Bus and GTK).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct DeleteResult {
   int failed_count = 0;
   std::vector<std::string> failed;          // not deleted, in input order
   std::vector<std::string> failed_reasons;  // translated, parallel to failed
+  // Disk space given back, in allocated bytes: every directory removed and
+  // every file whose last link went. Less than the measured sizes when files
+  // have links outside what was deleted, and counting what a partly failed
+  // item lost as well.
+  int64_t freed = 0;
 };
 
 // Removes each path for good. Every path passes the deletion guard here,

@@ -17,11 +17,14 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "app.h"
 #include "child_process.h"
+#include "format.h"
+#include "git_repo.h"
 #include "i18n.h"
 #include "race.h"
 #include "settings.h"
@@ -109,6 +112,21 @@ void clean_selection(App& app) {
   wait_for_worker(app);
 }
 
+// The disk space the tree at root takes: every entry's allocated blocks, each
+// file once however many links it has inside the tree.
+int64_t allocated(const std::string& root) {
+  static int64_t total;
+  total = 0;
+  nftw(
+      root.c_str(),
+      [](const char*, const struct stat* st, int, struct FTW*) {
+        total += static_cast<int64_t>(st->st_blocks) * 512;
+        return 0;
+      },
+      16, FTW_PHYS);
+  return total;
+}
+
 void give_tree_to_nobody(const std::string& root) {
   nftw(
       root.c_str(),
@@ -139,7 +157,7 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
   EXPECT_EQ(app.m_dialog_message,
-            "3 item(s) · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
+            "3 items · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
             "anything marked Risky is not.");
   ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
   EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
@@ -172,7 +190,7 @@ TEST_F(CleanTest, CancelOrEscapeInTheConfirmationDeletesNothing) {
   EXPECT_EQ(paths_of(app).size(), 1u);
 }
 
-TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
+TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsTheSpaceFreed) {
   const std::string a = home.mkdir("cache/a");
   home.write("cache/a/deep/file", std::string(10000, 'x'));
   const std::string b = home.write("cache/b");
@@ -180,6 +198,8 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
   const std::string documents = home.mkdir("Documents");  // protected: skipped without a word
   app.m_cats.push_back(category("one", {entry(a, 2 * MB), entry(kept, 9 * MB, false), entry(b, -1)}));
   app.m_cats.push_back(category("two", {entry(documents, 4 * MB)}));
+  const int64_t freed = allocated(a) + allocated(b);
+  ASSERT_GT(freed, 0);
 
   clean_selection(app);
 
@@ -189,7 +209,7 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsThePlannedSize) {
   EXPECT_TRUE(exists(documents));
   EXPECT_EQ(paths_of(app), (std::vector<std::string>{kept, documents}));
   EXPECT_TRUE(app.m_cats[1].items[0].selected);
-  EXPECT_EQ(app.m_status_message, "2.00 MB freed");
+  EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed") << "what the disk gave back, not the sizes listed";
   EXPECT_FALSE(app.m_cleaning);
   EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
   EXPECT_TRUE(app.m_manual.empty());
@@ -200,12 +220,13 @@ TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
   const std::string a = home.write("cache/a");
   app.m_rtl = true;
   app.m_cats.push_back(category("c", {entry(a, 2 * MB)}));
+  const int64_t freed = allocated(a);
   click_delete(app);
   EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
-            "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
+            "\u20661\u2069 item · \u20662.00 MB\u2069");
   click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
   wait_for_worker(app);
-  EXPECT_EQ(app.m_status_message, "\u20662.00 MB\u2069 freed");
+  EXPECT_EQ(app.m_status_message, "\u2066" + fmt::bytes(freed) + "\u2069 freed");
 }
 
 TEST_F(CleanTest, OnlyProtectedSelectedChangesNothing) {
@@ -302,6 +323,119 @@ TEST_F(CleanTest, ApplyDeletionRemovesEveryCopyAndKeepsOrderAndManualList) {
   EXPECT_EQ(paths_of(app).size(), 2u);
 }
 
+// The categories of the catalog built for this home, listed and measured as
+// a scan does, every entry selected.
+std::vector<CatState> scanned_and_selected(App& app, const TempHome& home, const std::vector<std::string>& ids) {
+  catalog::set_projects_root(home.root());  // a folder of this home's own rebuilds the catalog for it
+  std::vector<CatState> out;
+  for (const std::string& id : ids)
+    for (const CategoryDef& def : catalog::all()) {
+      if (def.id != id) continue;
+      CatState cat;
+      cat.def = def;
+      app.scan_category(cat);
+      for (Item& item : cat.items) item.selected = true;
+      cat.did_scan = true;
+      out.push_back(std::move(cat));
+    }
+  return out;
+}
+
+// Everything below root by relative path, with owner and size: equal
+// listings before and after mean nothing of the tree was touched.
+std::string listing(const std::string& root) {
+  static std::string* out;
+  static size_t prefix;
+  std::string text;
+  out = &text;
+  prefix = root.size();
+  nftw(
+      root.c_str(),
+      [](const char* p, const struct stat* st, int, struct FTW*) {
+        *out += std::string(p).substr(prefix) + " " + std::to_string(st->st_uid) + " " +
+                std::to_string(st->st_mode & 07777) + " " + std::to_string(st->st_size) + "\n";
+        return 0;
+      },
+      16, FTW_PHYS);
+  return text;
+}
+
+// Rootless container storage holds files of the user's sub-UIDs. A clean that
+// includes it, run as the user, removes nothing of it and lists every entry
+// for removal with the tool's own command; the rest of the selection goes.
+TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
+  const std::string podman = ".local/share/containers/storage";
+  home.write(podman + "/overlay/3c5f/diff/etc/passwd", "root:x:0:0::/root:/bin/sh\n");
+  home.write(podman + "/overlay/3c5f/diff/home/app/notes", "mine");
+  home.write(podman + "/overlay-images/images.json", "[]");
+  home.write(podman + "/volumes/db/_data/pg_hba.conf", "local all all trust\n");
+  home.write(".local/share/docker/overlay2/9a1e/diff/usr/bin/app", "elf");
+  home.write(".local/share/docker/volumes/cache/_data/blob", "data");
+  const std::string pip = home.write(".cache/pip/http/0/1/wheel", "w");
+  give_tree_to_nobody(home.root());
+  // Made as root: what the containers' own users wrote, under sub-UIDs.
+  for (const char* rel : {"/overlay/3c5f/diff/etc", "/overlay/3c5f/diff/etc/passwd", "/volumes/db/_data",
+                          "/volumes/db/_data/pg_hba.conf"})
+    ASSERT_EQ(lchown(home.path(podman + rel).c_str(), 100000, 100000), 0) << rel;
+  ASSERT_EQ(lchown(home.path(".local/share/docker/overlay2/9a1e/diff/usr").c_str(), 100999, 100999), 0);
+  const std::string podman_before = listing(home.path(podman));
+  const std::string docker_before = listing(home.path(".local/share/docker"));
+
+  // Scanned in the child as well: a process that forks once its walks have
+  // started threads cannot start new ones in the child under every toolchain.
+  const std::string report = run_as_nobody([&] {
+    std::ostringstream out;
+    app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
+    out << "categories " << app.m_cats.size() << "\n";
+    clean_selection(app);
+    std::set<std::string> manual;  // entries of equal size have no defined order
+    for (const Item& m : app.m_manual) manual.insert(m.path.substr(home.root().size()) + " | " + m.detail);
+    for (const std::string& m : manual) out << "manual " << m << "\n";
+    for (const CatState& cat : app.m_cats) out << cat.def.id << " keeps " << cat.items.size() << "\n";
+    out << "status " << app.m_status_message << "\n";
+    out << "dialog " << app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')) << "\n";
+    return out.str();
+  });
+
+  EXPECT_EQ(report,
+            "categories 3\n"
+            "manual /.local/share/containers/storage/overlay | Use podman system reset\n"
+            "manual /.local/share/containers/storage/overlay-images | Use podman system reset\n"
+            "manual /.local/share/containers/storage/volumes | Use podman system reset\n"
+            "manual /.local/share/docker/overlay2 | Use docker system prune\n"
+            "manual /.local/share/docker/volumes | Use docker system prune\n"
+            "podmanStorage keeps 3\n"
+            "dockerRootless keeps 2\n"
+            "pipCache keeps 0\n"
+            "status Use podman system reset\n"
+            "dialog 5 items could not be deleted here.\n");
+  EXPECT_EQ(listing(home.path(podman)), podman_before);
+  EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
+  EXPECT_FALSE(exists(pip));
+}
+
+// A pnpm-like store whose files are hard-linked into a project: cleaning the
+// store reports the space it really gave back, not the size it was listed at.
+TEST_F(CleanTest, ACleanOfALinkedStoreReportsOnlyWhatWasFreed) {
+  const std::string store = home.mkdir(".local/share/pnpm/store");
+  const std::string linked = home.write(".local/share/pnpm/store/v3/files/00/aaaa", std::string(200000, 'a'));
+  home.write(".local/share/pnpm/store/v3/files/01/bbbb", std::string(50000, 'b'));
+  const std::string in_project = home.mkdir("code/app/node_modules/.pnpm/a@1.0.0/node_modules/a") + "/index.js";
+  ASSERT_EQ(link(linked.c_str(), in_project.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(linked.c_str(), &st), 0);
+  const int64_t freed = allocated(store) - static_cast<int64_t>(st.st_blocks) * 512;
+
+  app.m_cats = scanned_and_selected(app, home, {"pnpmStore"});
+  ASSERT_EQ(app.m_cats.size(), 1u);
+  ASSERT_EQ(app.m_cats[0].items.size(), 1u);
+  EXPECT_EQ(app.m_cats[0].items[0].size, allocated(store)) << "listed at its whole size";
+  clean_selection(app);
+  EXPECT_FALSE(exists(store));
+  EXPECT_EQ(read_file(in_project), std::string(200000, 'a'));
+  EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed");
+}
+
 // Two of five deletions fail, for two different reasons, in a child that
 // runs as nobody; a protected sixth entry is left out without a word. The
 // same selection is then cleaned again.
@@ -317,6 +451,7 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   const std::string unreachable = home.write("locked/d");
   const std::string documents = home.mkdir("Documents");
   give_tree_to_nobody(home.root());
+  ASSERT_EQ(lchown(home.path("cache/refused/ro").c_str(), 0, 0), 0);  // someone else's read-only folder
   ASSERT_EQ(chmod(home.path("cache/refused/ro").c_str(), 0555), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0333), 0);
 
@@ -344,14 +479,14 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   chmod(locked.c_str(), 0755);
 
   const std::string failed_dialog =
-      "Could not delete everything | 2 item(s) could not be deleted here.\nYour file manager can remove them — it "
+      "Could not delete everything | 2 items could not be deleted here.\nYour file manager can remove them — it "
       "runs outside this app's restrictions. One click opens the location.";
   EXPECT_EQ(report, "left " + refused + "\n" +               //
                         "left " + unreachable + "\n" +       //
                         "left " + documents + "\n" +         //
-                        "manual " + refused + " | The item could not be moved | 0\n" +
+                        "manual " + refused + " | The item could not be deleted | 0\n" +
                         "manual " + unreachable + " | No access from inside this app | 0\n" +
-                        "status The item could not be moved\n" +  //
+                        "status The item could not be deleted\n" +  //
                         "dialog " + failed_dialog + "\n" +         //
                         "button 3 Show the list\n" +               //
                         "button 0 Close\n" +                       //
@@ -365,6 +500,33 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   EXPECT_TRUE(exists(home.path("cache/refused/ro/file")));
   EXPECT_TRUE(exists(unreachable));
   EXPECT_TRUE(exists(documents));
+}
+
+// Files added to git after the scan proved a folder generated keep it: the
+// clean reads the index again and lists the folder with the reason.
+TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
+  home.write("p/package.json", "{}");
+  home.write("p/.gitignore", "dist/\nout/\n");
+  home.write("p/dist/app.js");
+  home.write("p/out/app.js");
+  const std::string dist = home.path("p/dist");
+  const std::string out = home.path("p/out");
+  git_commit_all(home.path("p"));
+  Item tracked_later = entry(dist, MB);
+  Item still_ignored = entry(out, MB);
+  tracked_later.verdict.state = still_ignored.verdict.state = provenance::State::Proven;
+  app.m_cats.push_back(category("buildDirs", {tracked_later, still_ignored}));
+  git(home.path("p"), "add -f dist/app.js");
+
+  clean_selection(app);
+  EXPECT_TRUE(exists(home.path("p/dist/app.js")));
+  EXPECT_FALSE(exists(out));
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{dist});
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, dist);
+  EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
 
 // Two of five deletions fail in a clean run as nobody: one entry's folder is
@@ -426,7 +588,7 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
                             "manual " + turned + " | Protected system location\n" +
                             "manual " + unreachable + " | No access from inside this app\n" +
                             "status Protected system location\n"
-                            "dialog 2 item(s) could not be deleted here.\n"
+                            "dialog 2 items could not be deleted here.\n"
                             "stand-in intact\n");
   for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
   EXPECT_TRUE(exists(unreachable));

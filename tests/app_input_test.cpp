@@ -381,6 +381,20 @@ TEST_F(InputTest, ScrollKeys) {
   EXPECT_FALSE(redraws([&] { key(GDK_KEY_x, CONTROL); }));
 }
 
+TEST_F(InputTest, WheelOverTheMirroredSidebarScrollsItInRightToLeft) {
+  // The sidebar is drawn at the right edge: 832 ... 1100 of a 1100-pixel window.
+  app.m_width = 1100;
+  app.m_rtl = true;
+  app.m_sidebar_height = 800;
+  app.m_content_height = 700;
+  app.on_scroll(1000, 300, 60);
+  EXPECT_EQ(app.m_sidebar_scroll, 60);
+  EXPECT_EQ(app.m_scroll, 0);
+  app.on_scroll(100, 300, 60);
+  EXPECT_EQ(app.m_scroll, 60) << "the content lies at the left";
+  EXPECT_EQ(app.m_sidebar_scroll, 60);
+}
+
 TEST_F(InputTest, WheelScrollsWhatIsUnderThePointer) {
   app.m_sidebar_height = 800;  // 200 more than the visible 600
   app.m_content_height = 700;  // 100 more

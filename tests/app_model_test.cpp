@@ -115,6 +115,28 @@ TEST(Selection, SelectAllSafeSkipsKeptCautionAndRiskyAndKeepsExistingSelection) 
   for (const Item& it : app.m_cats[0].items) EXPECT_FALSE(it.selected);
 }
 
+TEST(Selection, SelectAllSafeTakesOnlyProvenEntriesOfAProjectCategory) {
+  // As a project search leaves them: proven ones keep the category's Safe,
+  // unproven, vetoed and unknown ones are held at Caution, and entries whose
+  // verdict has not arrived still carry Safe.
+  auto found = [](const std::string& path, provenance::State state, SafetyLevel safety) {
+    Item it = item(path, 10, safety);
+    it.verdict.state = state;
+    return it;
+  };
+  using provenance::State;
+  App app;
+  app.m_cats.push_back(cat("buildDirs", Projects,
+                           {found("/p/a/build", State::Proven, Safe), found("/p/b/out", State::Unproven, Caution),
+                            found("/p/c/dist", State::Pending, Safe), found("/p/d/dist", State::Vetoed, Caution),
+                            found("/p/e/target", State::Unknown, Caution), found("/p/f/build", State::Proven, Safe),
+                            found("/p/g/out", State::Unproven, Safe)}));
+  app.select_all_safe(app.m_cats[0]);
+  std::vector<bool> selected;
+  for (const Item& it : app.m_cats[0].items) selected.push_back(it.selected);
+  EXPECT_EQ(selected, (std::vector<bool>{true, false, false, false, false, true, false}));
+}
+
 TEST(Selection, SelectAllSafeInCautionCategorySelectsNothing) {
   App app;
   app.m_cats.push_back(cat("c", Java, {item("/c/1", 10, Caution), item("/c/2", 10, Caution)}));

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "app.h"
+#include "git_repo.h"
+#include "i18n.h"
 #include "scanner.h"
 #include "temp_home.h"
 #include "walk_gate.h"
@@ -103,6 +105,37 @@ TEST(ScanCategoryTest, KeepsTheNewestVersionByNaturalOrder) {
     for (const Item& item : cat.items) {
       EXPECT_EQ(item.keep_hint, item.name == kept) << item.name;
       EXPECT_EQ(item.safety, item.name == kept ? Risky : Caution) << item.name;
+    }
+  }
+}
+
+// The newest of each product is kept; a product with one entry keeps it.
+TEST(ScanCategoryTest, KeepsTheNewestOfEachProduct) {
+  struct Case {
+    std::vector<std::string> names;  // in listing order
+    std::set<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {{"IntelliJIdea2023.2", "PyCharm2024.3", "IntelliJIdea2024.3", "PyCharm2023.3", "consentOptions"},
+       {"IntelliJIdea2024.3", "PyCharm2024.3", "consentOptions"}},
+      {{"34.0.0", "30.0.3", "ndk-9", "ndk-21.4"}, {"34.0.0", "ndk-21.4"}},
+      {{"07", "7", "tool"}, {"07", "tool"}},
+      {{"a", "b", "c"}, {"a", "b", "c"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items;
+    for (const std::string& n : c.names) {
+      Item item;
+      item.name = n;
+      item.safety = Caution;
+      items.push_back(item);
+    }
+    mark_newest_per_product(items);
+    for (const Item& item : items) {
+      const bool kept = c.kept.count(item.name) > 0;
+      EXPECT_EQ(item.keep_hint, kept) << item.name;
+      EXPECT_EQ(item.safety, kept ? Risky : Caution) << item.name;
     }
   }
 }
@@ -393,6 +426,115 @@ TEST(ScanTest, RescanAfterACleanClearsTheCleaningState) {
   EXPECT_FALSE(app.m_cleaning);
   EXPECT_TRUE(app.m_scanning);
   finish_scan(app);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> item_paths(const App& app, const std::string& id) {
+  std::vector<std::string> out;
+  if (const CatState* c = category(app, id))
+    for (const Item& it : c->items) out.push_back(it.path);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const Item* item_at(const App& app, const std::string& path) {
+  for (const CatState& c : app.m_cats)
+    for (const Item& it : c.items)
+      if (it.path == path) return &it;
+  return nullptr;
+}
+
+// With the home as the projects folder, the tools' own folders in it hold
+// node_modules, build and venv folders of their own: Node's global packages
+// under ~/.nvm, an editor extension under ~/.vscode (also listed by the
+// extensions category), a source package under ~/rpmbuild (listed by the
+// rpmbuild category). None of them is a project's.
+TEST(ScanTest, TheProjectSearchKeepsOutOfToolFoldersAndOtherCategories) {
+  TempHome home;
+  I18n::instance().set_language("en");
+  home.write(".nvm/versions/node/v20.1.0/lib/node_modules/npm/package.json");
+  home.write(".nvm/versions/node/v20.1.0/lib/node_modules/.package-lock.json");
+  home.write(".vscode/extensions/ms-python.python-2024.1/package.json");
+  home.write(".vscode/extensions/ms-python.python-2024.1/node_modules/.package-lock.json");
+  home.write(".pyenv/versions/3.12.0/venv/pyvenv.cfg");
+  home.write("rpmbuild/BUILD/pkg-1.0/build/CMakeCache.txt");
+  home.write("code/app/package.json", "{}");
+  home.write("code/app/node_modules/.package-lock.json");
+  home.write("code/app/.venv/pyvenv.cfg");  // hidden folders inside projects are still searched
+  home.write("code/app/out/IMG_0001.jpg");
+
+  App app;
+  app.start_scan();
+  finish_scan(app);
+  std::lock_guard<std::mutex> lock(app.m_mutex);
+  EXPECT_EQ(item_paths(app, "nodeModules"), std::vector<std::string>{home.path("code/app/node_modules")});
+  EXPECT_EQ(item_paths(app, "venvs"), std::vector<std::string>{home.path("code/app/.venv")});
+  EXPECT_EQ(item_paths(app, "buildDirs"), std::vector<std::string>{home.path("code/app/out")});
+  EXPECT_EQ(item_paths(app, "vscodeExtensions"),
+            std::vector<std::string>{home.path(".vscode/extensions/ms-python.python-2024.1")});
+  EXPECT_EQ(item_paths(app, "rpmbuild"), std::vector<std::string>{home.path("rpmbuild/BUILD")});
+
+  // No entry lies inside another, so no byte is counted twice.
+  std::vector<std::string> all;
+  int64_t sum = 0;
+  for (const CatState& c : app.m_cats)
+    for (const Item& it : c.items) {
+      all.push_back(it.path);
+      if (it.size > 0) sum += it.size;
+    }
+  for (const std::string& a : all)
+    for (const std::string& b : all)
+      EXPECT_FALSE(b.size() > a.size() && b.compare(0, a.size() + 1, a + "/") == 0) << b << " lies in " << a;
+  EXPECT_EQ(app.total_reclaimable(), sum);
+
+  // What the search found carries its verdict.
+  const Item* modules = item_at(app, home.path("code/app/node_modules"));
+  const Item* photos = item_at(app, home.path("code/app/out"));
+  ASSERT_TRUE(modules && photos);
+  EXPECT_EQ(modules->verdict.state, provenance::State::Proven);
+  EXPECT_EQ(modules->safety, Safe);
+  EXPECT_EQ(provenance::describe(modules->verdict), "Made by npm");
+  EXPECT_EQ(photos->verdict.state, provenance::State::Unproven);
+  EXPECT_EQ(photos->safety, Caution);
+  EXPECT_GT(photos->size, 0);  // held back, still listed at its full size
+  EXPECT_EQ(item_at(app, home.path("rpmbuild/BUILD"))->verdict.state, provenance::State::Unchecked);
+}
+
+// git runs the commands a repository's configuration names (here its file
+// system monitor); reading the repository for a scan must run none of them.
+TEST(ScanTest, AScanRunsNothingARepositoryNames) {
+  TempHome home;
+  const std::string ran = home.path("ran");
+  home.write("hook.sh", "#!/bin/sh\ntouch '" + ran + "'\n");
+  ASSERT_EQ(::chmod(home.path("hook.sh").c_str(), 0755), 0);
+  home.write("code/app/package.json", "{}");
+  home.write("code/app/.gitattributes", "* filter=evil\n");
+  home.write("code/app/dist/app.js");
+  home.write("code/app/src/index.js");
+  git_commit_all(home.path("code/app"));
+  home.write("code/app/node_modules/.package-lock.json");
+  git(home.path("code/app"), "config core.fsmonitor " + home.path("hook.sh"));
+  // The trap is armed: the git program does run it.
+  home.write("code/app/src/index.js", "changed");
+  git_exit_code(home.path("code/app"), "status --porcelain");
+  ASSERT_EQ(::access(ran.c_str(), F_OK), 0) << "git did not run the monitor";
+  ASSERT_EQ(::unlink(ran.c_str()), 0);
+  for (const std::string setting : {"filter.evil.clean", "filter.evil.smudge", "filter.evil.process",
+                                    "core.sshCommand", "diff.external", "core.pager"})
+    git(home.path("code/app"), "config " + setting + " " + home.path("hook.sh"));
+
+  App app;
+  app.start_scan();
+  finish_scan(app);
+  EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the scan ran a command of the repository";
+  std::lock_guard<std::mutex> lock(app.m_mutex);
+  const Item* dist = item_at(app, home.path("code/app/dist"));
+  ASSERT_NE(dist, nullptr);
+  EXPECT_EQ(dist->verdict.state, provenance::State::Vetoed);
+  EXPECT_EQ(item_at(app, home.path("code/app/node_modules"))->verdict.state, provenance::State::Proven);
 }
 
 }  // namespace

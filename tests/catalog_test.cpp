@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +30,7 @@ struct Row {
 // Every catalog row in order, with the folder that makes it appear. The
 // Android SDK rows use ~/Android/Sdk, the project rows the home itself.
 const Row kRows[] = {
-    {"jetbrainsCaches", ".cache/JetBrains", Ides, Code, ChildDirectories, Safe, false,
+    {"jetbrainsCaches", ".cache/JetBrains", Ides, Code, ChildDirectories, Safe, true,
      "JetBrains caches", "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version"},
     {"jetbrainsData", ".local/share/JetBrains", Ides, Puzzle, ChildDirectories, Caution, true,
      "JetBrains plugins", "Plugins and settings, one folder per IDE version"},
@@ -37,13 +38,13 @@ const Row kRows[] = {
      "Eclipse bundle pool", "~/.p2 — plug-in bundles left behind by updates"},
     {"eclipseConfig", ".eclipse", Ides, Code, ChildDirectories, Safe, false,
      "Eclipse configuration cache", "~/.eclipse — OSGi and index caches per installation"},
-    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history", Ides, Doc, SelfFolder, Caution, false,
+    {"eclipseHistory", "eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history", Ides, Doc, SelfFolder, Risky, false,
      "Eclipse local history", "Every saved version of your files in the workspace"},
     {"vscodeCachedData", ".config/Code/CachedData", Ides, Code, ChildDirectories, Safe, false,
      "VS Code — CachedData", "One bundle per version the editor has ever run"},
     {"vscodeCache", ".config/Code/Cache", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Cache", "Network and blob cache"},
-    {"vscodeCodeCache", ".config/Code/CachedProfilesData", Ides, Code, SelfFolder, Safe, false,
+    {"vscodeCodeCache", ".config/Code/Code Cache", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Code Cache", "Compiled JavaScript bytecode"},
     {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, false,
      "VS Code — extensions", "Installed extensions, older versions included"},
@@ -107,7 +108,7 @@ const Row kRows[] = {
      "Expo", "Downloaded packages"},
     {"pipCache", ".cache/pip", Python, Snake, SelfFolder, Safe, false,
      "pip cache", "Downloaded Python packages"},
-    {"poetryCache", ".cache/pypoetry", Python, Snake, SelfFolder, Safe, false,
+    {"poetryCache", ".cache/pypoetry", Python, Snake, ChildDirectories, Safe, false,
      "Poetry cache", "Poetry dependency cache"},
     {"uvCache", ".cache/uv", Python, Snake, SelfFolder, Safe, false,
      "uv cache", "uv package cache"},
@@ -267,7 +268,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
   }
   const int expected_groups[_Count] = {11, 10, 7, 10, 4, 21, 7, 8, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 9);
+  EXPECT_EQ(keep, 10);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -553,6 +554,68 @@ TEST(CatalogTest, DefaultDefinition) {
   EXPECT_EQ(d.group, Ides);
   EXPECT_EQ(d.glyph, Box);
   EXPECT_FALSE(d.keep_newest);
+  EXPECT_TRUE(d.child_rules.empty());
+  EXPECT_EQ(d.manual_removal, "");
+}
+
+// Children that are not listed like their siblings, and the stores a clean
+// leaves to their own tool; every other row has neither.
+TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
+  TempHome home;
+  for (const Row& row : kRows)
+    if (*row.folder) home.mkdir(row.folder);
+  auto describe = [](const CategoryDef& d) {
+    static const char* const kKinds[] = {"hidden", "rated", "expanded"};
+    static const char* const kLevels[] = {"Safe", "Caution", "Risky"};
+    std::string out;
+    for (const ChildRule& r : d.child_rules) {
+      out += r.name + " " + kKinds[static_cast<int>(r.kind)];
+      if (r.kind != ChildRule::Kind::Hidden) out += std::string(" ") + kLevels[r.safety];
+      out += "; ";
+    }
+    if (!d.manual_removal.empty()) out += "manual: " + d.manual_removal;
+    return out;
+  };
+  const std::map<std::string, std::string> expected = {
+      {"jetbrainsData", "Toolbox hidden; "},
+      {"eclipseConfig", "org.eclipse.equinox.security hidden; "},
+      {"poetryCache", "virtualenvs expanded Caution; "},
+      {"rubyGems", "ruby rated Caution; "},
+      {"pubCache", "bin rated Caution; global_packages rated Caution; "},
+      {"podmanStorage", "manual: Use podman system reset"},
+      {"dockerRootless", "manual: Use docker system prune"},
+  };
+  const std::vector<CategoryDef>& defs = catalog::all();
+  ASSERT_EQ(defs.size(), 93u);
+  for (const CategoryDef& d : defs) {
+    const auto it = expected.find(d.id);
+    EXPECT_EQ(describe(d), it == expected.end() ? "" : it->second) << d.id;
+    if (!d.child_rules.empty()) {
+      EXPECT_NE(d.listing, SelfFolder) << d.id << ": only listed children have rules";
+    }
+  }
+}
+
+TEST(CatalogTest, ProductKeyTakesOutTheVersionNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"IntelliJIdea2024.3", "IntelliJIdea#"},
+      {"IntelliJIdea2023.2", "IntelliJIdea#"},
+      {"PyCharm2024.3", "PyCharm#"},
+      {"PyCharmCE2024.3", "PyCharmCE#"},
+      {"30.0.3", "#"},
+      {"34.0.0", "#"},
+      {"34.0.0-rc1", "#-rc#"},
+      {"ndk-21.4", "ndk-#"},
+      {"android-34", "android-#"},
+      {"1.75.0-x86_64-unknown-linux-gnu", "#-x#-unknown-linux-gnu"},
+      {"nightly-2024-01-01-x86_64-unknown-linux-gnu", "nightly-#-x#-unknown-linux-gnu"},
+      {"stable-x86_64-unknown-linux-gnu", "stable-x#-unknown-linux-gnu"},
+      {"toolchain-xtensa@8.4.0+2021r2", "toolchain-xtensa@#r#"},
+      {"v1.2.", "v#."},
+      {"Toolbox", "Toolbox"},
+      {"", ""},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(catalog::product_key(name), key) << name;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <future>
 #include <memory>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +49,7 @@ const char* const PROTECTED = "Protected system location";
 const char* const READ_ONLY = "Read-only location";
 const char* const OTHER_HOME = "Another user's home directory";
 const char* const NO_ACCESS = "No access from inside this app";
-const char* const NOT_REMOVED = "The item could not be moved";
+const char* const NOT_REMOVED = "The item could not be deleted";
 const uid_t NOBODY = 65534;
 
 bool exists(const std::string& p) {
@@ -693,16 +694,17 @@ TEST_F(DeleteAsNobodyTest, AReadOnlySubfolderStaysWithItsFilesAndTheRestGoes) {
 }
 
 // Folders that cannot be opened (another owner's, or without the right to
-// read) or whose entries cannot be looked at (without the right to search).
+// read) or whose entries cannot be looked at (another owner's, readable but
+// without the right to search). Only the user's own folders are opened up.
 TEST_F(DeleteAsNobodyTest, AnUnreadableFolderStaysAndTheRestGoes) {
   make_tree("box/tree", 2, 2);
   write("box/tree/secret/file", "s");
   write("box/tree/locked/file", "l");
   write("box/tree/nosearch/file", "n");
-  root_owned = {"box/tree/secret"};
+  root_owned = {"box/tree/secret", "box/tree/nosearch"};
   ASSERT_EQ(::chmod(path("box/tree/secret").c_str(), 0700), 0);
   ASSERT_EQ(::chmod(path("box/tree/locked").c_str(), 0300), 0);
-  ASSERT_EQ(::chmod(path("box/tree/nosearch").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(path("box/tree/nosearch").c_str(), 0704), 0);
   const ChildOutcome outcome = delete_as_nobody({path("box/tree")});
   ::chmod(path("box/tree/locked").c_str(), 0700);
   ::chmod(path("box/tree/nosearch").c_str(), 0700);
@@ -731,6 +733,137 @@ TEST_F(DeleteAsNobodyTest, EntriesOfFoldersWithoutTheRightsStay) {
                                 path("box/readonly/dir") + ": " + tr_of(NOT_REMOVED) + "\n");
   for (const char* kept : {"box/closed/x", "box/readonly/file", "box/readonly/dir"})
     EXPECT_TRUE(exists(path(kept))) << kept;
+}
+
+mode_t mode_of(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Go's module cache: every folder of an unpacked module is read-only (0555)
+// and so is every file in it (0444); the download cache beside it is not.
+class GoModuleCacheTest : public DeleteAsNobodyTest {
+ protected:
+  // A module cache at rel holding two modules; returns the read-only folders,
+  // deepest first.
+  std::vector<std::string> make_module_cache(const std::string& rel) {
+    const std::string errors = rel + "/github.com/pkg/errors@v0.9.1";
+    const std::string text = rel + "/golang.org/x/text@v0.14.0";
+    for (const std::string& f : {errors + "/errors.go", errors + "/stack.go", errors + "/.travis.yml",
+                                 text + "/go.mod", text + "/unicode/norm/normalize.go", text + "/unicode/norm/tables.go"})
+      write(f, "package x\n");
+    write(rel + "/cache/download/github.com/pkg/errors/@v/v0.9.1.zip", "zip");
+    write(rel + "/cache/download/github.com/pkg/errors/@v/list", "v0.9.1\n");
+    for (const std::string& f : {errors + "/errors.go", errors + "/stack.go", errors + "/.travis.yml", text + "/go.mod",
+                                 text + "/unicode/norm/normalize.go", text + "/unicode/norm/tables.go"})
+      EXPECT_EQ(::chmod(path(f).c_str(), 0444), 0);
+    return {text + "/unicode/norm", text + "/unicode", text, errors};
+  }
+
+  void make_read_only(const std::vector<std::string>& folders) {
+    for (const std::string& d : folders) ASSERT_EQ(::chmod(path(d).c_str(), 0555), 0) << d;
+  }
+};
+
+TEST_F(GoModuleCacheTest, AReadOnlyModuleCacheOfTheUsersOwnIsEntirelyGone) {
+  const std::vector<std::string> read_only = make_module_cache("box/go/pkg/mod");
+  // A link inside the cache to a read-only folder of the user's elsewhere:
+  // the link goes, the folder keeps its contents and its mode.
+  write("box/outside/keep.txt", "kept");
+  symlink(path("box/outside"), "box/go/pkg/mod/github.com/pkg/errors@v0.9.1/testdata");
+  make_read_only(read_only);
+  ASSERT_EQ(::chmod(path("box/outside").c_str(), 0555), 0);
+
+  const ChildOutcome outcome = delete_as_nobody({path("box/go/pkg/mod")});
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "deleted " + path("box/go/pkg/mod") + "\n");
+  EXPECT_FALSE(exists(path("box/go/pkg/mod")));
+  EXPECT_TRUE(exists(path("box/go/pkg"))) << "the selected folder's own folder stays";
+  EXPECT_EQ(read_file(path("box/outside/keep.txt")), "kept");
+  EXPECT_EQ(mode_of(path("box/outside")), 0555u) << "a link is never followed to change a mode";
+}
+
+TEST_F(GoModuleCacheTest, AReadOnlyFolderOfAnotherUserInsideItIsKept) {
+  const std::vector<std::string> read_only = make_module_cache("box/go/pkg/mod");
+  const std::string errors = "box/go/pkg/mod/github.com/pkg/errors@v0.9.1";
+  write(errors + "/foreign/owned-by-root.go", "package foreign\n");
+  root_owned = {errors + "/foreign", errors + "/foreign/owned-by-root.go"};
+  make_read_only(read_only);
+  ASSERT_EQ(::chmod(path(errors + "/foreign").c_str(), 0555), 0);
+
+  const ChildOutcome outcome = delete_as_nobody({path("box/go/pkg/mod")});
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "failed " + path("box/go/pkg/mod") + ": " + tr_of(NOT_REMOVED) + "\n");
+  EXPECT_EQ(read_file(path(errors + "/foreign/owned-by-root.go")), "package foreign\n");
+  EXPECT_EQ(mode_of(path(errors + "/foreign")), 0555u) << "another user's folder is never changed";
+  EXPECT_EQ(mode_of(path(errors)), 0555u) << "a folder that stays is read-only again";
+  for (const char* gone : {"/errors.go", "/stack.go", "/.travis.yml"}) EXPECT_FALSE(exists(path(errors + gone))) << gone;
+  EXPECT_FALSE(exists(path("box/go/pkg/mod/golang.org"))) << "the other module went";
+  EXPECT_FALSE(exists(path("box/go/pkg/mod/cache")));
+}
+
+// The space a deletion gives back: a file's blocks count only when its last
+// link goes, the way a package store linked into projects behaves.
+class FreedSpaceTest : public DeleteTest {
+ protected:
+  // A store of two package files and an index, both packages linked into a
+  // project's node_modules, and one file linked twice inside the store.
+  void SetUp() override {
+    DeleteTest::SetUp();
+    linked_a = write("store/v3/files/00/aaaa", std::string(20000, 'a'));
+    linked_b = write("store/v3/files/01/bbbb", std::string(30000, 'b'));
+    write("store/v3/index.json", std::string(9000, 'i'));
+    const std::string twice = write("store/v3/files/02/cccc", std::string(12000, 'c'));
+    mkdir("store/v3/tmp");
+    ASSERT_EQ(::link(twice.c_str(), path("store/v3/tmp/cccc").c_str()), 0);
+    mkdir("project/node_modules/.pnpm/a@1.0.0/node_modules/a");
+    mkdir("project/node_modules/.pnpm/b@2.0.0/node_modules/b");
+    ASSERT_EQ(::link(linked_a.c_str(), path("project/node_modules/.pnpm/a@1.0.0/node_modules/a/index.js").c_str()), 0);
+    ASSERT_EQ(::link(linked_b.c_str(), path("project/node_modules/.pnpm/b@2.0.0/node_modules/b/index.js").c_str()), 0);
+  }
+
+  // Allocated bytes of everything below the given roots, each file once.
+  static int64_t allocated(const std::vector<std::string>& roots) {
+    static std::set<std::pair<dev_t, ino_t>>* seen;
+    static int64_t total;
+    std::set<std::pair<dev_t, ino_t>> inodes;
+    seen = &inodes;
+    total = 0;
+    for (const std::string& root : roots)
+      ::nftw(
+          root.c_str(),
+          [](const char*, const struct stat* st, int, struct FTW*) {
+            if (seen->insert({st->st_dev, st->st_ino}).second) total += static_cast<int64_t>(st->st_blocks) * 512;
+            return 0;
+          },
+          32, FTW_PHYS);
+    return total;
+  }
+
+  static int64_t blocks_of(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
+  }
+
+  std::string linked_a, linked_b;
+};
+
+TEST_F(FreedSpaceTest, AStoreLinkedIntoAProjectFreesOnlyWhatHasNoOtherLink) {
+  const int64_t expected = allocated({path("store")}) - blocks_of(linked_a) - blocks_of(linked_b);
+  ASSERT_GT(blocks_of(linked_a), 0);
+  const DeleteResult r = delete_permanently({path("store")});
+  EXPECT_EQ(r.deleted, std::vector<std::string>{path("store")});
+  EXPECT_EQ(r.freed, expected);
+  EXPECT_EQ(read_file(path("project/node_modules/.pnpm/a@1.0.0/node_modules/a/index.js")), std::string(20000, 'a'));
+}
+
+TEST_F(FreedSpaceTest, StoreAndProjectInOneCleanFreeEveryFileOnce) {
+  const int64_t expected = allocated({path("store"), path("project")});
+  const DeleteResult r = delete_permanently({path("store"), path("project")});
+  EXPECT_EQ(r.deleted, (std::vector<std::string>{path("store"), path("project")}));
+  EXPECT_EQ(r.freed, expected);
 }
 
 // Mounts, in a private mount namespace of a fresh child.

@@ -476,6 +476,28 @@ TEST(ProjectSearchTest, SkippedNamesAreNeitherReportedNorEnteredEvenWhenLookedFo
   EXPECT_EQ(found, (std::set<std::string>{r + "/work/Downloads"}));
 }
 
+TEST(ProjectSearchTest, KeepsOutOfFencedFoldersEvenThroughLinksAndOfHiddenTopFoldersWhenAsked) {
+  TempHome home;
+  home.mkdir("real-cache/pkg/node_modules");
+  home.symlink(home.path("real-cache"), "cache-link");
+  home.mkdir(".tool/node_modules");
+  home.mkdir(".tool-modules/node_modules");
+  home.mkdir("code/.hidden/node_modules");
+  home.mkdir("code/app/node_modules");
+  CategoryDef d = search_for(home.root(), {"node_modules"});
+  auto found = [&] {
+    std::set<std::string> paths;
+    for (const ScannedInfo& i : scanner::list(d, nullptr)) paths.insert(i.path.substr(home.root().size() + 1));
+    return paths;
+  };
+  EXPECT_EQ(found(), (std::set<std::string>{"real-cache/pkg/node_modules", ".tool/node_modules",
+                                             ".tool-modules/node_modules", "code/.hidden/node_modules",
+                                             "code/app/node_modules"}));
+  d.fenced = {home.path("cache-link"), home.path("missing")};
+  d.skip_hidden_top = true;
+  EXPECT_EQ(found(), (std::set<std::string>{"code/.hidden/node_modules", "code/app/node_modules"}));
+}
+
 TEST(ProjectSearchTest, DepthLimitFollowsMaxDepth) {
   TempHome home;
   home.mkdir("p/node_modules");

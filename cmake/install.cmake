@@ -1,0 +1,35 @@
+# What `cmake --install` puts where a desktop expects it, and the Debian
+# package `cpack -G DEB` makes of the same files.
+include(GNUInstallDirs)
+
+string(REPLACE "&" "&amp;" BRELLVANE_COMPANY_XML "${BRELLVANE_COMPANY}")
+set(BRELLVANE_METAINFO ${CMAKE_BINARY_DIR}/generated/${BRELLVANE_APP_ID}.metainfo.xml)
+configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.metainfo.xml.in ${BRELLVANE_METAINFO} @ONLY)
+
+install(TARGETS brellvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/brellvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${BRELLVANE_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+install(FILES ${BRELLVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brellvane)
+set(CPACK_PACKAGE_VENDOR "${BRELLVANE_COMPANY}")
+set(CPACK_PACKAGE_CONTACT "${BRELLVANE_COMPANY} <${BRELLVANE_CONTACT_EMAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds and removes the disk space developer tools leave behind")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Brellvane measures package-manager caches, SDK components, toolchains, IDE
+caches, container storage, logs and the dependency and build folders of
+projects, shows them grouped by area with sizes, ages and safety levels, and
+deletes what the user selects, through a guard that refuses system folders,
+the home's own folders and mount points.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRELLVANE_WEBSITE}")
+# The libraries the program links (GTK 3 and what it needs) as dpkg-shlibdeps
+# finds them; the programs it starts are optional: without xdg-open no link
+# opens, without zenity no crash report is offered for mailing.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, zenity")
+include(CPack)

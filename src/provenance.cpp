@@ -1,0 +1,490 @@
+#include "provenance.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <git2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "format.h"
+#include "i18n.h"
+#include "paths.h"
+#include "strutil.h"
+
+namespace provenance {
+
+// One repository as the scan saw it: its work tree, the paths its index
+// tracks, and an open handle for the ignore rules.
+struct Repo {
+  bool loaded = false;    // guarded by handle_mutex until set
+  bool readable = false;
+  std::string root;                   // work tree, scan path without a trailing "/"
+  std::vector<std::string> tracked;   // index paths, sorted byte-wise
+  std::vector<std::string> gitlinks;  // submodule entries, sorted byte-wise
+  std::mutex handle_mutex;            // a libgit2 repository serves one thread at a time
+  std::unique_ptr<git_repository, decltype(&git_repository_free)> handle{nullptr, git_repository_free};
+};
+
+namespace {
+
+// ---- What proves a folder was made by a tool ----
+
+enum class Where {
+  Inside,           // a file the tool writes in the folder
+  Beside,           // the tool's manifest in the folder's parent
+  BesideIfIgnored,  // a manifest that also sits beside hand-written folders of this name:
+                    // it counts only when git ignores the folder
+};
+
+struct Marker {
+  const char* folder;  // the name the project search found
+  Where where;
+  const char* file;  // relative to the folder (Inside) or to its parent
+  const char* tool;  // named in the proof of Inside markers
+};
+
+// A valid CACHEDIR.TAG proves any folder; __pycache__ is proven by what it
+// holds (see only_compiled_python). Everything else is here.
+constexpr Marker kMarkers[] = {
+    // npm 7 and later record the installed tree in this hidden lockfile.
+    {"node_modules", Where::Inside, ".package-lock.json", "npm"},
+    // Yarn 1 writes it after every install.
+    {"node_modules", Where::Inside, ".yarn-integrity", "Yarn"},
+    // Yarn 2 and later, with the node-modules linker.
+    {"node_modules", Where::Inside, ".yarn-state.yml", "Yarn"},
+    // pnpm records the layout of its links here.
+    {"node_modules", Where::Inside, ".modules.yaml", "pnpm"},
+    // The manifest npm, Yarn, pnpm and Bun install from.
+    {"node_modules", Where::Beside, "package.json", nullptr},
+
+    // CMake writes its cache into every build tree it configures.
+    {"build", Where::Inside, "CMakeCache.txt", "CMake"},
+    // Written by the generators that drive Ninja: CMake, Meson, GN.
+    {"build", Where::Inside, "build.ninja", "Ninja"},
+    // Autoconf's configure leaves it in the tree it configured.
+    {"build", Where::Inside, "config.status", "Autoconf"},
+    // Gradle builds into build/ (Android projects too).
+    {"build", Where::Beside, "build.gradle", nullptr},
+    {"build", Where::Beside, "build.gradle.kts", nullptr},
+    // Flutter builds into build/.
+    {"build", Where::Beside, "pubspec.yaml", nullptr},
+    // Bundlers (Create React App, Vite and others) build into build/.
+    {"build", Where::BesideIfIgnored, "package.json", nullptr},
+    // An in-source CMake build folder.
+    {"build", Where::BesideIfIgnored, "CMakeLists.txt", nullptr},
+    // setuptools builds into build/.
+    {"build", Where::BesideIfIgnored, "setup.py", nullptr},
+    {"build", Where::BesideIfIgnored, "pyproject.toml", nullptr},
+
+    // A CMake or Meson build tree configured as out/.
+    {"out", Where::Inside, "CMakeCache.txt", "CMake"},
+    {"out", Where::Inside, "build.ninja", "Ninja"},
+    // Next.js exports, TypeScript and Electron Forge write out/.
+    {"out", Where::BesideIfIgnored, "package.json", nullptr},
+
+    // Cargo notes the compiler it used.
+    {"target", Where::Inside, ".rustc_info.json", "Cargo"},
+    // Cargo, Maven, sbt and Leiningen build into target/.
+    {"target", Where::Beside, "Cargo.toml", nullptr},
+    {"target", Where::Beside, "pom.xml", nullptr},
+    {"target", Where::Beside, "build.sbt", nullptr},
+    {"target", Where::Beside, "project.clj", nullptr},
+
+    // Bundlers write dist/, but so do people.
+    {"dist", Where::BesideIfIgnored, "package.json", nullptr},
+    // setuptools and other Python build back-ends put sdists and wheels here.
+    {"dist", Where::BesideIfIgnored, "setup.py", nullptr},
+    {"dist", Where::BesideIfIgnored, "pyproject.toml", nullptr},
+
+    // The Android Gradle plugin's native builds.
+    {".cxx", Where::Beside, "build.gradle", nullptr},
+    {".cxx", Where::Beside, "build.gradle.kts", nullptr},
+
+    // CLion names its CMake build folders after the configuration.
+    {"cmake-build-debug", Where::Inside, "CMakeCache.txt", "CMake"},
+    {"cmake-build-debug", Where::Beside, "CMakeLists.txt", nullptr},
+    {"cmake-build-release", Where::Inside, "CMakeCache.txt", "CMake"},
+    {"cmake-build-release", Where::Beside, "CMakeLists.txt", nullptr},
+    {"cmake-build-relwithdebinfo", Where::Inside, "CMakeCache.txt", "CMake"},
+    {"cmake-build-relwithdebinfo", Where::Beside, "CMakeLists.txt", nullptr},
+
+    // Next.js, Nuxt, SvelteKit, the Angular CLI, Astro, Vite, Parcel and
+    // Turborepo keep their caches beside the project's package.json.
+    {".next", Where::Beside, "package.json", nullptr},
+    {".nuxt", Where::Beside, "package.json", nullptr},
+    {".svelte-kit", Where::Beside, "package.json", nullptr},
+    {".angular", Where::Beside, "package.json", nullptr},
+    {".astro", Where::Beside, "package.json", nullptr},
+    {".vite", Where::Beside, "package.json", nullptr},
+    {".parcel-cache", Where::Beside, "package.json", nullptr},
+    {".turbo", Where::Beside, "package.json", nullptr},
+
+    // `go mod vendor` lists what it copied.
+    {"vendor", Where::Inside, "modules.txt", "Go"},
+    // Composer records what it installed.
+    {"vendor", Where::Inside, "composer/installed.json", "Composer"},
+    // Go, Composer and Bundler vendor here, but vendor/ is often committed.
+    {"vendor", Where::BesideIfIgnored, "go.mod", nullptr},
+    {"vendor", Where::BesideIfIgnored, "composer.json", nullptr},
+    {"vendor", Where::BesideIfIgnored, "Gemfile", nullptr},
+    // pub writes the package configuration of a Dart project.
+    {".dart_tool", Where::Inside, "package_config.json", "pub"},
+    {".dart_tool", Where::Beside, "pubspec.yaml", nullptr},
+    // Stack's work folder.
+    {".stack-work", Where::Beside, "stack.yaml", nullptr},
+    // Elm's package folder.
+    {"elm-stuff", Where::Beside, "elm.json", nullptr},
+    // `terraform init` writes the lock file beside and the module list inside.
+    {".terraform", Where::Inside, "modules/modules.json", "Terraform"},
+    {".terraform", Where::Beside, ".terraform.lock.hcl", nullptr},
+
+    // Istanbul (nyc, Jest, c8) writes its reports here.
+    {"coverage", Where::Inside, "coverage-final.json", "Istanbul"},
+    {"coverage", Where::Inside, "lcov.info", "Istanbul"},
+    {"coverage", Where::BesideIfIgnored, "package.json", nullptr},
+    // nyc's raw coverage data.
+    {".nyc_output", Where::Beside, "package.json", nullptr},
+
+    // pytest, mypy and Ruff tag their caches with CACHEDIR.TAG.
+
+    // venv, virtualenv and uv write the environment's configuration.
+    {"venv", Where::Inside, "pyvenv.cfg", "Python"},
+    {".venv", Where::Inside, "pyvenv.cfg", "Python"},
+    // tox keeps its environments beside its configuration.
+    {".tox", Where::Beside, "tox.ini", nullptr},
+    {".tox", Where::BesideIfIgnored, "pyproject.toml", nullptr},
+
+    // Gradle's per-project cache.
+    {".gradle", Where::Beside, "build.gradle", nullptr},
+    {".gradle", Where::Beside, "build.gradle.kts", nullptr},
+    {".gradle", Where::Beside, "settings.gradle", nullptr},
+    {".gradle", Where::Beside, "settings.gradle.kts", nullptr},
+};
+
+// The cache directory tagging convention: the file starts with this line.
+constexpr char kCacheDirSignature[] = "Signature: 8a477f597d28d172789f06886806bc55";
+
+const char* const MADE_BY = "Made by %s";
+const char* const MADE_FROM = "Made from %s beside it";
+const char* const MADE_FROM_IGNORED = "Made from %s beside it and ignored by git";
+const char* const CACHE_TAG = "Tagged as a cache folder";
+const char* const IS_REPOSITORY = "Is a git repository";
+const char* const IS_SUBMODULE = "Is a git submodule";
+const char* const HOLDS_ONE_TRACKED = "Holds one file tracked by git";
+const char* const HOLDS_TRACKED = "Holds %s files tracked by git";
+const char* const NO_SIGN = "No sign of a build tool beside or inside it";
+const char* const NOT_ONLY_BYTECODE = "Holds more than compiled Python files";
+const char* const GIT_UNREADABLE = "Git could not be read";
+const char* const NOT_CHECKED = "Not checked yet";
+const char* const OUT_OF_TIME = "Could not be checked in time";
+
+Verdict verdict(State state, const char* reason, const char* subject = nullptr) {
+  return Verdict{state, reason, subject, 0};
+}
+
+// The git configuration of the user and of the system is never read: it can
+// name programs and trust other users' repositories (safe.directory).
+void init_libgit2() {
+  static const bool ready = [] {
+    git_libgit2_init();
+    for (int level : {GIT_CONFIG_LEVEL_PROGRAMDATA, GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_XDG,
+                      GIT_CONFIG_LEVEL_GLOBAL})
+      git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, "");
+    git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 1);
+    return true;
+  }();
+  (void)ready;
+}
+
+// lstat relative to an open directory, links not followed.
+bool stat_at(int dir, const char* name, struct stat& st) {
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool exists_at(int dir, const char* name) {
+  struct stat st;
+  return stat_at(dir, name, st);
+}
+
+bool regular_file_at(int dir, const char* name) {
+  struct stat st;
+  return stat_at(dir, name, st) && S_ISREG(st.st_mode);
+}
+
+int open_dir(int at, const char* name) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW;
+  const int fd = ::openat(at, name, flags | O_NOATIME);
+  return fd >= 0 ? fd : ::openat(at, name, flags);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+bool valid_cachedir_tag(int dir) {
+  // O_NONBLOCK: a FIFO in its place must not stall the check.
+  Fd fd(::openat(dir, "CACHEDIR.TAG", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  constexpr size_t n = sizeof(kCacheDirSignature) - 1;
+  char buf[n];
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd.get(), buf + got, n - got);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return std::memcmp(buf, kCacheDirSignature, n) == 0;
+}
+
+// Python writes nothing but compiled files into __pycache__; a source file,
+// a folder or anything else there means someone else put it in.
+bool only_compiled_python(int dir) {
+  const int fd = ::dup(dir);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return false;
+  }
+  bool only = true;
+  while (const struct dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    const std::string name = n;
+    if (!(su::ends_with(name, ".pyc") || su::ends_with(name, ".pyo")) || !regular_file_at(dir, n)) {
+      only = false;
+      break;
+    }
+  }
+  ::closedir(d);
+  return only;
+}
+
+bool past(const std::atomic<bool>* cancel, Clock::time_point until, Verdict& out) {
+  if (cancel && cancel->load()) {
+    out = verdict(State::Pending, NOT_CHECKED);
+    return true;
+  }
+  if (Clock::now() >= until) {
+    out = verdict(State::Unknown, OUT_OF_TIME);
+    return true;
+  }
+  return false;
+}
+
+// The entries of a sorted list that lie below `dir` + "/".
+int64_t count_below(const std::vector<std::string>& sorted, const std::string& dir) {
+  const std::string prefix = dir + "/";
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix);
+  int64_t n = 0;
+  for (; it != sorted.end() && it->compare(0, prefix.size(), prefix) == 0; ++it) ++n;
+  return n;
+}
+
+std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Opens the repository whose ".git" sits in `root` and reads its index.
+// Anything unexpected leaves it unreadable: a ".git" owned by another user,
+// a work tree configured elsewhere, a missing or damaged index, an index
+// format libgit2 does not know.
+void load(Repo& repo) {
+  init_libgit2();
+  const std::string dot_git = repo.root + "/.git";
+  struct stat st;
+  if (::lstat(dot_git.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+
+  git_repository* raw = nullptr;
+  // No search upwards, and without GIT_REPOSITORY_OPEN_FROM_ENV the
+  // GIT_DIR-style variables are not consulted.
+  if (git_repository_open_ext(&raw, repo.root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return;
+  repo.handle.reset(raw);
+  const char* workdir = git_repository_workdir(raw);
+  if (!workdir || real_path(workdir) != real_path(repo.root)) return;
+
+  // libgit2 takes a missing index for an empty one; here it means the
+  // tracked files are not known.
+  const std::string index_path = std::string(git_repository_path(raw)) + "index";
+  if (::stat(index_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  git_index* index_raw = nullptr;
+  if (git_repository_index(&index_raw, raw) != 0) return;
+  std::unique_ptr<git_index, decltype(&git_index_free)> index(index_raw, git_index_free);
+  const size_t n = git_index_entrycount(index.get());
+  repo.tracked.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const git_index_entry* e = git_index_get_byindex(index.get(), i);
+    if (!e) return;
+    (e->mode == GIT_FILEMODE_COMMIT ? repo.gitlinks : repo.tracked).emplace_back(e->path);
+  }
+  std::sort(repo.tracked.begin(), repo.tracked.end());
+  std::sort(repo.gitlinks.begin(), repo.gitlinks.end());
+  repo.readable = true;
+}
+
+bool ignored(Repo& repo, const std::string& rel) {
+  std::lock_guard<std::mutex> lock(repo.handle_mutex);
+  int result = 0;
+  return git_ignore_path_is_ignored(&result, repo.handle.get(), rel.c_str()) == 0 && result == 1;
+}
+
+// The path of `dir` inside the repository's work tree.
+std::string relative_to(const Repo& repo, const std::string& dir) {
+  return repo.root == "/" ? dir.substr(1) : dir.substr(repo.root.size() + 1);
+}
+
+// The vetoes that git's view of the folder gives; Unchecked when none holds.
+Verdict git_veto(int fd, const std::string& scan, RepoCache& repos) {
+  if (exists_at(fd, ".git")) return verdict(State::Vetoed, IS_REPOSITORY);
+  const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan));
+  if (!repo) return Verdict{};
+  if (!repo->readable) return verdict(State::Unknown, GIT_UNREADABLE);
+  const std::string rel = relative_to(*repo, scan);
+  if (std::binary_search(repo->gitlinks.begin(), repo->gitlinks.end(), rel))
+    return verdict(State::Vetoed, IS_SUBMODULE);
+  if (const int64_t tracked = count_below(repo->tracked, rel))
+    return Verdict{State::Vetoed, tracked == 1 ? HOLDS_ONE_TRACKED : HOLDS_TRACKED, nullptr, tracked};
+  return Verdict{};
+}
+
+Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string& name, RepoCache& repos) {
+  if (valid_cachedir_tag(fd)) return verdict(State::Proven, CACHE_TAG);
+  if (name == "__pycache__")
+    return only_compiled_python(fd) ? verdict(State::Proven, MADE_BY, "Python")
+                                    : verdict(State::Unproven, NOT_ONLY_BYTECODE);
+  for (const Marker& m : kMarkers) {
+    if (name != m.folder) continue;
+    switch (m.where) {
+      case Where::Inside:
+        if (regular_file_at(fd, m.file)) return verdict(State::Proven, MADE_BY, m.tool);
+        break;
+      case Where::Beside:
+        if (regular_file_at(parent_fd, m.file)) return verdict(State::Proven, MADE_FROM, m.file);
+        break;
+      case Where::BesideIfIgnored:
+        if (!regular_file_at(parent_fd, m.file)) break;
+        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan));
+            repo && repo->readable && ignored(*repo, relative_to(*repo, scan)))
+          return verdict(State::Proven, MADE_FROM_IGNORED, m.file);
+        break;
+    }
+  }
+  return verdict(State::Unproven, NO_SIGN);
+}
+
+}  // namespace
+
+std::string describe(const Verdict& v) {
+  switch (v.state) {
+    case State::Unchecked:
+      return std::string();
+    case State::Pending:
+      return tr(NOT_CHECKED);
+    default:
+      break;
+  }
+  if (v.reason == HOLDS_TRACKED) return I18n::instance().trf(HOLDS_TRACKED, fmt::count(v.count).c_str());
+  if (v.subject) return I18n::instance().trf(v.reason, v.subject);
+  return tr(v.reason);
+}
+
+Verdict timed_out() { return verdict(State::Unknown, OUT_OF_TIME); }
+
+RepoCache::RepoCache() = default;
+RepoCache::~RepoCache() = default;
+
+std::shared_ptr<Repo> RepoCache::enclosing(const std::string& dir) {
+  // Walk up to the nearest folder holding a ".git", remembering the answer
+  // for every folder passed on the way.
+  std::vector<std::string> passed;
+  std::string root;
+  bool known = false;
+  for (std::string d = dir; !d.empty();) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (auto it = m_root_of.find(d); it != m_root_of.end()) {
+        root = it->second;
+        known = true;
+      }
+    }
+    if (known) break;
+    passed.push_back(d);
+    struct stat st;
+    if (::lstat((d == "/" ? std::string("/.git") : d + "/.git").c_str(), &st) == 0) {
+      root = d;
+      break;
+    }
+    if (d == "/") break;
+    d = su::parent_of(d);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string& p : passed) m_root_of.emplace(p, root);
+  }
+  return root.empty() ? nullptr : repo_at(root);
+}
+
+std::shared_ptr<Repo> RepoCache::repo_at(const std::string& root) {
+  std::shared_ptr<Repo> repo;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_ptr<Repo>& slot = m_repos[root];
+    if (!slot) {
+      slot = std::make_shared<Repo>();
+      slot->root = root;
+    }
+    repo = slot;
+  }
+  // The first caller reads the repository; the others wait for it, not for
+  // the cache, so other repositories are served meanwhile.
+  std::lock_guard<std::mutex> lock(repo->handle_mutex);
+  if (!repo->loaded) {
+    load(*repo);
+    repo->loaded = true;
+  }
+  return repo;
+}
+
+Verdict judge(const std::string& path, const std::string& name, RepoCache& repos,
+              const std::atomic<bool>* cancel, Clock::time_point until) {
+  Verdict out;
+  if (past(cancel, until, out)) return out;
+  const std::string scan = to_scan_path(path);
+  const std::string parent = su::parent_of(scan);
+  Fd fd(open_dir(AT_FDCWD, scan.c_str()));
+  Fd parent_fd(open_dir(AT_FDCWD, parent.c_str()));
+  if (fd.get() < 0 || parent_fd.get() < 0) return verdict(State::Unproven, NO_SIGN);
+
+  const Verdict veto = git_veto(fd.get(), scan, repos);
+  if (veto.state != State::Unchecked) return veto;
+  if (past(cancel, until, out)) return out;
+  return proof(fd.get(), parent_fd.get(), scan, name, repos);
+}
+
+Verdict recheck(const std::string& path) {
+  const std::string scan = to_scan_path(path);
+  Fd fd(open_dir(AT_FDCWD, scan.c_str()));
+  if (fd.get() < 0) return verdict(State::Proven, "");  // gone or unreadable: the deletion decides
+  RepoCache fresh;
+  const Verdict veto = git_veto(fd.get(), scan, fresh);
+  return veto.state == State::Unchecked ? verdict(State::Proven, "") : veto;
+}
+
+}  // namespace provenance

@@ -1,0 +1,91 @@
+// Whether a folder the project search found by its name really is the output
+// of a build or dependency tool. A folder called "out" may hold photos, a
+// "dist" or "vendor" may be committed to git: the name alone proves nothing.
+// A verdict needs proof (a file the tool writes inside the folder, a valid
+// CACHEDIR.TAG, or the tool's manifest beside it) and no veto (the folder is
+// a repository, a submodule, or holds files tracked by git). What cannot be
+// told is held back, never taken as harmless.
+//
+// Git is read with libgit2, read-only: nothing a repository's configuration
+// names is ever run, GIT_DIR-style variables are ignored, the user's and the
+// system's git configuration is not read, and a repository owned by another
+// user is not opened. Each repository's index is read once per RepoCache.
+//
+// judge and recheck may run on any thread; one RepoCache serves them all.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace provenance {
+
+enum class State : int {
+  Unchecked = 0,  // not found by name: the category's own safety stands
+  Pending = 1,    // found by name, verdict not arrived yet
+  Proven = 2,     // made by a tool, and nothing speaks against it
+  Unproven = 3,   // no sign of the tool that would have made it
+  Vetoed = 4,     // a repository, a submodule, or holds files tracked by git
+  Unknown = 5,    // git could not be read, or the check ran out of time
+};
+
+struct Verdict {
+  State state = State::Unchecked;
+  // English key, translated when shown; describe() fills in its one %s
+  // from `subject` (the tool or manifest that proves it) or from `count`.
+  const char* reason = "";
+  const char* subject = nullptr;
+  int64_t count = 0;  // files tracked by git, for that veto
+};
+
+// Only unchecked and proven entries may be chosen as safe by a bulk command.
+inline bool selectable_as_safe(const Verdict& v) { return v.state == State::Unchecked || v.state == State::Proven; }
+
+// The line shown under an entry, translated; empty for unchecked entries.
+std::string describe(const Verdict& v);
+
+struct Repo;
+
+// The repositories one scan has read, with the repository each folder lies
+// in. Thread-safe; a repository is opened and its index read on first need.
+class RepoCache {
+ public:
+  RepoCache();
+  ~RepoCache();
+  RepoCache(const RepoCache&) = delete;
+  RepoCache& operator=(const RepoCache&) = delete;
+
+  // The repository whose work tree holds the folder `dir` (a scan path
+  // without a trailing "/"), or null when it lies in none.
+  std::shared_ptr<Repo> enclosing(const std::string& dir);
+
+ private:
+  std::shared_ptr<Repo> repo_at(const std::string& root);
+
+  std::mutex m_mutex;
+  std::unordered_map<std::string, std::string> m_root_of;  // folder -> work tree root, "" for none
+  std::unordered_map<std::string, std::shared_ptr<Repo>> m_repos;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The verdict on the folder at `path` (a display path), found by the project
+// search under the name `name`. Stops early with Pending when `cancel` is
+// raised and with Unknown once `until` has passed.
+Verdict judge(const std::string& path, const std::string& name, RepoCache& repos,
+              const std::atomic<bool>* cancel, Clock::time_point until);
+
+// What a check that ran out of time gives.
+Verdict timed_out();
+
+// The vetoes alone, with the index read afresh: run just before the folder
+// is deleted, since the repository may have changed since the scan. Proven
+// when no veto holds, Unknown when git cannot be read.
+Verdict recheck(const std::string& path);
+
+}  // namespace provenance

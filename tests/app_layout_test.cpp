@@ -1,0 +1,201 @@
+// One whole frame drawn offscreen: the four regions, the toolbar, sidebar
+// and footer targets at their places and mirrored in a right-to-left
+// language, the delete button only with a selection, the published sidebar
+// height, and the window background in both palettes.
+#include <gtest/gtest.h>
+
+#include "app.h"
+#include "i18n.h"
+#include "offscreen.h"
+#include "sample_model.h"
+
+namespace {
+
+using Act = App::Act;
+
+void expect_rect(const RectF& r, float x, float y, float w, float h) {
+  EXPECT_FLOAT_EQ(r.x, x);
+  EXPECT_FLOAT_EQ(r.y, y);
+  EXPECT_FLOAT_EQ(r.w, w);
+  EXPECT_FLOAT_EQ(r.h, h);
+}
+
+TEST(AppLayout, RegionsFollowTheWindowSize) {
+  struct Case {
+    const char* label;
+    int width, height;
+    float sidebar_w, middle_h;
+  } cases[] = {
+      {"default size", 1100, 720, 268, 600},
+      {"600 wide: a third for the sidebar", 600, 720, 204, 600},
+      {"789 wide: the sidebar reaches its widest", 789, 720, 268, 600},
+      {"below 120 high: no middle", 800, 100, 268, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    App app;
+    app.m_cats = realistic_model();
+    const Frame frame = render_frame(app, {c.width, c.height});
+    const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+    expect_rect(app.m_r_toolbar, 0, 0, w, 46);
+    expect_rect(app.m_r_footer, 0, h - 74, w, 74);
+    EXPECT_NEAR(app.m_r_sidebar.w, c.sidebar_w, 0.01);
+    EXPECT_FLOAT_EQ(app.m_r_sidebar.h, c.middle_h);
+    EXPECT_FLOAT_EQ(app.m_r_content.x, app.m_r_sidebar.w);
+    EXPECT_NEAR(app.m_r_content.w, w - c.sidebar_w, 0.01);
+    EXPECT_FLOAT_EQ(app.m_r_content.y, 46);
+    // Toolbar and footer are there whatever the height; the middle only with room.
+    EXPECT_NE(frame.find(Act::About), nullptr);
+    EXPECT_EQ(frame.find(Act::SelectOverview) != nullptr, c.middle_h > 0);
+    EXPECT_EQ(frame.find(Act::TopConsumer) != nullptr, c.middle_h > 0);
+  }
+}
+
+TEST(AppLayout, ToolbarButtonsLineUpFromTheEndEdge) {
+  App app;
+  const Frame frame = render_frame(app);
+  const App::HitTarget* about = frame.find(Act::About);
+  const App::HitTarget* settings = frame.find(Act::AppMenu);
+  const App::HitTarget* rescan = frame.find(Act::Rescan);
+  ASSERT_TRUE(about && settings && rescan);
+  EXPECT_NEAR(about->rect.x + about->rect.w, 1100 - 13.2, 0.01);
+  EXPECT_NEAR(settings->rect.x + settings->rect.w, about->rect.x - 8, 0.01);
+  EXPECT_NEAR(rescan->rect.x + rescan->rect.w, settings->rect.x - 8, 0.01);
+  for (const App::HitTarget* t : {about, settings, rescan}) {
+    EXPECT_FLOAT_EQ(t->rect.y, 8);
+    EXPECT_FLOAT_EQ(t->rect.h, 30);
+  }
+  EXPECT_EQ(frame.find(Act::CancelScan), nullptr);
+}
+
+TEST(AppLayout, TheScanButtonCancelsWhileAScanOrACleanRuns) {
+  for (bool cleaning : {false, true}) {
+    SCOPED_TRACE(cleaning ? "clean" : "scan");
+    App app;
+    (cleaning ? app.m_cleaning : app.m_scanning) = true;
+    const Frame frame = render_frame(app);
+    EXPECT_NE(frame.find(Act::CancelScan), nullptr) << "faded during a clean, but still registered";
+    EXPECT_EQ(frame.find(Act::Rescan), nullptr);
+  }
+}
+
+TEST(AppLayout, RightToLeftMirrorsTheChrome) {
+  App ltr_app, rtl_app;
+  ltr_app.m_cats = rtl_app.m_cats = realistic_model();
+  const Frame ltr = render_frame(ltr_app, {1100, 720, "en"});
+  const Frame rtl = render_frame(rtl_app, {1100, 720, "ar"});
+  EXPECT_TRUE(rtl_app.m_rtl);
+  EXPECT_FALSE(ltr_app.m_rtl);
+
+  // The sidebar's entries at the right edge, the overview entry first.
+  const App::HitTarget* overview = rtl.find(Act::SelectOverview);
+  ASSERT_NE(overview, nullptr);
+  expect_rect(overview->rect, 1100 - 8 - 248, 54, 248, 46);
+  expect_rect(ltr.find(Act::SelectOverview)->rect, 8, 54, 248, 46);
+  for (const App::HitTarget& t : rtl.targets) {
+    if (t.act == Act::SelectCategory) {
+      EXPECT_GE(t.rect.x, 1100 - 268);
+    }
+  }
+
+  // Toolbar buttons start from the left edge.
+  const App::HitTarget* about = rtl.find(Act::About);
+  ASSERT_NE(about, nullptr);
+  EXPECT_NEAR(about->rect.x, 13.2, 0.01);
+  // The footer's delete button sits at the left.
+  const App::HitTarget* clean = rtl.find(Act::Clean);
+  ASSERT_NE(clean, nullptr);
+  EXPECT_NEAR(clean->rect.x, 22, 0.01);
+  EXPECT_NEAR(ltr.find(Act::Clean)->rect.x + ltr.find(Act::Clean)->rect.w, 1100 - 22, 0.01);
+
+  // The sidebar's edge line is on its inner side: left of the sidebar in
+  // right-to-left, right of it otherwise.
+  const Palette light = Palette::light();
+  EXPECT_LT(colour_distance(rtl.pixel(1100 - 268, 400), light.divider), 4);
+  EXPECT_LT(colour_distance(ltr.pixel(267, 400), light.divider), 4);
+}
+
+TEST(AppLayout, TheDeleteButtonAnswersOnlyWithASelection) {
+  App app;
+  app.m_cats = realistic_model();
+  Frame frame = render_frame(app);
+  const App::HitTarget* clean = frame.find(Act::Clean);
+  ASSERT_NE(clean, nullptr);
+  EXPECT_FLOAT_EQ(clean->rect.y, 646 + (74 - 36) / 2.0f);
+  EXPECT_FLOAT_EQ(clean->rect.h, 36);
+
+  for (CatState& cat : app.m_cats)
+    for (Item& item : cat.items) item.selected = false;
+  frame = render_frame(app);
+  EXPECT_EQ(frame.find(Act::Clean), nullptr);
+}
+
+TEST(AppLayout, SidebarPublishesItsFullHeightAndRegistersOnlyVisibleRows) {
+  App app;
+  app.m_cats = realistic_model();
+  app.m_manual.push_back(sample_item("/home/dev/locked", 10));
+  render_frame(app);
+  double expected = 8 + 50 + 50;  // overview and manual entries
+  {
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    for (const App::VisibleGroup& g : app.visible_groups()) expected += 26 + 46.0 * g.categories.size() + 6;
+  }
+  expected += 10;
+  EXPECT_DOUBLE_EQ(app.m_sidebar_height, expected);
+  EXPECT_GT(app.m_sidebar_height, app.m_r_sidebar.h) << "the sample is long enough to scroll";
+
+  app.m_sidebar_scroll = app.m_sidebar_height - app.m_r_sidebar.h;
+  const Frame scrolled = render_frame(app);
+  EXPECT_DOUBLE_EQ(app.m_sidebar_height, expected) << "scrolling does not change the height";
+  EXPECT_EQ(scrolled.find(Act::SelectOverview), nullptr) << "scrolled out of sight";
+  int rows = 0;
+  for (const App::HitTarget& t : scrolled.targets) {
+    if (t.act != Act::SelectCategory) continue;
+    ++rows;
+    EXPECT_GE(t.rect.y, app.m_r_sidebar.y);
+    EXPECT_LE(t.rect.y + t.rect.h, app.m_r_sidebar.y + app.m_r_sidebar.h);
+  }
+  EXPECT_GT(rows, 5);
+  EXPECT_LT(rows, static_cast<int>(app.m_cats.size()));
+}
+
+TEST(AppLayout, SidebarRowsCarryTheirCategoryIndex) {
+  App app;
+  app.m_cats = realistic_model();
+  const Frame frame = render_frame(app);
+  // Android holds the largest category, System images, index 0 in the model.
+  const App::HitTarget* images = frame.find(Act::SelectCategory, 0);
+  ASSERT_NE(images, nullptr);
+  int categories = 0;
+  for (const App::HitTarget& t : frame.targets)
+    if (t.act == Act::SelectCategory) ++categories;
+  EXPECT_GT(categories, 8);
+}
+
+TEST(AppLayout, WindowBackgroundFollowsThePalette) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    App app;
+    const Frame frame = render_frame(app, {1100, 720, "en", dark});
+    const Palette palette = Palette::for_theme(dark);
+    // Beside the empty-state picture, inside the content region.
+    EXPECT_EQ(colour_distance(frame.pixel(300, 80), palette.window), 0);
+    EXPECT_EQ(colour_distance(frame.pixel(100, 30), palette.bar), 0) << "the toolbar";
+    EXPECT_EQ(colour_distance(frame.pixel(300, 46), palette.divider), 0) << "the toolbar's hairline";
+  }
+}
+
+TEST(AppLayout, ScrollIndicatorShowsOnlyWhenTheContentIsTaller) {
+  App app;
+  app.m_cats = realistic_model();
+  Frame frame = render_frame(app);
+  ASSERT_GT(app.m_content_height, app.m_r_content.h);
+  const Palette light = Palette::light();
+  // The thumb at the top of its track, 8 pixels from the end edge.
+  EXPECT_GT(colour_distance(frame.pixel(1100 - 6, 46 + 10), light.window), 10);
+  App empty;
+  frame = render_frame(empty);
+  EXPECT_EQ(colour_distance(frame.pixel(1100 - 6, 46 + 10), light.window), 0);
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// Verdicts on folders found by name, on real trees and real git
+// repositories: tool outputs with their markers against look-alikes, and the
+// repositories git cannot be trusted to describe.
+#include "provenance.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+#include "i18n.h"
+#include "temp_home.h"
+#include "git_repo.h"
+
+namespace {
+
+using provenance::State;
+
+constexpr char kTag[] = "Signature: 8a477f597d28d172789f06886806bc55\n# a cache directory tag\n";
+
+provenance::Verdict judge(const std::string& path, provenance::RepoCache& repos) {
+  return provenance::judge(path, path.substr(path.rfind('/') + 1), repos, nullptr,
+                           provenance::Clock::now() + std::chrono::seconds(30));
+}
+
+provenance::Verdict judge(const std::string& path) {
+  provenance::RepoCache repos;
+  return judge(path, repos);
+}
+
+const char* state_name(State s) {
+  switch (s) {
+    case State::Unchecked:
+      return "Unchecked";
+    case State::Pending:
+      return "Pending";
+    case State::Proven:
+      return "Proven";
+    case State::Unproven:
+      return "Unproven";
+    case State::Vetoed:
+      return "Vetoed";
+    case State::Unknown:
+      return "Unknown";
+  }
+  return "?";
+}
+
+void chown_tree(const std::string& root, uid_t uid) {
+  static uid_t owner;
+  owner = uid;
+  ::nftw(
+      root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::lchown(p, owner, owner); }, 16,
+      FTW_PHYS);
+}
+
+class ProvenanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { I18n::instance().set_language("en"); }
+  TempHome home;
+};
+
+struct Case {
+  const char* label;
+  std::function<void(const TempHome&)> build;  // makes the tree under "p"
+  const char* entry;                            // the folder judged, below the home
+  State state;
+  const char* reason;
+};
+
+TEST_F(ProvenanceTest, ToolOutputsAreProvenAndLookAlikesAreHeld) {
+  const Case cases[] = {
+      {"a CMake build tree", [](const TempHome& h) { h.write("p/build/CMakeCache.txt"); }, "p/build", State::Proven,
+       "Made by CMake"},
+      {"Cargo's target beside Cargo.toml",
+       [](const TempHome& h) {
+         h.write("p/Cargo.toml");
+         h.write("p/target/debug/app");
+       },
+       "p/target", State::Proven, "Made from Cargo.toml beside it"},
+      {"Maven's target beside pom.xml",
+       [](const TempHome& h) {
+         h.write("p/pom.xml");
+         h.write("p/target/classes/A.class");
+       },
+       "p/target", State::Proven, "Made from pom.xml beside it"},
+      {"node_modules with npm's hidden lockfile", [](const TempHome& h) { h.write("p/node_modules/.package-lock.json"); },
+       "p/node_modules", State::Proven, "Made by npm"},
+      {"node_modules beside package.json",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         h.write("p/node_modules/left-pad/index.js");
+       },
+       "p/node_modules", State::Proven, "Made from package.json beside it"},
+      {"a venv", [](const TempHome& h) { h.write("p/venv/pyvenv.cfg", "home = /usr/bin\n"); }, "p/venv", State::Proven,
+       "Made by Python"},
+      {"a venv without pyvenv.cfg", [](const TempHome& h) { h.write("p/venv/notes.txt"); }, "p/venv",
+       State::Unproven, "No sign of a build tool beside or inside it"},
+      {"a Go vendor folder", [](const TempHome& h) { h.write("p/vendor/modules.txt"); }, "p/vendor", State::Proven,
+       "Made by Go"},
+      {"Gradle's build beside build.gradle",
+       [](const TempHome& h) {
+         h.write("p/build.gradle");
+         h.mkdir("p/build/classes");
+       },
+       "p/build", State::Proven, "Made from build.gradle beside it"},
+      {"a valid CACHEDIR.TAG", [](const TempHome& h) { h.write("p/.pytest_cache/CACHEDIR.TAG", kTag); },
+       "p/.pytest_cache", State::Proven, "Tagged as a cache folder"},
+      {"a CACHEDIR.TAG with the wrong signature",
+       [](const TempHome& h) { h.write("p/.mypy_cache/CACHEDIR.TAG", "Signature: 0000\n"); }, "p/.mypy_cache",
+       State::Unproven, "No sign of a build tool beside or inside it"},
+      {"a CACHEDIR.TAG that is a folder", [](const TempHome& h) { h.mkdir("p/.ruff_cache/CACHEDIR.TAG"); },
+       "p/.ruff_cache", State::Unproven, "No sign of a build tool beside or inside it"},
+      {"__pycache__ with compiled files only",
+       [](const TempHome& h) {
+         h.write("p/__pycache__/a.cpython-311.pyc");
+         h.write("p/__pycache__/a.cpython-311.opt-1.pyc");
+       },
+       "p/__pycache__", State::Proven, "Made by Python"},
+      {"__pycache__ holding a .py file",
+       [](const TempHome& h) {
+         h.write("p/__pycache__/a.cpython-311.pyc");
+         h.write("p/__pycache__/keep.py");
+       },
+       "p/__pycache__", State::Unproven, "Holds more than compiled Python files"},
+      {"a photo folder called out",
+       [](const TempHome& h) {
+         h.write("p/out/IMG_0001.jpg");
+         h.write("p/out/IMG_0002.jpg");
+       },
+       "p/out", State::Unproven, "No sign of a build tool beside or inside it"},
+      {"a dist beside package.json outside any repository",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         h.write("p/dist/app.js");
+       },
+       "p/dist", State::Unproven, "No sign of a build tool beside or inside it"},
+      {"an ignored dist beside package.json",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         h.write("p/.gitignore", "/dist\n");
+         h.write("p/dist/app.js");
+         git_commit_all(h.path("p"));
+       },
+       "p/dist", State::Proven, "Made from package.json beside it and ignored by git"},
+      {"an un-ignored dist beside package.json",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         git_commit_all(h.path("p"));
+         h.write("p/dist/app.js");
+       },
+       "p/dist", State::Unproven, "No sign of a build tool beside or inside it"},
+      {"a tracked dist",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         h.write("p/dist/app.js");
+         h.write("p/dist/app.css");
+         git_commit_all(h.path("p"));
+       },
+       "p/dist", State::Vetoed, "Holds 2 files tracked by git"},
+      {"a tracked Go vendor folder, markers and all",
+       [](const TempHome& h) {
+         h.write("p/go.mod", "module x\n");
+         h.write("p/vendor/modules.txt");
+         h.write("p/vendor/github.com/a/b/b.go");
+         h.write("p/vendor/github.com/a/b/c.go");
+         git_commit_all(h.path("p"));
+       },
+       "p/vendor", State::Vetoed, "Holds 3 files tracked by git"},
+      {"one tracked file among generated ones",
+       [](const TempHome& h) {
+         h.write("p/.gitignore", "build/\n");
+         h.write("p/build/README.md");
+         git_commit_all(h.path("p"));
+         git(h.path("p"), "add -f build/README.md");
+         h.write("p/build/CMakeCache.txt");
+         h.write("p/build/main.o");
+       },
+       "p/build", State::Vetoed, "Holds one file tracked by git"},
+      {"a tracked file in a repository further up",
+       [](const TempHome& h) {
+         h.write("p/sub/deep/target/notes.txt");
+         h.write("p/sub/deep/Cargo.toml");
+         git_commit_all(h.path("p"));
+       },
+       "p/sub/deep/target", State::Vetoed, "Holds one file tracked by git"},
+      {"a dist that is itself a repository",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         h.write("p/dist/index.html");
+         git_commit_all(h.path("p/dist"));
+       },
+       "p/dist", State::Vetoed, "Is a git repository"},
+      {"a checked-out submodule",
+       [](const TempHome& h) {
+         h.write("p/vendor/.git", "gitdir: ../.git/modules/vendor\n");
+         h.write("p/vendor/modules.txt");
+       },
+       "p/vendor", State::Vetoed, "Is a git repository"},
+      {"a submodule that is not checked out",
+       [](const TempHome& h) {
+         h.write("p/README.md");
+         git_commit_all(h.path("p"));
+         git(h.path("p"), "update-index --add --cacheinfo 160000,1111111111111111111111111111111111111111,build");
+         h.write("p/build.gradle");
+         h.mkdir("p/build");
+       },
+       "p/build", State::Vetoed, "Is a git submodule"},
+      {"a broken index",
+       [](const TempHome& h) {
+         h.write("p/Cargo.toml");
+         h.write("p/target/debug/app");
+         h.write("p/src/main.rs");
+         git_commit_all(h.path("p"));
+         ASSERT_EQ(::truncate(h.path("p/.git/index").c_str(), 40), 0);
+       },
+       "p/target", State::Unknown, "Git could not be read"},
+      {"a missing index",
+       [](const TempHome& h) {
+         h.write("p/Cargo.toml");
+         h.write("p/target/debug/app");
+         git_commit_all(h.path("p"));
+         ASSERT_EQ(::unlink(h.path("p/.git/index").c_str()), 0);
+       },
+       "p/target", State::Unknown, "Git could not be read"},
+      {"an index split in two, which libgit2 does not read",
+       [](const TempHome& h) {
+         h.write("p/Cargo.toml");
+         h.write("p/src/main.rs");
+         git_commit_all(h.path("p"));
+         git(h.path("p"), "update-index --split-index");
+         h.write("p/target/debug/app");
+       },
+       "p/target", State::Unknown, "Git could not be read"},
+      {"a repository whose work tree is configured elsewhere",
+       [](const TempHome& h) {
+         h.write("p/Cargo.toml");
+         h.mkdir("p/target");
+         git_commit_all(h.path("p"));
+         git(h.path("p"), "config core.worktree " + h.path("elsewhere"));
+       },
+       "p/target", State::Unknown, "Git could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    remove_tree(home.path("p"));
+    c.build(home);
+    if (::testing::Test::HasFatalFailure()) return;
+    const provenance::Verdict v = judge(home.path(c.entry));
+    EXPECT_STREQ(state_name(v.state), state_name(c.state));
+    EXPECT_EQ(provenance::describe(v), c.reason);
+  }
+}
+
+TEST_F(ProvenanceTest, ARepositoryOwnedByAnotherUserIsNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the repository away";
+  home.write("p/package.json", "{}");
+  home.write("p/.gitignore", "/dist\n");
+  home.write("p/dist/app.js");
+  git_commit_all(home.path("p"));
+  ASSERT_EQ(judge(home.path("p/dist")).state, State::Proven);  // the same tree, readable
+  chown_tree(home.path("p/.git"), 65534);
+  const provenance::Verdict v = judge(home.path("p/dist"));
+  EXPECT_STREQ(state_name(v.state), "Unknown");
+  EXPECT_EQ(provenance::describe(v), "Git could not be read");
+}
+
+TEST_F(ProvenanceTest, TheEnvironmentDoesNotPointGitElsewhere) {
+  // A decoy repository that tracks nothing, named by every variable the git
+  // program obeys; the verdict still comes from the repository around dist.
+  home.write("decoy/README");
+  git_commit_all(home.path("decoy"));
+  home.write("p/package.json", "{}");
+  home.write("p/dist/app.js");
+  git_commit_all(home.path("p"));
+  set_env("GIT_DIR", home.path("decoy/.git").c_str());
+  set_env("GIT_WORK_TREE", home.path("decoy").c_str());
+  set_env("GIT_INDEX_FILE", home.path("decoy/.git/index").c_str());
+  set_env("GIT_CEILING_DIRECTORIES", home.path("").c_str());
+  const provenance::Verdict v = judge(home.path("p/dist"));
+  for (const char* var : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CEILING_DIRECTORIES"})
+    set_env(var, nullptr);
+  EXPECT_STREQ(state_name(v.state), "Vetoed");
+  EXPECT_EQ(provenance::describe(v), "Holds one file tracked by git");
+}
+
+TEST_F(ProvenanceTest, TheUsersGitConfigurationIsNotRead) {
+  // A global excludes file that ignores dist would prove it; only the
+  // repository's own rules count.
+  home.write(".config/git/ignore", "dist/\n");
+  home.write(".gitconfig", "[core]\n\texcludesFile = " + home.path(".config/git/ignore") + "\n");
+  home.write("p/package.json", "{}");
+  git_commit_all(home.path("p"));
+  home.write("p/dist/app.js");
+  EXPECT_STREQ(state_name(judge(home.path("p/dist")).state), "Unproven");
+}
+
+TEST_F(ProvenanceTest, ARecheckSeesFilesTrackedSinceTheScan) {
+  home.write("p/package.json", "{}");
+  home.write("p/.gitignore", "/dist\n");
+  home.write("p/dist/app.js");
+  git_commit_all(home.path("p"));
+  provenance::RepoCache scan;
+  ASSERT_EQ(judge(home.path("p/dist"), scan).state, State::Proven);
+  EXPECT_EQ(provenance::recheck(home.path("p/dist")).state, State::Proven);
+
+  git(home.path("p"), "add -f dist/app.js");
+  // The scan's cache keeps the index it read; the recheck reads it again.
+  EXPECT_EQ(judge(home.path("p/dist"), scan).state, State::Proven);
+  const provenance::Verdict again = provenance::recheck(home.path("p/dist"));
+  EXPECT_STREQ(state_name(again.state), "Vetoed");
+  EXPECT_EQ(provenance::describe(again), "Holds one file tracked by git");
+}
+
+TEST_F(ProvenanceTest, ACheckStopsWhenCancelledOrOutOfTime) {
+  home.write("p/build/CMakeCache.txt");
+  provenance::RepoCache repos;
+  const std::atomic<bool> raised{true};
+  EXPECT_EQ(provenance::judge(home.path("p/build"), "build", repos, &raised, provenance::Clock::now() + std::chrono::seconds(30)).state,
+            State::Pending);
+  const provenance::Verdict late =
+      provenance::judge(home.path("p/build"), "build", repos, nullptr, provenance::Clock::now() - std::chrono::seconds(1));
+  EXPECT_EQ(late.state, State::Unknown);
+  EXPECT_EQ(provenance::describe(late), "Could not be checked in time");
+}
+
+TEST_F(ProvenanceTest, ManyThreadsShareOneCacheAndOneIndexRead) {
+  // Twelve entries in one repository, half tracked, judged by six threads at
+  // once: every verdict is the one a lone thread gives.
+  for (int i = 0; i < 12; ++i) {
+    const std::string dir = "p/m" + std::to_string(i);
+    home.write(dir + "/package.json", "{}");
+    home.write(dir + "/dist/app.js");
+  }
+  home.write("p/.gitignore", "dist/\n");
+  git_commit_all(home.path("p"));
+  for (int i = 0; i < 12; i += 2) git(home.path("p"), "add -f m" + std::to_string(i) + "/dist/app.js");
+
+  provenance::RepoCache repos;
+  std::vector<State> states(12);
+  std::vector<std::thread> threads;
+  std::atomic<int> next{0};
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&] {
+      for (int i; (i = next.fetch_add(1)) < 12;)
+        states[i] = judge(home.path("p/m" + std::to_string(i) + "/dist"), repos).state;
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 12; ++i)
+    EXPECT_STREQ(state_name(states[i]), i % 2 == 0 ? "Vetoed" : "Proven") << "m" << i;
+}
+
+}  // namespace
