@@ -376,6 +376,7 @@ class App {
   std::vector<std::string> m_failed_paths;  // guarded by m_mutex
   bool m_failed_dialog_pending = false;     // guarded by m_mutex
   std::vector<Item> m_manual;               // guarded by m_mutex
+  int64_t m_last_freed = 0;                 // space the last clean gave back; guarded by m_mutex
 
   // Scan orchestration (app_scan.cpp): the scan thread lists and measures the
   // categories one after the other, each entry on one of a few size workers.

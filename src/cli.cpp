@@ -173,16 +173,16 @@ void print_help() {
   print_synopsis(stdout);
   std::string text = std::string(tr("Without options, the window opens.")) + "\n\n";
   const std::pair<const char*, const char*> rows[] = {
-      {"--list", "List what a scan finds, largest first, with the totals"},
-      {"--json", "Print the list as one JSON document"},
-      {"--category ID", "Scan only this category (may be repeated)"},
-      {"--projects DIR", "Look for project folders in this folder"},
-      {"--delete PATH...", "Delete these paths permanently"},
-      {"--delete-safe ID...", "Delete the Safe entries of these categories, never the newest kept version"},
-      {"--yes", "Do not ask before deleting"},
-      {"--dry-run", "Show what would happen and change nothing"},
-      {"--help", "Show this help"},
-      {"--version", "Show the version"},
+      {"--list", tr_noop("List what a scan finds, largest first, with the totals")},
+      {"--json", tr_noop("Print the list as one JSON document")},
+      {"--category ID", tr_noop("Scan only this category (may be repeated)")},
+      {"--projects DIR", tr_noop("Look for project folders in this folder")},
+      {"--delete PATH...", tr_noop("Delete these paths permanently")},
+      {"--delete-safe ID...", tr_noop("Delete the Safe entries of these categories, never the newest kept version")},
+      {"--yes", tr_noop("Do not ask before deleting")},
+      {"--dry-run", tr_noop("Show what would happen and change nothing")},
+      {"--help", tr_noop("Show this help")},
+      {"--version", tr_noop("Show the version")},
   };
   size_t width = 0;
   for (const auto& [option, key] : rows) width = std::max(width, std::strlen(option));
@@ -482,17 +482,20 @@ bool confirmed() {
 }
 
 // What became of each target, in the targets' order: nothing when it went,
-// else the translated reason it stayed.
-using Outcomes = std::vector<std::optional<std::string>>;
+// else the translated reason it stayed; and the disk space given back.
+struct Outcomes {
+  std::vector<std::optional<std::string>> reasons;
+  int64_t freed = 0;
+};
 using Deleter = std::function<Outcomes()>;
 
 void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count) {
   std::vector<std::pair<std::string, const Target*>> plan;
   for (const Target& t : targets) plan.emplace_back(t.refusal ? tr(t.refusal) : tr("Would be deleted"), &t);
   print_outcomes(stream, plan);
-  write_out(stream,
-            I18n::instance().trf("%s item(s) · %s", fmt::count(count).c_str(), fmt::bytes(total_of(targets)).c_str()) +
-                "\n");
+  write_out(stream, I18n::instance().trnf("%s item · %s", "%s items · %s", count, fmt::count(count).c_str(),
+                                          fmt::bytes(total_of(targets)).c_str()) +
+                        "\n");
 }
 
 // Deletes the targets with deleter, after the confirmation the options call
@@ -517,21 +520,14 @@ int delete_targets(const std::vector<Target>& targets, const Options& o, const D
 
   const Outcomes outcomes = deleter();
   std::vector<std::pair<std::string, const Target*>> rows;
-  int64_t freed = 0;
   bool failed = false;
   for (size_t i = 0; i < targets.size(); ++i) {
-    const Target& t = targets[i];
-    const std::optional<std::string>& reason = i < outcomes.size() ? outcomes[i] : std::optional<std::string>();
-    if (reason) {
-      failed = true;
-      rows.emplace_back(*reason, &t);
-      continue;
-    }
-    rows.emplace_back(tr("Deleted"), &t);
-    if (t.size > 0) freed += t.size;
+    const std::optional<std::string>& reason = outcomes.reasons[i];
+    failed = failed || reason.has_value();
+    rows.emplace_back(reason ? *reason : std::string(tr("Deleted")), &targets[i]);
   }
   print_outcomes(stdout, rows);
-  write_out(stdout, I18n::instance().trf("%s freed", fmt::bytes(freed).c_str()) + "\n");
+  write_out(stdout, I18n::instance().trf("%s freed", fmt::bytes(outcomes.freed).c_str()) + "\n");
   return failed ? EXIT_FAILED : EXIT_DONE;
 }
 
@@ -549,15 +545,16 @@ int delete_paths(const Options& o) {
     const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
     // Each path is in deleted or in failed, both in input order.
     Outcomes outcomes;
+    outcomes.freed = result.freed;
     size_t next_deleted = 0, next_failed = 0;
     for (const Target& t : targets) {
       if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
         ++next_deleted;
-        outcomes.emplace_back();
+        outcomes.reasons.emplace_back();
       } else if (next_failed < result.failed.size() && result.failed[next_failed] == t.path) {
-        outcomes.emplace_back(result.failed_reasons[next_failed++]);
+        outcomes.reasons.emplace_back(result.failed_reasons[next_failed++]);
       } else {
-        outcomes.emplace_back(tr("The item could not be moved"));
+        outcomes.reasons.emplace_back(tr("The item could not be deleted"));
       }
     }
     return outcomes;
@@ -592,17 +589,18 @@ int delete_safe(const Options& o) {
     for (const CatState& cat : app.m_cats)
       for (const Item& item : cat.items) remaining.insert(item.path);
     Outcomes outcomes;
+    outcomes.freed = app.m_last_freed;
     for (const Target& t : targets) {
       if (!remaining.count(t.path)) {
-        outcomes.emplace_back();
+        outcomes.reasons.emplace_back();
         continue;
       }
       const auto manual = std::find_if(app.m_manual.begin(), app.m_manual.end(),
                                        [&](const Item& item) { return item.path == t.path; });
       if (manual != app.m_manual.end())
-        outcomes.emplace_back(manual->detail);
+        outcomes.reasons.emplace_back(manual->detail);
       else
-        outcomes.emplace_back(tr(t.refusal ? t.refusal : "The item could not be moved"));
+        outcomes.reasons.emplace_back(tr(t.refusal ? t.refusal : tr_noop("The item could not be deleted")));
     }
     return outcomes;
   });
