@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev
   gettext
   xvfb xauth xdotool wmctrl openbox x11-utils imagemagick
-  dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0
+  dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-gdkpixbuf-2.0
   # Every script of the interface languages: Latin, Greek and Cyrillic
   # (DejaVu, Noto), Arabic, Hebrew, Devanagari, Bengali and Thai (Noto core
   # and UI), CJK, and the monospace family of sizes and counts.
