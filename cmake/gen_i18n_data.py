@@ -12,7 +12,7 @@ language. Each PO file names its forms in the Plural-Forms header; the rule
 there is parsed here, checked, and written out as a C++ function, so nothing
 is interpreted while the program runs. A form that only one number ever
 takes (Arabic 0, 1 and 2, or the "one" of most languages) may leave out the
-number when the text holds no other directive.
+number when the text holds no other directive; so may the English singular.
 Any fault stops the build with file, line and reason.
 
 Usage: gen_i18n_data.py PO_DIR OUTPUT_HEADER
@@ -385,7 +385,9 @@ def read_keys(pot_path):
         if e.msgid_plural is None:
             plain.append(e.msgid)
             continue
-        if directives(e.msgid_plural, where) != found:
+        # English may spell its one number out ("Holds one file").
+        wanted = directives(e.msgid_plural, where)
+        if found != wanted and not (not found and len(wanted) == 1):
             raise PoError(f"{where}: the plural {e.msgid_plural!r} must hold the same % directives as {e.msgid!r}")
         plural[e.msgid] = e.msgid_plural
     if not plain:
@@ -507,7 +509,7 @@ def read_translations(po_path, code, keys):
                 continue
             if "fuzzy" in e.flags:
                 continue
-            wanted = directives(key, where)
+            wanted = directives(e.msgid_plural, where)
             for index in range(count):
                 problems += check_text(e.forms[index], key, wanted, f"{where} (msgstr[{index}])", code,
                                        may_drop_number=index in single)

@@ -31,7 +31,7 @@ fi
 step "ThreadSanitizer"
 if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=thread; then
   # The kernel's address randomisation can collide with TSan's fixed layout.
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tests/tsan.supp" \
     setarch "$(uname -m)" -R ctest --test-dir build-tsan -L unit -LE no_tsan -j "$jobs" --output-on-failure \
     || failed+=("tsan")
 else

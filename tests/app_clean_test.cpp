@@ -381,10 +381,12 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   const std::string podman_before = listing(home.path(podman));
   const std::string docker_before = listing(home.path(".local/share/docker"));
 
-  app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
-  ASSERT_EQ(app.m_cats.size(), 3u);
+  // Scanned in the child as well: a process that forks once its walks have
+  // started threads cannot start new ones in the child under every toolchain.
   const std::string report = run_as_nobody([&] {
     std::ostringstream out;
+    app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
+    out << "categories " << app.m_cats.size() << "\n";
     clean_selection(app);
     std::set<std::string> manual;  // entries of equal size have no defined order
     for (const Item& m : app.m_manual) manual.insert(m.path.substr(home.root().size()) + " | " + m.detail);
@@ -396,6 +398,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   });
 
   EXPECT_EQ(report,
+            "categories 3\n"
             "manual /.local/share/containers/storage/overlay | Use podman system reset\n"
             "manual /.local/share/containers/storage/overlay-images | Use podman system reset\n"
             "manual /.local/share/containers/storage/volumes | Use podman system reset\n"

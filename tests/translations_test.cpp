@@ -35,7 +35,8 @@ TEST(TranslationsTest, EveryLanguageIsCompleteAndKeepsThePlaceholders) {
 
 // A text holding a count has a translation for every plural form of every
 // language. A form only one number takes (Arabic's 0, 1 and 2, Hebrew's 1
-// and 2) may spell the number out instead of holding its one directive.
+// and 2, the English singular) may spell the number out instead of holding
+// its one directive.
 TEST(TranslationsTest, EveryPluralFormIsTranslatedKeepingThePlaceholders) {
   ASSERT_GT(i18n_data::PLURAL_KEY_COUNT, 0);
   for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
@@ -47,8 +48,9 @@ TEST(TranslationsTest, EveryPluralFormIsTranslatedKeepingThePlaceholders) {
       numbers_of_form[form].insert(n);
     }
     for (int i = 0; i < i18n_data::PLURAL_KEY_COUNT; ++i) {
-      const char* key = i18n_data::PLURAL_KEYS[i];
-      EXPECT_EQ(directives(i18n_data::PLURAL_KEYS_PLURAL[i]), directives(key)) << key;
+      const char* key = i18n_data::PLURAL_KEYS_PLURAL[i];
+      const std::vector<std::string> singular = directives(i18n_data::PLURAL_KEYS[i]);
+      EXPECT_TRUE(singular == directives(key) || (singular.empty() && directives(key).size() == 1)) << key;
       for (int form = 0; form < lang.plural_count; ++form) {
         const char* value = lang.plural_values[i * lang.plural_count + form];
         ASSERT_NE(value, nullptr) << lang.code << ": " << key;
