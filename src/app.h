@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -501,6 +502,20 @@ class App {
  private:
   void run_action(Act act, int index);
 };
+
+// Runs the body of a GTK callback. An exception (std::bad_alloc while
+// building a string, say) must not unwind through GTK's C frames: it stops
+// here with a warning on standard error and the program carries on.
+template <typename Body>
+void at_c_edge(const char* what, Body&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    g_warning("%s: %s", what, e.what());
+  } catch (...) {
+    g_warning("%s: unknown exception", what);
+  }
+}
 
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
