@@ -222,8 +222,10 @@ void App::draw_settings() {
   heading("Projects folder", 124);
   const std::string choose = tr("Choose …");
   const double choose_w = measure_text(choose, Font::Body) + 26;
-  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, w - 150)), Font::Mono,
-             rect_of(left, y0 + 144, w - 150, 20), m_palette.text, 1);
+  // Where "Choose …" is long the path yields to it.
+  const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
+  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, path_w)), Font::Mono,
+             rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
   note("Where node_modules, venv and build folders are looked for.", 168, m_palette.secondary);
 
