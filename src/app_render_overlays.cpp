@@ -134,6 +134,8 @@ void App::draw_dialog() {
       draw_closing_button(button, it->label);
     } else {
       fill_round_rect(button, BUTTON_ROUNDING, m_palette.control, 1);
+      if (m_hover_act == Act::DialogButton && m_hover_index == it->id)
+        fill_round_rect(button, BUTTON_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(button, BUTTON_ROUNDING, m_palette.control_edge, 1, 1);
       draw_label_center(it->label, Font::Body, button, m_palette.text, 1);
     }
@@ -271,6 +273,8 @@ void App::draw_theme_options(double x, double y) {
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.accent, 1, 1);
     } else {
       fill_round_rect(r, FIELD_ROUNDING, m_palette.control, 1);
+      if (m_hover_act == Act::SettingsTheme && m_hover_index == option.command)
+        fill_round_rect(r, FIELD_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
     }
     draw_label_center(label, Font::Body, r, m_palette.text, 1);
