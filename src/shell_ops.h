@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "i18n.h"
+
 typedef struct _GtkWindow GtkWindow;
 
 namespace shell_ops {
@@ -27,7 +29,7 @@ struct DeleteResult {
 
 // The reason, to be passed through tr(), of a path whose location stopped
 // answering.
-inline constexpr const char* NO_ANSWER = "The location did not answer";
+inline constexpr const char* NO_ANSWER = tr_noop("The location did not answer");
 
 // How long deleting one path may go without a single file-system call
 // returning before it is abandoned as not answering.
@@ -44,6 +46,9 @@ inline constexpr double DELETE_SECONDS = 45.0;
 // on threads of their own.
 DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path = DELETE_SECONDS,
                                 const std::atomic<bool>* stop = nullptr);
+// Null when delete_permanently would go on to remove path; otherwise the
+// English key of the reason it would refuse it. Changes nothing.
+const char* refusal_key(const std::string& path);
 
 // Main thread only. True when a file manager or the URI handler took it.
 bool reveal_in_file_manager(const std::string& path);
