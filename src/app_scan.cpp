@@ -178,7 +178,7 @@ void App::scan_worker() {
 
 void App::scan_category(CatState& cat) {
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
-  const std::shared_ptr<provenance::RepoCache> repos = m_repos;
+  const std::shared_ptr<provenance::RepoCache> repos = m_repos ? m_repos : std::make_shared<provenance::RepoCache>();
   const bool found_by_name = cat.def.listing == Recursive && m_judge_found;
   std::vector<ScannedInfo> infos = scanner::list_guarded(cat.def, m_list_seconds, cancel);
 
