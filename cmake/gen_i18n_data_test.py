@@ -10,18 +10,28 @@ import unittest
 GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_i18n_data.py")
 
 HEADER = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+TWO_FORMS = '"Plural-Forms: nplurals=2; plural=(n != 1);\\n"\n'
+
+
+def with_forms(header, forms=TWO_FORMS):
+    return header.replace('\n\n', '\n' + forms + '\n', 1)
+
 POT = HEADER + ('#, c-format\nmsgid "%s files"\nmsgstr ""\n\n'
                 '#, c-format\nmsgid "%s item(s) · %s"\nmsgstr ""\n\n'
                 'msgid "Cancel"\nmsgstr ""\n\n'
-                'msgid "Build output"\nmsgstr ""\n')
-EN = HEADER + ('msgid "%s files"\nmsgstr "%s files"\n\n'
+                'msgid "Build output"\nmsgstr ""\n\n'
+               '#, c-format\nmsgid "%s day ago"\nmsgid_plural "%s days ago"\nmsgstr[0] ""\nmsgstr[1] ""\n')
+EN = with_forms(HEADER) + ('msgid "%s files"\nmsgstr "%s files"\n\n'
                'msgid "%s item(s) · %s"\nmsgstr "%s item(s) · %s"\n\n'
                'msgid "Cancel"\nmsgstr "Cancel"\n\n'
-               'msgid "Build output"\nmsgstr "Build output"\n')
-DE = HEADER + ('#, c-format\nmsgid "%s files"\nmsgstr "%s Dateien"\n\n'
+               'msgid "Build output"\nmsgstr "Build output"\n\n'
+               'msgid "%s day ago"\nmsgid_plural "%s days ago"\nmsgstr[0] "%s day ago"\nmsgstr[1] "%s days ago"\n')
+DE = with_forms(HEADER) + ('#, c-format\nmsgid "%s files"\nmsgstr "%s Dateien"\n\n'
                '#, c-format\nmsgid "%s item(s) · %s"\nmsgstr ""\n"%s Element(e) · "\n"%s"\n\n'
                '#, fuzzy\nmsgid "Cancel"\nmsgstr "Abbr."\n\n'
                '# translator comment\nmsgid "Build output"\nmsgstr "Build-\\"Ausgabe\\""\n\n'
+               '#, c-format\nmsgid "%s day ago"\nmsgid_plural "%s days ago"\n'
+               'msgstr[0] "vor %s Tag"\nmsgstr[1] "vor %s Tagen"\n\n'
                '#~ msgid "Old key"\n#~ msgstr "Alter Schlüssel"\n')
 LANGUAGES = "# comment\nde\tDeutsch\tltr\nen\tEnglish\tltr\n"
 
@@ -62,7 +72,42 @@ class Generator(unittest.TestCase):
         self.assertIn('"Cancel"', german)
         self.assertNotIn("Abbr.", header)
         self.assertNotIn("Alter", header)
-        self.assertIn('{"de", "Deutsch", false, VALUES_de}', header)
+        self.assertIn('{"de", "Deutsch", false, VALUES_de, plural_de, 2, PLURAL_VALUES_de}', header)
+        plurals = header[header.index("PLURAL_VALUES_de["):]
+        self.assertIn('"vor %s Tag",\n    "vor %s Tagen",\n    nullptr,', plurals)
+        self.assertIn("plural_de([[maybe_unused]] unsigned long n) { return ((n != 1UL) ? 1UL : 0UL); }", header)
+
+    def plural_header(self, forms, translations):
+        de = with_forms(HEADER, f'"Plural-Forms: {forms}\\n"\n') + (
+            'msgid "%s files"\nmsgstr "%s Dateien"\n\nmsgid "%s item(s) · %s"\nmsgstr "%s · %s"\n\n'
+            'msgid "Cancel"\nmsgstr "Abbrechen"\n\nmsgid "Build output"\nmsgstr "Ausgabe"\n\n'
+            'msgid "%s day ago"\nmsgid_plural "%s days ago"\n' +
+            "".join(f'msgstr[{i}] "{t}"\n' for i, t in enumerate(translations)))
+        return self.run_generator(self.files(de_po=de))
+
+    def test_rules_are_written_out_as_cpp_and_single_number_forms_may_spell_the_number(self):
+        arabic = "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;"
+        forms = ["لا أيام", "يوم", "يومان", "%s أيام", "%s يومًا", "%s يوم"]
+        code, err, header, _ = self.plural_header(arabic, forms)
+        self.assertEqual(code, 0, err)
+        self.assertIn("plural_de([[maybe_unused]] unsigned long n) { return ((n == 0UL) ? 0UL : ((n == 1UL) ? 1UL : "
+                      "((n == 2UL) ? 2UL : ((((n % 100UL) >= 3UL) && ((n % 100UL) <= 10UL)) ? 3UL : "
+                      "(((n % 100UL) >= 11UL) ? 4UL : 5UL))))); }", header)
+        # Form 3 is taken by 3 to 10 and 103 to 110: it must hold the number.
+        code, err, _, _ = self.plural_header(arabic, forms[:3] + ["أيام"] + forms[4:])
+        self.assertEqual(code, 1)
+        self.assertIn("(msgstr[3])", err)
+        # A rule with one form has nothing to choose.
+        code, err, header, _ = self.plural_header("nplurals=1; plural=0;", ["%s 天前"])
+        self.assertEqual(code, 0, err)
+        self.assertIn("plural_de([[maybe_unused]] unsigned long n) { return 0UL; }", header)
+
+    def test_a_fuzzy_plural_shows_the_english_form_of_each_plural_form(self):
+        de = DE.replace('#, c-format\nmsgid "%s day ago"', '#, fuzzy, c-format\nmsgid "%s day ago"')
+        code, err, header, _ = self.run_generator(self.files(de_po=de))
+        self.assertEqual(code, 0, err)
+        plurals = header[header.index("PLURAL_VALUES_de["):]
+        self.assertIn('"%s day ago",\n    "%s days ago",\n    nullptr,', plurals)
 
     def assert_refused(self, files, *fragments):
         code, err, header, leftovers = self.run_generator(files)
@@ -86,7 +131,26 @@ class Generator(unittest.TestCase):
             "control character": (DE.replace('"%s Dateien"', '"%s\\nDateien"'), "control character"),
             "bad escape": (DE.replace('"%s Dateien"', '"%s \\q"'), "unknown escape"),
             "unclosed string": (DE.replace('"%s Dateien"', '"%s Dateien'), "double quotes"),
-            "plural form": (DE + '\nmsgid "x"\nmsgid_plural "xs"\nmsgstr[0] "y"\n', "plural"),
+            "plural without template plural": (DE + '\nmsgid "Cancel2"\nmsgid_plural "xs"\nmsgstr[0] "y"\nmsgstr[1] "z"\n',
+                                               "extra key 'Cancel2' is not in brellvane.pot with a plural"),
+            "plain key given a plural": (DE.replace('msgid "Cancel"\nmsgstr "Abbr."', 'msgid "Cancel"\nmsgid_plural "Cancels"\n'
+                                                    'msgstr[0] "a"\nmsgstr[1] "b"'), "extra key 'Cancel'"),
+            "plural key without plural": (DE.replace('msgid_plural "%s days ago"\nmsgstr[0] "vor %s Tag"\nmsgstr[1] "vor %s Tagen"',
+                                                     'msgstr "vor %s Tagen"'),
+                                          "extra key '%s day ago' is not in brellvane.pot with a plural"),
+            "other plural": (DE.replace('msgid_plural "%s days ago"\nmsgstr[0] "vor', 'msgid_plural "%s dayz"\nmsgstr[0] "vor'),
+                             "the plural of '%s day ago' is '%s days ago'"),
+            "form missing": (DE.replace('\nmsgstr[1] "vor %s Tagen"', ''), "has 1 forms, Plural-Forms says 2"),
+            "form gap": (DE.replace('msgstr[1] "vor %s Tagen"', 'msgstr[2] "vor %s Tagen"'), "without gaps"),
+            "empty form": (DE.replace('"vor %s Tagen"', '""'), "empty translation of '%s day ago'"),
+            "form loses directive": (DE.replace('"vor %s Tagen"', '"vor Tagen"'), "(msgstr[1])"),
+            "no Plural-Forms": (DE.replace(TWO_FORMS, ''), "no Plural-Forms line"),
+            "unsafe rule": (DE.replace('plural=(n != 1);', 'plural=system(n);'), "holds something other than n"),
+            "rule beyond its forms": (DE.replace('plural=(n != 1);', 'plural=n;'), "gives form 2 for 2"),
+            "division by n": (DE.replace('plural=(n != 1);', 'plural=(10 / n) > 1;'), "divides by something"),
+            "malformed rule": (DE.replace('plural=(n != 1);', 'plural=(n != 1;'), "malformed"),
+            "msgstr in a plural entry": (DE.replace('msgstr[0] "vor %s Tag"\nmsgstr[1] "vor %s Tagen"', 'msgstr "vor %s Tagen"'),
+                                         "needs msgstr[0]"),
             "English differs from key": (None, "must equal its key"),
         }
         for name, (de, fragment) in cases.items():

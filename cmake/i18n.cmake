@@ -1,7 +1,8 @@
 # The translation table: cmake/gen_i18n_data.py turns po/*.po into
 # generated/i18n_data.h before brellvane_core compiles. Editing a PO file
 # regenerates it; a PO file that is missing a key, has an extra or empty one,
-# or changes a translation's printf directives stops the build.
+# lacks a plural form, or changes a translation's printf directives stops the
+# build. A test compares the template with what xgettext extracts from src/.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 file(GLOB BRELLVANE_PO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
@@ -33,4 +34,11 @@ if(BRELLVANE_TESTS AND BRELLVANE_UI)
   add_test(NAME i18n_generator_checks
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gen_i18n_data_test.py)
   set_tests_properties(i18n_generator_checks PROPERTIES LABELS unit)
+  find_program(XGETTEXT_EXECUTABLE xgettext REQUIRED)
+  add_test(NAME po_template_matches_sources
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_template.py ${CMAKE_SOURCE_DIR}
+                   ${XGETTEXT_EXECUTABLE})
+  add_test(NAME po_template_check_checks
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_template_test.py)
+  set_tests_properties(po_template_matches_sources po_template_check_checks PROPERTIES LABELS unit)
 endif()

@@ -59,8 +59,8 @@ void App::confirm_clean() {
     size = selected_size();
   }
   if (count == 0) return;
-  std::string message =
-      I18n::instance().trf("%s item(s) · %s", ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  std::string message = I18n::instance().trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
+                                              ltr(fmt::bytes(size)).c_str());
   message += "\n";
   message += tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
                 "Risky is not.");
@@ -130,6 +130,7 @@ void App::do_clean() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     apply_deletion(result.deleted);
+    m_last_freed = result.freed;
     if (result.failed_count > 0) {
       m_status_message = result.error;
       m_failed_paths = result.failed;
@@ -178,11 +179,15 @@ void App::show_failed_items_dialog() {
     m_failed_dialog_pending = false;
   }
   if (!pending || failed.empty()) return;
-  std::string message = I18n::instance().trf("%s item(s) could not be deleted here.",
-                                             ltr(fmt::count(static_cast<int64_t>(failed.size()))).c_str());
+  const int64_t count = static_cast<int64_t>(failed.size());
+  std::string message = I18n::instance().trnf("%s item could not be deleted here.",
+                                              "%s items could not be deleted here.", count, ltr(fmt::count(count)).c_str());
   message += "\n";
-  message += tr("Your file manager can remove them — it runs outside this app's restrictions. One click opens "
-                "the location.");
+  message += trn("Your file manager can remove it — it runs outside this app's restrictions. One click opens the "
+                 "location.",
+                 "Your file manager can remove them — it runs outside this app's restrictions. One click opens "
+                 "the location.",
+                 count);
   show_dialog(tr("Could not delete everything"), message,
               {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}});
 }

@@ -72,14 +72,6 @@ RectF rect_of(double x, double y, double w, double h) {
 
 size_t mix_hash(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
-// Upper case that knows more than ASCII (group headers in every language).
-std::string upper_utf8(const std::string& text) {
-  gchar* upper = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = upper ? upper : text;
-  g_free(upper);
-  return result;
-}
-
 }  // namespace
 
 size_t App::TextCache::KeyHash::operator()(const LayoutKey& key) const {
@@ -588,7 +580,7 @@ void App::draw_sidebar() {
         title_w = std::min(title_w, iw - sw - 19 - 6);
       }
       const std::string title =
-          truncate_to_width(upper_utf8(tr(catalog::group_title(group.group))), Font::CaptionBold, title_w);
+          truncate_to_width(I18n::instance().upper(tr(catalog::group_title(group.group))), Font::CaptionBold, title_w);
       draw_label(title, Font::CaptionBold, rect_of(side.x + 35, y + 6, title_w, 20), color);
     }
     double ry = y + GROUP_H;
@@ -675,7 +667,8 @@ void App::draw_footer() {
   if (button.x - ww - 16 - 12 - tx < FOOTER_LINE_MIN) ww = 0;
   const double line_w = std::max(0.0, (ww > 0 ? button.x - ww - 16 - 12 : button.x - 12) - tx);
 
-  const std::string count = I18n::instance().trf("%s item(s) selected", ltr(fmt::count(n)).c_str());
+  const std::string count =
+      I18n::instance().trnf("%s item selected", "%s items selected", n, ltr(fmt::count(n)).c_str());
   draw_label(truncate_to_width(count, Font::Body, std::min(320.0, line_w)), Font::Body,
              rect_of(tx, fy + 18, 320, 20), m_palette.text);
   if (!m_status_message.empty()) {

@@ -116,7 +116,7 @@ void App::draw_hero_card(const RectF& card) {
   };
   Stat stats[] = {
       {ltr(fmt::bytes(m_frame.safe)), tr("safe to delete"), card.y + 16},
-      {ltr(fmt::count(m_frame.selected_count)), tr("selected"), card.y + 68},
+      {ltr(fmt::count(m_frame.selected_count)), trn("selected", "selected", m_frame.selected_count), card.y + 68},
   };
   double widest = 0;
   for (Stat& s : stats) {

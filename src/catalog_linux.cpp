@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "catalog.h"
+#include "i18n.h"
 #include "paths.h"
 
 namespace {
@@ -141,23 +142,24 @@ struct ProjectSearchRow {
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
   static const std::vector<ProjectSearchRow> rows = {
-      {"nodeModules", "node_modules", "Dependency folders in your projects — npm install restores them", Folder,
-       {"node_modules"}, Safe},
-      {"buildDirs", "Build output", "build, out and target folders in your projects", Cube,
+      {"nodeModules", "node_modules", tr_noop("Dependency folders in your projects — npm install restores them"),
+       Folder, {"node_modules"}, Safe},
+      {"buildDirs", tr_noop("Build output"), tr_noop("build, out and target folders in your projects"), Cube,
        {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
         "cmake-build-relwithdebinfo"},
        Safe},
-      {"webCaches", "Web framework caches", "Rebuilt by the next build in your projects", Cube,
+      {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
        {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"}, Safe},
-      {"vendored", "Vendored dependencies", "Dependency folders your tools can fetch again", Folder,
+      {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
        {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution},
-      {"testOutput", "Test reports", "Coverage and test output in your projects", Doc, {"coverage", ".nyc_output"},
-       Safe},
-      {"pycache", "__pycache__", "Compiled Python bytecode in your projects", Snake,
+      {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
+       {"coverage", ".nyc_output"}, Safe},
+      {"pycache", "__pycache__", tr_noop("Compiled Python bytecode in your projects"), Snake,
        {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe},
-      {"venvs", "Virtual environments", "venv and .venv folders — recreated from requirements", Snake,
+      {"venvs", tr_noop("Virtual environments"), tr_noop("venv and .venv folders — recreated from requirements"), Snake,
        {"venv", ".venv", ".tox"}, Caution},
-      {"gradleProject", "Project Gradle caches", ".gradle folders inside your projects", Box, {".gradle"}, Safe},
+      {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
+       {".gradle"}, Safe},
   };
   return rows;
 }
@@ -178,179 +180,184 @@ std::vector<CategoryDef> build() {
 
   Builder b;
   // IDEs & editors
-  b.dirs("jetbrainsCaches", Ides, "JetBrains caches",
-         "IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version", Code,
-         under(cache, "JetBrains"), Safe, true);
+  b.dirs("jetbrainsCaches", Ides, tr_noop("JetBrains caches"),
+         tr_noop("IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version"), Code, under(cache, "JetBrains"),
+         Safe, true);
   // Toolbox holds the Toolbox application and every IDE it installed.
-  b.dirs("jetbrainsData", Ides, "JetBrains plugins", "Plugins and settings, one folder per IDE version",
-         Puzzle, under(data, "JetBrains"), Caution, true, {hidden("Toolbox")});
-  b.dirs("eclipseP2", Ides, "Eclipse bundle pool", "~/.p2 — plug-in bundles left behind by updates",
+  b.dirs("jetbrainsData", Ides, tr_noop("JetBrains plugins"),
+         tr_noop("Plugins and settings, one folder per IDE version"), Puzzle, under(data, "JetBrains"), Caution, true,
+         {hidden("Toolbox")});
+  b.dirs("eclipseP2", Ides, tr_noop("Eclipse bundle pool"), tr_noop("~/.p2 — plug-in bundles left behind by updates"),
          Puzzle, H(".p2/pool/plugins"), Caution, false);
   // Eclipse's secure storage holds the user's saved passwords.
-  b.dirs("eclipseConfig", Ides, "Eclipse configuration cache",
-         "~/.eclipse — OSGi and index caches per installation", Code, H(".eclipse"), Safe, false,
+  b.dirs("eclipseConfig", Ides, tr_noop("Eclipse configuration cache"),
+         tr_noop("~/.eclipse — OSGi and index caches per installation"), Code, H(".eclipse"), Safe, false,
          {hidden("org.eclipse.equinox.security")});
-  b.whole("eclipseHistory", Ides, "Eclipse local history",
-          "Every saved version of your files in the workspace", Doc,
+  b.whole("eclipseHistory", Ides, tr_noop("Eclipse local history"),
+          tr_noop("Every saved version of your files in the workspace"), Doc,
           H("eclipse-workspace/.metadata/.plugins/org.eclipse.core.resources/.history"), Risky);
-  b.dirs("vscodeCachedData", Ides, "VS Code — CachedData", "One bundle per version the editor has ever run",
-         Code, under(config, "Code/CachedData"), Safe, false);
-  b.whole("vscodeCache", Ides, "VS Code — Cache", "Network and blob cache", Code,
+  b.dirs("vscodeCachedData", Ides, tr_noop("VS Code — CachedData"),
+         tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Code/CachedData"), Safe,
+         false);
+  b.whole("vscodeCache", Ides, tr_noop("VS Code — Cache"), tr_noop("Network and blob cache"), Code,
           under(config, "Code/Cache"), Safe);
-  b.whole("vscodeCodeCache", Ides, "VS Code — Code Cache", "Compiled JavaScript bytecode", Code,
+  b.whole("vscodeCodeCache", Ides, tr_noop("VS Code — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
           under(config, "Code/Code Cache"), Safe);
-  b.dirs("vscodeExtensions", Ides, "VS Code — extensions", "Installed extensions, older versions included",
-         Puzzle, H(".vscode/extensions"), Caution, false);
-  b.dirs("vscodeWorkspaceStorage", Ides, "VS Code — workspaceStorage",
-         "State per opened folder — one for every project you ever opened", Code,
+  b.dirs("vscodeExtensions", Ides, tr_noop("VS Code — extensions"),
+         tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, false);
+  b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
+         tr_noop("State per opened folder — one for every project you ever opened"), Code,
          under(config, "Code/User/workspaceStorage"), Caution, false);
-  b.dirs("androidStudioCaches", Ides, "Android Studio caches", "One folder per Android Studio version",
-         Wrench, under(cache, "Google"), Safe, false);
+  b.dirs("androidStudioCaches", Ides, tr_noop("Android Studio caches"),
+         tr_noop("One folder per Android Studio version"), Wrench, under(cache, "Google"), Safe, false);
 
   // Android
   if (!sdk.empty()) {
-    b.dirs("androidBuildTools", Android, "SDK build tools", "Old build-tools versions (the newest is kept)",
-           Wrench, under(sdk, "build-tools"), Caution, true);
-    b.dirs("androidPlatforms", Android, "SDK platforms", "Installed Android API levels", Layers,
+    b.dirs("androidBuildTools", Android, tr_noop("SDK build tools"),
+           tr_noop("Old build-tools versions (the newest is kept)"), Wrench, under(sdk, "build-tools"), Caution, true);
+    b.dirs("androidPlatforms", Android, tr_noop("SDK platforms"), tr_noop("Installed Android API levels"), Layers,
            under(sdk, "platforms"), Caution, true);
-    b.dirs("androidSystemImages", Android, "System images",
-           "Emulator system images — usually the biggest item here", Phone, under(sdk, "system-images"),
+    b.dirs("androidSystemImages", Android, tr_noop("System images"),
+           tr_noop("Emulator system images — usually the biggest item here"), Phone, under(sdk, "system-images"),
            Caution, false);
-    b.dirs("androidSources", Android, "SDK sources", "Android source code per API level", Doc,
+    b.dirs("androidSources", Android, tr_noop("SDK sources"), tr_noop("Android source code per API level"), Doc,
            under(sdk, "sources"), Safe, false);
-    b.dirs("androidNdk", Android, "NDK", "Native development kits (the newest is kept)", Layers,
+    b.dirs("androidNdk", Android, "NDK", tr_noop("Native development kits (the newest is kept)"), Layers,
            under(sdk, "ndk"), Caution, true);
-    b.dirs("androidCmake", Android, "SDK CMake", "CMake versions installed by the SDK manager", Wrench,
-           under(sdk, "cmake"), Caution, true);
-    b.whole("androidEmulatorCache", Android, "Emulator caches", "Downloaded emulator artefacts", Box,
+    b.dirs("androidCmake", Android, tr_noop("SDK CMake"), tr_noop("CMake versions installed by the SDK manager"),
+           Wrench, under(sdk, "cmake"), Caution, true);
+    b.whole("androidEmulatorCache", Android, tr_noop("Emulator caches"), tr_noop("Downloaded emulator artefacts"), Box,
             under(sdk, ".temp"), Safe);
   }
-  b.items("avds", Android, "Emulators (AVDs)", "Created Android emulators including their data", Phone,
-          H(".android/avd"), Risky);
-  b.whole("androidCache", Android, "Android SDK download cache", "~/.android/cache — installer downloads",
-          Box, H(".android/cache"), Safe);
-  b.whole("androidBuildCache", Android, "Android build cache", "~/.android/build-cache", Box,
+  b.items("avds", Android, tr_noop("Emulators (AVDs)"), tr_noop("Created Android emulators including their data"),
+          Phone, H(".android/avd"), Risky);
+  b.whole("androidCache", Android, tr_noop("Android SDK download cache"),
+          tr_noop("~/.android/cache — installer downloads"), Box, H(".android/cache"), Safe);
+  b.whole("androidBuildCache", Android, tr_noop("Android build cache"), "~/.android/build-cache", Box,
           H(".android/build-cache"), Safe);
 
   // Java & Gradle
-  b.dirs("gradleCaches", Java, "Gradle caches", "Downloaded dependencies and the build cache", Box,
+  b.dirs("gradleCaches", Java, tr_noop("Gradle caches"), tr_noop("Downloaded dependencies and the build cache"), Box,
          H(".gradle/caches"), Safe, false);
-  b.dirs("gradleDists", Java, "Gradle distributions", "Gradle versions unpacked by the wrapper", Cube,
+  b.dirs("gradleDists", Java, tr_noop("Gradle distributions"), tr_noop("Gradle versions unpacked by the wrapper"), Cube,
          H(".gradle/wrapper/dists"), Safe, false);
-  b.dirs("gradleDaemon", Java, "Gradle daemon logs", "One log directory per Gradle version", Doc,
+  b.dirs("gradleDaemon", Java, tr_noop("Gradle daemon logs"), tr_noop("One log directory per Gradle version"), Doc,
          H(".gradle/daemon"), Safe, false);
-  b.dirs("mavenRepo", Java, "Maven repository", "~/.m2 — downloaded Java dependencies", Box,
+  b.dirs("mavenRepo", Java, tr_noop("Maven repository"), tr_noop("~/.m2 — downloaded Java dependencies"), Box,
          H(".m2/repository"), Caution, false);
-  b.dirs("ivyCache", Java, "Ivy cache", "~/.ivy2 — Scala and SBT dependencies", Box, H(".ivy2/cache"), Safe,
-         false);
-  b.whole("coursierCache", Java, "Coursier cache", "SBT and Scala CLI artefact cache", Box,
-          under(cache, "coursier"), Safe);
-  b.dirs("sbtBoot", Java, "SBT boot", "~/.sbt — bootstrapped SBT and Scala versions", Cube, H(".sbt/boot"),
+  b.dirs("ivyCache", Java, tr_noop("Ivy cache"), tr_noop("~/.ivy2 — Scala and SBT dependencies"), Box, H(".ivy2/cache"),
          Safe, false);
+  b.whole("coursierCache", Java, tr_noop("Coursier cache"), tr_noop("SBT and Scala CLI artefact cache"), Box,
+          under(cache, "coursier"), Safe);
+  b.dirs("sbtBoot", Java, tr_noop("SBT boot"), tr_noop("~/.sbt — bootstrapped SBT and Scala versions"), Cube,
+         H(".sbt/boot"), Safe, false);
 
   // JavaScript & Node
-  b.whole("npmCache", JavaScript, "npm cache", "~/.npm/_cacache", Box, H(".npm/_cacache"), Safe);
-  b.whole("yarnCache", JavaScript, "Yarn cache", "Downloaded packages", Box, under(cache, "yarn"), Safe);
-  b.whole("pnpmStore", JavaScript, "pnpm store", "Shared package store", Box, under(data, "pnpm/store"), Safe);
-  b.whole("nodeGyp", JavaScript, "node-gyp headers", "Node headers per version, for native modules", Wrench,
-          under(cache, "node-gyp"), Safe);
-  b.whole("electronCache", JavaScript, "Electron downloads", "Electron binaries per version", Cube,
+  b.whole("npmCache", JavaScript, tr_noop("npm cache"), "~/.npm/_cacache", Box, H(".npm/_cacache"), Safe);
+  b.whole("yarnCache", JavaScript, tr_noop("Yarn cache"), tr_noop("Downloaded packages"), Box, under(cache, "yarn"),
+          Safe);
+  b.whole("pnpmStore", JavaScript, tr_noop("pnpm store"), tr_noop("Shared package store"), Box,
+          under(data, "pnpm/store"), Safe);
+  b.whole("nodeGyp", JavaScript, tr_noop("node-gyp headers"), tr_noop("Node headers per version, for native modules"),
+          Wrench, under(cache, "node-gyp"), Safe);
+  b.whole("electronCache", JavaScript, tr_noop("Electron downloads"), tr_noop("Electron binaries per version"), Cube,
           under(cache, "electron"), Safe);
-  b.dirs("playwright", JavaScript, "Playwright browsers", "Browser builds downloaded for tests", Box,
+  b.dirs("playwright", JavaScript, tr_noop("Playwright browsers"), tr_noop("Browser builds downloaded for tests"), Box,
          under(cache, "ms-playwright"), Caution, false);
-  b.dirs("puppeteer", JavaScript, "Puppeteer browsers", "Chromium builds downloaded for tests", Box,
+  b.dirs("puppeteer", JavaScript, tr_noop("Puppeteer browsers"), tr_noop("Chromium builds downloaded for tests"), Box,
          under(cache, "puppeteer"), Caution, false);
-  b.dirs("cypress", JavaScript, "Cypress binaries", "One Cypress build per version", Box,
+  b.dirs("cypress", JavaScript, tr_noop("Cypress binaries"), tr_noop("One Cypress build per version"), Box,
          under(cache, "Cypress"), Caution, false);
-  b.whole("bowerCache", JavaScript, "Bower cache", "Legacy front-end package cache", Box,
+  b.whole("bowerCache", JavaScript, tr_noop("Bower cache"), tr_noop("Legacy front-end package cache"), Box,
           under(cache, "bower"), Safe);
-  b.whole("expo", JavaScript, "Expo", "Downloaded packages", Box, H(".expo"), Safe);
+  b.whole("expo", JavaScript, "Expo", tr_noop("Downloaded packages"), Box, H(".expo"), Safe);
 
   // Python
-  b.whole("pipCache", Python, "pip cache", "Downloaded Python packages", Snake, under(cache, "pip"), Safe);
+  b.whole("pipCache", Python, tr_noop("pip cache"), tr_noop("Downloaded Python packages"), Snake, under(cache, "pip"),
+          Safe);
   // The virtual environment of every Poetry project lives in the cache folder
   // too; each is an entry of its own that "poetry install" has to rebuild.
-  b.dirs("poetryCache", Python, "Poetry cache", "Poetry dependency cache", Snake, under(cache, "pypoetry"), Safe,
-         false, {expanded("virtualenvs", Caution)});
-  b.whole("uvCache", Python, "uv cache", "uv package cache", Snake, under(cache, "uv"), Safe);
-  b.dirs("condaPkgs", Python, "Conda packages", "Unpacked conda packages", Box, H(".conda/pkgs"), Caution,
-         false);
+  b.dirs("poetryCache", Python, tr_noop("Poetry cache"), tr_noop("Poetry dependency cache"), Snake,
+         under(cache, "pypoetry"), Safe, false, {expanded("virtualenvs", Caution)});
+  b.whole("uvCache", Python, tr_noop("uv cache"), tr_noop("uv package cache"), Snake, under(cache, "uv"), Safe);
+  b.dirs("condaPkgs", Python, tr_noop("Conda packages"), tr_noop("Unpacked conda packages"), Box, H(".conda/pkgs"),
+         Caution, false);
 
   // Rust, Go & others
-  b.dirs("cargoRegistry", OtherLangs, "Cargo registry", "Downloaded and unpacked crates", Box,
+  b.dirs("cargoRegistry", OtherLangs, tr_noop("Cargo registry"), tr_noop("Downloaded and unpacked crates"), Box,
          H(".cargo/registry"), Safe, false);
-  b.dirs("cargoGit", OtherLangs, "Cargo git checkouts", "Dependencies pulled straight from git", Box,
+  b.dirs("cargoGit", OtherLangs, tr_noop("Cargo git checkouts"), tr_noop("Dependencies pulled straight from git"), Box,
          H(".cargo/git"), Safe, false);
-  b.dirs("rustupToolchains", OtherLangs, "Rust toolchains", "Installed toolchains (the newest is kept)",
-         Layers, H(".rustup/toolchains"), Caution, true);
-  b.whole("goModCache", OtherLangs, "Go module cache", "~/go/pkg/mod — downloaded modules", Box,
+  b.dirs("rustupToolchains", OtherLangs, tr_noop("Rust toolchains"),
+         tr_noop("Installed toolchains (the newest is kept)"), Layers, H(".rustup/toolchains"), Caution, true);
+  b.whole("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
           H("go/pkg/mod"), Caution);
-  b.whole("goBuildCache", OtherLangs, "Go build cache", "Compiled intermediates", Cube,
+  b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
           under(cache, "go-build"), Safe);
-  b.dirs("nugetPackages", OtherLangs, ".NET NuGet packages", "~/.nuget — downloaded packages", Box,
+  b.dirs("nugetPackages", OtherLangs, tr_noop(".NET NuGet packages"), tr_noop("~/.nuget — downloaded packages"), Box,
          H(".nuget/packages"), Caution, false);
-  b.whole("composerCache", OtherLangs, "Composer cache", "PHP dependency cache", Box,
+  b.whole("composerCache", OtherLangs, tr_noop("Composer cache"), tr_noop("PHP dependency cache"), Box,
           under(cache, "composer"), Safe);
   // ~/.gem/ruby holds the gems installed with --user-install, not downloads.
-  b.dirs("rubyGems", OtherLangs, "RubyGems", "Downloaded packages", Box, H(".gem"), Safe, false,
+  b.dirs("rubyGems", OtherLangs, "RubyGems", tr_noop("Downloaded packages"), Box, H(".gem"), Safe, false,
          {rated("ruby", Caution)});
-  b.whole("bundlerCache", OtherLangs, "Bundler", "Downloaded packages", Box, H(".bundle/cache"), Safe);
+  b.whole("bundlerCache", OtherLangs, "Bundler", tr_noop("Downloaded packages"), Box, H(".bundle/cache"), Safe);
   // Globally activated tools and their launchers, not downloads.
-  b.dirs("pubCache", OtherLangs, "pub", "Downloaded packages", Box, H(".pub-cache"), Safe, false,
+  b.dirs("pubCache", OtherLangs, "pub", tr_noop("Downloaded packages"), Box, H(".pub-cache"), Safe, false,
          {rated("bin", Caution), rated("global_packages", Caution)});
-  b.whole("stackSnapshots", OtherLangs, "Stack", "Compiled intermediates", Cube, H(".stack/snapshots"), Safe);
-  b.whole("cabalPackages", OtherLangs, "Cabal", "Downloaded packages", Box, H(".cabal/packages"), Safe);
-  b.whole("opamDownloads", OtherLangs, "opam", "Downloaded packages", Box, H(".opam/download-cache"), Safe);
-  b.dirs("juliaCompiled", OtherLangs, "Julia", "Compiled intermediates", Cube, H(".julia/compiled"), Safe,
+  b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, H(".stack/snapshots"), Safe);
+  b.whole("cabalPackages", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box, H(".cabal/packages"), Safe);
+  b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box, H(".opam/download-cache"), Safe);
+  b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
          false);
-  b.dirs("juliaPackages", OtherLangs, "Julia packages", "Downloaded packages", Box, H(".julia/packages"),
-         Safe, false);
-  b.whole("denoCache", OtherLangs, "Deno", "Downloaded packages", Box, under(cache, "deno"), Safe);
-  b.whole("bunCache", OtherLangs, "Bun", "Downloaded packages", Box, H(".bun/install/cache"), Safe);
-  b.whole("hexCache", OtherLangs, "Hex", "Downloaded packages", Box, H(".hex/packages"), Safe);
-  b.whole("zigCache", OtherLangs, "Zig", "Compiled intermediates", Cube, under(cache, "zig"), Safe);
-  b.whole("cpanmCache", OtherLangs, "cpanm", "Downloaded packages", Box, H(".cpanm"), Safe);
-  b.dirs("konan", OtherLangs, "Kotlin/Native", "Installed toolchains (the newest is kept)", Layers,
+  b.dirs("juliaPackages", OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
+         H(".julia/packages"), Safe, false);
+  b.whole("denoCache", OtherLangs, "Deno", tr_noop("Downloaded packages"), Box, under(cache, "deno"), Safe);
+  b.whole("bunCache", OtherLangs, "Bun", tr_noop("Downloaded packages"), Box, H(".bun/install/cache"), Safe);
+  b.whole("hexCache", OtherLangs, "Hex", tr_noop("Downloaded packages"), Box, H(".hex/packages"), Safe);
+  b.whole("zigCache", OtherLangs, "Zig", tr_noop("Compiled intermediates"), Cube, under(cache, "zig"), Safe);
+  b.whole("cpanmCache", OtherLangs, "cpanm", tr_noop("Downloaded packages"), Box, H(".cpanm"), Safe);
+  b.dirs("konan", OtherLangs, "Kotlin/Native", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".konan"), Caution, true);
 
   // C/C++ & build systems
-  b.whole("ccache", Native, "ccache", "C/C++ compiler cache", Cube, under(cache, "ccache"), Safe);
-  b.whole("ccacheLegacy", Native, "ccache (legacy path)", "~/.ccache from older ccache versions", Cube,
-          H(".ccache"), Safe);
-  b.whole("sccache", Native, "sccache", "C/C++ compiler cache", Cube, under(cache, "sccache"), Safe);
-  b.dirs("bazel", Native, "Bazel", "Downloaded dependencies and the build cache", Cube,
-         under(cache, "bazel"), Safe, false);
-  b.whole("conan2", Native, "Conan 2", "Downloaded dependencies and the build cache", Box, H(".conan2/p"),
-          Safe);
-  b.whole("conan1", Native, "Conan 1", "Downloaded dependencies and the build cache", Box, H(".conan/data"),
-          Safe);
-  b.whole("vcpkg", Native, "vcpkg", "Compiled intermediates", Cube, under(cache, "vcpkg"), Safe);
+  b.whole("ccache", Native, "ccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "ccache"), Safe);
+  b.whole("ccacheLegacy", Native, tr_noop("ccache (legacy path)"), tr_noop("~/.ccache from older ccache versions"),
+          Cube, H(".ccache"), Safe);
+  b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "sccache"), Safe);
+  b.dirs("bazel", Native, "Bazel", tr_noop("Downloaded dependencies and the build cache"), Cube, under(cache, "bazel"),
+         Safe, false);
+  b.whole("conan2", Native, tr_noop("Conan 2"), tr_noop("Downloaded dependencies and the build cache"), Box,
+          H(".conan2/p"), Safe);
+  b.whole("conan1", Native, tr_noop("Conan 1"), tr_noop("Downloaded dependencies and the build cache"), Box,
+          H(".conan/data"), Safe);
+  b.whole("vcpkg", Native, "vcpkg", tr_noop("Compiled intermediates"), Cube, under(cache, "vcpkg"), Safe);
 
   // Containers & packaging
   // Rootless container storage belongs partly to the user's sub-UIDs: a
   // deletion would fail half-way and leave a corrupted store.
-  b.tool_store("podmanStorage", Containers, "Podman", "Images and layers of your local containers", Layers,
-               under(data, "containers/storage"), "Use podman system reset");
-  b.tool_store("dockerRootless", Containers, "Docker", "Images and layers of your local containers", Layers,
-               under(data, "docker"), "Use docker system prune");
-  b.dirs("flatpakBuilder", Containers, "flatpak-builder", "Intermediate files from building packages", Cube,
+  b.tool_store("podmanStorage", Containers, "Podman", tr_noop("Images and layers of your local containers"), Layers,
+               under(data, "containers/storage"), tr_noop("Use podman system reset"));
+  b.tool_store("dockerRootless", Containers, "Docker", tr_noop("Images and layers of your local containers"), Layers,
+               under(data, "docker"), tr_noop("Use docker system prune"));
+  b.dirs("flatpakBuilder", Containers, "flatpak-builder", tr_noop("Intermediate files from building packages"), Cube,
          under(cache, "flatpak-builder"), Safe, false);
-  b.whole("snapcraftCache", Containers, "Snapcraft", "Intermediate files from building packages", Cube,
+  b.whole("snapcraftCache", Containers, "Snapcraft", tr_noop("Intermediate files from building packages"), Cube,
           under(cache, "snapcraft"), Safe);
-  b.whole("pbuilderCache", Containers, "pbuilder", "Intermediate files from building packages", Cube,
+  b.whole("pbuilderCache", Containers, "pbuilder", tr_noop("Intermediate files from building packages"), Cube,
           under(cache, "pbuilder"), Safe);
-  b.dirs("rpmbuild", Containers, "rpmbuild", "Build tree of your own packages", Cube, H("rpmbuild"), Caution,
+  b.dirs("rpmbuild", Containers, "rpmbuild", tr_noop("Build tree of your own packages"), Cube, H("rpmbuild"), Caution,
          false);
-  b.dirs("vagrantBoxes", Containers, "Vagrant", "Downloaded base images", Layers, H(".vagrant.d/boxes"),
+  b.dirs("vagrantBoxes", Containers, "Vagrant", tr_noop("Downloaded base images"), Layers, H(".vagrant.d/boxes"),
          Caution, false);
-  b.whole("minikubeCache", Containers, "minikube", "Downloaded base images", Layers, H(".minikube/cache"),
+  b.whole("minikubeCache", Containers, "minikube", tr_noop("Downloaded base images"), Layers, H(".minikube/cache"),
           Safe);
 
   // Embedded
-  b.dirs("platformio", Embedded, "PlatformIO", "Installed toolchains (the newest is kept)", Layers,
+  b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".platformio/packages"), Caution, true);
-  b.whole("arduinoStaging", Embedded, "Arduino", "Downloaded packages", Box, H(".arduino15/staging"), Safe);
-  b.dirs("espressif", Embedded, "ESP-IDF", "Installed toolchains (the newest is kept)", Layers,
+  b.whole("arduinoStaging", Embedded, "Arduino", tr_noop("Downloaded packages"), Box, H(".arduino15/staging"), Safe);
+  b.dirs("espressif", Embedded, "ESP-IDF", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".espressif/tools"), Caution, true);
 
   // Your projects
@@ -358,12 +365,13 @@ std::vector<CategoryDef> build() {
     b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety);
 
   // Logs
-  b.items("npmLogs", Logs, "npm logs", "~/.npm/_logs — one file per failed install", Doc, H(".npm/_logs"), Safe);
-  b.items("vscodeLogs", Logs, "VS Code logs", "Logs of the editor and its extensions", Doc,
+  b.items("npmLogs", Logs, tr_noop("npm logs"), tr_noop("~/.npm/_logs — one file per failed install"), Doc,
+          H(".npm/_logs"), Safe);
+  b.items("vscodeLogs", Logs, tr_noop("VS Code logs"), tr_noop("Logs of the editor and its extensions"), Doc,
           under(config, "Code/logs"), Safe);
-  b.dirs("jetbrainsLogs", Logs, "JetBrains logs", "Logs of the JetBrains IDEs", Doc, under(state, "JetBrains"),
-         Safe, false);
-  b.items("crashReports", Logs, "Crash reports", "Crash dumps left by development tools", Doc,
+  b.dirs("jetbrainsLogs", Logs, tr_noop("JetBrains logs"), tr_noop("Logs of the JetBrains IDEs"), Doc,
+         under(state, "JetBrains"), Safe, false);
+  b.items("crashReports", Logs, tr_noop("Crash reports"), tr_noop("Crash dumps left by development tools"), Doc,
           H(".android/crashes"), Safe);
   fence_project_search(b.out, home_dir);
   return std::move(b.out);
@@ -419,12 +427,18 @@ struct GroupMeta {
 };
 
 const GroupMeta kGroups[] = {
-    {"IDEs & editors", Code, "#FF5B54"},        {"Android", Phone, "#FF8A2B"},
-    {"Java & Gradle", Cube, "#FFB020"},         {"JavaScript & Node", Box, "#FF3D91"},
-    {"Python", Snake, "#FF7EB0"},               {"Rust, Go & others", Gear, "#FF9C6B"},
-    {"C/C++ & build systems", Wrench, "#FF6F3C"}, {"Containers & packaging", Layers, "#FFA45B"},
-    {"Embedded", Phone, "#FFC53D"},             {"Your projects", Folder, "#FF599E"},
-    {"Logs", Doc, "#FFD93D"},                   {"", Box, "#FF599E"},
+    {tr_noop("IDEs & editors"), Code, "#FF5B54"},
+    {tr_noop("Android"), Phone, "#FF8A2B"},
+    {tr_noop("Java & Gradle"), Cube, "#FFB020"},
+    {tr_noop("JavaScript & Node"), Box, "#FF3D91"},
+    {tr_noop("Python"), Snake, "#FF7EB0"},
+    {tr_noop("Rust, Go & others"), Gear, "#FF9C6B"},
+    {tr_noop("C/C++ & build systems"), Wrench, "#FF6F3C"},
+    {tr_noop("Containers & packaging"), Layers, "#FFA45B"},
+    {tr_noop("Embedded"), Phone, "#FFC53D"},
+    {tr_noop("Your projects"), Folder, "#FF599E"},
+    {tr_noop("Logs"), Doc, "#FFD93D"},
+    {"", Box, "#FF599E"},
 };
 
 const GroupMeta& group_meta(GroupKind g) {
@@ -439,9 +453,9 @@ struct SafetyMeta {
 };
 
 const SafetyMeta kSafety[] = {
-    {"Safe", "Recreated automatically on the next build or launch.", "#34A853"},
-    {"Caution", "Recreated or downloaded again when needed — costs time, not data.", "#F5A623"},
-    {"Risky", "May hold data that cannot be recreated.", "#E5484D"},
+    {tr_noop("Safe"), tr_noop("Recreated automatically on the next build or launch."), "#34A853"},
+    {tr_noop("Caution"), tr_noop("Recreated or downloaded again when needed — costs time, not data."), "#F5A623"},
+    {tr_noop("Risky"), tr_noop("May hold data that cannot be recreated."), "#E5484D"},
     {"", "", "#888888"},
 };
 

@@ -202,6 +202,12 @@ void write_report(int fd, int sig, const char* time_text, const Prepared& p) {
   } else if (dup2(report_fd, kReportFd) < 0) {
     _exit(0);
   }
+  // A program started with standard output closed got the report there;
+  // the dialog's programs must not write into it that way.
+  if (report_fd < kReportFd) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != report_fd) dup2(null, report_fd);
+  }
   // The window's descriptors and anything else of the program stay behind.
   if (syscall(SYS_close_range, kReportFd + 1, ~0u, 0) != 0) {
     for (int fd = kReportFd + 1; fd < 1024; ++fd) close(fd);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "i18n.h"
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
@@ -14,9 +15,9 @@
 namespace deletion_guard {
 namespace {
 
-const char* const PROTECTED = "Protected system location";
-const char* const READ_ONLY = "Read-only location";
-const char* const OTHER_HOME = "Another user's home directory";
+const char* const PROTECTED = tr_noop("Protected system location");
+const char* const READ_ONLY = tr_noop("Read-only location");
+const char* const OTHER_HOME = tr_noop("Another user's home directory");
 
 // A user-directories file is a few hundred bytes; anything far larger is not one.
 const size_t MAX_USER_DIRS_BYTES = 1 << 20;

@@ -74,10 +74,7 @@ std::string count(int64_t value) {
   return localize_number(buffer);
 }
 
-std::string files(int64_t value) {
-  if (value == 1) return tr("1 file");
-  return I18n::instance().trf("%s files", count(value).c_str());
-}
+std::string files(int64_t value) { return I18n::instance().trnf("%s file", "%s files", value, count(value).c_str()); }
 
 std::string seconds(double value) {
   if (value < 0) value = 0;
@@ -96,16 +93,23 @@ std::string relative(int64_t unix_time, int64_t now) {
   struct Step {
     double below;
     double divisor;
-    const char* key;
+    PluralKey key;
   };
+  // English abbreviates the units and needs no plural; other languages do.
   static const Step kSteps[] = {
-      {45 * MIN, MIN, "%s min ago"},   {22 * HOUR, HOUR, "%s h ago"},     {6 * DAY, DAY, "%s d ago"},
-      {4 * WEEK, WEEK, "%s w ago"},    {11 * MONTH, MONTH, "%s mo ago"}, {INFINITY, YEAR, "%s y ago"},
+      {45 * MIN, MIN, trn_noop("%s min ago", "%s min ago")},
+      {22 * HOUR, HOUR, trn_noop("%s h ago", "%s h ago")},
+      {6 * DAY, DAY, trn_noop("%s d ago", "%s d ago")},
+      {4 * WEEK, WEEK, trn_noop("%s w ago", "%s w ago")},
+      {11 * MONTH, MONTH, trn_noop("%s mo ago", "%s mo ago")},
+      {INFINITY, YEAR, trn_noop("%s y ago", "%s y ago")},
   };
   const double d = static_cast<double>(diff);
   for (const Step& step : kSteps) {
-    if (d < step.below)
-      return I18n::instance().trf(step.key, count(static_cast<int64_t>(std::llround(d / step.divisor))).c_str());
+    if (d < step.below) {
+      const int64_t number = std::llround(d / step.divisor);
+      return I18n::instance().trnf(step.key.singular, step.key.plural, number, count(number).c_str());
+    }
   }
   return std::string();
 }

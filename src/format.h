@@ -16,7 +16,7 @@ std::string bytes(int64_t value);
 std::string bytes_short(int64_t value);
 // Grouped integer (1,234,567).
 std::string count(int64_t value);
-// "1 file" or "%s files".
+// "1 file", "3 files", with the plural form of the language.
 std::string files(int64_t value);
 // One-decimal seconds (12.3 s).
 std::string seconds(double value);

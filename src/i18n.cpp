@@ -47,6 +47,50 @@ const DateFormatRow kDateFormats[] = {
     {"ur", "%d/%m/%y"}, {"vi", "%d/%m/%y"}, {"zh", "%y/%m/%d"}, {"zh_TW", "%y/%m/%d"},
 };
 
+// The first of count sorted keys not less than key, by strcmp.
+const char* const* lower_bound(const char* const* first, size_t count, const char* key) {
+  while (count > 0) {
+    const size_t half = count / 2;
+    if (std::strcmp(first[half], key) < 0) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
+std::string vformat(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  if (length < 0) {
+    va_end(again);
+    return format;
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+// text with every byte sequence from replaced by to.
+std::string replace_all(std::string text, const char* from, const char* to) {
+  const size_t from_len = std::strlen(from);
+  const size_t to_len = std::strlen(to);
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to_len))
+    text.replace(at, from_len, to);
+  return text;
+}
+
+std::string glib_string(gchar* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
 int index_of_code(const std::string& code) {
   for (int i = 0; i < i18n_data::LANG_COUNT; ++i)
     if (code == i18n_data::LANGS[i].code) return i;
@@ -78,39 +122,57 @@ bool I18n::is_rtl() const { return i18n_data::LANGS[m_lang_index.load()].rtl; }
 
 const char* I18n::tr(const char* key) const {
   if (!key || !*key) return key;
-  const char* const* first = i18n_data::KEYS;
   const char* const* last = i18n_data::KEYS + i18n_data::KEY_COUNT;
-  size_t count = last - first;
-  while (count > 0) {
-    const size_t half = count / 2;
-    if (std::strcmp(first[half], key) < 0) {
-      first += half + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
-  }
-  if (first == last || std::strcmp(*first, key) != 0) return key;
-  return i18n_data::LANGS[m_lang_index.load()].values[first - i18n_data::KEYS];
+  const char* const* found = lower_bound(i18n_data::KEYS, i18n_data::KEY_COUNT, key);
+  if (found == last || std::strcmp(*found, key) != 0) return key;
+  return i18n_data::LANGS[m_lang_index.load()].values[found - i18n_data::KEYS];
 }
 
 std::string I18n::trf(const char* key, ...) const {
-  const char* format = tr(key);
   va_list args;
   va_start(args, key);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = vformat(tr(key), args);
   va_end(args);
-  if (length < 0) {
-    va_end(again);
-    return format;
-  }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  text.resize(static_cast<size_t>(length));
   return text;
+}
+
+const char* I18n::trn(const char* singular, const char* plural, int64_t n) const {
+  const char* english = n == 1 ? singular : plural;
+  if (!singular || !*singular) return english;
+  const char* const* last = i18n_data::PLURAL_KEYS + i18n_data::PLURAL_KEY_COUNT;
+  const char* const* found = lower_bound(i18n_data::PLURAL_KEYS, i18n_data::PLURAL_KEY_COUNT, singular);
+  if (found == last || std::strcmp(*found, singular) != 0) return english;
+  const i18n_data::LangEntry& lang = i18n_data::LANGS[m_lang_index.load()];
+  // Plural rules are written for the magnitude of a count.
+  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  unsigned long form = lang.plural(static_cast<unsigned long>(magnitude));
+  if (form >= static_cast<unsigned long>(lang.plural_count)) form = 0;
+  return lang.plural_values[(found - i18n_data::PLURAL_KEYS) * lang.plural_count + form];
+}
+
+std::string I18n::trnf(const char* singular, const char* plural, int64_t n, ...) const {
+  va_list args;
+  va_start(args, n);
+  std::string text = vformat(trn(singular, plural, n), args);
+  va_end(args);
+  return text;
+}
+
+std::string I18n::upper(const std::string& text) const {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  const std::string code = effective_language();
+  // g_utf8_strup follows the process locale for i alone, so i is mapped
+  // first by the interface language's rule.
+  const bool dotted_i = code == "tr" || code == "az";
+  std::string prepared = replace_all(text, "i", dotted_i ? "\u0130" : "I");
+  if (code == "el") {
+    // Greek capitals carry no tonos: strip the acute accent from the
+    // decomposed text; the diaeresis stays.
+    prepared = glib_string(g_utf8_normalize(prepared.c_str(), -1, G_NORMALIZE_NFD));
+    prepared = replace_all(prepared, "\u0301", "");
+  }
+  std::string upper = glib_string(g_utf8_strup(prepared.c_str(), -1));
+  return glib_string(g_utf8_normalize(upper.c_str(), -1, G_NORMALIZE_NFC));
 }
 
 I18n::NumberFormat I18n::number_format() const {
@@ -149,3 +211,5 @@ std::string I18n::detect_system_language() const {
 }
 
 const char* tr(const char* key) { return I18n::instance().tr(key); }
+
+const char* trn(const char* singular, const char* plural, int64_t n) { return I18n::instance().trn(singular, plural, n); }

@@ -1,14 +1,20 @@
 // Localisation: every text the user sees is written in the code as its
-// English wording (the key) and passed through tr() when it is shown. I18n
-// picks the interface language (from the setting or the desktop's preferred
-// languages), maps keys to that language's wording, and supplies its
-// right-to-left flag, number separators and date pattern.
+// English wording (the key) and passed through tr() when it is shown; a text
+// that holds a count goes through trn() with its English singular and plural,
+// and the language's own plural rule picks the form. I18n picks the interface
+// language (from the setting or the desktop's preferred languages), maps keys
+// to that language's wording, and supplies its right-to-left flag, number
+// separators, date pattern and upper-casing rules.
 //
-// set_language runs on the main thread; tr, trf, is_rtl, number_format,
-// date_format and effective_language may be called from any thread.
+// po/brellvane.pot is what xgettext extracts from the sources with the
+// keywords tr, trf, trn:1,2, trnf:1,2, tr_noop and trn_noop:1,2.
+//
+// set_language runs on the main thread; everything else may be called from
+// any thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +47,19 @@ class I18n {
   const char* tr(const char* key) const;
   // The translation of key used as a printf format with the arguments.
   std::string trf(const char* key, ...) const __attribute__((format(printf, 2, 3)));
+  // The form of a text holding the count n that the language's plural rule
+  // picks; a text that is not a key gives singular for 1, else plural. The
+  // result lives as long as the program.
+  const char* trn(const char* singular, const char* plural, int64_t n) const;
+  // That form used as a printf format with the arguments. The compiler
+  // checks them against the plural, which holds every directive; the
+  // singular may leave the count out ("Holds one file").
+  std::string trnf(const char* singular, const char* plural, int64_t n, ...) const
+      __attribute__((format(printf, 3, 5)));
+
+  // text in upper case by the rules of the interface language (Turkish i
+  // becomes İ, Greek loses its accents), whatever the process locale says.
+  std::string upper(const std::string& text) const;
 
   const char* ui_font_family() const { return "sans-serif"; }
   const char* mono_font_family() const { return "monospace"; }
@@ -63,3 +82,15 @@ class I18n {
 
 // I18n::instance().tr(key).
 const char* tr(const char* key);
+// I18n::instance().trn(singular, plural, n).
+const char* trn(const char* singular, const char* plural, int64_t n);
+
+// Marks a key that is translated later, where it is shown.
+constexpr const char* tr_noop(const char* key) { return key; }
+
+// A text holding a count, kept for trn() or trnf() later.
+struct PluralKey {
+  const char* singular;
+  const char* plural;
+};
+constexpr PluralKey trn_noop(const char* singular, const char* plural) { return {singular, plural}; }

@@ -169,19 +169,18 @@ constexpr Marker kMarkers[] = {
 // The cache directory tagging convention: the file starts with this line.
 constexpr char kCacheDirSignature[] = "Signature: 8a477f597d28d172789f06886806bc55";
 
-const char* const MADE_BY = "Made by %s";
-const char* const MADE_FROM = "Made from %s beside it";
-const char* const MADE_FROM_IGNORED = "Made from %s beside it and ignored by git";
-const char* const CACHE_TAG = "Tagged as a cache folder";
-const char* const IS_REPOSITORY = "Is a git repository";
-const char* const IS_SUBMODULE = "Is a git submodule";
-const char* const HOLDS_ONE_TRACKED = "Holds one file tracked by git";
-const char* const HOLDS_TRACKED = "Holds %s files tracked by git";
-const char* const NO_SIGN = "No sign of a build tool beside or inside it";
-const char* const NOT_ONLY_BYTECODE = "Holds more than compiled Python files";
-const char* const GIT_UNREADABLE = "Git could not be read";
-const char* const NOT_CHECKED = "Not checked yet";
-const char* const OUT_OF_TIME = "Could not be checked in time";
+const char* const MADE_BY = tr_noop("Made by %s");
+const char* const MADE_FROM = tr_noop("Made from %s beside it");
+const char* const MADE_FROM_IGNORED = tr_noop("Made from %s beside it and ignored by git");
+const char* const CACHE_TAG = tr_noop("Tagged as a cache folder");
+const char* const IS_REPOSITORY = tr_noop("Is a git repository");
+const char* const IS_SUBMODULE = tr_noop("Is a git submodule");
+constexpr PluralKey HOLDS_TRACKED = trn_noop("Holds one file tracked by git", "Holds %s files tracked by git");
+const char* const NO_SIGN = tr_noop("No sign of a build tool beside or inside it");
+const char* const NOT_ONLY_BYTECODE = tr_noop("Holds more than compiled Python files");
+const char* const GIT_UNREADABLE = tr_noop("Git could not be read");
+const char* const NOT_CHECKED = tr_noop("Not checked yet");
+const char* const OUT_OF_TIME = tr_noop("Could not be checked in time");
 
 Verdict verdict(State state, const char* reason, const char* subject = nullptr) {
   return Verdict{state, reason, subject, 0};
@@ -360,7 +359,7 @@ Verdict git_veto(int fd, const std::string& scan, RepoCache& repos) {
   if (std::binary_search(repo->gitlinks.begin(), repo->gitlinks.end(), rel))
     return verdict(State::Vetoed, IS_SUBMODULE);
   if (const int64_t tracked = count_below(repo->tracked, rel))
-    return Verdict{State::Vetoed, tracked == 1 ? HOLDS_ONE_TRACKED : HOLDS_TRACKED, nullptr, tracked};
+    return Verdict{State::Vetoed, HOLDS_TRACKED.singular, nullptr, tracked};
   return Verdict{};
 }
 
@@ -400,7 +399,8 @@ std::string describe(const Verdict& v) {
     default:
       break;
   }
-  if (v.reason == HOLDS_TRACKED) return I18n::instance().trf(HOLDS_TRACKED, fmt::count(v.count).c_str());
+  if (v.reason == HOLDS_TRACKED.singular)
+    return I18n::instance().trnf(HOLDS_TRACKED.singular, HOLDS_TRACKED.plural, v.count, fmt::count(v.count).c_str());
   if (v.subject) return I18n::instance().trf(v.reason, v.subject);
   return tr(v.reason);
 }

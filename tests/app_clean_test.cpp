@@ -157,7 +157,7 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
   EXPECT_EQ(app.m_dialog_message,
-            "3 item(s) · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
+            "3 items · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
             "anything marked Risky is not.");
   ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
   EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
@@ -223,7 +223,7 @@ TEST_F(CleanTest, RightToLeftIsolatesNumbersInTheDialogAndTheFooter) {
   const int64_t freed = allocated(a);
   click_delete(app);
   EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')),
-            "\u20661\u2069 item(s) · \u20662.00 MB\u2069");
+            "\u20661\u2069 item · \u20662.00 MB\u2069");
   click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
   wait_for_worker(app);
   EXPECT_EQ(app.m_status_message, "\u2066" + fmt::bytes(freed) + "\u2069 freed");
@@ -381,10 +381,12 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   const std::string podman_before = listing(home.path(podman));
   const std::string docker_before = listing(home.path(".local/share/docker"));
 
-  app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
-  ASSERT_EQ(app.m_cats.size(), 3u);
+  // Scanned in the child as well: a process that forks once its walks have
+  // started threads cannot start new ones in the child under every toolchain.
   const std::string report = run_as_nobody([&] {
     std::ostringstream out;
+    app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
+    out << "categories " << app.m_cats.size() << "\n";
     clean_selection(app);
     std::set<std::string> manual;  // entries of equal size have no defined order
     for (const Item& m : app.m_manual) manual.insert(m.path.substr(home.root().size()) + " | " + m.detail);
@@ -396,6 +398,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   });
 
   EXPECT_EQ(report,
+            "categories 3\n"
             "manual /.local/share/containers/storage/overlay | Use podman system reset\n"
             "manual /.local/share/containers/storage/overlay-images | Use podman system reset\n"
             "manual /.local/share/containers/storage/volumes | Use podman system reset\n"
@@ -405,7 +408,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
             "dockerRootless keeps 2\n"
             "pipCache keeps 0\n"
             "status Use podman system reset\n"
-            "dialog 5 item(s) could not be deleted here.\n");
+            "dialog 5 items could not be deleted here.\n");
   EXPECT_EQ(listing(home.path(podman)), podman_before);
   EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
   EXPECT_FALSE(exists(pip));
@@ -476,14 +479,14 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   chmod(locked.c_str(), 0755);
 
   const std::string failed_dialog =
-      "Could not delete everything | 2 item(s) could not be deleted here.\nYour file manager can remove them — it "
+      "Could not delete everything | 2 items could not be deleted here.\nYour file manager can remove them — it "
       "runs outside this app's restrictions. One click opens the location.";
   EXPECT_EQ(report, "left " + refused + "\n" +               //
                         "left " + unreachable + "\n" +       //
                         "left " + documents + "\n" +         //
-                        "manual " + refused + " | The item could not be moved | 0\n" +
+                        "manual " + refused + " | The item could not be deleted | 0\n" +
                         "manual " + unreachable + " | No access from inside this app | 0\n" +
-                        "status The item could not be moved\n" +  //
+                        "status The item could not be deleted\n" +  //
                         "dialog " + failed_dialog + "\n" +         //
                         "button 3 Show the list\n" +               //
                         "button 0 Close\n" +                       //
@@ -585,7 +588,7 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
                             "manual " + turned + " | Protected system location\n" +
                             "manual " + unreachable + " | No access from inside this app\n" +
                             "status Protected system location\n"
-                            "dialog 2 item(s) could not be deleted here.\n"
+                            "dialog 2 items could not be deleted here.\n"
                             "stand-in intact\n");
   for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
   EXPECT_TRUE(exists(unreachable));

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "format.h"
 #include "i18n_data.h"
 #include "temp_home.h"
 
@@ -67,13 +68,111 @@ TEST(I18n, KeysTranslateAndFormat) {
   I18n& i18n = I18n::instance();
   i18n.set_language("en");
   EXPECT_STREQ(tr("Cancel"), "Cancel");
-  EXPECT_EQ(i18n.trf("%s files", "3"), "3 files");
+  EXPECT_EQ(i18n.trnf("%s file", "%s files", 3, "3"), "3 files");
   EXPECT_EQ(i18n.trf("%s entries · %s in total", "2", "5 MB"), "2 entries · 5 MB in total");
   EXPECT_EQ(i18n.trf("not a key %s", "x"), "not a key x");
   i18n.set_language("de");
   EXPECT_STREQ(tr("Cancel"), "Abbrechen");
-  EXPECT_EQ(i18n.trf("%s files", "3"), "3 Dateien");
-  EXPECT_EQ(i18n.trf("%s item(s) · %s", "4", "1,50 MB"), "4 Element(e) · 1,50 MB");
+  EXPECT_EQ(i18n.trnf("%s file", "%s files", 3, "3"), "3 Dateien");
+  EXPECT_EQ(i18n.trnf("%s item · %s", "%s items · %s", 4, "4", "1,50 MB"), "4 Elemente · 1,50 MB");
+  EXPECT_EQ(i18n.trnf("%s item · %s", "%s items · %s", 1, "1", "1,50 MB"), "1 Element · 1,50 MB");
+}
+
+// Each language's own plural rule picks the form: Polish and Russian have
+// three, Arabic six, and the ages need them as much as the counts do.
+TEST(I18n, CountsAndAgesTakeTheFormOfTheirNumber) {
+  struct Case {
+    const char* code;
+    int64_t n;
+    const char* files;
+    const char* years_ago;
+  };
+  const Case cases[] = {
+      {"en", 0, "0 files", "0 y ago"},
+      {"en", 1, "1 file", "1 y ago"},
+      {"en", 2, "2 files", "2 y ago"},
+      {"pl", 1, "1 plik", "1 rok temu"},
+      {"pl", 2, "2 pliki", "2 lata temu"},
+      {"pl", 5, "5 plików", "5 lat temu"},
+      {"pl", 22, "22 pliki", "22 lata temu"},
+      {"pl", 12, "12 plików", "12 lat temu"},
+      {"ru", 1, "1 файл", "1 год назад"},
+      {"ru", 3, "3 файла", "3 года назад"},
+      {"ru", 5, "5 файлов", "5 лет назад"},
+      {"ru", 21, "21 файл", "21 год назад"},
+      {"ru", 11, "11 файлов", "11 лет назад"},
+      {"ar", 0, "لا ملفات", "منذ 0 سنة"},
+      {"ar", 1, "ملف واحد", "منذ سنة"},
+      {"ar", 2, "ملفان", "منذ سنتين"},
+      {"ar", 3, "3 ملفات", "منذ 3 سنوات"},
+      {"ar", 11, "11 ملفًا", "منذ 11 سنةً"},
+      {"ar", 100, "100 ملف", "منذ 100 سنة"},
+      {"fr", 0, "0 fichier", "il y a 0 an"},
+      {"fr", 2, "2 fichiers", "il y a 2 ans"},
+  };
+  const int64_t now = 1700000000;
+  const int64_t year = 31557600;
+  I18n& i18n = I18n::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.n));
+    i18n.set_language(c.code);
+    EXPECT_EQ(fmt::files(c.n), c.files);
+    const std::string number = fmt::count(c.n);
+    EXPECT_EQ(i18n.trnf("%s y ago", "%s y ago", c.n, number.c_str()), c.years_ago);
+    if (c.n > 0) {
+      EXPECT_EQ(fmt::relative(now - c.n * year, now), c.years_ago);
+    }
+  }
+}
+
+TEST(I18n, TextWithoutPluralEntryFollowsTheEnglishRule) {
+  I18n& i18n = I18n::instance();
+  i18n.set_language("ar");
+  const char* singular = "%s thing";
+  const char* plural = "%s things";
+  EXPECT_EQ(i18n.trn(singular, plural, 1), singular);
+  EXPECT_EQ(i18n.trn(singular, plural, 0), plural);
+  EXPECT_EQ(trn(singular, plural, 2), plural);
+  EXPECT_EQ(i18n.trnf(singular, plural, 7, "7"), "7 things");
+  // A key of the plain table is no plural key.
+  EXPECT_STREQ(i18n.trn("Cancel", "Cancels", 2), "Cancels");
+  // Negative counts take the form of their magnitude.
+  i18n.set_language("ru");
+  EXPECT_STREQ(i18n.trn("%s file", "%s files", -21), i18n.trn("%s file", "%s files", 21));
+}
+
+// Group headers are drawn in capitals; the letters follow the interface
+// language, not the process locale.
+TEST(I18n, UpperCaseFollowsTheLanguage) {
+  struct Case {
+    const char* code;
+    const char* key;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {"tr", "C/C++ & build systems", "C/C++ VE DERLEME SİSTEMLERİ"},
+      {"tr", "Your projects", "PROJELERİNİZ"},
+      {"tr", "IDEs & editors", "IDE'LER VE DÜZENLEYİCİLER"},
+      {"en", "IDEs & editors", "IDES & EDITORS"},
+      {"de", "Embedded", "EINGEBETTETE SYSTEME"},
+      {"el", "Your projects", "ΤΑ ΕΡΓΑ ΣΑΣ"},
+      {"ru", "Your projects", "ВАШИ ПРОЕКТЫ"},
+  };
+  I18n& i18n = I18n::instance();
+  for (const Case& c : cases) {
+    i18n.set_language(c.code);
+    EXPECT_EQ(i18n.upper(tr(c.key)), c.upper) << c.code << " " << c.key;
+  }
+  i18n.set_language("tr");
+  EXPECT_EQ(i18n.upper("ılık ışık"), "ILIK IŞIK");
+  i18n.set_language("de");
+  EXPECT_EQ(i18n.upper("Größe"), "GRÖSSE");
+  i18n.set_language("el");
+  EXPECT_EQ(i18n.upper("Εργαλεία και προϊόντα"), "ΕΡΓΑΛΕΙΑ ΚΑΙ ΠΡΟΪΟΝΤΑ");
+  i18n.set_language("en");
+  EXPECT_EQ(i18n.upper("istanbul"), "ISTANBUL");
+  const std::string broken = "bad \xff byte";
+  EXPECT_EQ(i18n.upper(broken), broken);
 }
 
 TEST(I18n, UnknownCodeIsKeptAsSettingButEnglishIsUsed) {
@@ -260,10 +359,10 @@ TEST(I18n, LanguageSwitchWhileAnotherThreadTranslates) {
   std::thread worker([&] {
     while (!stop.load()) {
       const char* text = tr(key);
-      const std::string formatted = i18n.trf("%s files", "2");
+      const std::string formatted = i18n.trnf("%s file", "%s files", 3, "3");
       const I18n::NumberFormat nf = i18n.number_format();
       if (text != english && text != german && text != arabic) bad++;
-      if (formatted.find('2') == std::string::npos) bad++;
+      if (formatted.find('3') == std::string::npos) bad++;
       if (!nf.decimal || !nf.group) bad++;
       (void)i18n.is_rtl();
       (void)i18n.effective_language();

@@ -33,6 +33,38 @@ TEST(TranslationsTest, EveryLanguageIsCompleteAndKeepsThePlaceholders) {
   }
 }
 
+// A text holding a count has a translation for every plural form of every
+// language. A form only one number takes (Arabic's 0, 1 and 2, Hebrew's 1
+// and 2, the English singular) may spell the number out instead of holding
+// its one directive.
+TEST(TranslationsTest, EveryPluralFormIsTranslatedKeepingThePlaceholders) {
+  ASSERT_GT(i18n_data::PLURAL_KEY_COUNT, 0);
+  for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
+    ASSERT_GE(lang.plural_count, 1) << lang.code;
+    std::vector<std::set<unsigned long>> numbers_of_form(static_cast<size_t>(lang.plural_count));
+    for (unsigned long n = 0; n <= 1000; ++n) {
+      const unsigned long form = lang.plural(n);
+      ASSERT_LT(form, static_cast<unsigned long>(lang.plural_count)) << lang.code << " " << n;
+      numbers_of_form[form].insert(n);
+    }
+    for (int i = 0; i < i18n_data::PLURAL_KEY_COUNT; ++i) {
+      const char* key = i18n_data::PLURAL_KEYS_PLURAL[i];
+      const std::vector<std::string> singular = directives(i18n_data::PLURAL_KEYS[i]);
+      EXPECT_TRUE(singular == directives(key) || (singular.empty() && directives(key).size() == 1)) << key;
+      for (int form = 0; form < lang.plural_count; ++form) {
+        const char* value = lang.plural_values[i * lang.plural_count + form];
+        ASSERT_NE(value, nullptr) << lang.code << ": " << key;
+        EXPECT_STRNE(value, "") << lang.code << ": " << key;
+        const bool spelled_out = directives(value).empty() && directives(key).size() == 1 &&
+                                 numbers_of_form[static_cast<size_t>(form)].size() == 1;
+        if (!spelled_out) {
+          EXPECT_EQ(directives(value), directives(key)) << lang.code << "[" << form << "]: " << key << " -> " << value;
+        }
+      }
+    }
+  }
+}
+
 // The texts that may read the same as the English key: product and folder
 // names, and words some languages spell the same ("extensions" in French,
 // "total" in Spanish, "Version" and "Build" in German, the unit "s").

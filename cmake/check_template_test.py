@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Checks that check_template.py tells a template that matches the sources from one that does not."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_template.py")
+
+SOURCE = r'''
+#include "i18n.h"
+const char* const REASON = tr_noop("Read-only location");
+static const PluralKey AGE = trn_noop("%s d ago", "%s d ago");
+void show(int n) {
+  tr("Cancel");
+  I18n::instance().trf("%s freed", "1 MB");
+  I18n::instance().trnf("%s file", "%s files", n, "3");
+  trn("Remove it", "Remove them", n);
+  tr(REASON);  // not a literal: nothing to extract
+}
+'''
+
+ENTRIES = {
+    "Cancel": None, "%s freed": None, "Read-only location": None,
+    "%s file": "%s files", "Remove it": "Remove them", "%s d ago": "%s d ago",
+}
+
+
+def pot(entries):
+    out = ['msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n']
+    for msgid, plural in entries.items():
+        if plural is None:
+            out.append(f'msgid "{msgid}"\nmsgstr ""\n')
+        else:
+            out.append(f'msgid "{msgid}"\nmsgid_plural "{plural}"\nmsgstr[0] ""\nmsgstr[1] ""\n')
+    return "\n".join(out)
+
+
+class CheckTemplate(unittest.TestCase):
+    def run_checker(self, entries):
+        with tempfile.TemporaryDirectory() as root:
+            os.mkdir(os.path.join(root, "src"))
+            os.mkdir(os.path.join(root, "po"))
+            with open(os.path.join(root, "src", "show.cpp"), "w", encoding="utf-8") as f:
+                f.write(SOURCE)
+            with open(os.path.join(root, "po", "brellvane.pot"), "w", encoding="utf-8") as f:
+                f.write(pot(entries))
+            result = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+            return result.returncode, result.stderr
+
+    def test_matching_template_passes(self):
+        code, err = self.run_checker(ENTRIES)
+        self.assertEqual(code, 0, err)
+
+    def test_differences_are_named(self):
+        cases = {
+            "text used but not a key": (dict((k, v) for k, v in ENTRIES.items() if k != "Cancel"),
+                                        "'Cancel' is used in src/ but is not in po/brellvane.pot"),
+            "marked text not a key": (dict((k, v) for k, v in ENTRIES.items() if k != "Read-only location"),
+                                      "'Read-only location' is used"),
+            "plural missing": (dict(ENTRIES, **{"%s file": None}), "'%s file' has the plural '%s files' in src/"),
+            "plural differs": (dict(ENTRIES, **{"Remove it": "Remove those"}), "'Remove them' in src/"),
+        }
+        for name, (entries, fragment) in cases.items():
+            with self.subTest(name):
+                code, err = self.run_checker(entries)
+                self.assertEqual(code, 1, err)
+                self.assertIn(fragment, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
