@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   build-essential g++ clang libclang-rt-dev cmake ninja-build pkg-config
   libgtk-3-dev libglib2.0-dev libgit2-dev libgtest-dev googletest libbenchmark-dev
+  nlohmann-json3-dev
   gettext
   xvfb xauth xdotool wmctrl openbox x11-utils imagemagick
-  dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0
+  dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-gdkpixbuf-2.0
   # Every script of the interface languages: Latin, Greek and Cyrillic
   # (DejaVu, Noto), Arabic, Hebrew, Devanagari, Bengali and Thai (Noto core
   # and UI), CJK, and the monospace family of sizes and counts.

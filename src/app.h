@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -255,11 +257,40 @@ class App {
   void draw_top_consumers(const RectF& r, double& y);
   void draw_scanning_state(const RectF& r);
   void draw_empty_state(const RectF& r);
-  // The category detail and the manual list (app_render_detail.cpp).
+  // Category detail and manual list (app_render_detail.cpp): a fixed header
+  // and a list of cards, of which only those in the list's view are drawn
+  // and registered; m_content_height counts them all. Main thread; the
+  // screens take m_mutex themselves.
   void draw_category_detail();
+  // One entry card; view is the list's visible region, the only part of the
+  // card that becomes its ToggleItem target.
+  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
+                     const RectF& view);
+  // The card's second line: the listing's detail, or else the path.
+  std::string item_location_line(const Item& item) const;
   void draw_manual_list();
-  // The overlay m_overlay names, over everything else (app_render_overlays.cpp).
+
+  // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
+  // None; they replace every target below with the backdrop's CloseOverlay.
   void draw_overlay();
+  void draw_dialog();
+  void draw_about();
+  void draw_settings();
+  void draw_language();
+  // A centred panel at most max_width wide, shrunk to the window less a margin.
+  RectF draw_panel(double max_width, double height);
+  RectF draw_closing_button(const RectF& r, const std::string& label);
+  void draw_panel_close_button(const RectF& panel, double top);
+  void draw_about_icon(const RectF& r);
+  void draw_theme_options(double x, double y);
+  void draw_command_field(double x, double y, double cw);
+  void draw_language_field(double x, double y, double cw);
+  // The About panel's icon, decoded and scaled on its first showing.
+  struct AboutIcon {
+    GObjectPtr<GdkPixbuf> scaled;
+    bool tried = false;
+  };
+  AboutIcon m_about_icon;  // main thread
 
   // Pango layouts and fitted texts of recent frames, main thread only. A
   // layout is keyed by everything Pango is given for it: role (family, size,
@@ -376,12 +407,15 @@ class App {
   std::vector<std::string> m_failed_paths;  // guarded by m_mutex
   bool m_failed_dialog_pending = false;     // guarded by m_mutex
   std::vector<Item> m_manual;               // guarded by m_mutex
+  int64_t m_last_freed = 0;                 // space the last clean gave back; guarded by m_mutex
 
   // Scan orchestration (app_scan.cpp): the scan thread lists and measures the
   // categories one after the other, each entry on one of a few size workers.
   void start_scan();
   void scan_worker();
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
+  // When not empty, scans cover only the categories with these ids.
+  std::vector<std::string> m_scan_only;
   double m_list_seconds = 120.0;     // time limit of one category listing
   double m_measure_seconds = 45.0;   // time limit of measuring one entry
   std::atomic<int> m_size_workers_started{0};
@@ -465,6 +499,20 @@ class App {
   void run_action(Act act, int index);
 };
 
+// Runs the body of a GTK callback. An exception (std::bad_alloc while
+// building a string, say) must not unwind through GTK's C frames: it stops
+// here with a warning on standard error and the program carries on.
+template <typename Body>
+void at_c_edge(const char* what, Body&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    g_warning("%s: %s", what, e.what());
+  } catch (...) {
+    g_warning("%s: unknown exception", what);
+  }
+}
+
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.
 bool natural_less(const std::string& a, const std::string& b);
@@ -483,6 +531,20 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
+// The rows [begin, end) of a list that show in a view: rows row_height high
+// every pitch pixels, the first with its top at first_top; a row touching
+// the view's top or bottom edge counts as shown.
+struct RowSpan {
+  int begin = 0;
+  int end = 0;
+};
+RowSpan visible_rows(double first_top, double row_height, double pitch, int count, double view_top,
+                     double view_bottom);
+// The first byte of the command field's text to show so that the caret stays
+// in view: the text before the caret, from there, is at most room wide.
+// Always the start of a character, never past the caret.
+size_t fm_scroll_start(const std::string& text, size_t caret, double room,
+                       const std::function<double(const std::string&)>& width);
 // The application icon built into the program, 128 x 128; null when it does
 // not decode. Main thread.
 GObjectPtr<GdkPixbuf> decode_app_icon();

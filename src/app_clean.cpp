@@ -130,6 +130,7 @@ void App::do_clean() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     apply_deletion(result.deleted);
+    m_last_freed = result.freed;
     if (result.failed_count > 0) {
       m_status_message = result.error;
       m_failed_paths = result.failed;

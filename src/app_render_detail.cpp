@@ -1,6 +1,296 @@
-// The category detail and the list of entries to remove by hand.
+// The content screens of one category and of the entries to remove by hand:
+// a header that stays put and a list of cards below it that scrolls. Every
+// card is laid out — the list's height is published for scrolling — but only
+// the cards inside the list's view are painted and can be clicked, so a
+// category of thousands of entries costs what a screenful costs.
+#include <algorithm>
+#include <cmath>
+
 #include "app.h"
+#include "format.h"
+#include "i18n.h"
 
-void App::draw_category_detail() { m_content_height = m_r_content.h; }
+namespace {
 
-void App::draw_manual_list() { m_content_height = m_r_content.h; }
+constexpr double HEADER_CHIP = 46;         // category chip beside the title
+constexpr double HEADER_TEXT_X = 60;       // title column, from the chip's left edge
+constexpr double HEADER_BUTTONS_W = 280;   // kept free for the header's buttons
+constexpr double LIST_TOP = 70;            // from the header's top to the first card
+constexpr double SCROLL_GUTTER = 6;        // keeps the cards clear of the scroll indicator
+constexpr double BUTTON_GAP = 8;           // between the header's buttons
+constexpr double BUTTON_PADDING = 26;      // both sides of a draw_button label together
+
+constexpr double CARD_H = 96;              // entry card; ITEM_H adds the gap below it
+constexpr double CARD_ROUNDING = 12;
+constexpr double CHECK_SIZE = 18;
+constexpr double TEXT_X = 46;              // text column, from the card's left edge
+constexpr double TEXT_END_PAD = 16;
+
+// A manual card leaves below its reason pill the margin it has above its name.
+constexpr double MANUAL_CARD_H = 74;
+constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
+constexpr double MANUAL_BUTTON_PADDING = 30;
+
+constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
+constexpr double PILL_TINT = 0.16;
+
+RectF rect_of(double x, double y, double w, double h) {
+  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+}
+
+RectF intersection(const RectF& a, const RectF& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// The scrolling part of a screen: from the list top to the bottom of the content region.
+RectF list_view(const RectF& content, double list_top) {
+  return rect_of(content.x, list_top, content.w, content.h - (list_top - content.y));
+}
+
+}  // namespace
+
+RowSpan visible_rows(double first_top, double row_height, double pitch, int count, double view_top,
+                     double view_bottom) {
+  if (count <= 0 || pitch <= 0 || view_bottom < view_top) return {};
+  const auto inside = [&](int i) {
+    const double top = first_top + i * pitch;
+    return top + row_height >= view_top && top <= view_bottom;
+  };
+  // A first guess from the arithmetic, then settled by the exact test so the
+  // edges count the way the painting code counts them.
+  int begin = std::clamp(static_cast<int>(std::floor((view_top - row_height - first_top) / pitch)), 0, count);
+  while (begin > 0 && inside(begin - 1)) --begin;
+  while (begin < count && !inside(begin)) {
+    if (first_top + begin * pitch > view_bottom) return {begin, begin};
+    ++begin;
+  }
+  int end = std::clamp(static_cast<int>(std::floor((view_bottom - first_top) / pitch)) + 1, begin, count);
+  while (end > begin && !inside(end - 1)) --end;
+  while (end < count && inside(end)) ++end;
+  return {begin, end};
+}
+
+void App::draw_category_detail() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const CatState* cat = current_category();
+  if (!cat) {
+    // The category is gone (a rescan with another projects folder, say).
+    lock.unlock();
+    draw_overview();
+    return;
+  }
+  const CategoryDef def = cat->def;
+  const int cat_index = static_cast<int>(cat - m_cats.data());
+  const std::string color = catalog::group_color(def.group);
+  const bool busy = cat->scanning || !cat->did_scan;
+  const int count = static_cast<int>(cat->items.size());
+  const int64_t total = cat->total_size();
+  int64_t largest = 1;
+  for (const Item& item : cat->items) largest = std::max(largest, item.size);
+
+  const RectF& content = m_r_content;
+  const double x = content.x + PAD;
+  const double w = content.w - 2 * PAD - SCROLL_GUTTER;
+  const double y = content.y + PAD;
+  const double tx = x + HEADER_TEXT_X;
+  const double list_top = y + LIST_TOP;
+  const RectF view = list_view(content, list_top);
+  const bool has_items = count > 0;
+
+  // The header's buttons, from the end edge towards the title: "Open folder"
+  // always, the two selection buttons when there is something to select.
+  const std::string open_label = tr("Open folder");
+  const std::string none_label = tr("None");
+  const std::string safe_label = tr("Safe ones");
+  const double open_x = x + w - (measure_text(open_label, Font::Body) + BUTTON_PADDING);
+  const double none_x = open_x - (measure_text(none_label, Font::Body) + BUTTON_PADDING + BUTTON_GAP);
+  const double safe_x = none_x - BUTTON_GAP - (measure_text(safe_label, Font::Body) + BUTTON_PADDING);
+  // The title keeps clear of the buttons even where their labels are long.
+  const double buttons_x = has_items ? safe_x : open_x;
+  const double hw = std::max(0.0, std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx));
+
+  draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
+  draw_label(truncate_to_width(tr(def.title.c_str()), Font::Title, hw), Font::Title, rect_of(tx, y, hw, 26),
+             m_palette.text, 1);
+  draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
+             m_palette.secondary, 1);
+  if (!busy && has_items) {
+    const std::string summary = I18n::instance().trf("%s entries · %s in total", ltr(fmt::count(count)).c_str(),
+                                                     ltr(fmt::bytes(total)).c_str());
+    draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
+               m_palette.secondary, 1);
+  }
+  add_target(draw_button(open_x, y + 8, open_label, false, true), Act::RevealCategory, cat_index);
+
+  if (!has_items) {
+    lock.unlock();
+    if (busy) {
+      draw_scanning_state(view);
+    } else {
+      const double cy = list_top + 0.35 * view.h;
+      draw_label_center(tr("Nothing found"), Font::Title, rect_of(content.x, cy, content.w, 26), m_palette.text, 1);
+      draw_label_center(tr("This folder is empty or does not exist."), Font::Body,
+                        rect_of(content.x, cy + 30, content.w, 20), m_palette.secondary, 1);
+    }
+    m_content_height = content.h;
+    return;
+  }
+  add_target(draw_button(none_x, y + 8, none_label, false, true), Act::SelectNone, 0);
+  add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
+
+  const double first_top = list_top - m_scroll;
+  const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
+  cairo_save(m_cr);
+  const RectF clip = mirror(view);
+  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
+  cairo_clip(m_cr);
+  for (int i = rows.begin; i < rows.end; ++i)
+    draw_item_row(cat->items[i], i, rect_of(x, first_top + i * ITEM_H, w, CARD_H), largest, color, view);
+  cairo_restore(m_cr);
+
+  m_content_height = list_top - content.y + count * ITEM_H + PAD;
+}
+
+// The second line of a card: what the listing says about the entry, or else
+// where it is.
+std::string App::item_location_line(const Item& item) const { return item.detail.empty() ? item.path : item.detail; }
+
+void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color,
+                        const RectF& view) {
+  const std::string safety_color = catalog::safety_color(item.safety);
+
+  fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
+  if (item.selected) {
+    fill_round_rect(r, CARD_ROUNDING, color, 0.1);
+    stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
+  } else {
+    stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
+  }
+  fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
+
+  const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
+  if (item.selected) {
+    fill_round_rect(box, 5, color, 1);
+    // The tick keeps its shape in right-to-left mode; only the box moves.
+    const RectF on_screen = mirror(box);
+    cairo_save(m_cr);
+    cairo_set_source_rgb(m_cr, 1, 1, 1);
+    cairo_set_line_width(m_cr, 2.2);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
+    cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
+    cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
+    cairo_stroke(m_cr);
+    cairo_restore(m_cr);
+  } else {
+    fill_round_rect(box, 5, m_palette.control, 1);
+    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, 1);
+  }
+
+  const double tx = r.x + TEXT_X;
+  const double tw = r.w - TEXT_X - TEXT_END_PAD;
+  const std::string size_text = item.size_known ? ltr(fmt::bytes(item.size)) : "\u2026";
+  double name_w = tw - (measure_text(size_text, Font::MonoBold) + 8);
+  std::string keep_text;
+  double pill_x = 0;
+  if (item.keep_hint) {
+    keep_text = tr("newest — keep");
+    name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
+    pill_x = tx + name_w + 8;
+  }
+  draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
+             m_palette.text, 1);
+  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED, PILL_TINT);
+  draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
+
+  draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
+             rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
+
+  const std::string safety = tr(catalog::safety_title(item.safety));
+  const double bar_w = tw - (measure_text(safety, Font::CaptionBold) + 14) - 12;
+  const double fraction = largest >= 1 && item.size >= 1 ? static_cast<double>(item.size) / largest : 0;
+  draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
+  draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color, PILL_TINT);
+
+  if (item.modified > 0) {
+    Rgb secondary;
+    if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
+    const std::string age = I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
+    draw_label(truncate_to_width(age, Font::Caption, tw - 15), Font::Caption, rect_of(tx + 15, r.y + 66, tw - 15, 16),
+               m_palette.secondary, 1);
+  }
+
+  // Only the part of the card inside the list can be clicked: the rest lies
+  // under the header, whose buttons must keep their clicks.
+  const RectF clickable = intersection(r, view);
+  if (!clickable.empty()) add_target(clickable, Act::ToggleItem, index);
+}
+
+void App::draw_manual_list() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const RectF& content = m_r_content;
+  const double x = content.x + PAD;
+  const double w = content.w - 2 * PAD - SCROLL_GUTTER;
+  const double y = content.y + PAD;
+  const double text_w = w - HEADER_TEXT_X;
+
+  draw_icon_chip(Folder, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), KEEP_RED);
+  draw_label(tr("Remove manually"), Font::Title, rect_of(x + HEADER_TEXT_X, y, text_w, 26), m_palette.text, 1);
+  double ly = y + 26;
+  for (const std::string& line : wrap_text(tr("These are outside this app's reach — usually because it runs in a "
+                                              "sandbox. Your file manager has full access: one click opens the "
+                                              "location with the item selected."),
+                                           Font::Body, text_w)) {
+    draw_label(line, Font::Body, rect_of(x + HEADER_TEXT_X, ly, text_w, 18), m_palette.secondary, 1);
+    ly += 18;
+  }
+
+  const double list_top = std::max(y + LIST_TOP, ly + 14);
+  const RectF view = list_view(content, list_top);
+  const int count = static_cast<int>(m_manual.size());
+  const double first_top = list_top - m_scroll;
+  const RowSpan rows = visible_rows(first_top, MANUAL_CARD_H, MANUAL_PITCH, count, view.y, view.y + view.h);
+
+  const std::string button_label = tr("Show in file manager");
+  const double button_w = measure_text(button_label, Font::Body) + MANUAL_BUTTON_PADDING;
+  cairo_save(m_cr);
+  const RectF clip = mirror(view);
+  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
+  cairo_clip(m_cr);
+  for (int i = rows.begin; i < rows.end; ++i) {
+    const Item& item = m_manual[i];
+    const RectF row = rect_of(x, first_top + i * MANUAL_PITCH, w, MANUAL_CARD_H);
+    fill_round_rect(row, CARD_ROUNDING, m_palette.bar, 1);
+    stroke_round_rect(row, CARD_ROUNDING, m_palette.divider, 1, 1);
+    fill_round_rect(rect_of(row.x + 1, row.y + 10, 4, row.h - 20), 2, KEEP_RED, 1);
+
+    const double tx = row.x + 20;
+    const double aw = row.w - 34 - button_w - 20;
+    double name_w = aw;
+    // Unmeasured entries show no size here: the list is about where, not how much.
+    if (item.size_known) {
+      const std::string size_text = ltr(fmt::bytes(item.size));
+      name_w -= measure_text(size_text, Font::MonoBold) + 10;
+      draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
+    }
+    draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
+               rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
+    draw_label(ltr(truncate_path_middle(item.path, Font::Mono, aw)), Font::Mono, rect_of(tx, row.y + 28, aw, 16),
+               m_palette.secondary, 1);
+    if (!item.detail.empty())
+      draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
+                KEEP_RED, PILL_TINT);
+
+    const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
+    fill_round_rect(button, 8, m_palette.control, 1);
+    stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
+    draw_label_center(button_label, Font::Body, button, m_palette.text, 1);
+    const RectF clickable = intersection(button, view);
+    if (!clickable.empty()) add_target(clickable, Act::OpenManualItem, i);
+  }
+  cairo_restore(m_cr);
+
+  m_content_height = list_top - content.y + count * MANUAL_PITCH + PAD;
+}

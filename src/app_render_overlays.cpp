@@ -1,4 +1,366 @@
-// The overlays drawn over the window: dialog, about, settings, languages.
-#include "app.h"
+// The modal panels drawn over the window: the message dialog, About,
+// Settings and the language chooser. Each frame dims the window, drops the
+// targets of the screen below, registers the backdrop as the way out and then
+// the panel's own controls on top of it. The panels keep no state; what a
+// click does is decided by the input handling through each target's action.
+#include <algorithm>
+#include <cstdlib>
 
-void App::draw_overlay() {}
+#include "app.h"
+#include "build_info.h"
+#include "catalog.h"
+#include "i18n.h"
+#include "settings.h"
+#include "shell_ops.h"
+
+namespace {
+
+constexpr double PANEL_MARGIN = 30;        // least room on each side of a panel
+constexpr double DIALOG_MAX_W = 460;
+constexpr double ABOUT_MAX_W = 440;
+constexpr double SETTINGS_MAX_W = 470;
+constexpr double LANGUAGE_MAX_W = 600;
+constexpr double LANGUAGE_MARGIN_Y = 20;   // least room above and below the language panel
+constexpr double BACKDROP_ALPHA = 0.35;
+
+constexpr double BUTTON_ROUNDING = 9;      // dialog and closing buttons
+constexpr double FIELD_ROUNDING = 8;       // theme options, text and language fields
+constexpr double CELL_ROUNDING = 7;
+constexpr double CHOSEN_TINT = 0.18;       // the accent behind the current choice
+constexpr double HOVER_TINT = 0.05;
+
+constexpr double DIALOG_LINE_H = 20;
+constexpr double DIALOG_PADDING = 24;
+constexpr double DIALOG_BUTTON_H = 34;
+constexpr double DIALOG_BUTTON_PADDING = 34;  // both sides of a label together
+constexpr double DIALOG_BUTTON_GAP = 10;
+
+constexpr double CLOSE_BUTTON_H = 32;
+constexpr double ICON_SIZE = 72;
+constexpr double ICON_ROUNDING = 16;
+
+constexpr double SETTINGS_INSET = 22;
+constexpr double SNAP_SHIFT = 18;          // room for the Snap warning
+constexpr double FIELD_H = 30;
+
+constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pixels lower
+constexpr double LANGUAGE_COLUMNS = 3;
+
+constexpr const char* GRADIENT_FROM = "#FF599E";
+constexpr const char* GRADIENT_TO = "#FF9C6B";
+constexpr const char* ON_GRADIENT = "#FFFFFF";
+
+RectF rect_of(double x, double y, double w, double h) {
+  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+}
+
+const char* env_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+bool in_snap() { return std::getenv("SNAP") != nullptr; }
+
+}  // namespace
+
+RectF App::draw_panel(double max_width, double height) {
+  const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, max_width));
+  const RectF panel = rect_of((m_width - w) / 2, (m_height - height) / 2, w, height);
+  fill_round_rect(panel, CARD_RADIUS, m_palette.bar, 1);
+  stroke_round_rect(panel, CARD_RADIUS, m_palette.divider, 1, 1);
+  // Over the backdrop's CloseOverlay: a click between the panel's controls
+  // is a slip, not a request to close it.
+  add_target(panel, Act::MenuItem, 0);
+  return panel;
+}
+
+RectF App::draw_closing_button(const RectF& r, const std::string& label) {
+  fill_round_rect_gradient(r, BUTTON_ROUNDING, GRADIENT_FROM, GRADIENT_TO, 1);
+  draw_label_center(label, Font::Body, r, ON_GRADIENT, 1);
+  return r;
+}
+
+void App::draw_panel_close_button(const RectF& panel, double top) {
+  const std::string label = tr("Close");
+  const double w = measure_text(label, Font::Body) + DIALOG_BUTTON_PADDING;
+  add_target(draw_closing_button(rect_of(panel.x + (panel.w - w) / 2, top, w, CLOSE_BUTTON_H), label),
+             Act::CloseOverlay, 0);
+}
+
+void App::draw_overlay() {
+  m_targets.clear();
+  const RectF window = rect_of(0, 0, m_width, m_height);
+  fill_rect(window, "#000000", BACKDROP_ALPHA);
+  add_target(window, Act::CloseOverlay, 0);
+  switch (m_overlay) {
+    case Overlay::None:
+      return;
+    case Overlay::Dialog:
+      draw_dialog();
+      return;
+    case Overlay::About:
+      draw_about();
+      return;
+    case Overlay::Settings:
+      draw_settings();
+      return;
+    case Overlay::Language:
+      draw_language();
+      return;
+  }
+}
+
+void App::draw_dialog() {
+  const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, DIALOG_MAX_W));
+  const double tw = w - 2 * DIALOG_PADDING;
+  const std::vector<std::string> lines = wrap_text(m_dialog_message, Font::Body, tw);
+  const double h = DIALOG_LINE_H * lines.size() + 96 + 54;
+  const RectF panel = draw_panel(DIALOG_MAX_W, h);
+  const double x0 = panel.x, y0 = panel.y;
+
+  draw_label(m_dialog_title, Font::Title, rect_of(x0 + DIALOG_PADDING, y0 + 22, tw, 26), m_palette.text, 1);
+  double y = y0 + 58;
+  for (const std::string& line : lines) {
+    draw_label(line, Font::Body, rect_of(x0 + DIALOG_PADDING, y, tw, DIALOG_LINE_H), m_palette.secondary, 1);
+    y += DIALOG_LINE_H;
+  }
+
+  // From the end edge: the last button of the list is the outermost.
+  double right = x0 + w - DIALOG_PADDING;
+  for (auto it = m_dialog_buttons.rbegin(); it != m_dialog_buttons.rend(); ++it) {
+    const double bw = measure_text(it->label, Font::Body) + DIALOG_BUTTON_PADDING;
+    const RectF button = rect_of(right - bw, y0 + h - 48, bw, DIALOG_BUTTON_H);
+    if (it->destructive) {
+      draw_closing_button(button, it->label);
+    } else {
+      fill_round_rect(button, BUTTON_ROUNDING, m_palette.control, 1);
+      stroke_round_rect(button, BUTTON_ROUNDING, m_palette.control_edge, 1, 1);
+      draw_label_center(it->label, Font::Body, button, m_palette.text, 1);
+    }
+    add_target(button, Act::DialogButton, it->id);
+    right -= bw + DIALOG_BUTTON_GAP;
+  }
+}
+
+void App::draw_about_icon(const RectF& r) {
+  if (!m_about_icon.tried) {
+    m_about_icon.tried = true;
+    if (GObjectPtr<GdkPixbuf> icon = decode_app_icon())
+      m_about_icon.scaled.reset(
+          gdk_pixbuf_scale_simple(icon.get(), static_cast<int>(r.w), static_cast<int>(r.h), GDK_INTERP_HYPER));
+  }
+  if (!m_about_icon.scaled) return;
+  const RectF on_screen = mirror(r);
+  cairo_save(m_cr);
+  round_rect_path(on_screen, ICON_ROUNDING);
+  cairo_clip(m_cr);
+  gdk_cairo_set_source_pixbuf(m_cr, m_about_icon.scaled.get(), on_screen.x, on_screen.y);
+  cairo_paint(m_cr);
+  cairo_restore(m_cr);
+}
+
+void App::draw_about() {
+  const char* snap_version = env_value("SNAP_VERSION");
+  const RectF panel = draw_panel(ABOUT_MAX_W, snap_version ? 360 : 340);
+  const double x0 = panel.x, y0 = panel.y, w = panel.w;
+  const auto centred = [&](const std::string& text, Font font, double top, double height, const std::string& color) {
+    draw_label_center(text, font, rect_of(x0, top, w, height), color, 1);
+  };
+  I18n& i18n = I18n::instance();
+
+  draw_about_icon(rect_of(x0 + (w - ICON_SIZE) / 2, y0 + 26, ICON_SIZE, ICON_SIZE));
+  centred("Brellvane", Font::Title, y0 + 114, 26, m_palette.text);
+  centred(i18n.trf("Version %s (Build %s)", ltr(build_info::VERSION).c_str(), ltr(build_info::BUILD).c_str()),
+          Font::Caption, y0 + 144, 18, m_palette.secondary);
+  double a = y0 + 170;
+  if (snap_version) {
+    const char* revision = env_value("SNAP_REVISION");
+    const std::string line = revision ? i18n.trf("Snap %s (Revision %s)", ltr(snap_version).c_str(),
+                                                 ltr(revision).c_str())
+                                      : i18n.trf("Snap %s", ltr(snap_version).c_str());
+    centred(line, Font::Caption, y0 + 164, 18, m_palette.secondary);
+    a += 20;
+  }
+  centred(build_info::AUTHOR, Font::Body, a, 20, m_palette.text);
+  centred(build_info::COMPANY, Font::Body, a + 22, 20, m_palette.secondary);
+  centred(build_info::COPYRIGHT, Font::Caption, a + 44, 18, m_palette.secondary);
+
+  const auto link = [&](const std::string& text, Font font, double top, double height, double extra, Act act) {
+    const double tw = measure_text(text, font) + extra;
+    const RectF r = rect_of(x0 + (w - tw) / 2, top, tw, height);
+    draw_label_center(text, font, r, m_palette.accent, 1);
+    if (m_hover_act == act) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent, 1);
+    add_target(r, act, 0);
+  };
+  link(build_info::WEBSITE, Font::Body, a + 68, 20, 0, Act::LinkWebsite);
+  link(ltr(build_info::CONTACT_EMAIL), Font::Caption, a + 92, 18, 2, Act::LinkContact);
+
+  draw_panel_close_button(panel, y0 + panel.h - 46);
+}
+
+void App::draw_settings() {
+  const bool snap = in_snap();
+  const RectF panel = draw_panel(SETTINGS_MAX_W, snap ? 456 : 438);
+  const double x0 = panel.x, y0 = panel.y, w = panel.w;
+  const double left = x0 + SETTINGS_INSET, cw = w - 2 * SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
+  const double shift = snap ? SNAP_SHIFT : 0;
+  const auto heading = [&](const char* key, double y) {
+    draw_label(tr(key), Font::CaptionBold, rect_of(left, y0 + y, cw, 16), m_palette.secondary, 1);
+  };
+  const auto note = [&](const char* key, double y, const std::string& color) {
+    draw_label(truncate_to_width(tr(key), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16), color,
+               1);
+  };
+
+  draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
+
+  heading("Appearance", 58);
+  draw_theme_options(left, y0 + 80);
+
+  heading("Projects folder", 124);
+  const std::string choose = tr("Choose …");
+  const double choose_w = measure_text(choose, Font::Body) + 26;
+  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, w - 150)), Font::Mono,
+             rect_of(left, y0 + 144, w - 150, 20), m_palette.text, 1);
+  add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
+  note("Where node_modules, venv and build folders are looked for.", 168, m_palette.secondary);
+
+  heading("File manager", 198);
+  if (!m_fm_detected_valid) {
+    // Asked once per opening of the panel: the answer comes over D-Bus.
+    m_fm_detected = shell_ops::detect_file_manager();
+    m_fm_detected_valid = true;
+  }
+  const std::string test = tr("Test");
+  const double test_w = measure_text(test, Font::Body) + 26;
+  const std::string detected = m_fm_detected.empty()
+                                   ? std::string(tr("None found"))
+                                   : I18n::instance().trf("%s (system default)", ltr(m_fm_detected).c_str());
+  const double detected_w = w - 66 - test_w;
+  draw_label(truncate_to_width(detected, Font::Body, detected_w), Font::Body, rect_of(left, y0 + 218, detected_w, 20),
+             m_palette.text, 1);
+  add_target(draw_button(right - test_w, y0 + 218 - 4, test, false, true), Act::TestFileManager, 0);
+  draw_command_field(left, y0 + 244, cw);
+  note("Empty uses the system default. %s becomes the path.", 280, m_palette.secondary);
+  if (snap) note("Has no effect in the Snap — the sandbox cannot start other programs.", 298, m_palette.warn_fg);
+
+  heading("Language", 310 + shift);
+  draw_language_field(left, y0 + 332 + shift, cw);
+
+  draw_panel_close_button(panel, y0 + panel.h - 44);
+}
+
+void App::draw_theme_options(double x, double y) {
+  struct Option {
+    const char* label;
+    int command;
+    const char* value;
+  };
+  static constexpr Option options[] = {
+      {"Automatic", CMD_THEME_AUTO, "auto"}, {"Light", CMD_THEME_LIGHT, "light"}, {"Dark", CMD_THEME_DARK, "dark"}};
+  const std::string& theme = SettingsStore::instance().get().theme;
+  for (const Option& option : options) {
+    const std::string label = tr(option.label);
+    const RectF r = rect_of(x, y, measure_text(label, Font::Body) + 28, FIELD_H);
+    if (theme == option.value) {
+      fill_round_rect(r, FIELD_ROUNDING, m_palette.accent, CHOSEN_TINT);
+      stroke_round_rect(r, FIELD_ROUNDING, m_palette.accent, 1, 1);
+    } else {
+      fill_round_rect(r, FIELD_ROUNDING, m_palette.control, 1);
+      stroke_round_rect(r, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
+    }
+    draw_label_center(label, Font::Body, r, m_palette.text, 1);
+    add_target(r, Act::SettingsTheme, option.command);
+    x += r.w + 8;
+  }
+}
+
+size_t fm_scroll_start(const std::string& text, size_t caret, double room,
+                       const std::function<double(const std::string&)>& width) {
+  caret = std::min(caret, text.size());
+  size_t start = 0;
+  while (start < caret && width(text.substr(start, caret - start)) > room) {
+    ++start;
+    while (start < caret && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  }
+  return start;
+}
+
+void App::draw_command_field(double x, double y, double cw) {
+  const bool has_text = !m_fm_text.empty();
+  const double fw = has_text ? cw - 30 : cw;
+  const RectF field = rect_of(x, y, fw, FIELD_H);
+  fill_round_rect(field, FIELD_ROUNDING, m_palette.control, 1);
+  if (m_fm_editing)
+    stroke_round_rect(field, FIELD_ROUNDING, m_palette.accent, 1.6, 1);
+  else
+    stroke_round_rect(field, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
+  add_target(field, Act::EditFileManager, 0);
+
+  const RectF area = rect_of(x + 9, y + 5, fw - 18, 20);
+  if (!has_text && !m_fm_editing) {
+    draw_label("nemo %s", Font::Mono, area, m_palette.secondary, 0.6);
+  } else {
+    const auto mono_width = [this](const std::string& s) { return measure_text(s, Font::Mono); };
+    const size_t caret = std::min(m_fm_caret, m_fm_text.size());
+    const size_t start = fm_scroll_start(m_fm_text, caret, area.w - 2, mono_width);
+    const std::string visible = truncate_to_width(m_fm_text.substr(start), Font::Mono, area.w);
+    draw_label(ltr(visible), Font::Mono, area, m_palette.text, 1);
+    if (m_fm_editing) {
+      const double before = mono_width(m_fm_text.substr(start, caret - start));
+      const double cx = rtl() ? area.x + mono_width(visible) - before - 1.5 : area.x + before;
+      fill_round_rect(rect_of(cx, y + 6, 1.5, 18), 0.75, m_palette.accent, 1);
+    }
+  }
+
+  if (has_text) {
+    const RectF clear = rect_of(x + fw + 6, y, 24, FIELD_H);
+    fill_round_rect(clear, FIELD_ROUNDING, m_palette.control, 1);
+    stroke_round_rect(clear, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
+    draw_label_center("\u00D7", Font::Body, clear, m_palette.secondary, 1);
+    add_target(clear, Act::ClearFileManager, 0);
+  }
+}
+
+void App::draw_language_field(double x, double y, double cw) {
+  const RectF field = rect_of(x, y, cw, FIELD_H);
+  fill_round_rect(field, FIELD_ROUNDING, m_palette.control, 1);
+  stroke_round_rect(field, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
+  const std::string& chosen = I18n::instance().language();
+  std::string name = tr("Automatic");
+  for (const LanguageInfo& language : I18n::instance().available())
+    if (language.code == chosen) name = language.native_name;
+  draw_label(truncate_to_width(name, Font::Body, cw - 40), Font::Body, rect_of(x + 9, y + 5, cw - 40, 20),
+             m_palette.text, 1);
+  draw_label("\u25BE", Font::Body, rect_of(x + cw - 22, y + 5, 14, 20), m_palette.secondary, 1);
+  add_target(field, Act::OpenLanguage, 0);
+}
+
+void App::draw_language() {
+  const std::vector<LanguageInfo> languages = I18n::instance().available();
+  const int cells = static_cast<int>(languages.size()) + 1;  // "Automatic" first
+  const int rows = (cells + 2) / 3;
+  const double h = std::min(m_height - 2 * LANGUAGE_MARGIN_Y, LANGUAGE_CELL_H * rows + 124);
+  const RectF panel = draw_panel(LANGUAGE_MAX_W, h);
+  const double x0 = panel.x, y0 = panel.y;
+  draw_label(tr("Language"), Font::Title, rect_of(x0 + 22, y0 + 20, panel.w - 44, 26), m_palette.text, 1);
+
+  const std::string& chosen = I18n::instance().language();
+  const double column_w = (panel.w - 44) / LANGUAGE_COLUMNS;
+  for (int k = 0; k < cells; ++k) {
+    const bool automatic = k == 0;
+    const int command = automatic ? CMD_LANG_AUTO : CMD_LANG_FIRST + (k - 1);
+    const RectF cell = rect_of(x0 + 22 + (k / rows) * column_w, y0 + 60 + (k % rows) * LANGUAGE_CELL_H,
+                               column_w - 6, LANGUAGE_CELL_H - 2);
+    const bool current = automatic ? chosen == "auto" : languages[k - 1].code == chosen;
+    if (current)
+      fill_round_rect(cell, CELL_ROUNDING, m_palette.accent, CHOSEN_TINT);
+    else if (m_hover_act == Act::SettingsLang && m_hover_index == command)
+      fill_round_rect(cell, CELL_ROUNDING, m_palette.text, HOVER_TINT);
+    const std::string label = automatic ? std::string(tr("Automatic")) : languages[k - 1].native_name;
+    draw_label(truncate_to_width(label, Font::Body, cell.w - 12), Font::Body,
+               rect_of(cell.x + 6, cell.y, cell.w - 12, cell.h), m_palette.text, 1);
+    add_target(cell, Act::SettingsLang, command);
+  }
+  draw_panel_close_button(panel, y0 + h - 44);
+}

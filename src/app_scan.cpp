@@ -126,6 +126,10 @@ void App::cancel_scan() {
 void App::start_scan() {
   cancel_scan();
   std::vector<CatState> fresh = unscanned_categories();
+  if (!m_scan_only.empty())
+    std::erase_if(fresh, [&](const CatState& cat) {
+      return std::find(m_scan_only.begin(), m_scan_only.end(), cat.def.id) == m_scan_only.end();
+    });
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cats = std::move(fresh);

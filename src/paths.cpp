@@ -55,15 +55,26 @@ std::string real_home() {
   return std::string();
 }
 
+namespace {
+
+// The folder that holds the configuration directory, or empty when neither
+// variable is set.
+std::string config_base() {
+  if (const char* v = env_or_null("XDG_CONFIG_HOME")) return v;
+  if (const char* home = env_or_null("HOME")) return std::string(home) + "/.config";
+  return std::string();
+}
+
+}  // namespace
+
+std::string config_dir_location() {
+  const std::string base = config_base();
+  return base.empty() ? "." : base + "/" + APP_NAME;
+}
+
 std::string config_dir() {
-  std::string base;
-  if (const char* v = env_or_null("XDG_CONFIG_HOME")) {
-    base = v;
-  } else if (const char* home = env_or_null("HOME")) {
-    base = std::string(home) + "/.config";
-  } else {
-    return ".";
-  }
+  const std::string base = config_base();
+  if (base.empty()) return ".";
   const std::string dir = base + "/" + APP_NAME;
   ::mkdir(base.c_str(), 0700);
   ::mkdir(dir.c_str(), 0700);

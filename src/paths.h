@@ -11,6 +11,8 @@ std::string real_home();
 // XDG_CONFIG_HOME or ~/.config, plus "/Brellvane", created when missing;
 // "." when neither variable is set.
 std::string config_dir();
+// Where config_dir() lies, without creating or moving anything.
+std::string config_dir_location();
 bool running_in_snap();
 bool running_in_flatpak();
 

@@ -94,9 +94,13 @@ std::string SettingsStore::format(const Settings& s) {
          "}\n";
 }
 
-void SettingsStore::load() {
+void SettingsStore::load() { load_from(path()); }
+
+void SettingsStore::load_read_only() { load_from(config_dir_location() + "/settings.json"); }
+
+void SettingsStore::load_from(const std::string& file) {
   std::string text;
-  if (!text_file::read_small(path(), MAX_FILE_BYTES, text)) return;
+  if (!text_file::read_small(file, MAX_FILE_BYTES, text)) return;
   m_settings = parse(text, m_settings);
   m_stored = m_settings;
 }

@@ -40,6 +40,9 @@ class SettingsStore {
   // Reads the file over the current values; a missing or damaged file, or
   // an invalid value, keeps what was there.
   void load();
+  // The same without creating the configuration directory or moving a
+  // legacy file into it, for runs that must leave the disk as it is.
+  void load_read_only();
   // Writes the current values. A value the file cannot hold (see storable)
   // is written as it was last loaded or saved, so it never corrupts the
   // file; it stays in effect until the program ends. False if nothing was
@@ -55,6 +58,7 @@ class SettingsStore {
 
  private:
   SettingsStore() = default;
+  void load_from(const std::string& file);
 
   Settings m_settings;
   // What the file holds as far as this process knows: the values last

@@ -208,27 +208,43 @@ bool is_gone(int folder_fd, const std::string& name) {
   return ::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
-// Null when the path is gone afterwards; otherwise the key of the reason.
-const char* delete_one(const std::string& path, int64_t& freed) {
+// Everything decided before the disk is touched. Null when the path may go;
+// then real_folder holds its folder as realpath gives it and name its entry
+// there. Otherwise the key of the reason.
+const char* judge(const std::string& path, std::string& real_folder, std::string& name) {
   if (const char* key = deletion_guard::reason_key(path)) return key;
   if (!is_writable_location(path)) return READ_ONLY;
   const std::string folder = su::parent_of(path);
-  const std::string name = su::basename_of(path);
+  name = su::basename_of(path);
   if (folder.empty() || name.empty()) return NOT_REMOVED;
   // The folder may be reached through links. It is resolved, opened at its
   // real place, and the entry judged again there, so that a link swapped in
   // on the way after the first judgement cannot lead into a protected place.
-  char real_folder[PATH_MAX];
-  if (!::realpath(to_scan_path(folder).c_str(), real_folder)) return NO_ACCESS;
+  char resolved[PATH_MAX];
+  if (!::realpath(to_scan_path(folder).c_str(), resolved)) return NO_ACCESS;
+  real_folder = resolved;
+  return deletion_guard::reason_key(su::join_path(to_display_path(real_folder), name));
+}
+
+// Null when the path is gone afterwards; otherwise the key of the reason.
+// Adds the space given back to freed.
+const char* delete_one(const std::string& path, int64_t& freed) {
+  std::string real_folder, name;
+  if (const char* key = judge(path, real_folder, name)) return key;
   const int folder_fd = open_real_folder(real_folder);
   if (folder_fd < 0) return NO_ACCESS;
-  const char* failure = deletion_guard::reason_key(su::join_path(to_display_path(real_folder), name));
-  if (!failure && !(remove_recursive(folder_fd, name, freed) && is_gone(folder_fd, name))) failure = NOT_REMOVED;
+  const char* failure = nullptr;
+  if (!(remove_recursive(folder_fd, name, freed) && is_gone(folder_fd, name))) failure = NOT_REMOVED;
   ::close(folder_fd);
   return failure;
 }
 
 }  // namespace
+
+const char* refusal_key(const std::string& path) {
+  std::string real_folder, name;
+  return judge(path, real_folder, name);
+}
 
 DeleteResult delete_permanently(const std::vector<std::string>& paths) {
   DeleteResult result;

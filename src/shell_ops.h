@@ -27,6 +27,9 @@ struct DeleteResult {
 // Removes each path for good. Every path passes the deletion guard here,
 // whatever the caller checked; one failure never stops the others.
 DeleteResult delete_permanently(const std::vector<std::string>& paths);
+// Null when delete_permanently would go on to remove path; otherwise the
+// English key of the reason it would refuse it. Changes nothing.
+const char* refusal_key(const std::string& path);
 
 // Main thread only. True when a file manager or the URI handler took it.
 bool reveal_in_file_manager(const std::string& path);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
+#include "format.h"
 #include "i18n.h"
 #include "offscreen.h"
 #include "sample_model.h"
@@ -196,6 +197,45 @@ TEST(AppLayout, ScrollIndicatorShowsOnlyWhenTheContentIsTaller) {
   App empty;
   frame = render_frame(empty);
   EXPECT_EQ(colour_distance(frame.pixel(1100 - 6, 46 + 10), light.window), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// No ink in the columns just before x, over the rows of an entry.
+bool clear_before(const Frame& frame, int x, int top, int bottom, const std::string& background) {
+  for (int cx = x - 5; cx < x; ++cx)
+    for (int y = top; y < bottom; ++y)
+      if (colour_distance(frame.pixel(cx, y), background) > 40) return false;
+  return true;
+}
+
+TEST(AppLayout, SidebarTextsStopShortOfTheirBadges) {
+  App app;
+  std::vector<Item> items;
+  for (int i = 0; i < 1200; ++i) items.push_back(sample_item("/p/" + std::to_string(i), 10, Safe, true));
+  app.m_cats.push_back(sample_category("long", Projects,
+                                       "A category title far too long for any sidebar, and then some more words",
+                                       Folder, items));
+  for (int i = 0; i < 1500; ++i) app.m_manual.push_back(sample_item("/m/" + std::to_string(i), 10));
+  for (const char* language : {"en", "fi", "ru"}) {
+    SCOPED_TRACE(language);
+    const Frame frame = render_frame(app, {1100, 720, language});
+    const Palette light = Palette::light();
+    // Both badges: "1,200" and "1,500" in a pill ending 8 pixels before the
+    // entry's end (8 + 248); the texts end at least 6 pixels before the pill.
+    for (const auto& [act, count] : {std::pair{Act::SelectCategory, 1200}, std::pair{Act::SelectManual, 1500}}) {
+      const App::HitTarget* row = frame.find(act);
+      ASSERT_NE(row, nullptr);
+      const int top = static_cast<int>(row->rect.y), bottom = static_cast<int>(row->rect.y + row->rect.h);
+      const double badge_w = app.measure_text(fmt::count(count), App::Font::CaptionBold) + 12;
+      const int badge_x = static_cast<int>(8 + 248 - badge_w - 8);
+      EXPECT_GT(colour_distance(frame.pixel(badge_x + 3, top + 23), light.bar), 40) << "the badge is there";
+      EXPECT_TRUE(clear_before(frame, badge_x - 1, top + 4, bottom - 4, light.bar));
+      EXPECT_FALSE(clear_before(frame, 60, top + 4, bottom - 4, light.bar)) << "and the title too";
+    }
+  }
 }
 
 }  // namespace

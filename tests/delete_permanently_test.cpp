@@ -43,6 +43,7 @@ namespace {
 
 using shell_ops::DeleteResult;
 using shell_ops::delete_permanently;
+using shell_ops::refusal_key;
 
 const char* const PROTECTED = "Protected system location";
 const char* const READ_ONLY = "Read-only location";
@@ -238,6 +239,18 @@ TEST_F(DeleteTest, AFolderThatCannotBeOpenedIsNoAccess) {
   EXPECT_EQ(r.failed, paths);
   EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{tr_of(NO_ACCESS), tr_of(NO_ACCESS)}));
   EXPECT_TRUE(exists(path("plain-file")));
+}
+
+TEST_F(DeleteTest, TheRefusalIsKnownBeforehandAndNothingChanges) {
+  write("goes/file", "x");
+  home.write(".cache/pip/wheel", "kept");
+  EXPECT_EQ(refusal_key(path("goes")), nullptr);
+  EXPECT_EQ(refusal_key(path("missing/x")), std::string(NO_ACCESS));
+  EXPECT_EQ(refusal_key(home.path(".cache")), std::string(PROTECTED));
+  EXPECT_EQ(refusal_key("/usr/lib"), std::string(PROTECTED));
+  EXPECT_EQ(refusal_key(path("goes/..")), std::string(PROTECTED));
+  EXPECT_TRUE(exists(path("goes/file")));
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
 }
 
 TEST_F(DeleteTest, ASecondProtectedPathFailsAloneAndNamesTheError) {

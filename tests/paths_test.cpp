@@ -47,6 +47,19 @@ TEST(PathsTest, ConfigDirUnderXdgOrHome) {
   EXPECT_TRUE(exists(home.path("cfg/Brellvane")));
 }
 
+TEST(PathsTest, ConfigDirLocationIsWhereConfigDirLiesAndCreatesNothing) {
+  TempHome home;
+  EXPECT_EQ(config_dir_location(), home.path(".config/Brellvane"));
+  set_env("XDG_CONFIG_HOME", home.path("cfg").c_str());
+  EXPECT_EQ(config_dir_location(), home.path("cfg/Brellvane"));
+  EXPECT_FALSE(exists(home.path(".config")));
+  EXPECT_FALSE(exists(home.path("cfg")));
+  EXPECT_EQ(config_dir(), config_dir_location());
+  set_env("XDG_CONFIG_HOME", nullptr);
+  set_env("HOME", nullptr);
+  EXPECT_EQ(config_dir_location(), ".");
+}
+
 TEST(PathsTest, ConfigDirWithoutAnyVariableCreatesNothing) {
   TempHome home;
   ASSERT_EQ(chdir(home.root().c_str()), 0);

@@ -253,6 +253,19 @@ TEST_F(SettingsTest, UnwritableConfigurationDirectoryKeepsTheOldFile) {
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(SettingsTest, ReadOnlyLoadReadsTheFileAndCreatesNoFolder) {
+  write_previous();
+  store().mutable_get() = Settings();
+  store().load_read_only();
+  EXPECT_EQ(store().get(), previous());
+
+  remove_tree(home.path(".config"));
+  store().mutable_get() = Settings();
+  store().load_read_only();
+  EXPECT_EQ(store().get(), Settings());
+  EXPECT_NE(::access(home.path(".config").c_str(), F_OK), 0) << "neither the configuration folder nor its parent";
+}
+
 TEST(FileManagerCommand, Validation) {
   struct Case {
     std::string cmd;

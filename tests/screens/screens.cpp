@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "app.h"
+#include "i18n.h"
+#include "settings.h"
 #include "offscreen.h"
 #include "sample_model.h"
 
 namespace {
 
 struct Screen {
-  const char* name;
+  std::string name;
   FrameSetup setup;
   std::function<void(App&)> prepare;
 };
@@ -31,8 +33,68 @@ void with_manual_list(App& app) {
   for (int i = 0; i < 12; ++i) app.m_manual.push_back(sample_item("/home/dev/locked/" + std::to_string(i), 10));
 }
 
+void detail(App& app) {
+  scanned(app);
+  app.m_cats.push_back(sample_detail_category());
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+void manual(App& app) {
+  scanned(app);
+  app.m_manual = sample_manual_items();
+  app.m_selection = App::MANUAL_SELECTION;
+}
+
+// The confirmation a click on the footer's delete button opens.
+void confirm_dialog(App& app) {
+  detail(app);
+  app.confirm_clean();
+}
+
+void settings(App& app) {
+  scanned(app);
+  catalog::set_projects_root("/home/dev/projects");
+  app.m_overlay = App::Overlay::Settings;
+  app.m_fm_detected = "Files";
+  app.m_fm_detected_valid = true;
+  app.m_fm_text = "nautilus --new-window --select %s";
+  app.m_fm_caret = app.m_fm_text.size();
+  app.m_fm_editing = true;
+}
+
+// Every screen and overlay in both themes and the three languages that try
+// the layout hardest: English, German (long words) and Arabic (mirrored).
+void add_every_screen(std::vector<Screen>& table) {
+  struct Kind {
+    const char* name;
+    std::function<void(App&)> prepare;
+  };
+  const Kind kinds[] = {
+      {"detail", detail},
+      {"manual", manual},
+      {"dialog", confirm_dialog},
+      {"about", [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::About;
+       }},
+      {"settings", settings},
+      {"language", [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+  };
+  const char* languages[] = {"en", "de", "ar"};
+  for (const Kind& kind : kinds)
+    for (const char* language : languages)
+      for (const bool dark : {false, true}) {
+        table.push_back({std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light"),
+                         {1100, 720, language, dark}, kind.prepare});
+      }
+}
+
 const std::vector<Screen>& screens() {
-  static const std::vector<Screen> table = {
+  static const std::vector<Screen> table = [] {
+  std::vector<Screen> table = {
       {"overview-light", {}, scanned},
       {"overview-dark", {1100, 720, "en", true}, scanned},
       {"overview-arabic", {1100, 720, "ar"}, scanned},
@@ -76,7 +138,73 @@ const std::vector<Screen>& screens() {
       {"scripts-thai", {1100, 720, "th"}, scanned},
       {"scripts-chinese", {1100, 720, "zh"}, scanned},
       {"scripts-japanese", {1100, 720, "ja"}, scanned},
+      {"scripts-korean", {1100, 720, "ko"}, scanned},
+      {"language-hindi", {1100, 720, "hi"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"language-thai", {1100, 720, "th"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"language-japanese", {1100, 720, "ja"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"language-korean", {1100, 720, "ko"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"detail-scrolled", {}, [](App& app) {
+         scanned(app);
+         app.m_cats.push_back(long_list_category(10000));
+         app.m_selection = app.m_cats.back().def.id;
+         app.m_scroll = 5000 * ITEM_H + 37;
+       }},
+      {"detail-scanning", {}, [](App& app) {
+         detail(app);
+         app.m_cats.back().items.clear();
+         app.m_cats.back().did_scan = false;
+         app.m_cats.back().scanning = true;
+         app.m_scanning = true;
+       }},
+      {"detail-nothing-found", {1100, 720, "de"}, [](App& app) {
+         detail(app);
+         app.m_cats.back().items.clear();
+       }},
+      {"detail-narrow", {600, 720, "en"}, detail},
+      {"manual-scrolled-dark", {1100, 720, "en", true}, [](App& app) {
+         manual(app);
+         for (int i = 0; i < 30; ++i)
+           app.m_manual.push_back(sample_item("/home/dev/.cache/locked/folder-" + std::to_string(i), 1 << 20));
+         app.m_scroll = 420;
+       }},
+      {"dialog-narrow", {600, 720, "de"}, confirm_dialog},
+      {"settings-snap", {}, [](App& app) {
+         setenv("SNAP", "/snap/brellvane/12", 1);
+         settings(app);
+         app.m_fm_text.clear();
+         app.m_fm_editing = false;
+       }},
+      {"settings-long-command-arabic", {1100, 720, "ar"}, [](App& app) {
+         settings(app);
+         app.m_fm_text = "/opt/some/rather/long/path/to/a/file-manager --with --many --options --select %s";
+         app.m_fm_caret = 20;
+       }},
+      {"about-snap", {1100, 720, "de"}, [](App& app) {
+         setenv("SNAP", "/snap/brellvane/12", 1);
+         setenv("SNAP_VERSION", "1.1.0", 1);
+         setenv("SNAP_REVISION", "12", 1);
+         app.m_overlay = App::Overlay::About;
+       }},
+      {"language-short-window", {1100, 420, "en"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
   };
+  add_every_screen(table);
+  return table;
+  }();
   return table;
 }
 
@@ -92,7 +220,13 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Screen& screen : screens()) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), screen.name) == wanted.end()) continue;
+    // A screen inside a Snap must not leave the ones after it there.
+    for (const char* name : {"SNAP", "SNAP_VERSION", "SNAP_REVISION"}) unsetenv(name);
     App app;
+    // Texts made while preparing (a dialog's) are in the screen's language.
+    I18n::instance().set_language(screen.setup.language);
+    app.m_rtl = I18n::instance().is_rtl();
+    SettingsStore::instance().mutable_get().theme = screen.setup.dark ? "dark" : "auto";
     screen.prepare(app);
     const Frame frame = render_frame(app, screen.setup);
     const std::string path = dir + "/" + screen.name + ".png";

@@ -1,5 +1,7 @@
 #include "sample_model.h"
 
+#include <ctime>
+
 namespace {
 
 struct SampleCategory {
@@ -99,4 +101,62 @@ std::vector<CatState> large_model(int total_entries) {
     cat.items.push_back(sample_item(path, 4096 + (i % 1000) * 7919, i % 5 == 0 ? Caution : Safe, i % 3 == 0));
   }
   return cats;
+}
+
+CatState sample_detail_category() {
+  const time_t now = std::time(nullptr);
+  constexpr int64_t DAY = 86400;
+  std::vector<Item> items;
+  const auto add = [&](const char* name, int64_t size, SafetyLevel safety, int64_t days_ago) {
+    items.push_back(sample_item(std::string("/home/dev/Android/Sdk/platforms/") + name, size, safety));
+    items.back().modified = now - days_ago * DAY;
+  };
+  add("android-35", 182 * MB, Risky, 12);
+  items.back().keep_hint = true;
+  add("android-34", 168 * MB, Caution, 190);
+  items.back().selected = true;
+  add("android-33", 151 * MB, Caution, 420);
+  items.back().selected = true;
+  add("android-31", 139 * MB, Caution, 800);
+  add("android-30", 96 * MB, Caution, 1100);
+  items.back().detail = "Android 11 · API level 30";
+  add("android-28", 64 * MB, Safe, 1500);
+  add("android-26", 2 * MB, Safe, 2100);
+  add("android-29", -1, Caution, 0);
+  CatState cat = sample_category("androidPlatforms", Android, "SDK platforms", Layers, std::move(items));
+  cat.def.subtitle = "One folder per Android version (the newest is kept)";
+  cat.def.path = "/home/dev/Android/Sdk/platforms";
+  cat.def.keep_newest = true;
+  return cat;
+}
+
+CatState long_list_category(int count) {
+  const time_t now = std::time(nullptr);
+  std::vector<Item> items;
+  items.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Item item = sample_item("/home/developer/projects/clients/northwind-logistics/customer-portal-" +
+                                std::to_string(i % 97) + "/packages/frontend-component-library-" +
+                                std::to_string(i) + "/node_modules",
+                            int64_t{900} * MB / (i + 1) + 4096, i % 9 == 4 ? Caution : Safe, i % 7 == 0);
+    item.name = "node_modules";
+    item.modified = now - (i % 400) * 86400 - 3600;
+    items.push_back(std::move(item));
+  }
+  CatState cat = sample_category("manyProjects", Projects, "node_modules", Folder, std::move(items));
+  cat.def.subtitle = "Dependencies of JavaScript projects — reinstalled with npm install";
+  cat.def.path = "/home/developer/projects";
+  return cat;
+}
+
+std::vector<Item> sample_manual_items() {
+  std::vector<Item> items = {
+      sample_item("/home/dev/.local/share/containers/storage/overlay", 2300 * MB),
+      sample_item("/home/dev/projects/legacy-app/build/intermediates/merged_native_libs", 410 * MB),
+      sample_item("/home/dev/.cache/JetBrains/IntelliJIdea2023.1", -1),
+  };
+  items[0].detail = "Permission denied";
+  items[1].detail = "Read-only file system";
+  items[2].detail = "Outside the sandbox's reach";
+  return items;
 }

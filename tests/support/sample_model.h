@@ -22,3 +22,12 @@ std::vector<CatState> unscanned_model();
 // total_entries entries spread over the categories of realistic_model, with
 // long paths; every third entry selected.
 std::vector<CatState> large_model(int total_entries);
+// One category as its detail screen shows it: Android platform folders with
+// the newest kept, one entry still being measured, one with a listing
+// detail, mixed safety and ages, two selected.
+CatState sample_detail_category();
+// A projects category of count node_modules folders with long paths,
+// largest first, every seventh selected.
+CatState long_list_category(int count);
+// Entries a clean could not delete, each with its reason; one unmeasured.
+std::vector<Item> sample_manual_items();

@@ -1,0 +1,712 @@
+#include "cli.h"
+
+#include <glib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "app.h"
+#include "build_info.h"
+#include "format.h"
+#include "i18n.h"
+#include "scanner.h"
+#include "settings.h"
+#include "shell_ops.h"
+#include "strutil.h"
+
+namespace cli {
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr const char* PROGRAM = "brellvane";
+// The window's limit for measuring one entry, for paths given to --delete.
+constexpr double MEASURE_SECONDS = 45.0;
+constexpr auto SCAN_POLL = std::chrono::milliseconds(20);
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
+constexpr size_t ANSWER_BYTES = 256;
+constexpr const char* COLUMN_GAP = "  ";
+constexpr const char* LEVEL_INDENT = "  ";
+
+// Language-neutral names of the groups and safety levels in the JSON document.
+constexpr const char* kGroupIds[] = {"ides",   "android",    "java",     "javaScript", "python", "otherLangs",
+                                     "native", "containers", "embedded", "projects",   "logs"};
+constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
+static_assert(std::size(kGroupIds) == _Count);
+
+enum class Mode { Window, List, Delete, DeleteSafe, Help, Version };
+
+struct Options {
+  Mode mode = Mode::Window;
+  const char* mode_option = nullptr;  // the option that chose the mode
+  bool json = false;
+  bool yes = false;
+  bool dry_run = false;
+  std::vector<std::string> categories;
+  std::string projects;
+  bool has_projects = false;
+  std::vector<std::string> operands;  // paths of --delete, ids of --delete-safe
+};
+
+struct UsageError {
+  std::string message;  // translated
+};
+
+void write_out(FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+std::string pad_right(const std::string& text, size_t width) {
+  const size_t w = display_width(text);
+  return w >= width ? text : text + std::string(width - w, ' ');
+}
+
+std::string pad_left(const std::string& text, size_t width) {
+  const size_t w = display_width(text);
+  return w >= width ? text : std::string(width - w, ' ') + text;
+}
+
+// Parses the arguments; a usage error is returned through error.
+Options parse(int argc, char** argv, std::optional<UsageError>& error) {
+  Options o;
+  bool help = false, version = false;
+  auto fail = [&](std::string message) {
+    if (!error) error = UsageError{std::move(message)};
+  };
+  auto choose = [&](Mode mode, const char* option) {
+    if (o.mode_option && o.mode != mode)
+      fail(I18n::instance().trf("%s cannot be combined with %s", option, o.mode_option));
+    o.mode = mode;
+    o.mode_option = option;
+  };
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.operands.push_back(arg);
+      continue;
+    }
+    // --name=value or --name value, for the options that take a value.
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    auto value = [&]() -> std::optional<std::string> {
+      if (eq != std::string::npos) return arg.substr(eq + 1);
+      if (i + 1 < argc) return std::string(argv[++i]);
+      fail(I18n::instance().trf("%s needs an argument", name.c_str()));
+      return std::nullopt;
+    };
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--list") {
+      choose(Mode::List, "--list");
+    } else if (arg == "--json") {
+      o.json = true;
+    } else if (arg == "--delete") {
+      choose(Mode::Delete, "--delete");
+    } else if (arg == "--delete-safe") {
+      choose(Mode::DeleteSafe, "--delete-safe");
+    } else if (arg == "--yes") {
+      o.yes = true;
+    } else if (arg == "--dry-run") {
+      o.dry_run = true;
+    } else if (arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (name == "--category") {
+      if (auto v = value()) o.categories.push_back(*v);
+    } else if (name == "--projects") {
+      if (auto v = value()) {
+        o.projects = *v;
+        o.has_projects = true;
+      }
+    } else {
+      fail(I18n::instance().trf("Unknown option: %s", printable(arg).c_str()));
+    }
+  }
+  if (error) return o;
+  if (help || version) {
+    o.mode = help ? Mode::Help : Mode::Version;
+    return o;
+  }
+  if (o.mode == Mode::Window) {
+    o.mode = Mode::List;  // --json, --category or --projects alone list
+    o.mode_option = "--list";
+  }
+  const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
+  if (!deleting) {
+    if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", printable(o.operands[0]).c_str()));
+    for (const char* option : {o.yes ? "--yes" : nullptr, o.dry_run ? "--dry-run" : nullptr})
+      if (option) fail(I18n::instance().trf("%s is used only with %s", option, "--delete, --delete-safe"));
+    return o;
+  }
+  if (o.operands.empty()) fail(I18n::instance().trf("%s needs an argument", o.mode_option));
+  if (o.json) fail(I18n::instance().trf("%s cannot be combined with %s", "--json", o.mode_option));
+  if (!o.categories.empty()) fail(I18n::instance().trf("%s cannot be combined with %s", "--category", o.mode_option));
+  if (o.has_projects && o.mode == Mode::Delete)
+    fail(I18n::instance().trf("%s cannot be combined with %s", "--projects", o.mode_option));
+  return o;
+}
+
+void print_synopsis(FILE* stream) {
+  std::string text = std::string(tr("Usage:")) + "\n";
+  text += "  brellvane --list [--json] [--category ID]... [--projects DIR]\n";
+  text += "  brellvane --delete [--yes] [--dry-run] [--] PATH...\n";
+  text += "  brellvane --delete-safe [--yes] [--dry-run] [--projects DIR] ID...\n";
+  write_out(stream, text);
+}
+
+void print_help() {
+  print_synopsis(stdout);
+  std::string text = std::string(tr("Without options, the window opens.")) + "\n\n";
+  const std::pair<const char*, const char*> rows[] = {
+      {"--list", tr_noop("List what a scan finds, largest first, with the totals")},
+      {"--json", tr_noop("Print the list as one JSON document")},
+      {"--category ID", tr_noop("Scan only this category (may be repeated)")},
+      {"--projects DIR", tr_noop("Look for project folders in this folder")},
+      {"--delete PATH...", tr_noop("Delete these paths permanently")},
+      {"--delete-safe ID...", tr_noop("Delete the Safe entries of these categories, never the newest kept version")},
+      {"--yes", tr_noop("Do not ask before deleting")},
+      {"--dry-run", tr_noop("Show what would happen and change nothing")},
+      {"--help", tr_noop("Show this help")},
+      {"--version", tr_noop("Show the version")},
+  };
+  size_t width = 0;
+  for (const auto& [option, key] : rows) width = std::max(width, std::strlen(option));
+  for (const auto& [option, key] : rows)
+    text += std::string(LEVEL_INDENT) + pad_right(option, width) + COLUMN_GAP + tr(key) + "\n";
+  write_out(stdout, text);
+}
+
+void print_version() {
+  write_out(stdout, std::string("Brellvane ") +
+                        I18n::instance().trf("Version %s (Build %s)", build_info::VERSION, build_info::BUILD) + "\n");
+}
+
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;  // stays relative, and the guard refuses it
+  return su::join_path(cwd, path);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The settings and the language as the window sets them up, without
+// creating anything on disk.
+void load_settings() {
+  SettingsStore& store = SettingsStore::instance();
+  store.load_read_only();
+  I18n::instance().set_language(store.get().language);
+}
+
+// The projects folder from --projects, else from the settings. False when
+// --projects names no folder.
+bool choose_projects_folder(const Options& o) {
+  if (!o.has_projects) {
+    const std::string& setting = SettingsStore::instance().get().projects_root;
+    if (!setting.empty()) catalog::set_projects_root(setting);
+    return true;
+  }
+  const std::string folder = absolute(o.projects);
+  if (!is_directory(folder)) {
+    write_out(stderr, std::string(PROGRAM) + ": " + printable(o.projects) + ": " +
+                          tr("This folder is empty or does not exist.") + "\n");
+    return false;
+  }
+  catalog::set_projects_root(folder);
+  return true;
+}
+
+// The one-line display of a running scan on standard error, while that is a
+// terminal: the categories done, their count, and the one being scanned.
+class Progress {
+ public:
+  Progress() : m_shown(::isatty(STDERR_FILENO) == 1) {}
+
+  void show(App& app) {
+    if (!m_shown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_drawn && now - m_last < PROGRESS_INTERVAL) return;
+    m_last = now;
+    size_t done = 0, count = 0;
+    std::string current;
+    {
+      std::lock_guard<std::mutex> lock(app.m_mutex);
+      count = app.m_cats.size();
+      for (const CatState& cat : app.m_cats) {
+        if (cat.did_scan) ++done;
+        if (cat.scanning) current = tr(cat.def.title.c_str());
+      }
+    }
+    std::string line = std::string(tr("Scanning your system …")) + " " + fmt::count(static_cast<int64_t>(done)) +
+                       "/" + fmt::count(static_cast<int64_t>(count));
+    if (!current.empty()) line += " · " + current;
+    write_out(stderr, "\r" + fit(line) + "\033[K");
+    m_drawn = true;
+  }
+
+  void clear() {
+    if (m_drawn) write_out(stderr, "\r\033[K");
+    m_drawn = false;
+  }
+
+ private:
+  // Cut to the terminal's width, so that the line never wraps.
+  static std::string fit(const std::string& line) {
+    struct winsize ws = {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 2) return line;
+    const size_t columns = ws.ws_col - 1u;
+    std::string out;
+    for (const char* p = line.c_str(); *p;) {
+      const char* next = g_utf8_next_char(p);
+      std::string piece(p, next);
+      if (display_width(out + piece) > columns) break;
+      out += piece;
+      p = next;
+    }
+    return out;
+  }
+
+  bool m_shown;
+  bool m_drawn = false;
+  std::chrono::steady_clock::time_point m_last;
+};
+
+// Runs the window's scan over the chosen categories (all when none) and
+// waits for it.
+void scan(App& app, const std::vector<std::string>& only) {
+  app.m_scan_only = only;
+  Progress progress;
+  app.start_scan();
+  while (app.m_worker_running.load()) {
+    progress.show(app);
+    std::this_thread::sleep_for(SCAN_POLL);
+  }
+  progress.clear();
+  app.on_poll();
+}
+
+std::string base64(const std::string& bytes) {
+  std::unique_ptr<gchar, decltype(&g_free)> text(
+      g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()), &g_free);
+  return text ? std::string(text.get()) : std::string();
+}
+
+// A path as the document carries it: the text where it is valid UTF-8, else
+// null, and always its exact bytes in base64.
+void put_path(nlohmann::json& object, const std::string& key, const std::string& path) {
+  object[key] = su::is_valid_utf8(path) ? nlohmann::json(path) : nlohmann::json(nullptr);
+  object[key + "_base64"] = base64(path);
+}
+
+std::vector<App::VisibleGroup> groups_largest_first(const App& app) {
+  std::vector<App::VisibleGroup> groups = app.visible_groups();
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const App::VisibleGroup& a, const App::VisibleGroup& b) { return a.size > b.size; });
+  return groups;
+}
+
+void print_json(const App& app) {
+  using nlohmann::json;
+  json document;
+  document["version"] = build_info::VERSION;
+  document["total"] = app.total_reclaimable();
+  document["safe_total"] = app.safe_reclaimable();
+  json groups = json::array();
+  for (const App::VisibleGroup& group : groups_largest_first(app)) {
+    json g;
+    g["id"] = kGroupIds[group.group];
+    g["title"] = catalog::group_title(group.group);
+    g["total"] = group.size;
+    json categories = json::array();
+    for (int index : group.categories) {
+      const CatState& cat = app.m_cats[static_cast<size_t>(index)];
+      json c;
+      c["id"] = cat.def.id;
+      c["title"] = cat.def.title;
+      put_path(c, "path", cat.def.path);
+      c["safety"] = kSafetyIds[cat.def.safety];
+      c["total"] = cat.total_size();
+      json entries = json::array();
+      for (const Item& item : cat.items) {
+        json e;
+        put_path(e, "path", item.path);
+        e["name"] = item.name;
+        e["size"] = item.size_known ? json(item.size) : json(nullptr);
+        e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
+        e["safety"] = kSafetyIds[item.safety];
+        e["keep"] = item.keep_hint;
+        entries.push_back(std::move(e));
+      }
+      c["entries"] = std::move(entries);
+      categories.push_back(std::move(c));
+    }
+    g["categories"] = std::move(categories);
+    groups.push_back(std::move(g));
+  }
+  document["groups"] = std::move(groups);
+  // Paths went in only where valid; names derived from invalid ones show
+  // U+FFFD rather than stopping the output.
+  write_out(stdout, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+}
+
+std::string size_text(const Item& item) { return item.size_known ? fmt::bytes(item.size) : "-"; }
+
+// One line of the listing: a right-aligned size, then the indented text.
+struct Row {
+  std::string size;
+  std::string text;
+};
+
+void print_rows(const std::vector<Row>& rows) {
+  size_t width = 0;
+  for (const Row& row : rows) width = std::max(width, display_width(row.size));
+  std::string out;
+  for (const Row& row : rows) {
+    if (row.size.empty() && row.text.empty()) {
+      out += "\n";
+      continue;
+    }
+    out += pad_left(row.size, width) + COLUMN_GAP + row.text + "\n";
+  }
+  write_out(stdout, out);
+}
+
+void print_text(const App& app) {
+  const std::vector<App::VisibleGroup> groups = groups_largest_first(app);
+  size_t age_width = 0, safety_width = 0;
+  for (const App::VisibleGroup& group : groups)
+    for (int index : group.categories)
+      for (const Item& item : app.m_cats[static_cast<size_t>(index)].items) {
+        age_width = std::max(age_width, display_width(fmt::relative(item.modified)));
+        safety_width = std::max(safety_width, display_width(tr(catalog::safety_title(item.safety))));
+      }
+  std::vector<Row> rows;
+  for (const App::VisibleGroup& group : groups) {
+    rows.push_back({fmt::bytes(group.size), tr(catalog::group_title(group.group))});
+    for (int index : group.categories) {
+      const CatState& cat = app.m_cats[static_cast<size_t>(index)];
+      rows.push_back({fmt::bytes(cat.total_size()),
+                      std::string(LEVEL_INDENT) + tr(cat.def.title.c_str()) + COLUMN_GAP + "[" + cat.def.id + "]"});
+      for (const Item& item : cat.items) {
+        std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
+                           COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
+                           COLUMN_GAP + printable(item.path);
+        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        rows.push_back({size_text(item), std::move(text)});
+      }
+    }
+    rows.push_back({});
+  }
+  if (groups.empty()) {
+    write_out(stdout, std::string(tr("No developer leftovers were found on this machine.")) + "\n");
+  }
+  rows.push_back({fmt::bytes(app.total_reclaimable()), tr("total")});
+  rows.push_back({fmt::bytes(app.safe_reclaimable()), tr("safe to delete")});
+  print_rows(rows);
+}
+
+int list(const Options& o) {
+  App app;
+  scan(app, o.categories);
+  std::lock_guard<std::mutex> lock(app.m_mutex);
+  if (o.json)
+    print_json(app);
+  else
+    print_text(app);
+  return EXIT_DONE;
+}
+
+// One path to delete, with its size and, when the deletion would not go
+// ahead, the key of the reason.
+struct Target {
+  std::string path;
+  int64_t size = 0;
+  const char* refusal = nullptr;
+};
+
+void judge(Target& target, bool measure) {
+  target.refusal = shell_ops::refusal_key(target.path);
+  if (!target.refusal && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
+}
+
+// A table of status, size and path: the status is a word such as "Deleted"
+// or the reason a path stayed.
+void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const Target*>>& outcomes) {
+  size_t status_width = 0, size_width = 0;
+  for (const auto& [status, target] : outcomes) {
+    status_width = std::max(status_width, display_width(status));
+    if (!target->refusal) size_width = std::max(size_width, display_width(fmt::bytes(target->size)));
+  }
+  std::string out;
+  for (const auto& [status, target] : outcomes) {
+    const std::string size = target->refusal ? std::string() : fmt::bytes(target->size);
+    out += pad_right(status, status_width) + COLUMN_GAP + pad_left(size, size_width) + COLUMN_GAP +
+           printable(target->path) + "\n";
+  }
+  write_out(stream, out);
+}
+
+int64_t total_of(const std::vector<Target>& targets) {
+  int64_t total = 0;
+  for (const Target& t : targets)
+    if (!t.refusal && t.size > 0) total += t.size;
+  return total;
+}
+
+bool confirmed() {
+  write_out(stderr, std::string(tr("Delete permanently?")) + " [y/N] ");
+  std::fflush(stderr);
+  char answer[ANSWER_BYTES];
+  if (!std::fgets(answer, sizeof answer, stdin)) return false;
+  answer[std::strcspn(answer, "\r\n")] = '\0';
+  // rpmatch knows the language's own "yes"; "y" works in every language.
+  return ::rpmatch(answer) == 1 || std::strcmp(answer, "y") == 0 || std::strcmp(answer, "yes") == 0;
+}
+
+// What became of each target, in the targets' order: nothing when it went,
+// else the translated reason it stayed; and the disk space given back.
+struct Outcomes {
+  std::vector<std::optional<std::string>> reasons;
+  int64_t freed = 0;
+};
+using Deleter = std::function<Outcomes()>;
+
+void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count) {
+  std::vector<std::pair<std::string, const Target*>> plan;
+  for (const Target& t : targets) plan.emplace_back(t.refusal ? tr(t.refusal) : tr("Would be deleted"), &t);
+  print_outcomes(stream, plan);
+  write_out(stream, I18n::instance().trnf("%s item · %s", "%s items · %s", count, fmt::count(count).c_str(),
+                                          fmt::bytes(total_of(targets)).c_str()) +
+                        "\n");
+}
+
+// Deletes the targets with deleter, after the confirmation the options call
+// for, and reports what became of each.
+int delete_targets(const std::vector<Target>& targets, const Options& o, const Deleter& deleter) {
+  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refusal; });
+  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refusal; });
+  if (o.dry_run) {
+    print_plan(stdout, targets, count);
+    return any_refused ? EXIT_FAILED : EXIT_DONE;
+  }
+  if (!o.yes && count > 0) {
+    print_plan(stderr, targets, count);
+    write_out(stderr, std::string(tr("This cannot be undone. Caches and build folders are recreated by their tools; "
+                                     "anything marked Risky is not.")) +
+                          "\n");
+    if (!confirmed()) {
+      write_out(stderr, std::string(tr("Nothing was deleted.")) + "\n");
+      return EXIT_FAILED;
+    }
+  }
+
+  const Outcomes outcomes = deleter();
+  std::vector<std::pair<std::string, const Target*>> rows;
+  bool failed = false;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::optional<std::string>& reason = outcomes.reasons[i];
+    failed = failed || reason.has_value();
+    rows.emplace_back(reason ? *reason : std::string(tr("Deleted")), &targets[i]);
+  }
+  print_outcomes(stdout, rows);
+  write_out(stdout, I18n::instance().trf("%s freed", fmt::bytes(outcomes.freed).c_str()) + "\n");
+  return failed ? EXIT_FAILED : EXIT_DONE;
+}
+
+int delete_paths(const Options& o) {
+  std::vector<Target> targets;
+  for (const std::string& operand : o.operands) {
+    Target t;
+    t.path = absolute(operand);
+    judge(t, true);
+    targets.push_back(std::move(t));
+  }
+  return delete_targets(targets, o, [&] {
+    std::vector<std::string> paths;
+    for (const Target& t : targets) paths.push_back(t.path);
+    const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
+    // Each path is in deleted or in failed, both in input order.
+    Outcomes outcomes;
+    outcomes.freed = result.freed;
+    size_t next_deleted = 0, next_failed = 0;
+    for (const Target& t : targets) {
+      if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
+        ++next_deleted;
+        outcomes.reasons.emplace_back();
+      } else if (next_failed < result.failed.size() && result.failed[next_failed] == t.path) {
+        outcomes.reasons.emplace_back(result.failed_reasons[next_failed++]);
+      } else {
+        outcomes.reasons.emplace_back(tr("The item could not be deleted"));
+      }
+    }
+    return outcomes;
+  });
+}
+
+// "Safe ones" in each category named, deleted by the window's own clean.
+int delete_safe(const Options& o) {
+  App app;
+  scan(app, o.operands);
+  std::vector<Target> targets;
+  {
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    for (CatState& cat : app.m_cats) {
+      app.select_all_safe(cat);
+      for (const Item& item : cat.items)
+        if (item.selected) targets.push_back({item.path, item.size, nullptr});
+    }
+  }
+  if (targets.empty()) {
+    write_out(stdout, std::string(tr("Nothing found")) + "\n");
+    return EXIT_DONE;
+  }
+  for (Target& t : targets) judge(t, false);
+  return delete_targets(targets, o, [&] {
+    app.do_clean();
+    // The clean takes what it deleted out of the results and lists what it
+    // failed to delete for removal by hand; it passes over what the guard
+    // refuses.
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    std::set<std::string> remaining;
+    for (const CatState& cat : app.m_cats)
+      for (const Item& item : cat.items) remaining.insert(item.path);
+    Outcomes outcomes;
+    outcomes.freed = app.m_last_freed;
+    for (const Target& t : targets) {
+      if (!remaining.count(t.path)) {
+        outcomes.reasons.emplace_back();
+        continue;
+      }
+      const auto manual = std::find_if(app.m_manual.begin(), app.m_manual.end(),
+                                       [&](const Item& item) { return item.path == t.path; });
+      if (manual != app.m_manual.end())
+        outcomes.reasons.emplace_back(manual->detail);
+      else
+        outcomes.reasons.emplace_back(tr(t.refusal ? t.refusal : tr_noop("The item could not be deleted")));
+    }
+    return outcomes;
+  });
+}
+
+bool is_gtk_option(const char* arg) {
+  for (const char* prefix : {"--display", "--gtk-", "--gdk-", "--g-fatal-warnings", "--class", "--name"})
+    if (std::strncmp(arg, prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool wanted(int argc, char** argv) { return argc > 1 && !is_gtk_option(argv[1]); }
+
+int run(int argc, char** argv) {
+  load_settings();
+  std::optional<UsageError> error;
+  const Options o = parse(argc, argv, error);
+  if (error) {
+    write_out(stderr, std::string(PROGRAM) + ": " + error->message + "\n");
+    print_synopsis(stderr);
+    return EXIT_USAGE;
+  }
+  if (!choose_projects_folder(o)) return EXIT_USAGE;
+  switch (o.mode) {
+    case Mode::Help:
+      print_help();
+      return EXIT_DONE;
+    case Mode::Version:
+      print_version();
+      return EXIT_DONE;
+    case Mode::Window:
+    case Mode::List:
+      return list(o);
+    case Mode::Delete:
+    case Mode::DeleteSafe:
+      break;
+  }
+  if (!o.yes && !o.dry_run && ::isatty(STDIN_FILENO) != 1) {
+    write_out(stderr, std::string(PROGRAM) + ": " +
+                          tr("Not deleted: standard input is not a terminal and --yes was not given.") + "\n");
+    return EXIT_FAILED;
+  }
+  return o.mode == Mode::Delete ? delete_paths(o) : delete_safe(o);
+}
+
+std::string printable(const std::string& text) {
+  std::string out;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\') {
+      out += "\\\\";
+      ++p;
+    } else if (c == '\n') {
+      out += "\\n";
+      ++p;
+    } else if (c == '\t') {
+      out += "\\t";
+      ++p;
+    } else if (c < 0x20 || c == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+      ++p;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++p;
+    } else {
+      const gunichar ch = g_utf8_get_char_validated(p, end - p);
+      // Invalid bytes and the C1 controls, which some terminals obey, are
+      // written as escapes, one byte each.
+      if (ch == static_cast<gunichar>(-1) || ch == static_cast<gunichar>(-2) || (ch >= 0x80 && ch < 0xa0)) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", c);
+        out += escape;
+        ++p;
+        continue;
+      }
+      const char* next = g_utf8_next_char(p);
+      out.append(p, next);
+      p = next;
+    }
+  }
+  return out;
+}
+
+size_t display_width(const std::string& text) {
+  size_t width = 0;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end;) {
+    const gunichar ch = g_utf8_get_char_validated(p, end - p);
+    if (ch == static_cast<gunichar>(-1) || ch == static_cast<gunichar>(-2)) {
+      ++width;
+      ++p;
+      continue;
+    }
+    if (g_unichar_iswide(ch))
+      width += 2;
+    else if (!g_unichar_iszerowidth(ch))
+      width += 1;
+    p = g_utf8_next_char(p);
+  }
+  return width;
+}
+
+}  // namespace cli

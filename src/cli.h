@@ -1,0 +1,28 @@
+// The command-line mode: the window's scan and its guarded deletion, driven
+// from a terminal or a script. It opens no display and no session bus, so it
+// works over SSH: --list prints the scan as aligned text or one JSON
+// document, --delete and --delete-safe remove paths through the same guard
+// and deletion as the window, after a confirmation on a terminal.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+// Whether the arguments ask for this mode. Without arguments, or with the
+// options GTK takes for itself (--display, --gtk-…, --gdk-…, --class, --name),
+// the window opens instead.
+bool wanted(int argc, char** argv);
+// Runs the mode; returns the process exit status: 0 when everything asked
+// for was done, 1 when a deletion failed or was refused, 2 for a usage error.
+int run(int argc, char** argv);
+
+// A path or name as a terminal may show it: control characters, invalid
+// UTF-8 and the backslash itself written as escapes (\n, \t, \x1b, \xff,
+// \\), so that no name can break a line or send the terminal a command.
+std::string printable(const std::string& text);
+// Columns a terminal gives the UTF-8 text: two for wide characters, none
+// for combining marks.
+size_t display_width(const std::string& text);
+
+}  // namespace cli

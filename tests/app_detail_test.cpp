@@ -1,0 +1,327 @@
+// The category detail and the manual list drawn offscreen: where the cards
+// and their targets sit in a scrolled list longer than the window, that cards
+// out of view are neither drawn nor clickable but still counted in the
+// published height, what a card shows (keep pill, unmeasured size, the check
+// box in both directions), the waiting and empty pictures, and the fall-back
+// to the overview. Also the pure helpers behind them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "offscreen.h"
+#include "sample_model.h"
+
+namespace {
+
+using Act = App::Act;
+
+// The regions of a 1100 x 720 frame: content from x 268, y 46, 832 x 600;
+// cards from x 268 + 22, 832 - 50 wide; the list from y 46 + 22 + 70.
+constexpr float CARD_X = 290, CARD_W = 782, LIST_TOP = 138, VIEW_BOTTOM = 646;
+
+std::vector<const App::HitTarget*> targets_of(const Frame& frame, Act act) {
+  std::vector<const App::HitTarget*> found;
+  for (const App::HitTarget& t : frame.targets)
+    if (t.act == act) found.push_back(&t);
+  return found;
+}
+
+bool overlaps(const RectF& a, const RectF& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool dark_text(Frame::Pixel p) { return colour_distance(p, "#1E1E1E") < 90; }
+bool red(Frame::Pixel p) { return p.r > p.g + 60 && p.r > p.b + 60; }
+
+// Columns x0..x1 of row band y0..y1 that hold a pixel of the kind, as runs
+// [first, last] from left to right; gaps up to 6 pixels (between letters)
+// stay inside a run.
+std::vector<std::pair<int, int>> ink_runs(const Frame& frame, int x0, int x1, int y0, int y1,
+                                          bool (*kind)(Frame::Pixel)) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = x0; x < x1; ++x) {
+    bool inked = false;
+    for (int y = y0; y < y1 && !inked; ++y) inked = kind(frame.pixel(x, y));
+    if (!inked) continue;
+    if (!runs.empty() && runs.back().second >= x - 6)
+      runs.back().second = x;
+    else
+      runs.push_back({x, x});
+  }
+  return runs;
+}
+
+// The sample machine with one more category, shown in the content area.
+void show(App& app, CatState cat) {
+  app.m_cats = realistic_model();
+  app.m_cats.push_back(std::move(cat));
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
+  App app;
+  show(app, long_list_category(40));
+  // Card 3 is half under the header, cards 0-2 above the list entirely.
+  app.m_scroll = 3 * 104 + 50;
+  const Frame frame = render_frame(app);
+
+  const auto cards = targets_of(frame, Act::ToggleItem);
+  ASSERT_EQ(cards.size(), 6u) << "cards 3 to 8 touch the list's view";
+  for (size_t k = 0; k < cards.size(); ++k) {
+    const int i = static_cast<int>(k) + 3;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cards[k]->index, i);
+    EXPECT_FLOAT_EQ(cards[k]->rect.x, CARD_X);
+    EXPECT_FLOAT_EQ(cards[k]->rect.w, CARD_W);
+    const float top = LIST_TOP - static_cast<float>(app.m_scroll) + i * 104;
+    // The part of the card inside the list, never the part under the header
+    // or below the content.
+    EXPECT_FLOAT_EQ(cards[k]->rect.y, std::max(top, LIST_TOP));
+    EXPECT_FLOAT_EQ(cards[k]->rect.y + cards[k]->rect.h, std::min(top + 96, VIEW_BOTTOM));
+  }
+  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 70 + 40 * 104 + 22);
+
+  for (Act header : {Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory}) {
+    const App::HitTarget* button = frame.find(header);
+    ASSERT_NE(button, nullptr);
+    for (const App::HitTarget* card : cards) EXPECT_FALSE(overlaps(card->rect, button->rect));
+  }
+
+  // A click in the middle of a card ticks that entry and no other.
+  const RectF& fifth = cards[2]->rect;
+  app.on_click(fifth.x + fifth.w / 2, fifth.y + fifth.h / 2, false);
+  const std::vector<Item>& items = app.m_cats.back().items;
+  EXPECT_TRUE(items[5].selected);
+  EXPECT_FALSE(items[4].selected);
+  EXPECT_FALSE(items[6].selected);
+}
+
+TEST(AppDetail, CardsUnderTheHeaderAreNotPainted) {
+  App app;
+  show(app, long_list_category(40));
+  app.m_scroll = 390;  // card 3 runs from y 60 to 156, across the header's lower edge
+  const Frame frame = render_frame(app);
+  // Between the summary line and the list, right of the title: the window's
+  // background, not the card's white.
+  EXPECT_LT(colour_distance(frame.pixel(700, 132), "#F2F1F4"), 4);
+  EXPECT_LT(colour_distance(frame.pixel(700, 150), "#FFFFFF"), 4) << "the card's visible part is there";
+}
+
+TEST(AppDetail, TenThousandEntriesPublishTheFullHeightFromAnyScroll) {
+  App app;
+  show(app, long_list_category(10000));
+  for (double scroll : {0.0, 520000.0, 10000 * 104.0 - 500}) {
+    SCOPED_TRACE(scroll);
+    app.m_scroll = scroll;
+    const Frame frame = render_frame(app);
+    EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 70 + 10000 * 104 + 22);
+    const auto cards = targets_of(frame, Act::ToggleItem);
+    EXPECT_GE(cards.size(), 5u);
+    EXPECT_LE(cards.size(), 7u);
+  }
+}
+
+TEST(AppDetail, KeepPillSitsBetweenTheShortenedNameAndTheSize) {
+  const std::string name = "a-version-folder-with-a-name-long-enough-to-be-shortened-in-every-card-of-the-list-"
+                           "even-on-a-wide-screen-like-this-one";
+  std::vector<Item> items = {sample_item("/opt/x/" + name, 2000), sample_item("/opt/y/" + name, 1000)};
+  items[0].keep_hint = true;
+  items[0].safety = Risky;
+  App app;
+  show(app, sample_category("versions", Android, "Versions", Layers, std::move(items)));
+  const Frame frame = render_frame(app);
+  const auto cards = targets_of(frame, Act::ToggleItem);
+  ASSERT_EQ(cards.size(), 2u);
+
+  // The name line of each card, from the text column to the card's end.
+  const auto name_line = [&](const App::HitTarget* card, bool (*kind)(Frame::Pixel)) {
+    const int y = static_cast<int>(card->rect.y);
+    return ink_runs(frame, static_cast<int>(card->rect.x) + 46, static_cast<int>(card->rect.x + card->rect.w), y + 10,
+                    y + 26, kind);
+  };
+  const auto kept_text = name_line(cards[0], dark_text);
+  const auto plain_text = name_line(cards[1], dark_text);
+  const auto pill = name_line(cards[0], red);
+  ASSERT_GE(kept_text.size(), 2u) << "a name and a size";
+  ASSERT_GE(plain_text.size(), 2u);
+  ASSERT_FALSE(pill.empty()) << "the red pill's text";
+  EXPECT_EQ(name_line(cards[1], red).size(), 0u) << "no pill without the hint";
+
+  const int kept_name_end = kept_text.front().second, plain_name_end = plain_text.front().second;
+  EXPECT_LT(kept_name_end, pill.front().first) << "the name ends before the pill";
+  EXPECT_GT(kept_text.back().first, pill.back().second) << "the size comes after the pill";
+  EXPECT_LT(kept_name_end, plain_name_end - 60) << "the pill's room is taken from the name";
+}
+
+TEST(AppDetail, UnmeasuredSizeShowsAnEllipsis) {
+  std::vector<Item> items = {sample_item("/opt/measured", 182 * 1024 * 1024), sample_item("/opt/unmeasured", -1)};
+  App app;
+  show(app, sample_category("sizes", Android, "Sizes", Layers, std::move(items)));
+  const Frame frame = render_frame(app);
+  const auto cards = targets_of(frame, Act::ToggleItem);
+  ASSERT_EQ(cards.size(), 2u);
+  const auto size_ink = [&](const App::HitTarget* card) {
+    const int y = static_cast<int>(card->rect.y);
+    const int end = static_cast<int>(card->rect.x + card->rect.w) - 16;
+    const auto runs = ink_runs(frame, end - 150, end + 1, y + 10, y + 26, dark_text);
+    return runs.empty() ? 0 : runs.back().second - runs.front().first + 1;
+  };
+  EXPECT_GT(size_ink(cards[0]), 50) << "182.00 MB";
+  EXPECT_GT(size_ink(cards[1]), 0);
+  EXPECT_LT(size_ink(cards[1]), 14) << "one ellipsis character";
+}
+
+TEST(AppDetail, ScanningCategoryShowsTheWaitingPictureAndAnEmptyOneSaysNothingFound) {
+  struct Case {
+    const char* label;
+    bool scanning, did_scan;
+    bool waiting_picture;
+  } cases[] = {
+      {"still scanning", true, false, true},
+      {"not scanned yet", false, false, true},
+      {"scanned, nothing there", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CatState cat = sample_category("gone-empty", Android, "Empty", Layers, {});
+    cat.scanning = c.scanning;
+    cat.did_scan = c.did_scan;
+    App app;
+  show(app, std::move(cat));
+    const Frame frame = render_frame(app);
+    EXPECT_NE(frame.find(Act::RevealCategory), nullptr) << "the folder can be opened even when empty";
+    EXPECT_EQ(frame.find(Act::SelectAllSafe), nullptr);
+    EXPECT_EQ(frame.find(Act::SelectNone), nullptr);
+    EXPECT_EQ(frame.find(Act::ToggleItem), nullptr);
+    EXPECT_DOUBLE_EQ(app.m_content_height, 600);
+    // Inside the waiting picture's disc, left of its gear: the pale gradient.
+    const int cx = 268 + 832 / 2, cy = static_cast<int>(LIST_TOP + (VIEW_BOTTOM - LIST_TOP) * 0.42);
+    const Frame::Pixel disc = frame.pixel(cx - 34, cy);
+    EXPECT_EQ(colour_distance(disc, "#F2F1F4") > 8, c.waiting_picture);
+  }
+}
+
+TEST(AppDetail, SelectionOfAVanishedCategoryShowsTheOverview) {
+  App app;
+  app.m_cats = realistic_model();
+  app.m_selection = "projectsFolderThatIsGone";
+  const Frame frame = render_frame(app);
+  EXPECT_EQ(frame.find(Act::RevealCategory), nullptr);
+  EXPECT_NE(frame.find(Act::TopConsumer), nullptr) << "the overview's ranking";
+}
+
+TEST(AppDetail, CheckBoxIsAtTheEndInRightToLeftAndItsTickKeepsItsShape) {
+  std::vector<Item> items = {sample_item("/opt/ticked", 1000, Safe, true)};
+  App app;
+  show(app, sample_category("ticks", Android, "Ticks", Layers, std::move(items)));
+  const std::string group = catalog::group_color(Android);
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    const Frame frame = render_frame(app, {1100, 720, rtl ? "ar" : "en"});
+    const App::HitTarget* card = frame.find(Act::ToggleItem, 0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FLOAT_EQ(card->rect.x, rtl ? 1100 - CARD_X - CARD_W : CARD_X);
+    // The box: 16 in from the card's start edge, 18 square, centred.
+    const int bx = static_cast<int>(rtl ? card->rect.x + card->rect.w - 16 - 18 : card->rect.x + 16);
+    const int by = static_cast<int>(card->rect.y + 48 - 9);
+    EXPECT_LT(colour_distance(frame.pixel(bx + 15, by + 14), group), 30) << "the box's fill";
+    // The tick starts low at the left and rises to the right, in both directions.
+    EXPECT_LT(colour_distance(frame.pixel(bx + 5, by + 10), "#FFFFFF"), 60);
+    EXPECT_LT(colour_distance(frame.pixel(bx + 13, by + 10), group), 40);
+  }
+}
+
+TEST(AppManualList, OnlyTheButtonsOfCardsInViewAreClickable) {
+  App app;
+  app.m_cats = realistic_model();
+  app.m_selection = App::MANUAL_SELECTION;
+  for (int i = 0; i < 20; ++i) {
+    app.m_manual.push_back(sample_item("/home/dev/locked/entry-" + std::to_string(i), i == 1 ? -1 : 1 << 20));
+    app.m_manual.back().detail = "Permission denied";
+  }
+  const Frame top = render_frame(app);
+  const auto buttons = targets_of(top, Act::OpenManualItem);
+  ASSERT_GE(buttons.size(), 5u);
+  ASSERT_LE(buttons.size(), 8u);
+  const float list_top = buttons[0]->rect.y - (74 - 30) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(buttons[i]->index, static_cast<int>(i));
+    EXPECT_FLOAT_EQ(buttons[i]->rect.x + buttons[i]->rect.w, CARD_X + CARD_W - 14) << "at the card's end";
+    EXPECT_FLOAT_EQ(buttons[i]->rect.h, 30);
+    EXPECT_FLOAT_EQ(buttons[i]->rect.y, list_top + i * 82 + 22);
+  }
+  EXPECT_EQ(targets_of(top, Act::ToggleItem).size(), 0u) << "the cards themselves do nothing";
+  EXPECT_DOUBLE_EQ(app.m_content_height, list_top - 46 + 20 * 82 + 22);
+
+  // An unmeasured entry shows no size at all; a measured one does.
+  const auto size_ink = [&](int row) {
+    const int y = static_cast<int>(list_top) + row * 82;
+    const int end = static_cast<int>(buttons[row]->rect.x) - 20;
+    return ink_runs(top, end - 60, end, y + 10, y + 26, dark_text).size();
+  };
+  EXPECT_GT(size_ink(0), 0u);
+  EXPECT_EQ(size_ink(1), 0u);
+
+  app.m_scroll = 10 * 82;
+  const Frame scrolled = render_frame(app);
+  const auto later = targets_of(scrolled, Act::OpenManualItem);
+  ASSERT_FALSE(later.empty());
+  EXPECT_EQ(later.front()->index, 10);
+  EXPECT_DOUBLE_EQ(app.m_content_height, list_top - 46 + 20 * 82 + 22);
+}
+
+TEST(VisibleRows, TableOfViews) {
+  // Rows 96 high every 104 pixels; the view runs from 100 to 500.
+  struct Case {
+    const char* label;
+    double first_top;
+    int count;
+    int begin, end;
+  };
+  const Case cases[] = {
+      {"empty list", 100, 0, 0, 0},
+      {"one row", 100, 1, 0, 1},
+      {"list shorter than the view", 100, 3, 0, 3},
+      {"list longer than the view, at the top", 100, 1000, 0, 4},
+      // Rows 0 and 1 end above the view; row 5 starts at 402.
+      {"scrolled by two rows and a bit", 100 - 2 * 104 - 10, 1000, 2, 6},
+      {"a row whose bottom edge touches the view's top counts", 100 - 96, 1000, 0, 5},
+      {"a row whose top edge touches the view's bottom counts", 500 - 3 * 104, 1000, 0, 4},
+      {"scrolled to the end", 100 - (1000 * 104 - 400), 1000, 996, 1000},
+      {"scrolled past every row", -200000, 1000, 1000, 1000},
+      {"list below the view", 600, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const RowSpan span = visible_rows(c.first_top, 96, 104, c.count, 100, 500);
+    EXPECT_EQ(span.begin, c.begin);
+    EXPECT_EQ(span.end, c.end);
+    // Whatever the guess, the span is exactly the rows the painting test admits.
+    for (int i = 0; i < c.count && i < 1200; ++i) {
+      const double top = c.first_top + i * 104;
+      const bool shown = top + 96 >= 100 && top <= 500;
+      EXPECT_EQ(shown, i >= span.begin && i < span.end) << "row " << i;
+    }
+  }
+}
+
+TEST(CommandFieldScroll, KeepsTheCaretInViewAndNeverSplitsACharacter) {
+  // Every byte 10 pixels wide: a 45-pixel area shows four characters before the caret.
+  const auto width = [](const std::string& s) { return 10.0 * s.size(); };
+  EXPECT_EQ(fm_scroll_start("", 0, 45, width), 0u);
+  EXPECT_EQ(fm_scroll_start("abcd", 4, 45, width), 0u);
+  EXPECT_EQ(fm_scroll_start("abcdefgh", 8, 45, width), 4u);
+  EXPECT_EQ(fm_scroll_start("abcdefgh", 2, 45, width), 0u) << "the caret near the start needs no scrolling";
+  EXPECT_EQ(fm_scroll_start("abcdefgh", 99, 45, width), 4u) << "a caret past the end counts as at the end";
+  // "é" is two bytes, 20 pixels here: one fits in 25, and the start moves
+  // over each whole.
+  const std::string accented = "\xC3\xA9\xC3\xA9\xC3\xA9";
+  EXPECT_EQ(fm_scroll_start(accented, accented.size(), 25, width), 4u);
+  EXPECT_EQ(fm_scroll_start(accented, accented.size(), 45, width), 2u);
+  EXPECT_EQ(fm_scroll_start("abc", 3, 0, width), 3u) << "no room at all: nothing before the caret";
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+// The command-line mode of the real program: listings whose totals agree with
+// the window's scan, paths handed back from the JSON document, refusals,
+// confirmation on a terminal, dry runs that leave the home as it was, and no
+// display or session bus needed for any of it.
+#include <fcntl.h>
+#include <glib.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "cli.h"
+#include "format.h"
+#include "i18n.h"
+#include "temp_home.h"
+
+namespace {
+
+const std::string kProgram = std::string(BRELLVANE_BINARY_DIR) + "/brellvane";
+const std::string kScanHome = std::string(BRELLVANE_BINARY_DIR) + "/bench/scan_home";
+const char* const kProtected = "Protected system location";
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct Input {
+  bool terminal = false;  // a pseudo-terminal rather than /dev/null
+  std::string typed;      // what the user types on that terminal
+};
+
+// Runs a program with args in cwd (empty: the current one), standard input
+// as given, and without any display or session bus in its environment.
+Outcome run_program(const std::string& program, const std::vector<std::string>& args, const Input& input = {},
+                const std::string& cwd = "") {
+  Outcome run;
+  int out_pipe[2], err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return run;
+  int master = -1, slave = -1;
+  if (input.terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = input.terminal ? slave : ::open("/dev/null", O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) ::unsetenv(name);
+    ::setenv("LANGUAGE", "en", 1);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (input.terminal) {
+    ::close(slave);
+    if (!input.typed.empty() && ::write(master, input.typed.data(), input.typed.size()) < 0) ADD_FAILURE();
+  }
+  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[65536];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (input.terminal) ::close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+Outcome brellvane(const std::vector<std::string>& args, const Input& input = {}, const std::string& cwd = "") {
+  return run_program(kProgram, args, input, cwd);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Files up to this size are compared by content too; larger ones (the
+// synthetic home holds a 1 GiB sparse image) by size and times, which any
+// write changes.
+constexpr off_t kComparedContent = 1 << 20;
+
+enum class DirTimes { Compared, Ignored };
+
+// Everything about a tree that a deletion or a write would change: each
+// entry's type, mode, owner and change time, for files their size,
+// modification time and content, for links their target. With
+// DirTimes::Ignored the times of directories are left out, for a tree from
+// which entries were removed on purpose.
+void describe_tree(const std::string& root, const std::string& rel, DirTimes dir_times,
+                   std::map<std::string, std::string>& out) {
+  const std::string path = rel.empty() ? root : root + "/" + rel;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;
+  std::ostringstream d;
+  d << std::oct << st.st_mode << std::dec << " " << st.st_uid << ":" << st.st_gid;
+  if (!S_ISDIR(st.st_mode) || dir_times == DirTimes::Compared)
+    d << " " << st.st_ctim.tv_sec << "." << st.st_ctim.tv_nsec << " " << st.st_mtim.tv_sec << "."
+      << st.st_mtim.tv_nsec;
+  if (S_ISREG(st.st_mode)) {
+    d << " " << st.st_size;
+    if (st.st_size <= kComparedContent) d << " " << read_file(path);
+  } else if (S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    d << " -> " << std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  out[rel] = d.str();
+  if (!S_ISDIR(st.st_mode)) return;
+  for (const std::string& name : names_in(path))
+    describe_tree(root, rel.empty() ? name : rel + "/" + name, dir_times, out);
+}
+
+std::map<std::string, std::string> snapshot(const std::string& root, DirTimes dir_times = DirTimes::Compared) {
+  std::map<std::string, std::string> out;
+  describe_tree(root, "", dir_times, out);
+  return out;
+}
+
+std::string decode_base64(const std::string& text) {
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string out(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return out;
+}
+
+// Where the synthetic developer home generator lies beside the repository.
+std::string make_tree_script() {
+  for (const char* rel : {"/../shared/bench/make_tree.py", "/../../shared/bench/make_tree.py"}) {
+    const std::string p = std::string(BRELLVANE_SOURCE_DIR) + rel;
+    if (exists(p)) return p;
+  }
+  return std::string();
+}
+
+// Fills the (empty) home with a small synthetic developer home.
+bool make_tree(const TempHome& home) {
+  const std::string script = make_tree_script();
+  if (script.empty()) return false;
+  const Outcome run = run_program("/usr/bin/env", {"python3", script, home.root(), "--scale", "0.05", "--force"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.status == 0;
+}
+
+// The size column of a listing line: its text before the first gap.
+std::string size_column(const std::string& line) {
+  const size_t begin = line.find_first_not_of(' ');
+  if (begin == std::string::npos) return std::string();
+  return line.substr(begin, line.find("  ", begin) - begin);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { I18n::instance().set_language("en"); }
+  TempHome home;
+};
+
+// Per category id the entries and bytes, with "total" for the whole scan.
+using Totals = std::map<std::string, std::pair<size_t, int64_t>>;
+
+// What the benchmark prints from the App's scan of the current home.
+Totals bench_totals() {
+  Totals totals;
+  const Outcome bench = run_program(kScanHome, {});
+  EXPECT_EQ(bench.status, 0) << bench.err;
+  for (const std::string& line : lines_of(bench.out)) {
+    std::istringstream fields(line);
+    std::string id;
+    size_t entries = 0;
+    int64_t bytes = 0;
+    fields >> id >> entries >> bytes;
+    totals[id] = {entries, bytes};
+  }
+  return totals;
+}
+
+TEST_F(CliTest, ListingTotalsEqualTheWindowScanOfTheSameHome) {
+  if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
+
+  // A file system may still trim the blocks it reserved for files just
+  // written, so the two listings are taken between two benchmark scans that
+  // agree.
+  Totals expected;
+  Outcome json_run, text;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ::sync();
+    expected = bench_totals();
+    json_run = brellvane({"--list", "--json"});
+    text = brellvane({"--list"});
+    if (bench_totals() == expected) break;
+    ::sleep(1);
+  }
+  const int64_t expected_total = expected["total"].second;
+  expected.erase("total");
+  ASSERT_GT(expected_total, 0);
+  ASSERT_GT(expected.size(), 10u);
+
+  ASSERT_EQ(json_run.status, 0) << json_run.err;
+  EXPECT_EQ(json_run.err, "") << "no progress display when standard error is not a terminal";
+  const nlohmann::json doc = nlohmann::json::parse(json_run.out);  // throws on anything but valid JSON
+  EXPECT_EQ(doc["total"].get<int64_t>(), expected_total);
+  std::map<std::string, std::pair<size_t, int64_t>> listed;
+  int64_t group_sum = 0;
+  for (const auto& group : doc["groups"]) {
+    int64_t category_sum = 0;
+    for (const auto& cat : group["categories"]) {
+      int64_t entry_sum = 0;
+      for (const auto& entry : cat["entries"])
+        if (!entry["size"].is_null() && entry["size"].get<int64_t>() > 0) entry_sum += entry["size"].get<int64_t>();
+      EXPECT_EQ(cat["total"].get<int64_t>(), entry_sum) << cat["id"];
+      listed[cat["id"].get<std::string>()] = {cat["entries"].size(), cat["total"].get<int64_t>()};
+      category_sum += cat["total"].get<int64_t>();
+    }
+    EXPECT_EQ(group["total"].get<int64_t>(), category_sum) << group["id"];
+    group_sum += group["total"].get<int64_t>();
+  }
+  EXPECT_EQ(group_sum, expected_total);
+  EXPECT_EQ(listed, expected);
+
+  ASSERT_EQ(text.status, 0) << text.err;
+  std::map<std::string, std::string> category_sizes;
+  std::string total_size;
+  for (const std::string& line : lines_of(text.out)) {
+    if (line.size() > 7 && line.compare(line.size() - 7, 7, "  total") == 0) total_size = size_column(line);
+    const size_t open = line.rfind("  [");
+    if (open != std::string::npos && line.back() == ']')
+      category_sizes[line.substr(open + 3, line.size() - open - 4)] = size_column(line);
+  }
+  EXPECT_EQ(total_size, fmt::bytes(expected_total));
+  ASSERT_EQ(category_sizes.size(), expected.size());
+  for (const auto& [id, counts] : expected) EXPECT_EQ(category_sizes[id], fmt::bytes(counts.second)) << id;
+}
+
+// Names that a script must hand back byte for byte: a newline, a leading
+// dash, invalid UTF-8 and spaces.
+TEST_F(CliTest, PathsTakenFromTheJsonAreDeletedAndNothingElse) {
+  const std::string odd_file = "-rf \n\xff spaced.log";
+  const std::string odd_dir = "- dir \xfe\nname";
+  home.write(".npm/_logs/" + odd_file, "log");
+  home.write(".npm/_logs/" + odd_dir + "/inner.log", "inner");
+  home.write(".npm/_logs/keep.log", "keep");
+  home.write(".cache/pip/wheel", "data");
+  const auto before = snapshot(home.root(), DirTimes::Ignored);
+
+  const Outcome list = brellvane({"--list", "--json", "--category", "npmLogs"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  const nlohmann::json doc = nlohmann::json::parse(list.out);
+  std::vector<std::string> chosen;
+  for (const auto& group : doc["groups"])
+    for (const auto& cat : group["categories"]) {
+      EXPECT_EQ(cat["id"], "npmLogs");
+      for (const auto& entry : cat["entries"]) {
+        const std::string path = decode_base64(entry["path_base64"].get<std::string>());
+        if (entry["path"].is_null())
+          EXPECT_FALSE(g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) << path;
+        else
+          EXPECT_EQ(entry["path"].get<std::string>(), path);
+        if (path != home.path(".npm/_logs/keep.log")) chosen.push_back(path);
+      }
+    }
+  ASSERT_EQ(chosen.size(), 2u);
+  for (const std::string& name : {odd_file, odd_dir})
+    EXPECT_NE(std::find(chosen.begin(), chosen.end(), home.path(".npm/_logs/" + name)), chosen.end());
+
+  // The text listing shows the same paths escaped, one entry per line.
+  const Outcome text = brellvane({"--list", "--category", "npmLogs"});
+  EXPECT_NE(text.out.find(cli::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('\xff'), std::string::npos);
+
+  std::vector<std::string> args = {"--delete", "--yes"};
+  args.insert(args.end(), chosen.begin(), chosen.end());
+  const Outcome del = brellvane(args);
+  EXPECT_EQ(del.status, 0) << del.out << del.err;
+  EXPECT_EQ(lines_of(del.out).size(), 3u) << del.out;  // one line per path and the space freed
+  for (const std::string& path : chosen) EXPECT_FALSE(exists(path)) << path;
+
+  auto expected = before;
+  for (auto it = expected.begin(); it != expected.end();)
+    it = it->first.rfind(".npm/_logs/-", 0) == 0 ? expected.erase(it) : std::next(it);
+  EXPECT_EQ(snapshot(home.root(), DirTimes::Ignored), expected);
+}
+
+TEST_F(CliTest, ARelativePathWithALeadingDashIsTakenAfterTheDoubleDash) {
+  home.write("work/-x/file", "x");
+  home.write("work/other", "y");
+  const Outcome refused = brellvane({"--delete", "--yes", "-x"}, {}, home.path("work"));
+  EXPECT_EQ(refused.status, 2) << "an unknown option, not a path";
+  EXPECT_TRUE(exists(home.path("work/-x/file")));
+
+  const Outcome del = brellvane({"--delete", "--yes", "--", "-x"}, {}, home.path("work"));
+  EXPECT_EQ(del.status, 0) << del.out << del.err;
+  EXPECT_NE(del.out.find(home.path("work/-x")), std::string::npos) << "the absolute path is reported";
+  EXPECT_FALSE(exists(home.path("work/-x")));
+  EXPECT_TRUE(exists(home.path("work/other")));
+}
+
+// The home, a folder in /usr and a mount point, each in a private mount
+// namespace, so that a guard that failed would only empty a stand-in.
+TEST_F(CliTest, ProtectedPathsAreRefusedWithTheGuardsReasonAndStay) {
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string& path)> prepare;  // sets path; "" when ready
+  };
+  const std::vector<Case> cases = {
+      {"the home",
+       [&](std::string& path) {
+         home.write(".cache/pip/wheel", "data");
+         path = home.root();
+         return std::string();
+       }},
+      {"a folder in /usr",
+       [&](std::string& path) {
+         if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return std::string("skip: no tmpfs on /usr/local");
+         path = "/usr/local/victim";
+         ::mkdir(path.c_str(), 0755);
+         std::FILE* f = std::fopen((path + "/file").c_str(), "w");
+         if (!f) return std::string("cannot write in /usr/local");
+         std::fclose(f);
+         return std::string();
+       }},
+      {"a mount point",
+       [&](std::string& path) {
+         path = home.mkdir(".cache/volume");
+         if (::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m") != 0) return std::string("skip: no tmpfs");
+         std::FILE* f = std::fopen((path + "/file").c_str(), "w");
+         if (!f) return std::string("cannot write on the volume");
+         std::fclose(f);
+         return std::string();
+       }},
+  };
+  for (const Case& c : cases) {
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      if (!enter_private_mount_namespace()) return "skip: no private mount namespace";
+      std::string path;
+      if (std::string problem = c.prepare(path); !problem.empty()) return problem;
+      const auto before = snapshot(path);
+      const Outcome run = brellvane({"--delete", "--yes", path});
+      std::string faults;
+      if (run.status != 1) faults += "exit status " + std::to_string(run.status) + "; ";
+      if (run.out.find(std::string(kProtected) + "  ") == std::string::npos ||
+          run.out.find(path) == std::string::npos)
+        faults += "no reason and path in: " + run.out + "; ";
+      if (snapshot(path) != before) faults += "changed on disk; ";
+      const Outcome dry = brellvane({"--delete", "--dry-run", path});
+      if (dry.status != 1 || dry.out.find(kProtected) == std::string::npos) faults += "dry run: " + dry.out;
+      return faults;
+    });
+    ASSERT_TRUE(outcome.ok()) << c.what;
+    if (outcome.skipped()) {
+      std::cout << c.what << ": " << outcome.output << "\n";
+      continue;
+    }
+    EXPECT_EQ(outcome.output, "") << c.what;
+  }
+}
+
+TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {
+  if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
+  const auto before = snapshot(home.root());
+
+  const Outcome paths = brellvane({"--delete", "--dry-run", home.path(".cache/pip"), home.root(), home.path("code")});
+  EXPECT_EQ(paths.status, 1) << "the home is refused";
+  const std::vector<std::string> lines = lines_of(paths.out);
+  ASSERT_EQ(lines.size(), 4u) << paths.out;
+  EXPECT_EQ(lines[0].rfind("Would be deleted", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(kProtected, 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("Would be deleted", 0), 0u) << lines[2];
+
+  const Outcome safe = brellvane({"--delete-safe", "--dry-run", "pipCache", "npmCache", "goBuildCache"});
+  EXPECT_EQ(safe.status, 0) << safe.out << safe.err;
+  EXPECT_NE(safe.out.find(home.path(".cache/pip")), std::string::npos) << safe.out;
+  EXPECT_NE(safe.out.find(home.path(".npm/_cacache")), std::string::npos) << safe.out;
+
+  EXPECT_EQ(snapshot(home.root()), before);
+  EXPECT_FALSE(exists(home.path(".config/Brellvane"))) << "not even the configuration directory";
+}
+
+TEST_F(CliTest, WithoutATerminalOrYesNothingIsDeleted) {
+  home.write(".cache/pip/wheel", "data");
+  const auto before = snapshot(home.root());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--delete", home.path(".cache/pip")}, {"--delete-safe", "pipCache"}}) {
+    const Outcome run = brellvane(args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(snapshot(home.root()), before);
+}
+
+TEST_F(CliTest, OnATerminalTheAnswerDecides) {
+  home.write(".cache/pip/wheel", "data");
+  const Outcome no = brellvane({"--delete", home.path(".cache/pip")}, {true, "n\n"});
+  EXPECT_EQ(no.status, 1);
+  EXPECT_NE(no.err.find("Delete permanently?"), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find(home.path(".cache/pip")), std::string::npos) << "the question lists what goes";
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
+
+  const Outcome closed = brellvane({"--delete-safe", "pipCache"}, {true, "\x04"});
+  EXPECT_EQ(closed.status, 1) << "the end of input is no";
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
+
+  const Outcome yes = brellvane({"--delete-safe", "pipCache"}, {true, "y\n"});
+  EXPECT_EQ(yes.status, 0) << yes.out << yes.err;
+  EXPECT_FALSE(exists(home.path(".cache/pip")));
+}
+
+// What "Safe ones" would select: Safe entries of the named categories only,
+// never one marked as the newest version to keep.
+TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
+  home.write(".cache/pip/wheel", "data");
+  home.write(".cache/go-build/ab/cd", "data");
+  home.write(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu/bin/rustc", "old");
+  home.write(".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc", "new");
+  const Outcome run = brellvane({"--delete-safe", "--yes", "pipCache", "rustupToolchains"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(exists(home.path(".cache/pip")));
+  EXPECT_TRUE(exists(home.path(".cache/go-build/ab/cd"))) << "a category not named";
+  EXPECT_TRUE(exists(home.path(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu/bin/rustc"))) << "Caution";
+  EXPECT_TRUE(exists(home.path(".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc"))) << "kept";
+
+  const Outcome nothing = brellvane({"--delete-safe", "--yes", "rustupToolchains", "noSuchCategory"});
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_EQ(nothing.out, "Nothing found\n");
+}
+
+TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
+  home.write(".cache/pip/wheel", "data");
+  home.write("code/app/node_modules/left-pad/index.js", "x");
+  home.write("elsewhere/tool/node_modules/right-pad/index.js", "x");
+  const Outcome run = brellvane({"--json", "--category", "nodeModules", "--category=pipCache", "--projects",
+                             home.path("elsewhere")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json doc = nlohmann::json::parse(run.out);
+  std::vector<std::string> ids, paths;
+  for (const auto& group : doc["groups"])
+    for (const auto& cat : group["categories"]) {
+      ids.push_back(cat["id"]);
+      for (const auto& entry : cat["entries"]) paths.push_back(entry["path"]);
+    }
+  std::sort(ids.begin(), ids.end());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"nodeModules", "pipCache"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{home.path(".cache/pip"), home.path("elsewhere/tool/node_modules")}));
+
+  const Outcome missing = brellvane({"--list", "--projects", home.path("no/such/folder")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
+  home.write(".cache/pip/wheel", "data");
+  const std::string pip = home.path(".cache/pip");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frobnicate"},
+      {"--delete"},
+      {"--delete-safe", "--yes"},
+      {"--category"},
+      {"--list", "--projects"},
+      {"--list", "--delete", pip},
+      {"--delete", "--delete-safe", pip},
+      {"--json", "--delete", "--yes", pip},
+      {"--delete", "--yes", "-r", pip},
+      {"--yes"},
+      {"--list", pip},
+      {"-h"},
+  };
+  for (const auto& args : cases) {
+    const Outcome run = brellvane(args);
+    EXPECT_EQ(run.status, 2) << args[0] << " " << run.err;
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const Outcome help = brellvane({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--list", "--json", "--category", "--projects", "--delete", "--delete-safe", "--yes",
+                             "--dry-run", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const Outcome version = brellvane({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Brellvane Version 1.1.0 (Build 1014)\n");
+}
+
+TEST_F(CliTest, MessagesFollowTheLanguageSetting) {
+  home.write(".config/Brellvane/settings.json",
+             "{\n  \"language\": \"de\",\n  \"theme\": \"light\",\n  \"projects_root\": \"\",\n"
+             "  \"file_manager_command\": \"\"\n}\n");
+  home.write(".cache/pip/wheel", "data");
+  const Outcome run = brellvane({"--delete", "--dry-run", home.path(".cache/pip"), "/usr"});
+  EXPECT_NE(run.out.find("Würde gelöscht"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Geschützter Systemort"), std::string::npos) << run.out;
+}
+
+// Every run above has neither DISPLAY nor WAYLAND_DISPLAY nor a session bus;
+// this one says so for both modes, with a deletion that really happens.
+TEST_F(CliTest, BothModesNeedNoDisplayNorSessionBus) {
+  home.write(".cache/pip/wheel", "data");
+  const Outcome list = brellvane({"--list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("pip cache"), std::string::npos) << list.out;
+  const Outcome del = brellvane({"--delete", "--yes", home.path(".cache/pip")});
+  EXPECT_EQ(del.status, 0) << del.err;
+  EXPECT_FALSE(exists(home.path(".cache/pip")));
+}
+
+TEST(CliText, PrintableEscapesWhatWouldBreakALineOrReachTheTerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/ana/my app", "/home/ana/my app"},
+      {"caf\xc3\xa9/\xe6\x97\xa5", "caf\xc3\xa9/\xe6\x97\xa5"},
+      {"a\nb\tc", "a\\nb\\tc"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"x\x7f", "x\\x7f"},
+      {"bad\xff\xfe", "bad\\xff\\xfe"},
+      {"cut\xe6\x97", "cut\\xe6\\x97"},
+      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
+      {"back\\slash", "back\\\\slash"},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::printable(raw), shown) << raw;
+}
+
+TEST(CliText, DisplayWidthCountsColumns) {
+  EXPECT_EQ(cli::display_width("Safe"), 4u);
+  EXPECT_EQ(cli::display_width("\xe5\xae\x89\xe5\x85\xa8"), 4u);  // two wide characters
+  EXPECT_EQ(cli::display_width("e\xcc\x81"), 1u);                 // e and a combining accent
+  EXPECT_EQ(cli::display_width(""), 0u);
+}
+
+}  // namespace
