@@ -181,9 +181,11 @@ void App::draw_about() {
     centred(line, Font::Caption, y0 + 164, 18, m_palette.secondary);
     a += 20;
   }
-  centred(build_info::AUTHOR, Font::Body, a, 20, m_palette.text);
-  centred(build_info::COMPANY, Font::Body, a + 22, 20, m_palette.secondary);
-  centred(build_info::COPYRIGHT, Font::Caption, a + 44, 18, m_palette.secondary);
+  // The maker's lines are Latin text with neutral marks at their ends (©,
+  // a full stop) that a right-to-left paragraph would move to the wrong end.
+  centred(ltr(build_info::AUTHOR), Font::Body, a, 20, m_palette.text);
+  centred(ltr(build_info::COMPANY), Font::Body, a + 22, 20, m_palette.secondary);
+  centred(ltr(build_info::COPYRIGHT), Font::Caption, a + 44, 18, m_palette.secondary);
 
   const auto link = [&](const std::string& text, Font font, double top, double height, double extra, Act act) {
     const double tw = measure_text(text, font) + extra;
@@ -192,7 +194,7 @@ void App::draw_about() {
     if (m_hover_act == act) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent, 1);
     add_target(r, act, 0);
   };
-  link(build_info::WEBSITE, Font::Body, a + 68, 20, 0, Act::LinkWebsite);
+  link(ltr(build_info::WEBSITE), Font::Body, a + 68, 20, 0, Act::LinkWebsite);
   link(ltr(build_info::CONTACT_EMAIL), Font::Caption, a + 92, 18, 2, Act::LinkContact);
 
   draw_panel_close_button(panel, y0 + panel.h - 46);
