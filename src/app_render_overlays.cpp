@@ -218,10 +218,10 @@ void App::draw_settings() {
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
 
-  heading("Appearance", 58);
+  heading(tr_noop("Appearance"), 58);
   draw_theme_options(left, y0 + 80);
 
-  heading("Projects folder", 124);
+  heading(tr_noop("Projects folder"), 124);
   const std::string choose = tr("Choose …");
   const double choose_w = measure_text(choose, Font::Body) + 26;
   // Where "Choose …" is long the path yields to it.
@@ -229,9 +229,9 @@ void App::draw_settings() {
   draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, path_w)), Font::Mono,
              rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
-  note("Where node_modules, venv and build folders are looked for.", 168, m_palette.secondary);
+  note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
 
-  heading("File manager", 198);
+  heading(tr_noop("File manager"), 198);
   if (!m_fm_detected_valid) {
     // Asked once per opening of the panel: the answer comes over D-Bus.
     m_fm_detected = shell_ops::detect_file_manager();
@@ -247,10 +247,10 @@ void App::draw_settings() {
              m_palette.text, 1);
   add_target(draw_button(right - test_w, y0 + 218 - 4, test, false, true), Act::TestFileManager, 0);
   draw_command_field(left, y0 + 244, cw);
-  note("Empty uses the system default. %s becomes the path.", 280, m_palette.secondary);
-  if (snap) note("Has no effect in the Snap — the sandbox cannot start other programs.", 298, m_palette.warn_fg);
+  note(tr_noop("Empty uses the system default. %s becomes the path."), 280, m_palette.secondary);
+  if (snap) note(tr_noop("Has no effect in the Snap — the sandbox cannot start other programs."), 298, m_palette.warn_fg);
 
-  heading("Language", 310 + shift);
+  heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
 
   draw_panel_close_button(panel, y0 + panel.h - 44);
@@ -263,7 +263,9 @@ void App::draw_theme_options(double x, double y) {
     const char* value;
   };
   static constexpr Option options[] = {
-      {"Automatic", CMD_THEME_AUTO, "auto"}, {"Light", CMD_THEME_LIGHT, "light"}, {"Dark", CMD_THEME_DARK, "dark"}};
+      {tr_noop("Automatic"), CMD_THEME_AUTO, "auto"},
+      {tr_noop("Light"), CMD_THEME_LIGHT, "light"},
+      {tr_noop("Dark"), CMD_THEME_DARK, "dark"}};
   const std::string& theme = SettingsStore::instance().get().theme;
   for (const Option& option : options) {
     const std::string label = tr(option.label);
