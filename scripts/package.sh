@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Brellvane the way Debian builds packages — Release, with the flags
 # of dpkg-buildflags, hardening included — and makes its Debian package with
-# cpack. Warnings stay warnings unless -DBRELLVANE_WERROR=ON is passed.
+# cpack. Warnings stay warnings unless -DBRELLVANE_WARNINGS_AS_ERRORS=ON is passed.
 # Usage: scripts/package.sh [build-dir] [more cmake arguments...]
 # The last line of the output is the path of the package.
 set -euo pipefail

@@ -17,7 +17,7 @@ step() { printf '\n==== %s\n' "$*"; }
 
 configure_and_build() {  # dir, cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DBRELLVANE_WERROR=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja -DBRELLVANE_WARNINGS_AS_ERRORS=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -59,7 +59,7 @@ fi
 
 step "Release build with Debian's flags, and its package"
 # Built as a packager builds (no tests), with warnings as errors all the same.
-if JOBS=$jobs ./scripts/package.sh build-release -DBRELLVANE_WERROR=ON; then
+if JOBS=$jobs ./scripts/package.sh build-release -DBRELLVANE_WARNINGS_AS_ERRORS=ON; then
   bash tests/package/install_deb.sh build-release/brellvane_*.deb || failed+=("package")
 else
   failed+=("release build")

@@ -150,7 +150,7 @@ gboolean App::on_draw_cb(GtkWidget* widget, cairo_t* cr, gpointer self) {
   app->m_width = alloc.width;
   app->m_height = alloc.height;
   app->m_cr = cr;
-  app->draw_all(cr);
+  at_c_edge("draw", [&] { app->draw_all(cr); });
   app->m_cr = nullptr;
   return TRUE;
 }
@@ -164,12 +164,13 @@ gboolean App::on_configure_cb(GtkWidget* widget, GdkEventConfigure*, gpointer se
 
 gboolean App::on_button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
   // Double and triple presses arrive as extra events after single ones.
-  if (event->type == GDK_BUTTON_PRESS) static_cast<App*>(self)->on_click(event->x, event->y, event->button == 3);
+  if (event->type == GDK_BUTTON_PRESS)
+    at_c_edge("click", [&] { static_cast<App*>(self)->on_click(event->x, event->y, event->button == 3); });
   return TRUE;
 }
 
 gboolean App::on_motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {
-  static_cast<App*>(self)->on_motion(event->x, event->y);
+  at_c_edge("motion", [&] { static_cast<App*>(self)->on_motion(event->x, event->y); });
   return TRUE;
 }
 
@@ -178,24 +179,24 @@ gboolean App::on_leave_cb(GtkWidget*, GdkEventCrossing*, gpointer self) {
   app->m_hover_act = Act::None;
   app->m_mouse_x = -1.0;
   app->m_mouse_y = -1.0;
-  app->request_redraw();
+  at_c_edge("leave", [&] { app->request_redraw(); });
   return TRUE;
 }
 
 gboolean App::on_scroll_cb(GtkWidget*, GdkEventScroll* event, gpointer self) {
-  static_cast<App*>(self)->on_scroll(event->x, event->y, wheel_step(*event));
+  at_c_edge("scroll", [&] { static_cast<App*>(self)->on_scroll(event->x, event->y, wheel_step(*event)); });
   return TRUE;
 }
 
 gboolean App::on_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
-  static_cast<App*>(self)->on_key(event->keyval, static_cast<GdkModifierType>(event->state));
+  at_c_edge("key", [&] { static_cast<App*>(self)->on_key(event->keyval, static_cast<GdkModifierType>(event->state)); });
   return TRUE;
 }
 
 gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
   App* app = static_cast<App*>(self);
-  app->save_geometry();
-  app->cancel_scan();
+  at_c_edge("save geometry", [&] { app->save_geometry(); });
+  at_c_edge("stop the worker", [&] { app->cancel_scan(); });
   gtk_main_quit();
   return FALSE;
 }
@@ -209,6 +210,6 @@ void App::on_destroy_cb(GtkWidget*, gpointer self) {
 }
 
 gboolean App::on_poll_cb(gpointer self) {
-  static_cast<App*>(self)->on_poll();
+  at_c_edge("poll", [&] { static_cast<App*>(self)->on_poll(); });
   return TRUE;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -408,18 +409,22 @@ class App {
   std::vector<Item> m_manual;               // guarded by m_mutex
   int64_t m_last_freed = 0;                 // space the last clean gave back; guarded by m_mutex
 
-  // Scan orchestration (app_scan.cpp): the scan thread lists and measures the
-  // categories one after the other, each entry on one of a few size workers.
+  // Scan orchestration (app_scan.cpp): the scan thread hands every category
+  // to one pool of walkers (scan_pool.h) and stores each category as soon as
+  // it is complete.
   void start_scan();
   void scan_worker();
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
   // When not empty, scans cover only the categories with these ids.
   std::vector<std::string> m_scan_only;
-  double m_list_seconds = 120.0;     // time limit of one category listing
-  double m_measure_seconds = 45.0;   // time limit of measuring one entry
-  std::atomic<int> m_size_workers_started{0};
-  // The repositories the current scan has read, shared with its size
-  // workers and the walks they abandon; replaced by every start_scan.
+  double m_list_seconds = 120.0;        // time limit of one category listing
+  double m_measure_seconds = 45.0;      // time limit of measuring one entry
+  double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
+  int m_scan_workers = 0;               // 0: one per processor the process may use
+  // Entries whose measurement has ended in the current scan, in time or not.
+  std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
+  // The repositories the current scan has read, shared with its workers
+  // and the walks they abandon; replaced by every start_scan.
   std::shared_ptr<provenance::RepoCache> m_repos;
   // Off only to measure what judging the entries found by name costs
   // (bench/scan_home --no-verdicts); the entries then stay unchecked.
@@ -497,6 +502,20 @@ class App {
  private:
   void run_action(Act act, int index);
 };
+
+// Runs the body of a GTK callback. An exception (std::bad_alloc while
+// building a string, say) must not unwind through GTK's C frames: it stops
+// here with a warning on standard error and the program carries on.
+template <typename Body>
+void at_c_edge(const char* what, Body&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    g_warning("%s: %s", what, e.what());
+  } catch (...) {
+    g_warning("%s: unknown exception", what);
+  }
+}
 
 // Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
 // signed chars; used to find the newest of several version folders.

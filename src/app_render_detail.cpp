@@ -117,8 +117,8 @@ void App::draw_category_detail() {
   draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
              m_palette.secondary, 1);
   if (!busy && has_items) {
-    const std::string summary = I18n::instance().trf("%s entries · %s in total", ltr(fmt::count(count)).c_str(),
-                                                     ltr(fmt::bytes(total)).c_str());
+    const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
+                                                      ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
                m_palette.secondary, 1);
   }

@@ -51,9 +51,11 @@ class I18n {
   // picks; a text that is not a key gives singular for 1, else plural. The
   // result lives as long as the program.
   const char* trn(const char* singular, const char* plural, int64_t n) const;
-  // That form used as a printf format with the arguments.
+  // That form used as a printf format with the arguments. The compiler
+  // checks them against the plural, which holds every directive; the
+  // singular may leave the count out ("Holds one file").
   std::string trnf(const char* singular, const char* plural, int64_t n, ...) const
-      __attribute__((format(printf, 2, 5)));
+      __attribute__((format(printf, 3, 5)));
 
   // text in upper case by the rules of the interface language (Turkish i
   // becomes İ, Greek loses its accents), whatever the process locale says.

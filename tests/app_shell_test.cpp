@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <new>
+
 #include "app.h"
 #include "temp_home.h"
 
@@ -66,6 +68,21 @@ TEST(AppShellTest, RectContainsItsEdges) {
   EXPECT_FALSE(r.empty());
   EXPECT_TRUE((RectF{0, 0, 0, 5}).empty());
   EXPECT_TRUE((RectF{0, 0, 5, -1}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppShellTest, ExceptionsStopAtTheEdgeToGtk) {
+  // Warnings go to standard error; a test run may make them fatal.
+  const GLogLevelFlags fatal = g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK));
+  int after = 0;
+  at_c_edge("test", [] { throw std::bad_alloc(); });
+  at_c_edge("test", [] { throw 42; });
+  at_c_edge("test", [&] { after = 1; });
+  g_log_set_always_fatal(fatal);
+  EXPECT_EQ(after, 1);
 }
 
 }  // namespace
