@@ -1,53 +1,68 @@
 #!/usr/bin/env bash
-# Times the application's whole scan (scan_home, six size workers) of a
-# synthetic home against GNU du run over every entry the scan listed, on a
-# warm page cache.
+# Times the application's whole scan of a synthetic home (scan_home) against
+# `gdu -n` and GNU `du -s` over the same home, in alternating runs: pinned to
+# one processor, to two, and on all of them; with a warm page cache and, when
+# run as root, with a cold one (the page cache is dropped before every run).
 #
 #   bench/compare-scan.sh HOME_TREE [SCALE]
 #
 # HOME_TREE is created with make_tree.py at SCALE (default 1) when missing.
-# Environment: BUILD_DIR, RUNS (default 5), MAKE_TREE as for compare-du.sh.
-# du is timed twice: one process per entry (the entries in turn, exactly as
-# the scan measures them, each on its own) and one process for all of them
-# (--files0-from, which counts a file shared by two entries only once).
+# Environment: BUILD_DIR, RUNS (default 5), MAKE_TREE as for compare-du.sh;
+# COLD=0 skips the cold runs. Prints the medians, the ratios of the medians
+# and the peak resident memory of scan_home.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
 home_tree=$(realpath -m "${1:?usage: compare-scan.sh HOME_TREE [SCALE]}")
 scale=${2:-1}
 runs=${RUNS:-5}
+cold=${COLD:-1}
 source "$repo/bench/lib/common.sh"
 prepare "$home_tree" "$scale"
-entries=$(mktemp)
-trap 'rm -f "$entries"' EXIT
+command -v gdu >/dev/null || { echo "gdu is not installed" >&2; exit 1; }
+[ "$(id -u)" = 0 ] || cold=0
 
-scan() {
-  env -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u ANDROID_HOME \
-    -u ANDROID_SDK_ROOT -u SNAP -u SNAP_NAME -u SNAP_REAL_HOME HOME="$home_tree" "$build/bench/scan_home" "$@"
+scan=(env -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u ANDROID_HOME
+  -u ANDROID_SDK_ROOT -u SNAP -u SNAP_NAME -u SNAP_REAL_HOME HOME="$home_tree" "$build/bench/scan_home")
+drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+
+# processors (a taskset list, or "all"), cache (warm or cold): one line of medians and ratios.
+compare() {
+  local cpus=$1 cache=$2 pin=()
+  [ "$cpus" = all ] || pin=(taskset -c "$cpus")
+  local t_scan=() t_gdu=() t_du=() i
+  for ((i = 0; i < runs; i++)); do
+    [ "$cache" = cold ] && drop_caches
+    t_scan+=("$(seconds "${pin[@]}" "${scan[@]}")")
+    [ "$cache" = cold ] && drop_caches
+    t_gdu+=("$(seconds "${pin[@]}" gdu -n -p "$home_tree")")
+    [ "$cache" = cold ] && drop_caches
+    t_du+=("$(seconds "${pin[@]}" du -s -B1 "$home_tree")")
+  done
+  local m_scan m_gdu m_du
+  m_scan=$(printf '%s\n' "${t_scan[@]}" | median)
+  m_gdu=$(printf '%s\n' "${t_gdu[@]}" | median)
+  m_du=$(printf '%s\n' "${t_du[@]}" | median)
+  printf '%-12s %-5s scan_home %7.3f s  gdu -n %7.3f s  du -s %7.3f s  scan/gdu %.2f  scan/du %.2f\n' \
+    "$cpus" "$cache" "$m_scan" "$m_gdu" "$m_du" \
+    "$(awk -v a="$m_scan" -v b="$m_gdu" 'BEGIN { print a / b }')" "$(awk -v a="$m_scan" -v b="$m_du" 'BEGIN { print a / b }')"
 }
-du_each() { xargs -0 -n 1 du -s -B1 <"$entries"; }
-du_once() { du -s -B1 -c --files0-from="$entries"; }
 
-scan --entries "$entries" >/dev/null  # warms the cache and lists the entries
-du_once >/dev/null
+"${scan[@]}" >/dev/null  # warms the cache
+gdu -n -p "$home_tree" >/dev/null
+du -s -B1 "$home_tree" >/dev/null
+peak_kib=$(/usr/bin/time -f %M "${scan[@]}" 2>&1 >/dev/null | tail -n 1)
+read -r _ entries bytes _ < <("${scan[@]}" | awk -F'\t' '$1 == "total"')
+printf 'home         %s (%s entries listed, %s bytes)\n' "$home_tree" "$entries" "$bytes"
+printf 'processors   %s available; runs alternate, %d of each, medians shown\n' "$(nproc)" "$runs"
+printf 'peak memory  scan_home %d KiB\n' "$peak_kib"
 
-t_scan=() t_each=() t_once=()
-for ((i = 0; i < runs; i++)); do
-  t_scan+=("$(seconds scan)")
-  t_each+=("$(seconds du_each)")
-  t_once+=("$(seconds du_once)")
+first=$(taskset -pc $$ | sed 's/.*: //' | tr ',-' '\n\n' | head -n 1)
+second=$(taskset -pc $$ | sed 's/.*: //' | tr ',-' '\n\n' | sed -n 2p)
+caches=(warm)
+[ "$cold" = 1 ] && caches+=(cold)
+for cache in "${caches[@]}"; do
+  for cpus in "$first" "$first,${second:-$first}" all; do
+    compare "$cpus" "$cache"
+  done
 done
-m_scan=$(printf '%s\n' "${t_scan[@]}" | median)
-m_each=$(printf '%s\n' "${t_each[@]}" | median)
-m_once=$(printf '%s\n' "${t_once[@]}" | median)
-
-count=$(tr -cd '\0' <"$entries" | wc -c)
-scan_total=$(scan | awk -F'\t' '$1 == "total" { print $3 }')
-each_total=$(du_each | awk -F'\t' '{ s += $1 } END { printf "%.0f\n", s }')
-once_total=$(du_once | awk -F'\t' '$2 == "total" { print $1 }')
-printf 'home                  %s (%d entries listed)\n' "$home_tree" "$count"
-printf 'scan_home             %.3f s (median of %d)  %s bytes\n' "$m_scan" "$runs" "$scan_total"
-printf 'du, one per entry     %.3f s (median of %d)  %s bytes\n' "$m_each" "$runs" "$each_total"
-printf 'du, all in one        %.3f s (median of %d)  %s bytes\n' "$m_once" "$runs" "$once_total"
-printf 'ratio                 %.2f against one du per entry, %.2f against one du for all\n' \
-  "$(awk -v a="$m_scan" -v b="$m_each" 'BEGIN { print a / b }')" "$(awk -v a="$m_scan" -v b="$m_once" 'BEGIN { print a / b }')"

@@ -23,6 +23,7 @@
 #include "gobject_ptr.h"
 #include "owned.h"
 #include "provenance.h"
+#include "shell_ops.h"
 #include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
@@ -409,18 +410,22 @@ class App {
   std::vector<Item> m_manual;               // guarded by m_mutex
   int64_t m_last_freed = 0;                 // space the last clean gave back; guarded by m_mutex
 
-  // Scan orchestration (app_scan.cpp): the scan thread lists and measures the
-  // categories one after the other, each entry on one of a few size workers.
+  // Scan orchestration (app_scan.cpp): the scan thread hands every category
+  // to one pool of walkers (scan_pool.h) and stores each category as soon as
+  // it is complete.
   void start_scan();
   void scan_worker();
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
   // When not empty, scans cover only the categories with these ids.
   std::vector<std::string> m_scan_only;
-  double m_list_seconds = 120.0;     // time limit of one category listing
-  double m_measure_seconds = 45.0;   // time limit of measuring one entry
-  std::atomic<int> m_size_workers_started{0};
-  // The repositories the current scan has read, shared with its size
-  // workers and the walks they abandon; replaced by every start_scan.
+  double m_list_seconds = 120.0;        // time limit of one category listing
+  double m_measure_seconds = 45.0;      // time limit of measuring one entry
+  double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
+  int m_scan_workers = 0;               // 0: one per processor the process may use
+  // Entries whose measurement has ended in the current scan, in time or not.
+  std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
+  // The repositories the current scan has read, shared with its workers
+  // and the walks they abandon; replaced by every start_scan.
   std::shared_ptr<provenance::RepoCache> m_repos;
   // Off only to measure what judging the entries found by name costs
   // (bench/scan_home --no-verdicts); the entries then stay unchecked.
@@ -494,6 +499,21 @@ class App {
   Overlay m_overlay = Overlay::None;
   std::vector<DialogButton> m_dialog_buttons;
   bool m_clean_rtl = false;  // m_rtl when the clean started; read by the clean thread
+  // How long deleting one entry, and each check just before, may go without
+  // an answer from the disk.
+  double m_delete_seconds = shell_ops::DELETE_SECONDS;
+  // Raised when the window closes: a running clean gives up what it waits
+  // for and ends, so that closing never waits on the disk.
+  std::atomic<bool> m_quitting{false};
+  // A rescan asked for during a clean; the poll tick that collects the clean
+  // starts it. Main thread.
+  bool m_rescan_pending = false;
+  // F5, Control+r and a new projects folder: a scan now, or once a running
+  // clean is collected, so that the interface never waits for one.
+  void request_scan();
+  // Closing: the scan is cancelled and a clean gives up what it waits for;
+  // either ends within a poll interval of its waits, and is joined.
+  void end_worker();
 
   // Keyboard focus (app_focus.cpp). The focus names a target by action and
   // index, so it follows the target across frames that rebuild the list,

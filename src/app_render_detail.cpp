@@ -25,6 +25,8 @@ constexpr double CARD_ROUNDING = 12;
 constexpr double CHECK_SIZE = 18;
 constexpr double TEXT_X = 46;              // text column, from the card's left edge
 constexpr double TEXT_END_PAD = 16;
+constexpr double REASON_SHARE = 0.6;       // most of the last line the verdict's reason may take
+constexpr double REASON_GAP = 16;          // between the age and the reason
 
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
@@ -117,8 +119,8 @@ void App::draw_category_detail() {
   draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
              m_palette.secondary, 1);
   if (!busy && has_items) {
-    const std::string summary = I18n::instance().trf("%s entries · %s in total", ltr(fmt::count(count)).c_str(),
-                                                     ltr(fmt::bytes(total)).c_str());
+    const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
+                                                      ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
                m_palette.secondary, 1);
   }
@@ -215,11 +217,25 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
   draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color, PILL_TINT);
 
+  // The last line: the age at the start, and at the end why an entry the
+  // project search found is or is not taken for a tool's output — in the
+  // text colour when that holds it back.
+  const std::string reason = provenance::describe(item.verdict);
+  double reason_room = 0;
+  if (!reason.empty()) {
+    const bool held = !provenance::selectable_as_safe(item.verdict);
+    const Font font = held ? Font::CaptionBold : Font::Caption;
+    reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
+    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),
+                     held ? m_palette.text : m_palette.secondary, 1);
+    reason_room += REASON_GAP;
+  }
   if (item.modified > 0) {
     Rgb secondary;
     if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
     const std::string age = I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
-    draw_label(truncate_to_width(age, Font::Caption, tw - 15), Font::Caption, rect_of(tx + 15, r.y + 66, tw - 15, 16),
+    const double age_w = tw - 15 - reason_room;
+    draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
                m_palette.secondary, 1);
   }
 

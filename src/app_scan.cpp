@@ -3,20 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app.h"
-#include "deadline.h"
+#include "scan_pool.h"
 #include "scanner.h"
-#include "strutil.h"
 
 namespace {
 
-constexpr int SIZE_WORKERS = 6;
 constexpr int WORKER_NICE = 10;
+// How often the scan thread looks at the cancel flag and the time limits.
+constexpr std::chrono::milliseconds kScanTick{25};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -29,29 +30,6 @@ size_t digit_run_end(const std::string& s, size_t i) {
 size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
   while (begin + 1 < end && s[begin] == '0') ++begin;
   return begin;
-}
-
-// An entry found by name is measured and judged under one time limit: both
-// read the same folder, and a folder too slow to measure is too slow to judge.
-struct Checked {
-  scanner::Measure size;
-  provenance::Verdict verdict;
-};
-
-Checked measure_and_judge(const std::string& path, double seconds, std::shared_ptr<const std::atomic<bool>> cancel,
-                          std::shared_ptr<provenance::RepoCache> repos) {
-  const auto limit = std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e9));
-  const auto until = provenance::Clock::now() + std::chrono::duration_cast<provenance::Clock::duration>(limit);
-  const std::atomic<bool>* flag = cancel.get();
-  return deadline::run<Checked>(
-      seconds, Checked{scanner::Measure{}, provenance::timed_out()},
-      [path, cancel, repos, until] {
-        Checked c;
-        c.size = scanner::measure(path, cancel.get());
-        c.verdict = provenance::judge(path, su::basename_of(path), *repos, cancel.get(), until);
-        return c;
-      },
-      flag);
 }
 
 // An entry without proof, or with a veto or an unknown, is held at Caution at
@@ -138,6 +116,7 @@ void App::start_scan() {
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
+  m_entries_settled = std::make_shared<std::atomic<int>>(0);
   m_repos = std::make_shared<provenance::RepoCache>();
   m_scanning = true;
   m_worker_running.store(true);
@@ -152,94 +131,100 @@ void App::start_scan() {
   }
 }
 
+namespace {
+
+scanner::ScanOptions scan_options_of(const App& app) {
+  scanner::ScanOptions o;
+  o.list_seconds = app.m_list_seconds;
+  o.measure_seconds = app.m_measure_seconds;
+  o.project_dir_seconds = app.m_project_dir_seconds;
+  o.workers = app.m_scan_workers;
+  o.nice = WORKER_NICE;
+  o.settled = app.m_entries_settled;
+  if (app.m_judge_found) o.repos = app.m_repos;
+  return o;
+}
+
+// One category's entries as the interface shows them: the newest version
+// marked to keep, then largest first with unmeasured entries last.
+std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found) {
+  std::vector<Item> items;
+  items.reserve(found.entries.size());
+  for (scanner::EntryResult& e : found.entries) {
+    Item item;
+    item.path = std::move(e.info.path);
+    item.name = std::move(e.info.name);
+    item.detail = std::move(e.info.detail);
+    item.modified = e.info.modified;
+    item.safety = e.info.safety;
+    item.verdict = e.verdict;
+    // A walk cut short by cancellation counted only part of the tree: the
+    // entry stays unmeasured rather than showing a size that is too small.
+    if (e.measured) {
+      item.size = e.size.bytes;
+      item.size_known = true;
+      if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
+      item.safety = level_after(item.safety, item.verdict);
+    }
+    items.push_back(std::move(item));
+  }
+
+  if (def.keep_newest) mark_newest_per_product(items);
+
+  // Largest first; unmeasured entries (-1) end up last.
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });
+  return items;
+}
+
+}  // namespace
+
 void App::scan_worker() {
   be_nice();
-  size_t count = 0;
+  std::vector<CategoryDef> defs;
   {
+    // Every category is under way at once; each shows "scanning …" until
+    // its results are stored.
     std::lock_guard<std::mutex> lock(m_mutex);
-    count = m_cats.size();
+    for (CatState& c : m_cats) {
+      c.scanning = true;
+      defs.push_back(c.def);
+    }
   }
-  for (size_t i = 0; i < count && !m_cancel->load(); ++i) {
-    CatState snapshot;
+  m_dirty.store(true);
+  const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
+  scanner::ScanPool pool(defs, scan_options_of(*this), cancel);
+
+  std::vector<bool> stored(defs.size(), false);
+  size_t left = defs.size();
+  auto store = [&](size_t i, scanner::CategoryResult found) {
+    const bool listed = found.listed;
+    std::vector<Item> items = items_of(defs[i], std::move(found));
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (i >= m_cats.size()) return;
-      m_cats[i].scanning = true;
-      snapshot.def = m_cats[i].def;
+      if (i < m_cats.size() && m_cats[i].def.id == defs[i].id) {
+        m_cats[i].scanning = false;
+        if (listed) {
+          m_cats[i].items = std::move(items);
+          m_cats[i].did_scan = true;
+        }
+      }
     }
+    stored[i] = true;
+    --left;
     m_dirty.store(true);
-    scan_category(snapshot);
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (i >= m_cats.size() || m_cats[i].def.id != snapshot.def.id) return;
-      m_cats[i].items = std::move(snapshot.items);
-      m_cats[i].scanning = false;
-      m_cats[i].did_scan = true;
-    }
-    m_dirty.store(true);
-  }
+  };
+  while (left > 0 && !cancel->load())
+    for (size_t i : pool.wait_completed(kScanTick)) store(i, pool.take(i));
+  // Cancelled: a category whose entries were known keeps what was measured;
+  // one still being listed stays not scanned.
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (!stored[i]) store(i, pool.take(i));
 }
 
 void App::scan_category(CatState& cat) {
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
-  const std::shared_ptr<provenance::RepoCache> repos = m_repos;
-  const bool found_by_name = cat.def.listing == Recursive && m_judge_found;
-  std::vector<ScannedInfo> infos = scanner::list_guarded(cat.def, m_list_seconds, cancel);
-
-  std::vector<Item>& items = cat.items;
-  items.clear();
-  items.reserve(infos.size());
-  for (ScannedInfo& info : infos) {
-    Item item;
-    item.path = std::move(info.path);
-    item.name = std::move(info.name);
-    item.detail = std::move(info.detail);
-    item.modified = info.modified;
-    item.safety = info.safety;
-    if (found_by_name) item.verdict.state = provenance::State::Pending;
-    items.push_back(std::move(item));
+  scanner::ScanPool pool({cat.def}, scan_options_of(*this), cancel);
+  while (!cancel->load() && pool.wait_completed(kScanTick).empty()) {
   }
-
-  if (cat.def.keep_newest) mark_newest_per_product(items);
-
-  // Each index is handed out once, so every worker writes only its own items.
-  std::atomic<size_t> next{0};
-  const double seconds = m_measure_seconds;
-  auto size_worker = [&] {
-    be_nice();
-    m_size_workers_started.fetch_add(1);
-    for (;;) {
-      const size_t i = next.fetch_add(1);
-      if (i >= items.size() || cancel->load()) return;
-      Item& item = items[i];
-      scanner::Measure m;
-      if (found_by_name) {
-        const Checked c = measure_and_judge(item.path, seconds, cancel, repos);
-        m = c.size;
-        if (!cancel->load()) {
-          item.verdict = c.verdict;
-          item.safety = level_after(item.safety, c.verdict);
-        }
-      } else {
-        m = scanner::measure_guarded(item.path, seconds, cancel);
-      }
-      // A walk cut short by cancellation counted only part of the tree: the
-      // entry stays unmeasured rather than showing a size that is too small.
-      if (cancel->load()) return;
-      item.size = m.bytes;
-      item.size_known = true;
-      if (m.newest_mtime > item.modified) item.modified = m.newest_mtime;
-    }
-  };
-  const size_t wanted = std::clamp<size_t>(items.size(), 1, SIZE_WORKERS);
-  std::vector<std::thread> workers;
-  try {
-    while (workers.size() < wanted) workers.emplace_back(size_worker);
-  } catch (const std::system_error&) {
-    if (workers.empty()) size_worker();  // no thread to be had: measure here
-  }
-  for (std::thread& t : workers) t.join();
-
-  // Largest first; unmeasured entries (-1) end up last.
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });
+  cat.items = items_of(cat.def, pool.take(0));
 }

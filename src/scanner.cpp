@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "deadline.h"
+#include "dir_walk.h"
 #include "link_set.h"
 #include "paths.h"
 #include "search_bounds.h"
@@ -18,97 +19,13 @@
 
 namespace {
 
-std::atomic<scanner::EntryProbe> g_probe{nullptr};
-
-bool cancelled(const std::atomic<bool>* c) { return c && c->load(); }
-
-void probe(const char* name) {
-  if (scanner::EntryProbe p = g_probe.load(std::memory_order_acquire)) p(name);
-}
-
-struct Stat {
-  bool ok = false;
-  bool is_dir = false;
-  bool is_link = false;
-  time_t mtime = 0;
-  int64_t blocks = 0;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  nlink_t nlink = 0;
-};
-
-Stat to_stat(const struct stat& st) {
-  Stat s;
-  s.ok = true;
-  s.is_dir = S_ISDIR(st.st_mode);
-  s.is_link = S_ISLNK(st.st_mode);
-  s.mtime = st.st_mtime;
-  s.blocks = st.st_blocks;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.nlink = st.st_nlink;
-  return s;
-}
-
-Stat lstat_of(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? to_stat(st) : Stat{};
-}
-
-// The entry `name` inside the open directory `dir`, links not followed.
-Stat stat_at(int dir, const char* name) {
-  struct stat st;
-  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? to_stat(st) : Stat{};
-}
-
-// Opens a directory for reading without touching its access time where the
-// kernel allows that (O_NOATIME is granted only to the owner); -1 on failure
-// with errno from the last attempt.
-int open_dir(int at, const char* name, int extra_flags) {
-  const int flags = O_RDONLY | O_CLOEXEC | O_DIRECTORY | extra_flags;
-  const int fd = ::openat(at, name, flags | O_NOATIME);
-  return fd >= 0 ? fd : ::openat(at, name, flags);
-}
-
-// Reads the entries of an open directory, a kernel buffer at a time, in the
-// order the file system returns them; "." and ".." are left out.
-class DirReader {
- public:
-  struct Entry {
-    const char* name;
-    unsigned char type;  // DT_DIR, DT_REG, ... or DT_UNKNOWN
-  };
-
-  void start(int fd) {
-    m_fd = fd;
-    m_pos = m_len = 0;
-  }
-
-  // False at the end of the directory or when it can no longer be read.
-  bool next(Entry& entry) {
-    for (;;) {
-      if (m_pos >= m_len) {
-        const ssize_t n = ::getdents64(m_fd, m_buf.get(), kBufferSize);
-        if (n <= 0) return false;
-        m_len = static_cast<size_t>(n);
-        m_pos = 0;
-      }
-      const auto* d = reinterpret_cast<const struct dirent64*>(m_buf.get() + m_pos);
-      m_pos += d->d_reclen;
-      const char* n = d->d_name;
-      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-      entry = {n, d->d_type};
-      return true;
-    }
-  }
-
- private:
-  static constexpr size_t kBufferSize = 32 * 1024;
-  std::unique_ptr<char[]> m_buf = std::make_unique<char[]>(kBufferSize);
-  int m_fd = -1;
-  size_t m_pos = 0;
-  size_t m_len = 0;
-};
+using dirwalk::cancelled;
+using dirwalk::DirReader;
+using dirwalk::lstat_of;
+using dirwalk::open_dir;
+using dirwalk::probe;
+using dirwalk::Stat;
+using dirwalk::stat_at;
 
 // Most directories one measurement holds open at once. Deeper trees close
 // their shallowest open levels and get back to them through "..", so any
@@ -245,12 +162,6 @@ class SizeWalk {
   size_t m_first_open = 0;  // frames from here to the top hold an open descriptor
 };
 
-bool contains(const std::vector<std::string>& names, const char* name) {
-  for (const std::string& n : names)
-    if (n == name) return true;
-  return false;
-}
-
 const ChildRule* rule_for(const CategoryDef& def, const char* name) {
   for (const ChildRule& rule : def.child_rules)
     if (rule.name == name) return &rule;
@@ -312,18 +223,6 @@ class ProjectSearch {
   }
 
  private:
-  // Never reported and never entered, at any depth. ".terraform" is not here:
-  // Terraform fetches its providers and modules again on `terraform init`, so
-  // the folder is a vendored dependency that the "vendored" category reports;
-  // being a claimed name it is never entered either.
-  static constexpr const char* kAlwaysSkip[] = {".git", ".svn", ".hg", ".cache", ".Trash"};
-
-  static bool always_skipped(const char* name) {
-    for (const char* s : kAlwaysSkip)
-      if (std::strcmp(s, name) == 0) return true;
-    return false;
-  }
-
   // Takes ownership of `fd`, the open directory `dir` (a scan path).
   void find(int fd, const std::string& dir, int depth) {
     DirReader reader;
@@ -334,17 +233,17 @@ class ProjectSearch {
       if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
       const Stat s = stat_at(fd, e.name);
       if (!s.ok || s.is_link || !s.is_dir) continue;
-      if (depth == 0 && contains(m_skip_top, e.name)) continue;
-      if (always_skipped(e.name)) continue;
+      if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
+      if (dirwalk::always_skipped(e.name)) continue;
       if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
-      if (contains(m_def.names, e.name)) {
+      if (dirwalk::contains(m_def.names, e.name)) {
         // Named after the folder that holds it; a match directly in "/" has none.
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
                                     to_display_path(dir), s.mtime, m_def.safety});
-      } else if (depth < m_def.max_depth && !contains(m_claimed, e.name)) {
+      } else if (depth < m_def.max_depth && !dirwalk::contains(m_claimed, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
       }
@@ -431,6 +330,6 @@ std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_sec
       timeout_seconds, {}, [def, cancel] { return list(def, cancel.get()); }, flag);
 }
 
-void set_entry_probe(EntryProbe p) { g_probe.store(p, std::memory_order_release); }
+void set_entry_probe(EntryProbe p) { dirwalk::probe_slot().store(p, std::memory_order_release); }
 
 }  // namespace scanner

@@ -233,6 +233,36 @@ TEST(AppDetail, CheckBoxIsAtTheEndInRightToLeftAndItsTickKeepsItsShape) {
   }
 }
 
+TEST(AppDetail, AnEntryFoundByNameSaysWhyAtTheEndOfItsLastLine) {
+  // Held back, proven, and a plain cache entry without a verdict; all three
+  // show their age at the start of the last line.
+  std::vector<Item> items = {sample_item("/home/dev/code/a/out", 3000, Caution), sample_item("/home/dev/code/b/build", 2000),
+                             sample_item("/home/dev/.cache/pip", 1000)};
+  items[0].verdict = {provenance::State::Unproven, "No sign of a build tool beside or inside it"};
+  items[1].verdict = {provenance::State::Proven, "Made by %s", "CMake"};
+  App app;
+  show(app, sample_category("foundByName", Projects, "Build output", Cube, std::move(items)));
+  const auto inked = [](Frame::Pixel p) { return colour_distance(p, "#FFFFFF") > 120 && p.r + p.g + p.b < 600; };
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    const Frame frame = render_frame(app, {1100, 720, rtl ? "ar" : "en"});
+    // The end half of each card's last line, where only a reason is drawn.
+    const auto end_half = [&](int index, bool (*kind)(Frame::Pixel)) {
+      const App::HitTarget* card = frame.find(Act::ToggleItem, index);
+      EXPECT_NE(card, nullptr);
+      if (!card) return std::vector<std::pair<int, int>>{};
+      const int x = static_cast<int>(card->rect.x), w = static_cast<int>(card->rect.w);
+      const int y = static_cast<int>(card->rect.y);
+      return rtl ? ink_runs(frame, x + 16, x + w / 2, y + 68, y + 82, kind)
+                 : ink_runs(frame, x + w / 2, x + w - 16, y + 68, y + 82, kind);
+    };
+    EXPECT_FALSE(end_half(0, dark_text).empty()) << "the reason that holds it back, in the text colour";
+    EXPECT_FALSE(end_half(1, inked).empty()) << "the proof";
+    EXPECT_TRUE(end_half(1, dark_text).empty()) << "a proof is quieter than a reason to hold back";
+    EXPECT_TRUE(end_half(2, inked).empty()) << "no verdict, no line";
+  }
+}
+
 TEST(AppManualList, OnlyTheButtonsOfCardsInViewAreClickable) {
   App app;
   app.m_cats = realistic_model();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -181,21 +182,6 @@ TEST(ScanCategoryTest, MeasuresEveryEntryAndSortsLargestFirst) {
   EXPECT_EQ(order, (std::vector<std::string>{"large", "mid", "small", "empty"}));
 }
 
-TEST(ScanCategoryTest, StartsOneSizeWorkerPerEntryUpToSix) {
-  const std::pair<int, int> cases[] = {{0, 1}, {3, 3}, {6, 6}, {7, 6}, {20, 6}};
-  for (const auto& [entries, workers] : cases) {
-    SCOPED_TRACE(entries);
-    TempHome home;
-    home.mkdir("v");
-    for (int i = 0; i < entries; ++i) home.mkdir("v/" + std::to_string(i));
-    App app;
-    CatState cat = versions_at(home.path("v"), false);
-    app.scan_category(cat);
-    EXPECT_EQ(cat.items.size(), static_cast<size_t>(entries));
-    EXPECT_EQ(app.m_size_workers_started.load(), workers);
-  }
-}
-
 // A home with three categories: gradleCaches and gradleDists (Java), then
 // npmCache (JavaScript), plus a project for the project search.
 void build_home(const TempHome& home) {
@@ -246,17 +232,21 @@ TEST(ScanTest, RescanStartsFromNothingAndDropsEverySelection) {
       for (Item& item : c.items) item.selected = true;
     app.m_status_message = "Freed 3 MB";
   }
-  home.mkdir(".gradle/caches/hang");
-  WalkGate gate;  // holds the rescan in the listing of the first category
+  // Holds every category of the rescan: the two listings, the one
+  // measurement and the project search each meet a folder that never answers.
+  for (const char* rel : {".gradle/caches/hang", ".gradle/wrapper/dists/hang", ".npm/_cacache/hang", "hang"})
+    home.mkdir(rel);
+  WalkGate gate;
+  app.m_project_dir_seconds = 600.0;
   app.start_scan();
-  ASSERT_TRUE(gate.wait_blocked(1));
+  ASSERT_TRUE(gate.wait_blocked(4));
   {
     std::lock_guard<std::mutex> lock(app.m_mutex);
     EXPECT_EQ(app.m_status_message, "");
     for (const CatState& c : app.m_cats) {
       EXPECT_TRUE(c.items.empty()) << c.def.id;
       EXPECT_FALSE(c.did_scan) << c.def.id;
-      EXPECT_EQ(c.scanning, c.def.id == "gradleCaches") << c.def.id;
+      EXPECT_TRUE(c.scanning) << c.def.id << " is under way with all the others";
     }
   }
   gate.open();
@@ -267,31 +257,46 @@ TEST(ScanTest, RescanStartsFromNothingAndDropsEverySelection) {
       EXPECT_FALSE(item.selected) << item.path;
       ++items;
     }
-  EXPECT_EQ(items, 6u);
+  EXPECT_EQ(items, 7u);
 }
 
-TEST(ScanTest, CancellingInTheMiddleOfACategoryKeepsWhatWasMeasured) {
+// Polls until `done` holds, up to 20 s.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(10ms);
+  return done();
+}
+
+TEST(ScanTest, CancellingKeepsWhatWasMeasuredAndLeavesUnlistedCategoriesUnscanned) {
   TempHome home;
   build_home(home);
   for (int i = 0; i < 12; ++i) home.mkdir(".gradle/caches/entry-" + std::to_string(i));
   const std::vector<std::string> order = listing_order(home.path(".gradle/caches"));
   ASSERT_EQ(order.size(), 14u);
-  // The first four in listing order are measured at once; the six workers then
-  // stall on the next six, and the last four are never reached.
+  // Four entries of gradleCaches can be measured, ten never answer; the
+  // listing of gradleDists never answers either.
   for (size_t i = 0; i < order.size(); ++i)
     home.write(".gradle/caches/" + order[i] + (i < 4 ? "/data" : "/hang"), std::string(10000 * (i + 1), 'x'));
+  home.mkdir(".gradle/wrapper/dists/hang");
   WalkGate gate;
   App app;
   app.m_measure_seconds = 600.0;
+  app.m_list_seconds = 600.0;
   app.start_scan();
-  ASSERT_TRUE(gate.wait_blocked(6));
+  ASSERT_TRUE(gate.wait_blocked(11));
+  // The four, npmCache's entry and the project search's find.
+  ASSERT_TRUE(eventually([&] { return app.m_entries_settled->load() == 6; }));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    return category(app, "npmCache")->did_scan && category(app, "nodeModules")->did_scan;
+  })) << "no category waits for another";
   auto cancel = std::async(std::launch::async, [&] { app.cancel_scan(); });
   ASSERT_EQ(cancel.wait_for(60s), std::future_status::ready) << "cancelling waited for stuck walks";
-  EXPECT_EQ(gate.blocked(), 6);
+  EXPECT_EQ(gate.blocked(), 11);
 
   const CatState* caches = category(app, "gradleCaches");
   ASSERT_NE(caches, nullptr);
   EXPECT_TRUE(caches->did_scan);
+  EXPECT_FALSE(caches->scanning);
   ASSERT_EQ(caches->items.size(), 14u);
   std::set<std::string> measured;
   for (size_t i = 0; i < caches->items.size(); ++i) {
@@ -309,8 +314,11 @@ TEST(ScanTest, CancellingInTheMiddleOfACategoryKeepsWhatWasMeasured) {
     }
   }
   EXPECT_EQ(measured, (std::set<std::string>(order.begin(), order.begin() + 4)));
-  EXPECT_FALSE(category(app, "gradleDists")->did_scan);
-  EXPECT_FALSE(category(app, "npmCache")->did_scan);
+  const CatState* dists = category(app, "gradleDists");
+  EXPECT_FALSE(dists->did_scan);
+  EXPECT_FALSE(dists->scanning);
+  EXPECT_TRUE(dists->items.empty());
+  EXPECT_EQ(category(app, "npmCache")->items.size(), 1u);
 
   const std::weak_ptr<std::atomic<bool>> flag = app.m_cancel;
   gate.open();

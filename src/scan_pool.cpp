@@ -1,0 +1,937 @@
+#include "scan_pool.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "dir_walk.h"
+#include "link_set.h"
+#include "paths.h"
+#include "search_bounds.h"
+#include "strutil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+using dirwalk::DirReader;
+using dirwalk::open_dir;
+using dirwalk::Stat;
+using dirwalk::stat_at;
+
+constexpr int kMaxDefaultWorkers = 16;
+// A worker that has spent this long on one directory is presumed stuck (a
+// dead network mount) and another one is started in its place.
+constexpr double kStallSeconds = 1.0;
+// Workers in all, the stuck ones included.
+constexpr int kMaxThreads = 256;
+// How long an idle worker waits before it looks for work again.
+constexpr auto kIdleWait = 5ms;
+// How long a worker short of descriptors waits before trying again.
+constexpr auto kDescriptorRetry = 1ms;
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+int64_t now_ticks() { return Clock::now().time_since_epoch().count(); }
+
+Clock::time_point from_ticks(int64_t t) { return Clock::time_point(Clock::duration(t)); }
+
+}  // namespace
+
+namespace scanner {
+
+namespace {
+
+// A directory descriptor shared by the tasks that open the subdirectories
+// below it; closed when the last of them lets go.
+class Fd {
+ public:
+  Fd(int fd, std::atomic<int>& count) : m_fd(fd), m_count(count) { m_count.fetch_add(1); }
+  ~Fd() {
+    ::close(m_fd);
+    m_count.fetch_sub(1);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+  std::atomic<int>& m_count;
+};
+
+// A directory that has been read and whose subdirectories are still to be
+// opened, or one of those subdirectories. Each holds its parent, so the
+// chain of names leads back to the root of the walk.
+struct DirNode {
+  std::shared_ptr<DirNode> parent;
+  std::string name;  // inside the parent; the scan path for a root
+  std::string path;  // scan path, kept by the project search only
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::mutex m;
+  std::shared_ptr<Fd> fd;  // guarded by m; kept while subdirectories wait to be opened
+  std::atomic<int> unopened{0};
+};
+
+struct Entry {
+  size_t category = 0;
+  std::string scan_path;
+  bool judged = false;        // found by name: a Judge task gives its verdict
+  std::string display_path;  // what the verdict is asked about
+  provenance::Verdict verdict;  // written by its Judge task
+  std::atomic<int64_t> bytes{0};
+  std::atomic<time_t> newest{0};
+  std::atomic<int64_t> pending{1};    // directory tasks not yet done
+  std::atomic<int64_t> started{0};    // clock ticks when a worker took it up; 0 before
+  std::atomic<bool> stop{false};      // settled or cancelled: its walks end
+  std::mutex links_m;
+  LinkSet links;                      // guarded by links_m
+  // Guarded by State::m.
+  ScannedInfo info;
+  bool done = false;
+  bool measured = false;
+  Measure result;
+  provenance::Verdict settled_verdict;
+};
+
+enum class TaskKind : uint8_t { List, Measure, Dir, Judge, ProjectRoot, Project };
+
+struct Task {
+  TaskKind kind = TaskKind::List;
+  uint32_t index = 0;       // category (List) or walk (ProjectRoot, Project)
+  Entry* entry = nullptr;   // Measure, Dir, Judge
+  std::shared_ptr<DirNode> dir;  // Dir: the folder to read; Project: the folder holding `name`
+  std::string name;         // Project: the entry to examine
+  int depth = 0;            // Project: depth of `dir` below the projects folder
+  uint64_t active = 0;      // Project: the walk's categories still searching here, one bit each
+};
+
+// One walk of a projects folder for every category that searches it.
+struct ProjectWalk {
+  std::string root;                    // scan path
+  std::vector<size_t> categories;      // bit i of a task's `active` is categories[i]
+  std::vector<std::vector<std::string>> names;
+  std::vector<int> max_depth;
+  std::vector<std::string> fenced;
+  bool skip_hidden_top = false;
+  SearchBounds bounds;  // set by the task that reads the root, before any other runs
+  // Guarded by State::m.
+  int64_t pending = 0;
+  bool finished = false;
+  Clock::time_point started;
+};
+
+struct Category {
+  CategoryDef def;
+  int walk = -1;  // the project walk that lists it
+  // Guarded by State::m.
+  bool listed = false;
+  bool complete = false;
+  bool taken = false;
+  size_t unsettled = 0;
+  std::vector<Entry*> entries;
+  std::vector<ScannedInfo> matches;  // found so far by the project walk
+};
+
+struct Slot {
+  std::atomic<int64_t> busy_since{0};  // clock ticks; 0 while between tasks
+  std::atomic<bool> stalled{false};
+  // The worker's own tasks, taken by it last in first out and by idle
+  // workers oldest first. Lock after State::m, never before.
+  std::mutex stack_m;
+  std::vector<Task> stack;
+  // Guarded by State::m.
+  int listing = -1;        // category whose listing runs here
+  int walk = -1;           // project walk one of whose folders is examined here
+  bool abandoned = false;  // that folder took too long; its result is dropped
+  bool exited = false;
+};
+
+}  // namespace
+
+struct ScanPool::State {
+  std::shared_ptr<const std::atomic<bool>> cancel;
+  ScanOptions options;
+  int target = 1;
+  int fd_budget = 4;
+  std::vector<std::string> skip_top;
+  std::vector<std::string> claimed;
+  std::atomic<int> open_fds{0};  // before everything that can hold an Fd
+  std::atomic<int> idle{0};
+  std::atomic<bool> over{false};  // every category complete, or the pool closed
+
+  std::mutex m;
+  std::condition_variable work_cv;
+  std::condition_variable done_cv;
+  std::deque<Task> shared;  // guarded by m
+  std::vector<Category> categories;
+  std::vector<ProjectWalk> walks;
+  std::vector<std::unique_ptr<Entry>> entries;  // guarded by m
+  std::deque<Slot> slots;                       // guarded by m
+  std::vector<size_t> completed;                // guarded by m, not yet handed out
+  size_t remaining = 0;                         // guarded by m
+  int active = 0;                               // workers not presumed stuck; guarded by m
+  int threads = 0;                              // live workers; guarded by m
+
+  bool cancelled() const { return cancel->load(std::memory_order_relaxed); }
+  bool ending() const { return over.load(std::memory_order_relaxed) || cancelled(); }
+};
+
+namespace {
+
+using State = ScanPool::State;
+
+// What one worker keeps between tasks.
+struct Worker {
+  std::shared_ptr<State> st;
+  Slot* slot;
+  DirReader reader;
+  struct Subdir {
+    std::string name;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<Subdir> subdirs;
+  std::vector<Task> made;  // tasks made by the current one
+};
+
+// Puts the tasks made by the current task on the worker's own stack.
+void push_made(Worker& w) {
+  if (w.made.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(w.slot->stack_m);
+    for (Task& t : w.made) w.slot->stack.push_back(std::move(t));
+  }
+  w.made.clear();
+  if (w.st->idle.load(std::memory_order_relaxed) > 0) w.st->work_cv.notify_one();
+}
+
+// Moves every task of a slot to the shared queue. Called with State::m held.
+void hand_over(State& st, Slot& slot) {
+  std::lock_guard<std::mutex> lock(slot.stack_m);
+  if (slot.stack.empty()) return;
+  for (Task& t : slot.stack) st.shared.push_back(std::move(t));
+  slot.stack.clear();
+  st.work_cv.notify_all();
+}
+
+void complete_category(State& st, size_t c) {
+  Category& cat = st.categories[c];
+  if (cat.complete) return;
+  cat.complete = true;
+  st.completed.push_back(c);
+  st.done_cv.notify_all();
+  if (--st.remaining == 0) {
+    st.over.store(true);
+    st.work_cv.notify_all();
+  }
+}
+
+void settle_entry(State& st, Entry& e, bool measured, Measure result, provenance::Verdict verdict) {
+  if (e.done) return;
+  e.done = true;
+  e.measured = measured;
+  e.result = result;
+  e.settled_verdict = verdict;
+  e.stop.store(true);
+  if (st.options.settled) st.options.settled->fetch_add(1);
+  Category& cat = st.categories[e.category];
+  if (--cat.unsettled == 0 && cat.listed) complete_category(st, e.category);
+}
+
+// Makes the entries of a category whose listing has ended; returns the tasks
+// that measure them. Called with m held.
+std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> infos) {
+  Category& cat = st.categories[c];
+  std::vector<Task> tasks;
+  if (cat.listed) return tasks;
+  cat.listed = true;
+  const bool judged = cat.def.listing == Recursive && st.options.repos;
+  tasks.reserve(infos.size() * (judged ? 2 : 1));
+  for (ScannedInfo& info : infos) {
+    auto e = std::make_unique<Entry>();
+    e->category = c;
+    e->scan_path = to_scan_path(info.path);
+    if (judged) {
+      e->judged = true;
+      e->display_path = info.path;
+      e->verdict.state = provenance::State::Pending;
+      e->pending.store(2);
+    }
+    e->info = std::move(info);
+    cat.entries.push_back(e.get());
+    Task t;
+    t.kind = TaskKind::Measure;
+    t.entry = e.get();
+    tasks.push_back(t);
+    if (judged) {
+      t.kind = TaskKind::Judge;
+      tasks.push_back(std::move(t));
+    }
+    st.entries.push_back(std::move(e));
+  }
+  cat.unsettled = cat.entries.size();
+  if (cat.unsettled == 0) complete_category(st, c);
+  return tasks;
+}
+
+void publish(State& st, std::vector<Task>& tasks) {
+  for (Task& t : tasks) st.shared.push_back(std::move(t));
+  tasks.clear();
+  st.work_cv.notify_all();
+}
+
+// Ends a project walk: each of its categories is listed with what it found,
+// or with nothing when the walk ran out of time. Called with m held.
+void finish_walk(State& st, size_t w, bool in_time) {
+  ProjectWalk& walk = st.walks[w];
+  if (walk.finished) return;
+  walk.finished = true;
+  for (size_t c : walk.categories) {
+    std::vector<ScannedInfo> found = std::move(st.categories[c].matches);
+    if (!in_time) found.clear();
+    // Workers meet the matches in no fixed order; by path the order no
+    // longer depends on which worker came first.
+    std::sort(found.begin(), found.end(), [](const ScannedInfo& a, const ScannedInfo& b) { return a.path < b.path; });
+    std::vector<Task> tasks = list_category(st, c, std::move(found));
+    publish(st, tasks);
+  }
+}
+
+void raise_newest(std::atomic<time_t>& newest, time_t t) {
+  time_t seen = newest.load(std::memory_order_relaxed);
+  while (t > seen && !newest.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {
+  }
+}
+
+// Opens a subdirectory. A process out of descriptors gets them back as the
+// other workers finish their folders, so the folder is tried again rather
+// than skipped, for as long as its walk is wanted.
+int open_waiting(int at, const char* name, int flags, const std::atomic<bool>& stop, const State& st) {
+  for (;;) {
+    const int fd = open_dir(at, name, flags);
+    if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+    if (stop.load(std::memory_order_relaxed) || st.ending()) return -1;
+    std::this_thread::sleep_for(kDescriptorRetry);
+  }
+}
+
+// An open descriptor of `node`: the one it keeps, or one reopened below its
+// nearest ancestor that keeps one, every step checked against the device
+// and inode met when the folder was read. Null when the folder is out of
+// reach (gone, moved, or replaced).
+std::shared_ptr<Fd> descriptor(DirNode& node, State& st, const std::atomic<bool>& stop) {
+  {
+    std::lock_guard<std::mutex> lock(node.m);
+    if (node.fd) return node.fd;
+  }
+  std::shared_ptr<Fd> parent;
+  int at = AT_FDCWD;
+  int flags = 0;  // a root is opened as it was the first time, through a link
+  if (node.parent) {
+    parent = descriptor(*node.parent, st, stop);
+    if (!parent) return nullptr;
+    at = parent->get();
+    flags = O_NOFOLLOW;
+  }
+  const int fd = open_waiting(at, node.name.c_str(), flags, stop, st);
+  if (fd < 0) return nullptr;
+  struct stat s;
+  if (::fstat(fd, &s) != 0 || s.st_dev != node.dev || s.st_ino != node.ino) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_shared<Fd>(fd, st.open_fds);
+}
+
+// One subdirectory of `node` has been opened, or given up: once all have,
+// the folder's descriptor is no longer needed.
+void release_claim(DirNode& node) {
+  if (node.unopened.fetch_sub(1) == 1) {
+    std::lock_guard<std::mutex> lock(node.m);
+    node.fd.reset();
+  }
+}
+
+// Keeps `fd` open for the subdirectories to come while the descriptor budget
+// allows; otherwise they reopen it when they need it.
+void keep_or_close(State& st, DirNode& node, int fd) {
+  if (st.open_fds.load(std::memory_order_relaxed) < st.fd_budget) {
+    std::lock_guard<std::mutex> lock(node.m);
+    node.fd = std::make_shared<Fd>(fd, st.open_fds);
+  } else {
+    ::close(fd);
+  }
+}
+
+bool is_ancestor_or_self(const DirNode* node, dev_t dev, ino_t ino) {
+  for (; node; node = node->parent.get())
+    if (node->ino == ino && node->dev == dev) return true;
+  return false;
+}
+
+// A task of an entry is done; the last one settles the entry. Everything the
+// task held open must already be released, so that a settled scan holds no
+// descriptor.
+void finish_entry_task(State& st, Entry& e) {
+  if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::lock_guard<std::mutex> lock(st.m);
+  if (st.cancelled()) return;  // cut short: the entry stays unmeasured
+  settle_entry(st, e, true, Measure{e.bytes.load(), e.newest.load()}, e.verdict);
+}
+
+// Reads one directory of a measurement: counts what it holds and hands on
+// its subdirectories. Takes ownership of `fd`.
+void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int fd) {
+  State& st = *w.st;
+  w.subdirs.clear();
+  int64_t bytes = 0;
+  time_t newest = 0;
+  w.reader.start(fd);
+  DirReader::Entry d;
+  bool stopped = false;
+  while (w.reader.next(d)) {
+    if (e.stop.load(std::memory_order_relaxed) || st.cancelled()) {
+      stopped = true;
+      break;
+    }
+    dirwalk::probe(d.name);
+    const Stat s = stat_at(fd, d.name);
+    if (!s.ok || s.is_link) continue;
+    newest = std::max(newest, s.mtime);
+    if (s.is_dir) {
+      bytes += s.blocks * 512;
+      w.subdirs.push_back({d.name, s.dev, s.ino});
+    } else if (s.nlink < 2) {
+      bytes += s.blocks * 512;
+    } else {
+      std::lock_guard<std::mutex> lock(e.links_m);
+      if (e.links.first_time(s.dev, s.ino, s.nlink)) bytes += s.blocks * 512;
+    }
+  }
+  e.bytes.fetch_add(bytes, std::memory_order_relaxed);
+  raise_newest(e.newest, newest);
+
+  size_t children = 0;
+  if (!stopped) {
+    for (const Worker::Subdir& sub : w.subdirs)
+      if (!is_ancestor_or_self(node.get(), sub.dev, sub.ino)) ++children;  // a folder mounted inside itself is walked once
+  }
+  if (children == 0) {
+    ::close(fd);
+    return;
+  }
+  node->unopened.store(static_cast<int>(children));
+  keep_or_close(st, *node, fd);
+  e.pending.fetch_add(static_cast<int64_t>(children), std::memory_order_relaxed);
+  for (Worker::Subdir& sub : w.subdirs) {
+    if (is_ancestor_or_self(node.get(), sub.dev, sub.ino)) continue;
+    auto child = std::make_shared<DirNode>();
+    child->parent = node;
+    child->name = std::move(sub.name);
+    child->dev = sub.dev;
+    child->ino = sub.ino;
+    Task t;
+    t.kind = TaskKind::Dir;
+    t.entry = &e;
+    t.dir = std::move(child);
+    w.made.push_back(std::move(t));
+  }
+}
+
+// Notes when a worker first took up the entry; its time limit runs from then.
+Clock::time_point take_up(Entry& e) {
+  int64_t expected = 0;
+  const int64_t now = now_ticks();
+  return from_ticks(e.started.compare_exchange_strong(expected, now) ? now : expected);
+}
+
+void run_measure(Worker& w, Task& t) {
+  Entry& e = *t.entry;
+  take_up(e);
+  const Stat s = dirwalk::lstat_of(e.scan_path);
+  if (s.ok && !s.is_link) {
+    e.bytes.fetch_add(s.blocks * 512);
+    raise_newest(e.newest, s.mtime);
+    if (s.is_dir && !w.st->cancelled()) {
+      const int fd = open_waiting(AT_FDCWD, e.scan_path.c_str(), O_NOFOLLOW, e.stop, *w.st);
+      if (fd >= 0) {
+        auto root = std::make_shared<DirNode>();
+        root->name = e.scan_path;
+        root->dev = s.dev;
+        root->ino = s.ino;
+        read_measured_dir(w, e, std::move(root), fd);
+      }
+    }
+  }
+  finish_entry_task(*w.st, e);
+}
+
+void run_dir(Worker& w, Task& t) {
+  Entry& e = *t.entry;
+  {
+    std::shared_ptr<DirNode> node = std::move(t.dir);
+    DirNode& parent = *node->parent;
+    int fd = -1;
+    if (std::shared_ptr<Fd> at = descriptor(parent, *w.st, e.stop))
+      fd = open_waiting(at->get(), node->name.c_str(), O_NOFOLLOW, e.stop, *w.st);
+    release_claim(parent);
+    // Unreadable or gone: its own blocks are already counted.
+    if (fd >= 0) read_measured_dir(w, e, std::move(node), fd);
+  }
+  finish_entry_task(*w.st, e);
+}
+
+void run_judge(Worker& w, Task& t) {
+  Entry& e = *t.entry;
+  State& st = *w.st;
+  const auto limit = std::chrono::duration<double>(std::clamp(st.options.measure_seconds, 0.0, 1e9));
+  const Clock::time_point until = take_up(e) + std::chrono::duration_cast<Clock::duration>(limit);
+  e.verdict = provenance::judge(e.display_path, su::basename_of(e.display_path), *st.options.repos, st.cancel.get(),
+                                until);
+  finish_entry_task(st, e);
+}
+
+void run_list(Worker& w, Task& t) {
+  State& st = *w.st;
+  {
+    std::lock_guard<std::mutex> lock(st.m);
+    if (st.categories[t.index].listed) return;
+    w.slot->listing = static_cast<int>(t.index);
+  }
+  std::vector<ScannedInfo> infos = scanner::list(st.categories[t.index].def, st.cancel.get());
+  std::lock_guard<std::mutex> lock(st.m);
+  w.slot->listing = -1;
+  if (st.cancelled()) return;  // perhaps cut short: the category stays unlisted
+  w.made = list_category(st, t.index, std::move(infos));
+}
+
+struct Found {
+  size_t category;
+  ScannedInfo info;
+};
+
+// Reads a folder of the project search and makes one task per subdirectory
+// to examine. Takes ownership of `fd`.
+void read_project_dir(Worker& w, const Task& t, std::shared_ptr<DirNode> node, int fd, uint64_t active,
+                      std::vector<Task>& out) {
+  State& st = *w.st;
+  size_t count = 0;
+  w.reader.start(fd);
+  DirReader::Entry d;
+  while (w.reader.next(d) && !st.ending()) {
+    if (d.type != DT_DIR && d.type != DT_UNKNOWN) continue;
+    if (t.kind == TaskKind::ProjectRoot && dirwalk::contains(st.skip_top, d.name)) continue;
+    if (dirwalk::always_skipped(d.name)) continue;
+    Task c;
+    c.kind = TaskKind::Project;
+    c.index = t.index;
+    c.dir = node;
+    c.name = d.name;
+    c.depth = t.kind == TaskKind::ProjectRoot ? 0 : t.depth + 1;
+    c.active = active;
+    out.push_back(std::move(c));
+    ++count;
+  }
+  if (count == 0) {
+    ::close(fd);
+    return;
+  }
+  node->unopened.store(static_cast<int>(count));
+  keep_or_close(st, *node, fd);
+}
+
+// Examines one subdirectory found by the project search: reports it to the
+// categories that look for its name, and reads it for those that search on.
+void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vector<Task>& children) {
+  State& st = *w.st;
+  const ProjectWalk& walk = st.walks[t.index];
+  std::shared_ptr<DirNode> parent = std::move(t.dir);
+  dirwalk::probe(t.name.c_str());
+  std::shared_ptr<Fd> at = descriptor(*parent, st, *st.cancel);
+  const Stat s = at ? stat_at(at->get(), t.name.c_str()) : Stat{};
+  if (!s.ok || s.is_link || !s.is_dir || !walk.bounds.allows(t.name.c_str(), t.depth, s.dev, s.ino)) {
+    at.reset();
+    release_claim(*parent);
+    return;
+  }
+  const std::string path = parent->path + "/" + t.name;
+  const bool claimed = dirwalk::contains(st.claimed, t.name.c_str());
+  uint64_t onward = 0;
+  for (size_t b = 0; b < walk.categories.size(); ++b) {
+    if (!(t.active & (uint64_t{1} << b))) continue;
+    if (dirwalk::contains(walk.names[b], t.name.c_str())) {
+      // Named after the folder that holds it; a match directly in "/" has none.
+      const std::string project = su::basename_of(parent->path);
+      const bool has_project = !project.empty() && project != "/";
+      const size_t c = walk.categories[b];
+      found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
+                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety}});
+    } else if (!claimed && t.depth < walk.max_depth[b]) {
+      onward |= uint64_t{1} << b;
+    }
+  }
+  int fd = -1;
+  if (onward != 0) fd = open_waiting(at->get(), t.name.c_str(), O_NOFOLLOW, *st.cancel, st);
+  at.reset();
+  release_claim(*parent);
+  if (fd < 0) return;
+  auto node = std::make_shared<DirNode>();
+  node->parent = std::move(parent);
+  node->name = t.name;
+  node->path = path;
+  node->dev = s.dev;
+  node->ino = s.ino;
+  read_project_dir(w, t, std::move(node), fd, onward, children);
+}
+
+void run_project(Worker& w, Task& t) {
+  State& st = *w.st;
+  {
+    std::lock_guard<std::mutex> lock(st.m);
+    if (st.walks[t.index].finished) return;
+    w.slot->walk = static_cast<int>(t.index);
+    w.slot->abandoned = false;
+  }
+  std::vector<Found> found;
+  std::vector<Task> children;
+  if (t.kind == TaskKind::ProjectRoot && t.active != 0) {
+    ProjectWalk& walk = st.walks[t.index];
+    walk.bounds = SearchBounds(walk.fenced, walk.skip_hidden_top);
+    const int fd = open_dir(AT_FDCWD, walk.root.c_str(), 0);  // a linked projects folder is searched through the link
+    struct stat s;
+    if (fd >= 0 && ::fstat(fd, &s) == 0) {
+      auto node = std::make_shared<DirNode>();
+      node->name = walk.root;
+      node->path = walk.root;
+      node->dev = s.st_dev;
+      node->ino = s.st_ino;
+      read_project_dir(w, t, std::move(node), fd, t.active, children);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  } else {
+    examine_project_dir(w, t, found, children);
+  }
+  std::lock_guard<std::mutex> lock(st.m);
+  ProjectWalk& walk = st.walks[t.index];
+  // Given up as not answering, the walk went on without it; cancelled, the
+  // walk's categories stay unlisted.
+  const bool counts = !w.slot->abandoned && !walk.finished && !st.cancelled();
+  w.slot->walk = -1;
+  if (!counts) return;
+  for (Found& f : found) st.categories[f.category].matches.push_back(std::move(f.info));
+  walk.pending += static_cast<int64_t>(children.size()) - 1;
+  w.made = std::move(children);
+  if (walk.pending == 0) finish_walk(st, t.index, true);
+}
+
+// Whether a task still needs doing; tasks of settled entries and finished
+// walks are dropped.
+bool wanted(const Task& t) {
+  switch (t.kind) {
+    case TaskKind::Measure:
+    case TaskKind::Dir:
+    case TaskKind::Judge:
+      return !t.entry->stop.load(std::memory_order_relaxed);
+    default:
+      return true;
+  }
+}
+
+void run(Worker& w, Task& t) {
+  switch (t.kind) {
+    case TaskKind::List:
+      run_list(w, t);
+      break;
+    case TaskKind::Measure:
+      run_measure(w, t);
+      break;
+    case TaskKind::Dir:
+      run_dir(w, t);
+      break;
+    case TaskKind::Judge:
+      run_judge(w, t);
+      break;
+    case TaskKind::ProjectRoot:
+    case TaskKind::Project:
+      run_project(w, t);
+      break;
+  }
+}
+
+// The next task: the newest of the worker's own, else the oldest of the
+// shared queue, else the oldest half of another worker's; false when the
+// scan is over.
+bool next_task(Worker& w, Task& t) {
+  {
+    std::lock_guard<std::mutex> lock(w.slot->stack_m);
+    if (!w.slot->stack.empty()) {
+      t = std::move(w.slot->stack.back());
+      w.slot->stack.pop_back();
+      return true;
+    }
+  }
+  State& st = *w.st;
+  std::unique_lock<std::mutex> lock(st.m);
+  for (;;) {
+    if (st.ending()) return false;
+    if (!st.shared.empty()) {
+      t = std::move(st.shared.front());
+      st.shared.pop_front();
+      return true;
+    }
+    for (Slot& victim : st.slots) {
+      if (&victim == w.slot) continue;
+      std::vector<Task> stolen;
+      {
+        std::lock_guard<std::mutex> victim_lock(victim.stack_m);
+        std::vector<Task>& stack = victim.stack;
+        if (stack.empty()) continue;
+        const auto end = stack.begin() + static_cast<std::ptrdiff_t>((stack.size() + 1) / 2);
+        stolen.assign(std::make_move_iterator(stack.begin()), std::make_move_iterator(end));
+        stack.erase(stack.begin(), end);
+      }
+      t = std::move(stolen.front());
+      std::lock_guard<std::mutex> own_lock(w.slot->stack_m);
+      for (size_t i = stolen.size(); i-- > 1;) w.slot->stack.push_back(std::move(stolen[i]));
+      return true;
+    }
+    // Owners announce new work without the lock, so do not wait long.
+    st.idle.fetch_add(1);
+    st.work_cv.wait_for(lock, kIdleWait);
+    st.idle.fetch_sub(1);
+  }
+}
+
+// After a task the stuck-presumed worker has come back: it carries on when
+// the pool is short of workers, else it leaves.
+bool rejoin(Worker& w) {
+  State& st = *w.st;
+  std::lock_guard<std::mutex> lock(st.m);
+  if (st.active >= st.target) return false;
+  w.slot->stalled.store(false);
+  ++st.active;
+  return true;
+}
+
+void worker_main(std::shared_ptr<State> st, Slot* slot) {
+  if (st->options.nice >= 0)
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), st->options.nice);
+  Worker w{std::move(st), slot, {}, {}, {}};
+  Task t;
+  while (next_task(w, t)) {
+    if (wanted(t)) {
+      slot->busy_since.store(now_ticks());
+      run(w, t);
+      slot->busy_since.store(0);
+      push_made(w);
+    }
+    t = Task{};
+    if (slot->stalled.load() && !rejoin(w)) break;
+  }
+  State& s = *w.st;
+  std::lock_guard<std::mutex> lock(s.m);
+  if (s.ending()) {
+    std::lock_guard<std::mutex> stack_lock(slot->stack_m);
+    slot->stack.clear();
+  } else {
+    hand_over(s, *slot);
+  }
+  slot->exited = true;
+  if (!slot->stalled.load()) --s.active;
+  --s.threads;
+}
+
+// Starts one more worker; false when no thread is to be had. Called with m held.
+bool spawn(const std::shared_ptr<State>& st) {
+  st->slots.emplace_back();
+  Slot* slot = &st->slots.back();
+  try {
+    std::thread(worker_main, st, slot).detach();
+  } catch (const std::system_error&) {
+    st->slots.pop_back();
+    return false;
+  }
+  ++st->active;
+  ++st->threads;
+  return true;
+}
+
+// Presumes stuck the workers that have spent too long on one folder, gives
+// up the folders of the project search and the listings and entries that
+// are over their limits, and keeps the pool at its size. Called with m held.
+void enforce_limits(const std::shared_ptr<State>& sp) {
+  State& st = *sp;
+  const Clock::time_point now = Clock::now();
+  for (Slot& slot : st.slots) {
+    const int64_t since = slot.busy_since.load();
+    if (slot.exited || since == 0) continue;
+    const double busy = seconds_between(from_ticks(since), now);
+    if (slot.walk >= 0 && !slot.abandoned && busy > st.options.project_dir_seconds) {
+      slot.abandoned = true;
+      ProjectWalk& walk = st.walks[static_cast<size_t>(slot.walk)];
+      if (!walk.finished && --walk.pending == 0) finish_walk(st, static_cast<size_t>(slot.walk), true);
+    }
+    if (slot.listing >= 0 && busy > st.options.list_seconds) {
+      list_category(st, static_cast<size_t>(slot.listing), {});  // nothing to measure
+      slot.listing = -1;
+    }
+    const bool stuck = busy > kStallSeconds || slot.abandoned;
+    if (stuck && !slot.stalled.load()) {
+      slot.stalled.store(true);
+      --st.active;
+      hand_over(st, slot);
+    }
+  }
+  for (size_t w = 0; w < st.walks.size(); ++w)
+    if (!st.walks[w].finished && seconds_between(st.walks[w].started, now) > st.options.list_seconds)
+      finish_walk(st, w, false);
+  for (const std::unique_ptr<Entry>& e : st.entries) {
+    if (e->done) continue;
+    const int64_t started = e->started.load();
+    if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
+      settle_entry(st, *e, true, Measure{}, provenance::timed_out());
+  }
+  while (st.active < st.target && st.threads < kMaxThreads && !st.ending())
+    if (!spawn(sp)) break;
+}
+
+}  // namespace
+
+int default_scan_workers() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cpus, 1, kMaxDefaultWorkers);
+}
+
+ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
+    : m_state(std::make_shared<State>()) {
+  State& st = *m_state;
+  st.cancel = std::move(cancel);
+  st.options = std::move(options);
+  st.target = st.options.workers > 0 ? st.options.workers : default_scan_workers();
+  // Every worker may hold two descriptors of its own; the folders waiting to
+  // be entered share what is left of a quarter of the limit.
+  struct rlimit limit;
+  const rlim_t files = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  const int quarter = static_cast<int>(std::min<rlim_t>(files / 4, 256));
+  st.fd_budget = std::max(1, quarter);
+  st.target = std::clamp(static_cast<int>(std::min<rlim_t>(files / 8, kMaxThreads)), 1, st.target);
+  st.skip_top = catalog::recursive_skip();
+  st.claimed = catalog::recursive_claimed();
+
+  const Clock::time_point now = Clock::now();
+  std::vector<Task> tasks;
+  st.categories.resize(defs.size());
+  for (size_t c = 0; c < defs.size(); ++c) {
+    Category& cat = st.categories[c];
+    cat.def = std::move(defs[c]);
+    if (cat.def.listing != Recursive) {
+      Task t;
+      t.kind = TaskKind::List;
+      t.index = static_cast<uint32_t>(c);
+      tasks.push_back(std::move(t));
+      continue;
+    }
+    // Categories searching the same folder share one walk, at most 64 to a walk.
+    const std::string root = to_scan_path(cat.def.path);
+    size_t w = 0;
+    auto shares = [&](const ProjectWalk& walk) {
+      return walk.root == root && walk.fenced == cat.def.fenced && walk.skip_hidden_top == cat.def.skip_hidden_top &&
+             walk.categories.size() < 64;
+    };
+    while (w < st.walks.size() && !shares(st.walks[w])) ++w;
+    if (w == st.walks.size()) {
+      st.walks.emplace_back();
+      st.walks[w].root = root;
+      st.walks[w].fenced = cat.def.fenced;
+      st.walks[w].skip_hidden_top = cat.def.skip_hidden_top;
+      st.walks[w].started = now;
+    }
+    ProjectWalk& walk = st.walks[w];
+    walk.categories.push_back(c);
+    walk.names.push_back(cat.def.names);
+    walk.max_depth.push_back(cat.def.max_depth);
+    cat.walk = static_cast<int>(w);
+  }
+  for (size_t w = 0; w < st.walks.size(); ++w) {
+    Task t;
+    t.kind = TaskKind::ProjectRoot;
+    t.index = static_cast<uint32_t>(w);
+    for (size_t b = 0; b < st.walks[w].categories.size(); ++b)
+      if (st.walks[w].max_depth[b] >= 0) t.active |= uint64_t{1} << b;
+    st.walks[w].pending = 1;
+    tasks.push_back(std::move(t));
+  }
+
+  std::lock_guard<std::mutex> lock(st.m);
+  st.remaining = st.categories.size();
+  if (st.remaining == 0) st.over.store(true);
+  publish(st, tasks);
+  while (st.threads < st.target)
+    if (!spawn(m_state)) break;
+}
+
+ScanPool::~ScanPool() {
+  State& st = *m_state;
+  std::lock_guard<std::mutex> lock(st.m);
+  st.over.store(true);
+  st.work_cv.notify_all();
+}
+
+int ScanPool::workers() const { return m_state->target; }
+
+std::vector<size_t> ScanPool::wait_completed(std::chrono::milliseconds timeout) {
+  State& st = *m_state;
+  std::unique_lock<std::mutex> lock(st.m);
+  if (st.completed.empty() && !st.over.load() && !st.cancelled()) st.done_cv.wait_for(lock, timeout);
+  if (st.cancelled()) {
+    st.work_cv.notify_all();  // idle workers leave
+  } else {
+    enforce_limits(m_state);
+  }
+  return std::exchange(st.completed, {});
+}
+
+CategoryResult ScanPool::take(size_t category) {
+  State& st = *m_state;
+  std::lock_guard<std::mutex> lock(st.m);
+  CategoryResult out;
+  Category& cat = st.categories[category];
+  if (cat.taken || !cat.listed) return out;
+  cat.taken = true;
+  out.listed = true;
+  out.entries.reserve(cat.entries.size());
+  for (Entry* e : cat.entries) {
+    EntryResult r;
+    r.info = std::move(e->info);
+    r.measured = e->done && e->measured;
+    if (r.measured) r.size = e->result;
+    if (e->done) {
+      r.verdict = e->settled_verdict;
+    } else if (e->judged) {
+      r.verdict.state = provenance::State::Pending;
+    }
+    out.entries.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace scanner
