@@ -27,7 +27,7 @@ App::App() = default;
 
 App::~App() {
   if (m_follows_desktop) desktop_theme::unwatch();
-  cancel_scan();
+  end_worker();
   if (m_pango) g_object_unref(m_pango);
 }
 
@@ -130,6 +130,10 @@ void App::on_poll() {
     m_cleaning = false;
     m_dirty.store(true);
     show_failed_items_dialog();
+    if (m_rescan_pending) {
+      m_rescan_pending = false;
+      start_scan();
+    }
   }
   if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
 }
@@ -193,10 +197,18 @@ gboolean App::on_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
   return TRUE;
 }
 
-gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
+void App::end_worker() {
+  m_quitting.store(true);
+  cancel_scan();
+}
+
+gboolean App::on_delete_cb(GtkWidget* widget, GdkEvent*, gpointer self) {
   App* app = static_cast<App*>(self);
   at_c_edge("save geometry", [&] { app->save_geometry(); });
-  at_c_edge("stop the worker", [&] { app->cancel_scan(); });
+  // Off the screen before anything is waited for.
+  gtk_widget_hide(widget);
+  gdk_display_flush(gtk_widget_get_display(widget));
+  at_c_edge("stop the worker", [&] { app->end_worker(); });
   gtk_main_quit();
   return FALSE;
 }

@@ -23,6 +23,7 @@
 #include "gobject_ptr.h"
 #include "owned.h"
 #include "provenance.h"
+#include "shell_ops.h"
 #include "theme.h"
 
 // A rectangle in window pixels; edges count as inside.
@@ -498,6 +499,21 @@ class App {
   Overlay m_overlay = Overlay::None;
   std::vector<DialogButton> m_dialog_buttons;
   bool m_clean_rtl = false;  // m_rtl when the clean started; read by the clean thread
+  // How long deleting one entry, and each check just before, may go without
+  // an answer from the disk.
+  double m_delete_seconds = shell_ops::DELETE_SECONDS;
+  // Raised when the window closes: a running clean gives up what it waits
+  // for and ends, so that closing never waits on the disk.
+  std::atomic<bool> m_quitting{false};
+  // A rescan asked for during a clean; the poll tick that collects the clean
+  // starts it. Main thread.
+  bool m_rescan_pending = false;
+  // F5, Control+r and a new projects folder: a scan now, or once a running
+  // clean is collected, so that the interface never waits for one.
+  void request_scan();
+  // Closing: the scan is cancelled and a clean gives up what it waits for;
+  // either ends within a poll interval of its waits, and is joined.
+  void end_worker();
 
  private:
   void run_action(Act act, int index);
