@@ -35,6 +35,7 @@ constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
 constexpr double PILL_TINT = 0.16;
+constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
@@ -143,6 +144,7 @@ void App::draw_category_detail() {
   add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
 
   const double first_top = list_top - m_scroll;
+  m_entry_list = EntryList{view, count};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   cairo_save(m_cr);
   const RectF clip = mirror(view);
@@ -168,6 +170,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
+    if (m_hover_act == Act::ToggleItem && m_hover_index == index)
+      fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
   fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
@@ -301,6 +305,8 @@ void App::draw_manual_list() {
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);
+    if (m_hover_act == Act::OpenManualItem && m_hover_index == i)
+      fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
     draw_label_center(button_label, Font::Body, button, m_palette.text, 1);
     const RectF clickable = intersection(button, view);

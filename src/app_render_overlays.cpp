@@ -134,6 +134,8 @@ void App::draw_dialog() {
       draw_closing_button(button, it->label);
     } else {
       fill_round_rect(button, BUTTON_ROUNDING, m_palette.control, 1);
+      if (m_hover_act == Act::DialogButton && m_hover_index == it->id)
+        fill_round_rect(button, BUTTON_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(button, BUTTON_ROUNDING, m_palette.control_edge, 1, 1);
       draw_label_center(it->label, Font::Body, button, m_palette.text, 1);
     }
@@ -222,8 +224,10 @@ void App::draw_settings() {
   heading(tr_noop("Projects folder"), 124);
   const std::string choose = tr("Choose …");
   const double choose_w = measure_text(choose, Font::Body) + 26;
-  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, w - 150)), Font::Mono,
-             rect_of(left, y0 + 144, w - 150, 20), m_palette.text, 1);
+  // Where "Choose …" is long the path yields to it.
+  const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
+  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, path_w)), Font::Mono,
+             rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
   note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
 
@@ -271,6 +275,8 @@ void App::draw_theme_options(double x, double y) {
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.accent, 1, 1);
     } else {
       fill_round_rect(r, FIELD_ROUNDING, m_palette.control, 1);
+      if (m_hover_act == Act::SettingsTheme && m_hover_index == option.command)
+        fill_round_rect(r, FIELD_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
     }
     draw_label_center(label, Font::Body, r, m_palette.text, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "i18n.h"
 #include "offscreen.h"
 #include "sample_model.h"
 
@@ -201,6 +202,30 @@ TEST(AppDetail, ScanningCategoryShowsTheWaitingPictureAndAnEmptyOneSaysNothingFo
     const Frame::Pixel disc = frame.pixel(cx - 34, cy);
     EXPECT_EQ(colour_distance(disc, "#F2F1F4") > 8, c.waiting_picture);
   }
+}
+
+TEST(AppDetail, LongTitleStopsShortOfTheHeaderButtonsInEveryLanguage) {
+  App app;
+  show(app, sample_category("titled", Android, std::string(12, 'W') + " a title far too long for the header " +
+                                               std::string(12, 'W'), Layers, {sample_item("/opt/a", 1000)}));
+  int crowded = 0;  // languages whose three buttons need more than the usual 280 pixels
+  for (const LanguageInfo& language : I18n::instance().available()) {
+    SCOPED_TRACE(language.code);
+    const Frame frame = render_frame(app, {1100, 720, language.code});
+    const App::HitTarget* safe = frame.find(Act::SelectAllSafe);
+    const App::HitTarget* open = frame.find(Act::RevealCategory);
+    ASSERT_TRUE(safe && open);
+    // On screen, the columns from just before the first button to the last one.
+    const int x0 = static_cast<int>(language.rtl ? open->rect.x : safe->rect.x - 4);
+    const int x1 = static_cast<int>(language.rtl ? safe->rect.x + safe->rect.w + 4 : open->rect.x + open->rect.w);
+    if (x1 - x0 - 4 > 280) ++crowded;
+    // The buttons start 8 pixels below the title's top: the ink above them
+    // there can only be the title's.
+    const int top = static_cast<int>(safe->rect.y) - 8;
+    for (int x = x0; x < x1; ++x)
+      for (int y = top + 2; y < top + 8; ++y) ASSERT_FALSE(dark_text(frame.pixel(x, y))) << x << ", " << y;
+  }
+  EXPECT_GT(crowded, 0) << "no language needs more than the usual room, so the case above went untried";
 }
 
 TEST(AppDetail, SelectionOfAVanishedCategoryShowsTheOverview) {

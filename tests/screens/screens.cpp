@@ -173,6 +173,11 @@ const std::vector<Screen>& screens() {
          app.m_cats.back().items.clear();
        }},
       {"detail-narrow", {600, 720, "en"}, detail},
+      {"detail-hover", {}, [](App& app) {
+         detail(app);
+         app.m_hover_act = App::Act::ToggleItem;
+         app.m_hover_index = 3;
+       }},
       {"manual-scrolled-dark", {1100, 720, "en", true}, [](App& app) {
          manual(app);
          for (int i = 0; i < 30; ++i)

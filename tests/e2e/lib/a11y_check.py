@@ -1,0 +1,268 @@
+#!/usr/bin/python3
+# Reads the running program through the accessibility bus, the way a screen
+# reader does, and drives it through the actions it exposes.
+#   a11y_check.py journey REGISTRY   the English checks and the delete journey
+#   a11y_check.py arabic             the names in Arabic
+# Prints one line per check and ends with "N passed, N failed".
+import os
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+passed = 0
+failed = 0
+
+
+def check(ok, what):
+    global passed, failed
+    if ok:
+        passed += 1
+        print("ok:", what)
+    else:
+        failed += 1
+        print("FAIL:", what)
+    return ok
+
+
+def pump(seconds):
+    end = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
+def wait_for(predicate, seconds=10):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception:
+            pass
+        pump(0.1)
+    return None
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == "brellvane":
+            return app
+    return None
+
+
+def canvas_of(app):
+    return pyatspi.findDescendant(app, lambda a: a.getRole() == pyatspi.ROLE_PANEL and a.name == "Brellvane",
+                                  breadth_first=True)
+
+
+def children(acc):
+    return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+
+
+def by_id(parent, ident):
+    for child in children(parent):
+        if child.accessibleId == ident:
+            return child
+        if child.getRole() == pyatspi.ROLE_DIALOG:
+            found = by_id(child, ident)
+            if found is not None:
+                return found
+    return None
+
+
+def extents(acc):
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def has(acc, state):
+    return acc.getState().contains(state)
+
+
+def label_names(parent):
+    return [c.name for c in children(parent) if c.getRole() == pyatspi.ROLE_LABEL]
+
+
+SPECIFIC = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_RADIO_BUTTON,
+    pyatspi.ROLE_LINK, pyatspi.ROLE_ENTRY, pyatspi.ROLE_LIST_ITEM,
+}
+
+
+def lint(parent, window, where):
+    """Every control has a name, a specific role and extents inside the
+    window, and the child found at its centre is that control."""
+    controls = [c for c in children(parent) if c.getRole() != pyatspi.ROLE_LABEL]
+    if parent.getRole() != pyatspi.ROLE_DIALOG:
+        for dialog in [c for c in controls if c.getRole() == pyatspi.ROLE_DIALOG]:
+            lint(dialog, window, where + " dialog")
+        controls = [c for c in controls if c.getRole() != pyatspi.ROLE_DIALOG]
+    check(len(controls) > 0, f"{where}: controls are exposed ({len(controls)})")
+    canvas_component = parent.queryComponent()
+    wx, wy, ww, wh = window
+    bad = []
+    for c in controls:
+        x, y, w, h = extents(c)
+        if not c.name.strip():
+            bad.append(f"{c.accessibleId} has no name")
+        if c.getRole() not in SPECIFIC:
+            bad.append(f"{c.accessibleId} has role {c.getRoleName()}")
+        if c.queryAction().nActions < 1:
+            bad.append(f"{c.accessibleId} has no action")
+        if not (w > 0 and h > 0 and x >= wx and y >= wy and x + w <= wx + ww and y + h <= wy + wh):
+            bad.append(f"{c.accessibleId} lies at {x},{y} {w}x{h}, outside the window {window}")
+            continue
+        hit = canvas_component.getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+        if hit is None or hit.accessibleId != c.accessibleId:
+            bad.append(f"at the centre of {c.accessibleId} is {hit.accessibleId if hit else None}")
+    check(not bad, f"{where}: names, roles, actions, extents and hit tests agree" + ("; " + "; ".join(bad[:6]) if bad else ""))
+
+
+class Events:
+    def __init__(self):
+        self.seen = []
+        self.types = ["object:children-changed", "object:state-changed", "object:property-change:accessible-name",
+                      "object:property-change:accessible-description", "object:bounds-changed",
+                      "object:active-descendant-changed"]
+        pyatspi.Registry.registerEventListener(self.on_event, *self.types)
+
+    def on_event(self, event):
+        try:
+            app = event.source.getApplication()
+            if app is None or app.name != "brellvane":
+                return
+        except Exception:
+            pass
+        self.seen.append(f"{event.type} {event.detail1}")
+
+    def take(self):
+        seen, self.seen = self.seen, []
+        return seen
+
+
+def window_extents(app):
+    frame = pyatspi.findDescendant(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME, breadth_first=True)
+    return extents(frame)
+
+
+def journey(registry):
+    app = wait_for(find_app, 20)
+    if not check(app is not None, "the program is on the accessibility bus"):
+        return
+    canvas = wait_for(lambda: canvas_of(app))
+    if not check(canvas is not None, "its window holds the canvas panel"):
+        return
+    events = Events()
+    # The scan of the small home ends quickly; the toolbar offers Rescan then.
+    check(wait_for(lambda: by_id(canvas, "Rescan:0"), 20) is not None, "the scan ends: Rescan is offered")
+    frame = pyatspi.findDescendant(app, lambda a: a.getRole() == pyatspi.ROLE_FRAME, breadth_first=True)
+    wait_for(lambda: has(frame, pyatspi.STATE_ACTIVE))
+    window = window_extents(app)
+    pump(1.0)
+    lint(canvas, window, "overview")
+    overview = by_id(canvas, "SelectOverview:0")
+    check(overview is not None and overview.getRole() == pyatspi.ROLE_PAGE_TAB and has(overview, pyatspi.STATE_SELECTED),
+          "the Overview tab is there and selected")
+    rescan = by_id(canvas, "Rescan:0")
+    check(rescan.name == "Rescan" and rescan.getRole() == pyatspi.ROLE_PUSH_BUTTON, f"Rescan's name: {rescan.name!r}")
+    labels = label_names(canvas)
+    check("TO BE FREED" in labels, f"the footer's heading is a label ({len(labels)} labels)")
+    check(any("selected" in l for l in labels), "the selection line is a label")
+
+    # A run of redraws that change nothing seen: the pointer moving between
+    # two toolbar buttons changes only the hover.
+    events.take()
+    xs, ys, ws, hs = extents(by_id(canvas, "About:0"))
+    xt, yt, wt, ht = extents(rescan)
+    for i in range(10):
+        x, y = (xs + ws // 2, ys + hs // 2) if i % 2 == 0 else (xt + wt // 2, yt + ht // 2)
+        pyatspi.Registry.generateMouseEvent(x, y, pyatspi.MOUSE_ABS)
+        pump(0.2)
+    quiet = events.take()
+    check(not quiet, f"ten redraws with nothing changed send no events: {quiet[:5]}")
+
+    # Selecting a category through its action.
+    category = next((c for c in children(canvas) if (c.accessibleId or "").startswith("SelectCategory:")), None)
+    if not check(category is not None, "a category tab is exposed"):
+        return
+    name = category.name
+    check(category.queryAction().getName(0) == "click", "its action is click")
+    category.queryAction().doAction(0)
+    check(wait_for(lambda: has(category, pyatspi.STATE_SELECTED)), f"doAction selects {name!r}")
+    check(wait_for(lambda: not has(overview, pyatspi.STATE_SELECTED)), "and the Overview tab no longer is")
+    entries = wait_for(lambda: [c for c in children(canvas) if c.getRole() == pyatspi.ROLE_CHECK_BOX])
+    if not check(entries and len(entries) == 3, f"the three entries arrive as check boxes ({len(entries or [])})"):
+        return
+    pump(0.5)
+    arrived = events.take()
+    check(any(e.startswith("object:children-changed:add") for e in arrived), "their arrival is signalled")
+    lint(canvas, window, "detail")
+    cache = next(c for c in entries if c.name == "cache")
+    check(os.path.join(registry, "cache") in cache.description, f"the entry describes its path: {cache.description!r}")
+
+    # Toggling an entry flips its checked state and changes the footer.
+    footer_before = sorted(label_names(canvas))
+    check(not has(cache, pyatspi.STATE_CHECKED), "the cache entry starts unchecked")
+    cache.queryAction().doAction(0)
+    check(wait_for(lambda: has(cache, pyatspi.STATE_CHECKED)), "doAction checks it")
+    check(wait_for(lambda: "1 item selected" in label_names(canvas)), "the footer reads 1 item selected")
+    check(sorted(label_names(canvas)) != footer_before, "the footer's text changed")
+    pump(0.3)
+    check(any("state-changed:checked 1" in e for e in events.take()), "the change is signalled")
+
+    # Delete: the dialog comes with its buttons; cancel deletes nothing.
+    clean = wait_for(lambda: by_id(canvas, "Clean:0"))
+    check(clean is not None and clean.name == "Delete permanently", "the delete button is exposed")
+    clean.queryAction().doAction(0)
+    dialog = wait_for(lambda: next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_DIALOG), None))
+    if not check(dialog is not None, "the delete action opens a dialog"):
+        return
+    check(canvas.childCount == 1, f"while it is open only the dialog is exposed ({canvas.childCount} children)")
+    check(dialog.name == "Delete permanently?" and has(dialog, pyatspi.STATE_MODAL), f"the dialog: {dialog.name!r}")
+    check(dialog.description.startswith("1 item · ") and "KB" in dialog.description, f"its message says what goes: {dialog.description!r}")
+    buttons = [c for c in children(dialog) if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    check(sorted(b.name for b in buttons) == ["Cancel", "Delete permanently"], f"its buttons: {[b.name for b in buttons]}")
+    lint(dialog, window, "dialog")
+    cancel = next(b for b in buttons if b.name == "Cancel")
+    check(wait_for(lambda: has(cancel, pyatspi.STATE_FOCUSED)), "the focus is on Cancel")
+    cancel.queryAction().doAction(0)
+    check(wait_for(lambda: by_id(canvas, "Clean:0")), "Cancel closes the dialog")
+    check(has(cache, pyatspi.STATE_CHECKED) and not pyatspi.STATE_DEFUNCT in cache.getState().getStates(),
+          "the entry object the client held is still valid and checked")
+    for name in ("cache", "index", "src"):
+        check(os.path.exists(os.path.join(registry, name)), f"{name} is still on disk")
+
+
+def arabic():
+    app = wait_for(find_app, 20)
+    if not check(app is not None, "the program is on the accessibility bus"):
+        return
+    canvas = wait_for(lambda: canvas_of(app))
+    check(wait_for(lambda: by_id(canvas, "Rescan:0"), 20) is not None, "the scan ends")
+    expected = {"Rescan:0": "إعادة الفحص", "SelectOverview:0": "نظرة عامة", "About:0": "عن التطبيق"}
+    for ident, name in expected.items():
+        acc = by_id(canvas, ident)
+        check(acc is not None and acc.name == name, f"{ident} is named {name!r}: {acc.name if acc else None!r}")
+    window = window_extents(app)
+    lint(canvas, window, "Arabic overview")
+    # Mirrored: the sidebar's tab lies right of the toolbar's first button.
+    tab = extents(by_id(canvas, "SelectOverview:0"))
+    about = extents(by_id(canvas, "About:0"))
+    check(tab[0] > window[0] + window[2] // 2 and about[0] < window[0] + window[2] // 2,
+          "the sidebar is on the right, the toolbar's buttons on the left")
+
+
+if __name__ == "__main__":
+    mode = sys.argv[1]
+    if mode == "journey":
+        journey(sys.argv[2])
+    elif mode == "arabic":
+        arabic()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed or not passed else 0)
