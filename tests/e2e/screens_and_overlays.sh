@@ -55,7 +55,7 @@ scanned=""
 for i in $(seq 1 60); do
   shot overview
   if [ "$(brightness "$build_dir/e2e-overview.png" 31 250)" -gt 250 ] &&
-     [ "$(brightness "$build_dir/e2e-overview.png" 31 153)" -lt 240 ]; then
+     [ "$(brightness "$build_dir/e2e-overview.png" 20 153)" -lt 240 ]; then
     scanned=yes
     break
   fi
