@@ -587,6 +587,7 @@ class App {
   struct PaintedText {
     RectF rect;
     std::string text;
+    bool on_overlay = false;  // painted by an open overlay, above the screen
   };
   bool m_a11y_listening = false;  // an assistive technology asked; texts are recorded
   std::vector<PaintedText> m_painted_texts;  // of the last frame, while listening
