@@ -31,7 +31,13 @@ using dirwalk::open_dir;
 using dirwalk::Stat;
 using dirwalk::stat_at;
 
-constexpr int kMaxDefaultWorkers = 16;
+// Twice as many workers as processors, at least 4 and at most 32: a disk
+// answers many requests at once much sooner than one after another, so the
+// extra workers keep it busy while others wait for it, and on a warm cache
+// they cost nothing measurable.
+constexpr int kWorkersPerProcessor = 2;
+constexpr int kMinDefaultWorkers = 4;
+constexpr int kMaxDefaultWorkers = 32;
 // A worker that has spent this long on one directory is presumed stuck (a
 // dead network mount) and another one is started in its place.
 constexpr double kStallSeconds = 1.0;
@@ -820,7 +826,7 @@ int default_scan_workers() {
   CPU_ZERO(&set);
   int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cpus, 1, kMaxDefaultWorkers);
+  return std::clamp(kWorkersPerProcessor * std::max(cpus, 1), kMinDefaultWorkers, kMaxDefaultWorkers);
 }
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
