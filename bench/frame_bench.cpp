@@ -1,13 +1,18 @@
-// Draws whole frames offscreen at 1100 x 720 — the overview with the
-// sidebar — and prints the median time per frame of each case:
+// Draws whole frames offscreen at 1100 x 720 and prints the median time per
+// frame of each case:
 //   frame_bench [FRAMES]
-// A model of 10 entries in all against one of 100,000 spread over the
-// categories (long paths, every third selected), each in English and Arabic.
+// The overview with the sidebar: a model of 10 entries in all against one of
+// 100,000 spread over the categories (long paths, every third selected),
+// each in English and Arabic. A category's detail screen holding 10 and
+// 10,000 entries with long paths, scrolled to the top and to the middle,
+// and a page further down every frame (no text cached). The Settings panel
+// (the field being edited) and the language chooser.
 // A frame should cost the same however many entries there are.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +22,12 @@
 
 namespace {
 
-double median_ms(App& app, const FrameSetup& setup, int frames) {
+// step, when given, changes the state before each frame (and is not timed).
+double median_ms(App& app, const FrameSetup& setup, int frames, const std::function<void(App&)>& step) {
   for (int i = 0; i < 5; ++i) render_frame(app, setup);  // fill the text cache
   std::vector<double> times;
   for (int i = 0; i < frames; ++i) {
+    if (step) step(app);
     const auto start = std::chrono::steady_clock::now();
     render_frame(app, setup);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -29,29 +36,66 @@ double median_ms(App& app, const FrameSetup& setup, int frames) {
   return times[times.size() / 2];
 }
 
+void overview(App& app, int entries) { app.m_cats = large_model(entries); }
+
+// The sample machine and one more category of entries, shown scrolled to
+// the given share of its list.
+void detail(App& app, int entries, double share) {
+  app.m_cats = realistic_model();
+  app.m_cats.push_back(long_list_category(entries));
+  app.m_selection = app.m_cats.back().def.id;
+  app.m_scroll = share * entries * ITEM_H;
+}
+
+void settings(App& app) {
+  app.m_cats = realistic_model();
+  app.m_overlay = App::Overlay::Settings;
+  app.m_fm_detected = "Files";
+  app.m_fm_detected_valid = true;
+  app.m_fm_text = "nautilus --new-window --select %s";
+  app.fm_begin_edit();
+}
+
+void language(App& app) {
+  app.m_cats = realistic_model();
+  app.m_overlay = App::Overlay::Language;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   struct Case {
     const char* name;
-    int entries;
     const char* language;
+    std::function<void(App&)> prepare;
+    std::function<void(App&)> step = nullptr;
     double ms = 0;
   } cases[] = {
-      {"10 entries, en", 10, "en"},
-      {"10 entries, ar", 10, "ar"},
-      {"100000 entries, en", 100000, "en"},
-      {"100000 entries, ar", 100000, "ar"},
+      {"overview, 10 entries, en", "en", [](App& app) { overview(app, 10); }},
+      {"overview, 10 entries, ar", "ar", [](App& app) { overview(app, 10); }},
+      {"overview, 100000 entries, en", "en", [](App& app) { overview(app, 100000); }},
+      {"overview, 100000 entries, ar", "ar", [](App& app) { overview(app, 100000); }},
+      {"detail, 10 entries, top", "en", [](App& app) { detail(app, 10, 0); }},
+      {"detail, 10 entries, middle", "en", [](App& app) { detail(app, 10, 0.5); }},
+      {"detail, 10000 entries, top", "en", [](App& app) { detail(app, 10000, 0); }},
+      {"detail, 10000 entries, middle", "en", [](App& app) { detail(app, 10000, 0.5); }},
+      // A page further down every frame: every card and its texts are new.
+      {"detail, 10000 entries, paging", "en", [](App& app) { detail(app, 10000, 0.25); },
+       [](App& app) { app.m_scroll += 600; }},
+      {"settings", "en", settings},
+      {"language chooser", "en", language},
   };
   for (Case& c : cases) {
     App app;
-    app.m_cats = large_model(c.entries);
-    c.ms = median_ms(app, {1100, 720, c.language}, frames);
-    std::printf("%-20s %7.3f ms per frame (median of %d)\n", c.name, c.ms, frames);
+    c.prepare(app);
+    c.ms = median_ms(app, {1100, 720, c.language}, frames, c.step);
+    std::printf("%-30s %7.3f ms per frame (median of %d)\n", c.name, c.ms, frames);
   }
-  std::printf("100000 / 10 entries: en %.2f, ar %.2f; ar / en: 10 entries %.2f, 100000 entries %.2f\n",
+  std::printf("overview 100000 / 10 entries: en %.2f, ar %.2f; ar / en: 10 entries %.2f, 100000 entries %.2f\n",
               cases[2].ms / cases[0].ms, cases[3].ms / cases[1].ms, cases[1].ms / cases[0].ms,
               cases[3].ms / cases[2].ms);
+  std::printf("detail 10000 / 10 entries: top %.2f, middle %.2f\n", cases[6].ms / cases[4].ms,
+              cases[7].ms / cases[5].ms);
   return 0;
 }

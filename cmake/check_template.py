@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks po/brellvane.pot against what xgettext extracts from src/.
 
-Every text the sources pass to tr, trf, trn, trnf or mark with tr_noop and
-trn_noop must be a key of the template, with the same plural, so that no
-text the user sees is left in English.
+The template holds exactly the texts the sources pass to tr, trf, trn, trnf
+or mark with tr_noop and trn_noop, each with the same plural: a text the
+user sees is never left in English, and no key outlives its last use.
 
 Usage: check_template.py SOURCE_DIR [XGETTEXT]
 """
@@ -50,6 +50,8 @@ def problems(extracted, keys):
             found.append(f"{msgid!r} {kind}is used in src/ but is not in po/brellvane.pot")
         elif keys[msgid] != plural:
             found.append(f"{msgid!r} has the plural {plural!r} in src/ but {keys[msgid]!r} in po/brellvane.pot")
+    for msgid in sorted(set(keys) - set(extracted)):
+        found.append(f"{msgid!r} is in po/brellvane.pot but no longer used in src/")
     return found
 
 

@@ -62,6 +62,7 @@ class CheckTemplate(unittest.TestCase):
                                       "'Read-only location' is used"),
             "plural missing": (dict(ENTRIES, **{"%s file": None}), "'%s file' has the plural '%s files' in src/"),
             "plural differs": (dict(ENTRIES, **{"Remove it": "Remove those"}), "'Remove them' in src/"),
+            "key no longer used": (dict(ENTRIES, **{"Old text": None}), "'Old text' is in po/brellvane.pot but no longer used"),
         }
         for name, (entries, fragment) in cases.items():
             with self.subTest(name):

@@ -27,7 +27,7 @@ App::App() = default;
 
 App::~App() {
   if (m_follows_desktop) desktop_theme::unwatch();
-  cancel_scan();
+  end_worker();
   if (m_pango) g_object_unref(m_pango);
 }
 
@@ -77,7 +77,7 @@ void App::build_window() {
   else
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
-  m_canvas = gtk_drawing_area_new();
+  m_canvas = create_canvas();
   gtk_widget_set_can_focus(m_canvas, TRUE);
   gtk_widget_add_events(m_canvas, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_KEY_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
@@ -130,6 +130,10 @@ void App::on_poll() {
     m_cleaning = false;
     m_dirty.store(true);
     show_failed_items_dialog();
+    if (m_rescan_pending) {
+      m_rescan_pending = false;
+      start_scan();
+    }
   }
   if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
 }
@@ -152,6 +156,7 @@ gboolean App::on_draw_cb(GtkWidget* widget, cairo_t* cr, gpointer self) {
   app->m_cr = cr;
   at_c_edge("draw", [&] { app->draw_all(cr); });
   app->m_cr = nullptr;
+  at_c_edge("accessibility", [&] { app->publish_accessibility(); });
   return TRUE;
 }
 
@@ -193,10 +198,18 @@ gboolean App::on_key_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
   return TRUE;
 }
 
-gboolean App::on_delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
+void App::end_worker() {
+  m_quitting.store(true);
+  cancel_scan();
+}
+
+gboolean App::on_delete_cb(GtkWidget* widget, GdkEvent*, gpointer self) {
   App* app = static_cast<App*>(self);
   at_c_edge("save geometry", [&] { app->save_geometry(); });
-  at_c_edge("stop the worker", [&] { app->cancel_scan(); });
+  // Off the screen before anything is waited for.
+  gtk_widget_hide(widget);
+  gdk_display_flush(gtk_widget_get_display(widget));
+  at_c_edge("stop the worker", [&] { app->end_worker(); });
   gtk_main_quit();
   return FALSE;
 }

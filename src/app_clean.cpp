@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app.h"
+#include "deadline.h"
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
@@ -23,29 +24,54 @@ struct Selected {
   provenance::State verdict;
 };
 
+void add_failure(shell_ops::DeleteResult& result, std::string path, std::string reason) {
+  if (result.error.empty()) result.error = reason;
+  ++result.failed_count;
+  result.failed.push_back(std::move(path));
+  result.failed_reasons.push_back(std::move(reason));
+}
+
 // Entries of stores that only their own tool may take apart are never handed
 // to the deletion: they join its result as failures, with that reason.
 void add_left_to_their_tool(const std::vector<Selected>& selected, shell_ops::DeleteResult& result) {
   for (const Selected& entry : selected) {
     if (entry.manual_removal.empty()) continue;
-    std::string reason = tr(entry.manual_removal.c_str());
-    ++result.failed_count;
-    result.failed.push_back(entry.path);
-    if (result.error.empty()) result.error = reason;
-    result.failed_reasons.push_back(std::move(reason));
+    add_failure(result, entry.path, tr(entry.manual_removal.c_str()));
   }
 }
 
 // The index may have changed since the scan: an entry found by name goes only
 // if git still gives no reason to keep it. A repository that could be read
-// then and cannot now holds the entry back too; `reason` then says why.
-bool held_back_by_git(const Selected& entry, std::string& reason) {
+// then and cannot now holds the entry back too; `now` then says why.
+bool held_back_by_git(const Selected& entry, provenance::Verdict& now) {
   if (entry.verdict == provenance::State::Unchecked) return false;
-  const provenance::Verdict now = provenance::recheck(entry.path);
-  const bool held = now.state == provenance::State::Vetoed ||
-                    (now.state == provenance::State::Unknown && entry.verdict != provenance::State::Unknown);
-  if (held) reason = provenance::describe(now);
-  return held;
+  now = provenance::recheck(entry.path);
+  return now.state == provenance::State::Vetoed ||
+         (now.state == provenance::State::Unknown && entry.verdict != provenance::State::Unknown);
+}
+
+// What the checks just before deleting found for one entry.
+struct Checked {
+  enum class Verdict { Delete, Protected, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
+  provenance::Verdict git;  // why git holds it back
+};
+
+// The guard and git read the disk: on a thread of their own, under the time
+// limit of a deletion, so that a location that does not answer holds up
+// neither this clean nor the window. That thread may outlive the clean and
+// the App, so it owns what it reads and leaves the translating to the clean.
+Checked check_before_deleting(const Selected& entry, double seconds, const std::atomic<bool>* stop) {
+  return deadline::run<Checked>(
+      seconds, Checked{},
+      [entry] {
+        Checked c;
+        if (deletion_guard::is_protected(entry.path))
+          c.verdict = Checked::Verdict::Protected;
+        else
+          c.verdict = held_back_by_git(entry, c.git) ? Checked::Verdict::HeldBack : Checked::Verdict::Delete;
+        return c;
+      },
+      stop);
 }
 
 }  // namespace
@@ -96,9 +122,9 @@ void App::do_clean() {
       for (const Item& item : cat.items)
         if (item.selected) selected.push_back({item.path, cat.def.manual_removal, item.verdict.state});
   }
-  // The guard and git look at the disk (lstat, realpath, the index), so they
-  // run without the mutex: a slow file system must not stall drawing.
-  std::vector<std::string> paths;
+  // Nothing here waits on the disk without a time limit, so the clean always
+  // ends, and ends at once when the window closes.
+  std::vector<std::string> paths, unanswered;
   std::vector<std::string> held, held_reasons;
   bool any_left_to_a_tool = false;
   for (const Selected& entry : selected) {
@@ -106,26 +132,30 @@ void App::do_clean() {
       any_left_to_a_tool = true;
       continue;
     }
-    if (deletion_guard::is_protected(entry.path)) continue;
-    std::string reason;
-    if (held_back_by_git(entry, reason)) {
-      held.push_back(entry.path);
-      held_reasons.push_back(std::move(reason));
-      continue;
+    if (m_quitting) break;
+    Checked c = check_before_deleting(entry, m_delete_seconds, &m_quitting);
+    switch (c.verdict) {
+      case Checked::Verdict::Delete:
+        paths.push_back(entry.path);
+        break;
+      case Checked::Verdict::Protected:
+        break;
+      case Checked::Verdict::HeldBack:
+        held.push_back(entry.path);
+        held_reasons.push_back(provenance::describe(c.git));
+        break;
+      case Checked::Verdict::NoAnswer:
+        unanswered.push_back(entry.path);
+        break;
     }
-    paths.push_back(entry.path);
   }
-  if (paths.empty() && !any_left_to_a_tool && held.empty()) return;
+  if (paths.empty() && unanswered.empty() && !any_left_to_a_tool && held.empty()) return;
 
   shell_ops::DeleteResult result;
-  if (!paths.empty()) result = shell_ops::delete_permanently(paths);
+  if (!paths.empty()) result = shell_ops::delete_permanently(paths, m_delete_seconds, &m_quitting);
+  for (std::string& path : unanswered) add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER));
   add_left_to_their_tool(selected, result);
-  for (size_t k = 0; k < held.size(); ++k) {
-    if (result.error.empty()) result.error = held_reasons[k];
-    ++result.failed_count;
-    result.failed.push_back(std::move(held[k]));
-    result.failed_reasons.push_back(std::move(held_reasons[k]));
-  }
+  for (size_t k = 0; k < held.size(); ++k) add_failure(result, std::move(held[k]), std::move(held_reasons[k]));
 
   {
     std::lock_guard<std::mutex> lock(m_mutex);

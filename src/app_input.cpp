@@ -44,6 +44,13 @@ void App::on_motion(double x, double y) {
   if (m_hover_act == Act::LegendEntry || m_highlight_group != -1) request_redraw();
 }
 
+void App::request_scan() {
+  if (m_cleaning)
+    m_rescan_pending = true;
+  else
+    start_scan();
+}
+
 void App::on_click(double x, double y, bool right_button) {
   const HitTarget hit = target_at(x, y);
   Act act = hit.act;
@@ -54,6 +61,7 @@ void App::on_click(double x, double y, bool right_button) {
   // Any click but one on the field ends its editing, so no action below
   // finds the field focused.
   if (m_fm_editing && act != Act::EditFileManager) fm_commit();
+  focus_on_click(hit);
   if (m_overlay != Overlay::None && act == Act::None) {
     overlay_back();
     request_redraw();
@@ -148,10 +156,11 @@ void App::run_action(Act act, int index) {
       if (picked.empty()) break;
       store.mutable_get().projects_root = picked;
       store.save();
-      // The catalog may change only while no scan thread runs.
-      cancel_scan();
+      // The catalog may change only while no scan thread runs. A clean reads
+      // no catalog and is not waited for.
+      if (!m_cleaning) cancel_scan();
       catalog::set_projects_root(picked);
-      start_scan();
+      request_scan();
       break;
     }
     case Act::EditFileManager:
@@ -257,6 +266,10 @@ void App::on_scroll(double x, double y, double step) {
 }
 
 void App::on_key(guint keyval, GdkModifierType state) {
+  if (focus_key(keyval, state)) {
+    request_redraw();
+    return;
+  }
   if (m_fm_editing && m_overlay == Overlay::Settings && fm_key(keyval, state)) {
     request_redraw();
     return;
@@ -271,12 +284,12 @@ void App::on_key(guint keyval, GdkModifierType state) {
       overlay_back();
       break;
     case GDK_KEY_F5:
-      start_scan();
+      request_scan();
       break;
     case GDK_KEY_r:
     case GDK_KEY_R:
       if (!(state & GDK_CONTROL_MASK)) return;
-      start_scan();
+      request_scan();
       break;
     case GDK_KEY_Down:
       m_scroll = scrolled(m_scroll, SCROLL_STEP, content_height, visible);

@@ -25,6 +25,8 @@ constexpr double CARD_ROUNDING = 12;
 constexpr double CHECK_SIZE = 18;
 constexpr double TEXT_X = 46;              // text column, from the card's left edge
 constexpr double TEXT_END_PAD = 16;
+constexpr double REASON_SHARE = 0.6;       // most of the last line the verdict's reason may take
+constexpr double REASON_GAP = 16;          // between the age and the reason
 
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
@@ -33,6 +35,7 @@ constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
 constexpr double PILL_TINT = 0.16;
+constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
@@ -117,8 +120,8 @@ void App::draw_category_detail() {
   draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
              m_palette.secondary, 1);
   if (!busy && has_items) {
-    const std::string summary = I18n::instance().trf("%s entries · %s in total", ltr(fmt::count(count)).c_str(),
-                                                     ltr(fmt::bytes(total)).c_str());
+    const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
+                                                      ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
                m_palette.secondary, 1);
   }
@@ -141,6 +144,7 @@ void App::draw_category_detail() {
   add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
 
   const double first_top = list_top - m_scroll;
+  m_entry_list = EntryList{view, count};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   cairo_save(m_cr);
   const RectF clip = mirror(view);
@@ -166,6 +170,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
+    if (m_hover_act == Act::ToggleItem && m_hover_index == index)
+      fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
   fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
@@ -214,11 +220,25 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
   draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color, PILL_TINT);
 
+  // The last line: the age at the start, and at the end why an entry the
+  // project search found is or is not taken for a tool's output — in the
+  // text colour when that holds it back.
+  const std::string reason = provenance::describe(item.verdict);
+  double reason_room = 0;
+  if (!reason.empty()) {
+    const bool held = !provenance::selectable_as_safe(item.verdict);
+    const Font font = held ? Font::CaptionBold : Font::Caption;
+    reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
+    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),
+                     held ? m_palette.text : m_palette.secondary, 1);
+    reason_room += REASON_GAP;
+  }
   if (item.modified > 0) {
     Rgb secondary;
     if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
     const std::string age = I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
-    draw_label(truncate_to_width(age, Font::Caption, tw - 15), Font::Caption, rect_of(tx + 15, r.y + 66, tw - 15, 16),
+    const double age_w = tw - 15 - reason_room;
+    draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
                m_palette.secondary, 1);
   }
 
@@ -285,6 +305,8 @@ void App::draw_manual_list() {
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);
+    if (m_hover_act == Act::OpenManualItem && m_hover_index == i)
+      fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
     draw_label_center(button_label, Font::Body, button, m_palette.text, 1);
     const RectF clickable = intersection(button, view);

@@ -134,6 +134,8 @@ void App::draw_dialog() {
       draw_closing_button(button, it->label);
     } else {
       fill_round_rect(button, BUTTON_ROUNDING, m_palette.control, 1);
+      if (m_hover_act == Act::DialogButton && m_hover_index == it->id)
+        fill_round_rect(button, BUTTON_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(button, BUTTON_ROUNDING, m_palette.control_edge, 1, 1);
       draw_label_center(it->label, Font::Body, button, m_palette.text, 1);
     }
@@ -181,9 +183,11 @@ void App::draw_about() {
     centred(line, Font::Caption, y0 + 164, 18, m_palette.secondary);
     a += 20;
   }
-  centred(build_info::AUTHOR, Font::Body, a, 20, m_palette.text);
-  centred(build_info::COMPANY, Font::Body, a + 22, 20, m_palette.secondary);
-  centred(build_info::COPYRIGHT, Font::Caption, a + 44, 18, m_palette.secondary);
+  // The maker's lines are Latin text with neutral marks at their ends (©,
+  // a full stop) that a right-to-left paragraph would move to the wrong end.
+  centred(ltr(build_info::AUTHOR), Font::Body, a, 20, m_palette.text);
+  centred(ltr(build_info::COMPANY), Font::Body, a + 22, 20, m_palette.secondary);
+  centred(ltr(build_info::COPYRIGHT), Font::Caption, a + 44, 18, m_palette.secondary);
 
   const auto link = [&](const std::string& text, Font font, double top, double height, double extra, Act act) {
     const double tw = measure_text(text, font) + extra;
@@ -192,7 +196,7 @@ void App::draw_about() {
     if (m_hover_act == act) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent, 1);
     add_target(r, act, 0);
   };
-  link(build_info::WEBSITE, Font::Body, a + 68, 20, 0, Act::LinkWebsite);
+  link(ltr(build_info::WEBSITE), Font::Body, a + 68, 20, 0, Act::LinkWebsite);
   link(ltr(build_info::CONTACT_EMAIL), Font::Caption, a + 92, 18, 2, Act::LinkContact);
 
   draw_panel_close_button(panel, y0 + panel.h - 46);
@@ -214,18 +218,20 @@ void App::draw_settings() {
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
 
-  heading("Appearance", 58);
+  heading(tr_noop("Appearance"), 58);
   draw_theme_options(left, y0 + 80);
 
-  heading("Projects folder", 124);
+  heading(tr_noop("Projects folder"), 124);
   const std::string choose = tr("Choose …");
   const double choose_w = measure_text(choose, Font::Body) + 26;
-  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, w - 150)), Font::Mono,
-             rect_of(left, y0 + 144, w - 150, 20), m_palette.text, 1);
+  // Where "Choose …" is long the path yields to it.
+  const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
+  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, path_w)), Font::Mono,
+             rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
-  note("Where node_modules, venv and build folders are looked for.", 168, m_palette.secondary);
+  note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
 
-  heading("File manager", 198);
+  heading(tr_noop("File manager"), 198);
   if (!m_fm_detected_valid) {
     // Asked once per opening of the panel: the answer comes over D-Bus.
     m_fm_detected = shell_ops::detect_file_manager();
@@ -241,10 +247,10 @@ void App::draw_settings() {
              m_palette.text, 1);
   add_target(draw_button(right - test_w, y0 + 218 - 4, test, false, true), Act::TestFileManager, 0);
   draw_command_field(left, y0 + 244, cw);
-  note("Empty uses the system default. %s becomes the path.", 280, m_palette.secondary);
-  if (snap) note("Has no effect in the Snap — the sandbox cannot start other programs.", 298, m_palette.warn_fg);
+  note(tr_noop("Empty uses the system default. %s becomes the path."), 280, m_palette.secondary);
+  if (snap) note(tr_noop("Has no effect in the Snap — the sandbox cannot start other programs."), 298, m_palette.warn_fg);
 
-  heading("Language", 310 + shift);
+  heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
 
   draw_panel_close_button(panel, y0 + panel.h - 44);
@@ -257,7 +263,9 @@ void App::draw_theme_options(double x, double y) {
     const char* value;
   };
   static constexpr Option options[] = {
-      {"Automatic", CMD_THEME_AUTO, "auto"}, {"Light", CMD_THEME_LIGHT, "light"}, {"Dark", CMD_THEME_DARK, "dark"}};
+      {tr_noop("Automatic"), CMD_THEME_AUTO, "auto"},
+      {tr_noop("Light"), CMD_THEME_LIGHT, "light"},
+      {tr_noop("Dark"), CMD_THEME_DARK, "dark"}};
   const std::string& theme = SettingsStore::instance().get().theme;
   for (const Option& option : options) {
     const std::string label = tr(option.label);
@@ -267,6 +275,8 @@ void App::draw_theme_options(double x, double y) {
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.accent, 1, 1);
     } else {
       fill_round_rect(r, FIELD_ROUNDING, m_palette.control, 1);
+      if (m_hover_act == Act::SettingsTheme && m_hover_index == option.command)
+        fill_round_rect(r, FIELD_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
     }
     draw_label_center(label, Font::Body, r, m_palette.text, 1);

@@ -23,25 +23,56 @@ namespace deadline {
 // How often a waiting caller looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelPoll{25};
 
-// Runs `work` on a detached thread and waits for it up to `seconds`, or until
-// `cancel` is raised; then returns `fallback` and leaves the work to finish
-// on its own. The state both sides touch is owned by both, so whichever ends
-// last frees it. The work must own everything it reads, the cancel flag
-// included: it may outlive the call.
+// Shared by work under a time limit and the thread that waits for it. Work
+// that may take long but keeps moving beats after every step that returned;
+// once the waiting side gives up, given_up() tells the work to stop where it
+// stands instead of carrying on unseen.
+class Pulse {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Pulse() { beat(); }
+  void beat() { m_last.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+  Clock::time_point last_beat() const {
+    return Clock::time_point(Clock::duration(m_last.load(std::memory_order_relaxed)));
+  }
+  bool given_up() const { return m_given_up.load(); }
+  void give_up() { m_given_up.store(true); }
+
+ private:
+  std::atomic<Clock::rep> m_last{0};
+  std::atomic<bool> m_given_up{false};
+};
+
+namespace detail {
+
+inline Pulse::Clock::duration limit_of(double seconds) {
+  double ms = seconds * 1000.0;
+  if (!(ms > 0.0)) ms = 0.0;  // negative limits and NaN
+  ms = std::min(ms, 1e12);
+  return std::chrono::milliseconds(static_cast<int64_t>(ms));
+}
+
+// Runs `work` on a detached thread and waits until it ends, `cancel` is
+// raised, or `seconds` have passed: since the start, or with `idle` since
+// the work's last beat. On the last two the pulse is given up and `fallback`
+// returned; the work finishes on its own. The state both sides touch is
+// owned by both, so whichever ends last frees it.
 template <typename T>
-T run(double seconds, T fallback, std::function<T()> work, const std::atomic<bool>* cancel) {
+T wait_for(double seconds, T fallback, std::function<T(Pulse&)> work, const std::atomic<bool>* cancel, bool idle) {
   struct Shared {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
     std::optional<T> value;  // empty when the work failed
+    Pulse pulse;
   };
   auto shared = std::make_shared<Shared>();
   try {
     std::thread([shared, work = std::move(work)] {
       std::optional<T> v;
       try {
-        v = work();
+        v = work(shared->pulse);
       } catch (const std::exception&) {
         // Only memory exhaustion gets here; the caller takes the fallback.
       }
@@ -56,18 +87,38 @@ T run(double seconds, T fallback, std::function<T()> work, const std::atomic<boo
     return fallback;  // no thread to be had
   }
 
-  double ms = seconds * 1000.0;
-  if (!(ms > 0.0)) ms = 0.0;  // negative limits and NaN
-  ms = std::min(ms, 1e12);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(ms));
+  const Pulse::Clock::duration limit = limit_of(seconds);
+  const Pulse::Clock::time_point start = Pulse::Clock::now();
   std::unique_lock<std::mutex> lock(shared->m);
   while (!shared->done && !(cancel && cancel->load())) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto until = (idle ? shared->pulse.last_beat() : start) + limit;
+    const auto now = Pulse::Clock::now();
     if (now >= until) break;
     shared->cv.wait_until(lock, std::min(until, now + kCancelPoll));
   }
   if (shared->done && shared->value) return std::move(*shared->value);
+  shared->pulse.give_up();
   return fallback;
+}
+
+}  // namespace detail
+
+// Runs `work` on a detached thread and waits for it up to `seconds`, or until
+// `cancel` is raised; then returns `fallback` and leaves the work to finish
+// on its own. The work must own everything it reads, the cancel flag
+// included: it may outlive the call.
+template <typename T>
+T run(double seconds, T fallback, std::function<T()> work, const std::atomic<bool>* cancel) {
+  return detail::wait_for<T>(
+      seconds, std::move(fallback), [work = std::move(work)](Pulse&) { return work(); }, cancel, false);
+}
+
+// The same for work that reports its progress: it is given up only after
+// `seconds` without a beat, so a long task that keeps moving runs to its
+// end, and one stuck in a single call is abandoned.
+template <typename T>
+T run_while_moving(double seconds, T fallback, std::function<T(Pulse&)> work, const std::atomic<bool>* cancel) {
+  return detail::wait_for<T>(seconds, std::move(fallback), std::move(work), cancel, true);
 }
 
 }  // namespace deadline

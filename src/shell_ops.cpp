@@ -4,12 +4,15 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "deadline.h"
 #include "deletion_guard.h"
 #include "i18n.h"
 #include "paths.h"
@@ -22,6 +25,22 @@ namespace {
 const char* const READ_ONLY = tr_noop("Read-only location");
 const char* const NO_ACCESS = tr_noop("No access from inside this app");
 const char* const NOT_REMOVED = tr_noop("The item could not be deleted");
+
+// What one deletion shares with the thread that waits for it: its progress,
+// and the space it gave back so far, which counts also when the deletion is
+// abandoned halfway.
+struct Progress {
+  deadline::Pulse& pulse;
+  std::atomic<int64_t>& freed;
+
+  void add_freed(int64_t bytes) { freed.fetch_add(bytes, std::memory_order_relaxed); }
+  // After every step that returned: the deletion is moving. False once the
+  // waiting side has given it up; the deletion then stops where it stands.
+  bool step() {
+    pulse.beat();
+    return !pulse.given_up();
+  }
+};
 
 // The mount a directory belongs to. The walk stays on the mount of the item's
 // folder: a file system mounted below the item, or a folder bound there from
@@ -61,9 +80,9 @@ bool is_dot_or_dotdot(const char* name) {
 // link only: one with another link outside the deletion (a package store
 // linked into projects) frees nothing, and of several links removed in one
 // clean the last one, seeing a link count of 1, counts the file once.
-bool unlink_entry(int dir_fd, const char* name, const struct stat& st, int64_t& freed) {
+bool unlink_entry(int dir_fd, const char* name, const struct stat& st, Progress& progress) {
   if (::unlinkat(dir_fd, name, 0) != 0) return errno == ENOENT;
-  if (st.st_nlink <= 1) freed += static_cast<int64_t>(st.st_blocks) * 512;
+  if (st.st_nlink <= 1) progress.add_freed(static_cast<int64_t>(st.st_blocks) * 512);
   return true;
 }
 
@@ -117,11 +136,12 @@ void close_level(Level& level, bool stays) {
 // a link during the walk is removed as a link or fails, and never leads out of
 // the tree. The walk is a loop over an explicit stack of open directories, one
 // per level: depth costs descriptors, never the thread's stack. Entries that
-// cannot be removed stay, and so does every directory above them.
-bool remove_recursive(int parent_fd, const std::string& name, int64_t& freed) {
+// cannot be removed stay, and so does every directory above them. A walk
+// given up stops at once, keeping what is left.
+bool remove_recursive(int parent_fd, const std::string& name, Progress& progress) {
   struct stat st;
   if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlink_entry(parent_fd, name.c_str(), st, freed);
+  if (!S_ISDIR(st.st_mode)) return unlink_entry(parent_fd, name.c_str(), st, progress);
 
   MountIdentity mount;
   if (!identity_of(parent_fd, mount)) return false;
@@ -136,6 +156,10 @@ bool remove_recursive(int parent_fd, const std::string& name, int64_t& freed) {
   }
   stack.back().name = name;
   for (;;) {
+    if (!progress.step()) {
+      for (Level& level : stack) close_level(level, true);
+      return false;
+    }
     Level& level = stack.back();
     const int level_fd = ::dirfd(level.dir);
     errno = 0;
@@ -147,7 +171,7 @@ bool remove_recursive(int parent_fd, const std::string& name, int64_t& freed) {
         continue;
       }
       if (!S_ISDIR(entry_st.st_mode)) {
-        if (!unlink_entry(level_fd, entry->d_name, entry_st, freed)) level.failed = true;
+        if (!unlink_entry(level_fd, entry->d_name, entry_st, progress)) level.failed = true;
         continue;
       }
       Level child;
@@ -172,7 +196,7 @@ bool remove_recursive(int parent_fd, const std::string& name, int64_t& freed) {
     bool removed = false;
     if (!done.failed) {
       removed = ::unlinkat(above_fd, done.name.c_str(), AT_REMOVEDIR) == 0;
-      if (removed) freed += done.blocks * 512;
+      if (removed) progress.add_freed(done.blocks * 512);
       removed = removed || errno == ENOENT;
     }
     close_level(done, !removed);
@@ -227,17 +251,29 @@ const char* judge(const std::string& path, std::string& real_folder, std::string
 }
 
 // Null when the path is gone afterwards; otherwise the key of the reason.
-// Adds the space given back to freed.
-const char* delete_one(const std::string& path, int64_t& freed) {
+// Each look at the disk may wait on a location that does not answer; one
+// that returns after the deletion was given up ends it before anything more
+// is touched.
+const char* delete_one(const std::string& path, Progress& progress) {
   std::string real_folder, name;
   if (const char* key = judge(path, real_folder, name)) return key;
+  if (!progress.step()) return NO_ANSWER;
   const int folder_fd = open_real_folder(real_folder);
   if (folder_fd < 0) return NO_ACCESS;
   const char* failure = nullptr;
-  if (!(remove_recursive(folder_fd, name, freed) && is_gone(folder_fd, name))) failure = NOT_REMOVED;
+  if (!progress.step())
+    failure = NO_ANSWER;
+  else if (!(remove_recursive(folder_fd, name, progress) && is_gone(folder_fd, name)))
+    failure = progress.step() ? NOT_REMOVED : NO_ANSWER;
   ::close(folder_fd);
   return failure;
 }
+
+// The outcome of one deletion that ended, in time or not.
+struct Ended {
+  bool ended = false;
+  const char* failure = nullptr;
+};
 
 }  // namespace
 
@@ -246,11 +282,22 @@ const char* refusal_key(const std::string& path) {
   return judge(path, real_folder, name);
 }
 
-DeleteResult delete_permanently(const std::vector<std::string>& paths) {
+DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path,
+                                const std::atomic<bool>* stop) {
   DeleteResult result;
-  int64_t freed = 0;
   for (const std::string& path : paths) {
-    const char* failure = delete_one(path, freed);
+    if (stop && stop->load()) break;
+    // Shared with the deleting thread, which may outlive this call.
+    auto freed = std::make_shared<std::atomic<int64_t>>(0);
+    const Ended ended = deadline::run_while_moving<Ended>(
+        seconds_per_path, Ended{},
+        [path, freed](deadline::Pulse& pulse) {
+          Progress progress{pulse, *freed};
+          return Ended{true, delete_one(path, progress)};
+        },
+        stop);
+    result.freed += freed->load();
+    const char* failure = ended.ended ? ended.failure : NO_ANSWER;
     if (!failure) {
       result.deleted.push_back(path);
       continue;
@@ -261,7 +308,6 @@ DeleteResult delete_permanently(const std::vector<std::string>& paths) {
     if (result.error.empty()) result.error = reason;
     result.failed_reasons.push_back(std::move(reason));
   }
-  result.freed = freed;
   return result;
 }
 

@@ -3,9 +3,12 @@
 // links, the folder chooser (shell_ops_desktop.cpp, D-Bus and GTK).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "i18n.h"
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -24,9 +27,25 @@ struct DeleteResult {
   int64_t freed = 0;
 };
 
+// The reason, to be passed through tr(), of a path whose location stopped
+// answering.
+inline constexpr const char* NO_ANSWER = tr_noop("The location did not answer");
+
+// How long deleting one path may go without a single file-system call
+// returning before it is abandoned as not answering.
+inline constexpr double DELETE_SECONDS = 45.0;
+
 // Removes each path for good. Every path passes the deletion guard here,
-// whatever the caller checked; one failure never stops the others.
-DeleteResult delete_permanently(const std::vector<std::string>& paths);
+// whatever the caller checked; one failure never stops the others. A path
+// whose deletion makes no progress for seconds_per_path (a dead network
+// mount on the way) is abandoned where it stands and fails with "The
+// location did not answer"; what went before stays gone and counts as
+// freed, and nothing of it is tried again. Raising `stop` abandons the path
+// in hand at once, as one that did not answer, and leaves the rest out of
+// the result. The waits happen on the calling thread, the file-system calls
+// on threads of their own.
+DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path = DELETE_SECONDS,
+                                const std::atomic<bool>* stop = nullptr);
 // Null when delete_permanently would go on to remove path; otherwise the
 // English key of the reason it would refuse it. Changes nothing.
 const char* refusal_key(const std::string& path);

@@ -23,6 +23,7 @@
 
 #include "app.h"
 #include "child_process.h"
+#include "dead_mount.h"
 #include "format.h"
 #include "git_repo.h"
 #include "i18n.h"
@@ -592,6 +593,141 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
                             "stand-in intact\n");
   for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
   EXPECT_TRUE(exists(unreachable));
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A project's dependency folder with a network share mounted inside it,
+// between two ordinary entries; the share has stopped answering.
+class DeadMountCleanTest : public CleanTest {
+ protected:
+  void SetUp() override {
+    CleanTest::SetUp();
+    a = home.write("cache/a/file", std::string(30000, 'a'));
+    modules = home.mkdir("code/app/node_modules");
+    home.write("code/app/node_modules/pkg/index.js");
+    c = home.write("cache/c", std::string(20000, 'c'));
+    dead = std::make_unique<DeadMount>(modules + "/share");
+    if (!dead->unavailable().empty()) GTEST_SKIP() << dead->unavailable();
+    app.m_cats.push_back(category("one", {entry(home.path("cache/a"), MB), entry(modules, -1)}));
+    app.m_cats.push_back(category("two", {entry(c, MB)}));
+  }
+
+  std::string a, modules, c;
+  std::unique_ptr<DeadMount> dead;  // unmounted before the home goes
+};
+
+TEST_F(DeadMountCleanTest, TheCleanFinishesAndListsTheDeadEntryWithItsReason) {
+  app.m_delete_seconds = 1.0;
+  const auto start = std::chrono::steady_clock::now();
+  clean_selection(app);
+  const double seconds = seconds_since(start);
+  std::printf("clean of three entries, one dead, at a limit of 1 s: %.2f s\n", seconds);
+
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_FALSE(exists(a));
+  EXPECT_FALSE(exists(c));
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{modules});
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, modules);
+  EXPECT_EQ(app.m_manual[0].detail, "The location did not answer");
+  EXPECT_EQ(app.m_status_message, "The location did not answer");
+  EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')), "1 item could not be deleted here.");
+  EXPECT_FALSE(app.m_cleaning);
+}
+
+// The entry lies on the dead share itself: already the guard's look at it
+// waits, and that check has the same limit.
+TEST_F(DeadMountCleanTest, AnEntryWhoseCheckBeforeDeletingHangsFailsTheSameWay) {
+  app.m_delete_seconds = 1.0;
+  app.m_cats[0].items[1] = entry(modules + "/share/lib", -1);
+  clean_selection(app);
+  EXPECT_FALSE(exists(a));
+  EXPECT_FALSE(exists(c));
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, modules + "/share/lib");
+  EXPECT_EQ(app.m_manual[0].detail, "The location did not answer");
+}
+
+// The window closes while the clean waits on the share, at the limit a user
+// has: the worker is collected at once, the App goes, and the deletion stuck
+// in the kernel ends only once the share is aborted, touching nothing of
+// the App. The entry after the dead one is left as it was.
+TEST_F(DeadMountCleanTest, ClosingDuringTheCleanWaitsForNothing) {
+  auto closing = std::make_unique<App>();
+  closing->m_cats = std::move(app.m_cats);
+  ASSERT_EQ(closing->m_delete_seconds, 45.0);
+  // Should the close wait for the share after all, the share gives way in
+  // the end and the test fails instead of hanging.
+  std::promise<void> finished;
+  std::thread safety_net([this, done = finished.get_future()] {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) dead->abort();
+  });
+  click_delete(*closing);
+  click_dialog_button(*closing, App::CMD_CLEAN_CONFIRM);
+  for (int i = 0; i < 500 && exists(a); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(exists(a)) << "the clean did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // now in the share
+
+  const auto start = std::chrono::steady_clock::now();
+  closing->end_worker();
+  const double seconds = seconds_since(start);
+  std::printf("closing during a clean stuck on a dead mount: %.3f s\n", seconds);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_FALSE(closing->m_worker.joinable());
+  closing.reset();
+  finished.set_value();
+  safety_net.join();
+
+  dead->abort();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the stuck deletion ends now
+  EXPECT_TRUE(exists(c));
+  EXPECT_TRUE(exists(modules));
+}
+
+// F5 or Control+r while a clean runs: the keys come back at once, the clean
+// stays the one worker, and the scan starts when the clean is collected.
+TEST_F(CleanTest, RescanDuringACleanWaitsForNothingAndFollowsTheClean) {
+  home.mkdir(".gradle/caches/modules-2");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  app.m_cleaning = true;
+  app.m_worker_running = true;
+  app.m_worker = std::thread([&app = app, released] {
+    released.wait();
+    app.m_worker_running = false;
+  });
+  const std::thread::id clean = app.m_worker.get_id();
+  // Ends the clean once the keys are checked, or, had a key waited for the
+  // clean, after a while.
+  std::promise<void> checked;
+  std::thread safety_net([release = std::move(release), done = checked.get_future()]() mutable {
+    done.wait_for(std::chrono::seconds(3));
+    release.set_value();
+  });
+
+  app.on_key(GDK_KEY_F5, GdkModifierType(0));
+  app.on_key(GDK_KEY_r, GDK_CONTROL_MASK);
+  EXPECT_TRUE(app.m_worker_running) << "a key waited for the clean";
+  EXPECT_TRUE(app.m_cleaning);
+  EXPECT_FALSE(app.m_scanning);
+  EXPECT_EQ(app.m_worker.get_id(), clean);
+  app.on_poll();
+  EXPECT_EQ(app.m_worker.get_id(), clean) << "no second worker while the clean runs";
+
+  checked.set_value();
+  safety_net.join();
+  while (app.m_worker_running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  app.on_poll();
+  EXPECT_FALSE(app.m_cleaning);
+  EXPECT_TRUE(app.m_scanning) << "the rescan follows the clean";
+  wait_for_worker(app);
+  EXPECT_FALSE(app.m_scanning);
+  EXPECT_TRUE(std::any_of(app.m_cats.begin(), app.m_cats.end(), [](const CatState& cat) {
+    return cat.def.id == "gradleCaches" && cat.did_scan && cat.items.size() == 1;
+  }));
 }
 
 }  // namespace

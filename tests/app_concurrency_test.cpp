@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "i18n.h"
+#include "offscreen.h"
 #include "temp_home.h"
 
 namespace {
@@ -101,6 +102,38 @@ TEST(ControllerConcurrency, SelectionWhileACleanAndThenAScanRun) {
   ASSERT_NE(gradle, nullptr);
   EXPECT_TRUE(gradle->did_scan);
   EXPECT_EQ(gradle->items.size(), 30u);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames drawn one after the other while the scan thread fills the model,
+// as the poll tick's redraws do: drawing reads the model under the mutex.
+TEST(ControllerConcurrency, FramesDrawnWhileAScanFillsTheModel) {
+  TempHome home;
+  I18n::instance().set_language("en");
+  for (int i = 0; i < 40; ++i) {
+    home.write(".gradle/caches/v" + std::to_string(i) + "/file", std::string(5000, 'x'));
+    home.write(".cache/pip/wheels/w" + std::to_string(i), std::string(3000, 'y'));
+    home.write(".npm/_cacache/c" + std::to_string(i) + "/f", "z");
+  }
+  App app;
+  {
+    std::lock_guard<std::mutex> lock(app.m_mutex);
+    app.m_cats = unscanned_categories();
+  }
+  app.start_scan();
+  int frames = 0;
+  while (app.m_worker_running.load()) {
+    render_frame(app);
+    ++frames;
+  }
+  app.on_poll();
+  EXPECT_GE(frames, 1);
+  const Frame done = render_frame(app);
+  EXPECT_NE(done.find(Act::TopConsumer), nullptr) << "the overview stands once the scan is collected";
+  EXPECT_NE(done.find(Act::Rescan), nullptr);
 }
 
 }  // namespace

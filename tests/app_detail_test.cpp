@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "i18n.h"
 #include "offscreen.h"
 #include "sample_model.h"
 
@@ -203,6 +204,30 @@ TEST(AppDetail, ScanningCategoryShowsTheWaitingPictureAndAnEmptyOneSaysNothingFo
   }
 }
 
+TEST(AppDetail, LongTitleStopsShortOfTheHeaderButtonsInEveryLanguage) {
+  App app;
+  show(app, sample_category("titled", Android, std::string(12, 'W') + " a title far too long for the header " +
+                                               std::string(12, 'W'), Layers, {sample_item("/opt/a", 1000)}));
+  int crowded = 0;  // languages whose three buttons need more than the usual 280 pixels
+  for (const LanguageInfo& language : I18n::instance().available()) {
+    SCOPED_TRACE(language.code);
+    const Frame frame = render_frame(app, {1100, 720, language.code});
+    const App::HitTarget* safe = frame.find(Act::SelectAllSafe);
+    const App::HitTarget* open = frame.find(Act::RevealCategory);
+    ASSERT_TRUE(safe && open);
+    // On screen, the columns from just before the first button to the last one.
+    const int x0 = static_cast<int>(language.rtl ? open->rect.x : safe->rect.x - 4);
+    const int x1 = static_cast<int>(language.rtl ? safe->rect.x + safe->rect.w + 4 : open->rect.x + open->rect.w);
+    if (x1 - x0 - 4 > 280) ++crowded;
+    // The buttons start 8 pixels below the title's top: the ink above them
+    // there can only be the title's.
+    const int top = static_cast<int>(safe->rect.y) - 8;
+    for (int x = x0; x < x1; ++x)
+      for (int y = top + 2; y < top + 8; ++y) ASSERT_FALSE(dark_text(frame.pixel(x, y))) << x << ", " << y;
+  }
+  EXPECT_GT(crowded, 0) << "no language needs more than the usual room, so the case above went untried";
+}
+
 TEST(AppDetail, SelectionOfAVanishedCategoryShowsTheOverview) {
   App app;
   app.m_cats = realistic_model();
@@ -230,6 +255,36 @@ TEST(AppDetail, CheckBoxIsAtTheEndInRightToLeftAndItsTickKeepsItsShape) {
     // The tick starts low at the left and rises to the right, in both directions.
     EXPECT_LT(colour_distance(frame.pixel(bx + 5, by + 10), "#FFFFFF"), 60);
     EXPECT_LT(colour_distance(frame.pixel(bx + 13, by + 10), group), 40);
+  }
+}
+
+TEST(AppDetail, AnEntryFoundByNameSaysWhyAtTheEndOfItsLastLine) {
+  // Held back, proven, and a plain cache entry without a verdict; all three
+  // show their age at the start of the last line.
+  std::vector<Item> items = {sample_item("/home/dev/code/a/out", 3000, Caution), sample_item("/home/dev/code/b/build", 2000),
+                             sample_item("/home/dev/.cache/pip", 1000)};
+  items[0].verdict = {provenance::State::Unproven, "No sign of a build tool beside or inside it"};
+  items[1].verdict = {provenance::State::Proven, "Made by %s", "CMake"};
+  App app;
+  show(app, sample_category("foundByName", Projects, "Build output", Cube, std::move(items)));
+  const auto inked = [](Frame::Pixel p) { return colour_distance(p, "#FFFFFF") > 120 && p.r + p.g + p.b < 600; };
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    const Frame frame = render_frame(app, {1100, 720, rtl ? "ar" : "en"});
+    // The end half of each card's last line, where only a reason is drawn.
+    const auto end_half = [&](int index, bool (*kind)(Frame::Pixel)) {
+      const App::HitTarget* card = frame.find(Act::ToggleItem, index);
+      EXPECT_NE(card, nullptr);
+      if (!card) return std::vector<std::pair<int, int>>{};
+      const int x = static_cast<int>(card->rect.x), w = static_cast<int>(card->rect.w);
+      const int y = static_cast<int>(card->rect.y);
+      return rtl ? ink_runs(frame, x + 16, x + w / 2, y + 68, y + 82, kind)
+                 : ink_runs(frame, x + w / 2, x + w - 16, y + 68, y + 82, kind);
+    };
+    EXPECT_FALSE(end_half(0, dark_text).empty()) << "the reason that holds it back, in the text colour";
+    EXPECT_FALSE(end_half(1, inked).empty()) << "the proof";
+    EXPECT_TRUE(end_half(1, dark_text).empty()) << "a proof is quieter than a reason to hold back";
+    EXPECT_TRUE(end_half(2, inked).empty()) << "no verdict, no line";
   }
 }
 

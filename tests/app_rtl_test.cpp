@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 #include <string>
 
 #include "app.h"
 #include "i18n.h"
+#include "offscreen.h"
 
 namespace {
+
+// The horizontal middle of the cluster that starts at byte `at`, in pixels.
+double middle_of(PangoLayout* layout, size_t at) {
+  PangoRectangle pos;
+  pango_layout_index_to_pos(layout, static_cast<int>(at), &pos);
+  return (pos.x + pos.width / 2.0) / PANGO_SCALE;
+}
 
 TEST(AppRtl, LeftToRightLeavesEverythingAsItIs) {
   App app;
@@ -45,6 +54,55 @@ TEST(AppRtl, BeforeTheFirstFrameTextsStayUnchangedEvenInArabic) {
   App app;
   EXPECT_FALSE(app.rtl());
   EXPECT_EQ(app.ltr("42"), "42");
+}
+
+// A right-to-left text that starts with a Latin word still reads right to
+// left: the Latin word stands at the right, the words after it to its left,
+// and the Latin word keeps its own order ("C/C++", not "++C/C").
+TEST(AppRtl, TextStartingWithALatinWordReadsRightToLeftInAnArabicFrame) {
+  struct Case {
+    const char* code;
+    const char* key;
+    const char* first;   // the Latin word the translation starts with
+    const char* end;     // the last character of that word
+    const char* middle;  // a right-to-left word after it
+    const char* last;    // a later word, if any, further to the left
+  };
+  const Case cases[] = {
+      {"ar", "C/C++ & build systems", "C/C", "++", "وأنظمة", nullptr},
+      {"ar", "VS Code — extensions", "VS", "e", "الامتدادات", nullptr},
+      {"ar", "SDK CMake", "CMake", "e", "من", "SDK"},
+      {"ar", "Rust, Go & others", "Rust", "t", "وGo", "وغيرها"},
+      {"he", "Java & Gradle", "Java", "a", "ו־", "Gradle"},
+      {"he", "C/C++ & build systems", "C/C", "++", "ומערכות", nullptr},
+      {"fa", "SDK CMake", "CMake", "e", "در", "SDK"},
+      {"ur", "C/C++ & build systems", "C/C", "++", "اور", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + ": " + c.key);
+    App app;
+    render_frame(app, FrameSetup{.language = c.code});
+    const std::string text = tr(c.key);
+    ASSERT_NE(text, c.key);
+    GObjectPtr<PangoLayout> layout = app.layout_for(text, App::Font::Body);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->resolved_dir, PANGO_DIRECTION_RTL);
+    const size_t first = text.find(c.first);
+    const size_t end = text.find(c.end, first + std::string(c.first).size() - 1);
+    const size_t middle = text.find(c.middle);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_NE(middle, std::string::npos);
+    ASSERT_LT(first, middle) << "the translation starts with the Latin word";
+    EXPECT_LT(middle_of(layout.get(), first), middle_of(layout.get(), end)) << "the Latin word reads left to right";
+    EXPECT_GT(middle_of(layout.get(), first), middle_of(layout.get(), middle)) << "the words after it stand to its left";
+    if (c.last) {
+      const size_t last = text.rfind(c.last);
+      ASSERT_GT(last, middle);
+      EXPECT_GT(middle_of(layout.get(), middle), middle_of(layout.get(), last));
+    }
+  }
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ struct Outcome {
 };
 
 struct Input {
-  bool terminal = false;  // a pseudo-terminal rather than /dev/null
-  std::string typed;      // what the user types on that terminal
+  bool terminal = false;        // standard input a pseudo-terminal rather than /dev/null
+  std::string typed;            // what the user types on that terminal
+  bool error_terminal = false;  // standard error that terminal rather than a pipe
 };
 
 // Runs a program with args in cwd (empty: the current one), standard input
@@ -56,13 +57,14 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
   int out_pipe[2], err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return run;
   int master = -1, slave = -1;
-  if (input.terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  const bool pty = input.terminal || input.error_terminal;
+  if (pty && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = input.terminal ? slave : ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::dup2(input.error_terminal ? slave : err_pipe[1], STDERR_FILENO);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) ::unsetenv(name);
     ::setenv("LANGUAGE", "en", 1);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
@@ -74,11 +76,15 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  if (input.terminal) {
+  if (pty) {
     ::close(slave);
     if (!input.typed.empty() && ::write(master, input.typed.data(), input.typed.size()) < 0) ADD_FAILURE();
   }
-  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  // What the terminal shows is read from its master side; it reports an
+  // error rather than the end once the program has closed it.
+  const int err_source = input.error_terminal ? master : err_pipe[0];
+  if (input.error_terminal) ::close(err_pipe[0]);
+  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_source, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_pipes = 2;
   while (open_pipes > 0) {
@@ -87,13 +93,13 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
       break;
     }
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[65536];
       const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
       } else {
-        ::close(fds[i].fd);
+        if (fds[i].fd != master) ::close(fds[i].fd);
         fds[i].fd = -1;
         --open_pipes;
       }
@@ -102,7 +108,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (input.terminal) ::close(master);
+  if (pty) ::close(master);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -267,6 +273,7 @@ TEST_F(CliTest, ListingTotalsEqualTheWindowScanOfTheSameHome) {
   EXPECT_EQ(listed, expected);
 
   ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
   std::map<std::string, std::string> category_sizes;
   std::string total_size;
   for (const std::string& line : lines_of(text.out)) {
@@ -278,6 +285,17 @@ TEST_F(CliTest, ListingTotalsEqualTheWindowScanOfTheSameHome) {
   EXPECT_EQ(total_size, fmt::bytes(expected_total));
   ASSERT_EQ(category_sizes.size(), expected.size());
   for (const auto& [id, counts] : expected) EXPECT_EQ(category_sizes[id], fmt::bytes(counts.second)) << id;
+
+  // On a terminal, standard error shows one line that is rewritten in place
+  // and cleared at the end; the listing itself is the same.
+  Input terminal;
+  terminal.error_terminal = true;
+  const Outcome shown = brellvane({"--list", "--json"}, terminal);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["total"], doc["total"]);
+  EXPECT_NE(shown.err.find("\rScanning your system … "), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "never more than one line";
+  EXPECT_TRUE(shown.err.size() >= 4 && shown.err.compare(shown.err.size() - 4, 4, "\r\033[K") == 0) << shown.err;
 }
 
 // Names that a script must hand back byte for byte: a newline, a leading
@@ -485,7 +503,14 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   for (const auto& group : doc["groups"])
     for (const auto& cat : group["categories"]) {
       ids.push_back(cat["id"]);
-      for (const auto& entry : cat["entries"]) paths.push_back(entry["path"]);
+      for (const auto& entry : cat["entries"]) {
+        paths.push_back(entry["path"]);
+        // Only what the project search found by name carries a verdict.
+        if (cat["id"] == "pipCache")
+          EXPECT_EQ(entry["verdict"], "unchecked");
+        else
+          EXPECT_NE(entry["verdict"], "unchecked");
+      }
     }
   std::sort(ids.begin(), ids.end());
   std::sort(paths.begin(), paths.end());

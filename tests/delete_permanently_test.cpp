@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "dead_mount.h"
 #include "deletion_guard.h"
 #include "i18n.h"
 #include "mounts.h"
@@ -50,6 +52,7 @@ const char* const READ_ONLY = "Read-only location";
 const char* const OTHER_HOME = "Another user's home directory";
 const char* const NO_ACCESS = "No access from inside this app";
 const char* const NOT_REMOVED = "The item could not be deleted";
+const char* const NO_ANSWER = "The location did not answer";
 const uid_t NOBODY = 65534;
 
 bool exists(const std::string& p) {
@@ -952,6 +955,87 @@ TEST_F(DeleteTest, ReasonsAreTranslatedWhenTheDeletionRuns) {
   });
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.output, "Geschützter Systemort\nGeschützter Systemort\nKein Zugriff aus dieser App heraus\n");
+}
+
+// A dependency folder with a network share mounted inside it, and an entry
+// whose folder is that share, between two ordinary entries: the share stops
+// answering. Each waits out its limit once; the others go, and of the
+// dependency folder what was reached before the share stays gone and counts.
+TEST_F(DeleteTest, AnEntryOnAMountThatStopsAnsweringIsAbandonedAndTheOthersGo) {
+  std::vector<std::string> files = {write("before/file", std::string(30000, 'b')),
+                                    write("after/file", std::string(40000, 'a'))};
+  for (int i = 0; i < 16; ++i)
+    files.push_back(write("project/node_modules/pkg" + std::to_string(i) + "/index.js", std::string(9000, 'p')));
+  const std::string share = path("project/node_modules/share");
+  DeadMount dead(share);
+  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  // Every file and folder that may go, with the space it takes; the
+  // dependency folder itself holds the share and stays.
+  std::map<std::string, int64_t> blocks;
+  const std::string top = su::parent_of(path("before"));
+  for (const std::string& f : files) {
+    for (std::string p = f; p != path("project/node_modules") && p != top; p = su::parent_of(p)) {
+      struct stat st;
+      ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+      blocks[p] = static_cast<int64_t>(st.st_blocks) * 512;
+    }
+  }
+  blocks.erase(path("project"));
+  const std::string on_share = share + "/cache";
+  const double limit = 1.0;
+
+  const auto start = std::chrono::steady_clock::now();
+  const DeleteResult r =
+      delete_permanently({path("before"), path("project/node_modules"), on_share, path("after")}, limit);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("two entries abandoned at a limit of %.1f s each: %.2f s\n", limit, seconds);
+
+  EXPECT_EQ(report(r), "deleted " + path("before") + "\n" + "deleted " + path("after") + "\n" + "failed " +
+                           path("project/node_modules") + ": " + tr_of(NO_ANSWER) + "\n" + "failed " + on_share +
+                           ": " + tr_of(NO_ANSWER) + "\n");
+  EXPECT_EQ(r.error, tr_of(NO_ANSWER));
+  EXPECT_LT(seconds, 10.0) << "each abandoned once, not waited for";
+  int64_t gone = 0;
+  std::set<std::string> left;
+  for (const auto& [p, size] : blocks) {
+    if (exists(p))
+      left.insert(p);
+    else
+      gone += size;
+  }
+  EXPECT_EQ(r.freed, gone) << "what went, and only that";
+  EXPECT_GT(r.freed, blocks[path("before/file")] + blocks[path("after/file")]);
+
+  // Once the share fails every call, the abandoned walk ends where it stood.
+  dead.abort();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::set<std::string> still;
+  for (const auto& [p, size] : blocks)
+    if (exists(p)) still.insert(p);
+  EXPECT_EQ(still, left) << "nothing is deleted after the limit";
+}
+
+// Every unlink of one tree waits a little, so that the deletion takes far
+// longer than its limit in all; since each step returns well within it, the
+// deletion runs to its end.
+TEST_F(DeleteTest, ADeletionThatKeepsMovingIsNeverCutOffByItsTimeLimit) {
+  for (int i = 0; i < 12; ++i) write("slow/d" + std::to_string(i) + "/held", "x");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    const bool held = hold_syscall({__NR_unlinkat}, "held", [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    if (!held) return "skip: no seccomp user notification here";
+    const double limit = 0.5;
+    const auto start = std::chrono::steady_clock::now();
+    std::string out = report(delete_permanently({path("slow")}, limit));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds <= limit) out += "took no longer than its limit\n";
+    return out;
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "deleted " + path("slow") + "\n");
+  EXPECT_FALSE(exists(path("slow")));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(I18n, KeysTranslateAndFormat) {
   i18n.set_language("en");
   EXPECT_STREQ(tr("Cancel"), "Cancel");
   EXPECT_EQ(i18n.trnf("%s file", "%s files", 3, "3"), "3 files");
-  EXPECT_EQ(i18n.trf("%s entries · %s in total", "2", "5 MB"), "2 entries · 5 MB in total");
+  EXPECT_EQ(i18n.trnf("%s entry · %s in total", "%s entries · %s in total", 2, "2", "5 MB"), "2 entries · 5 MB in total");
   EXPECT_EQ(i18n.trf("not a key %s", "x"), "not a key x");
   i18n.set_language("de");
   EXPECT_STREQ(tr("Cancel"), "Abbrechen");

@@ -26,6 +26,13 @@ struct Screen {
 
 void scanned(App& app) { app.m_cats = realistic_model(); }
 
+// Twelve entries to remove by hand: the sidebar shows its subtitle beside a
+// two-digit badge.
+void with_manual_list(App& app) {
+  scanned(app);
+  for (int i = 0; i < 12; ++i) app.m_manual.push_back(sample_item("/home/dev/locked/" + std::to_string(i), 10));
+}
+
 void detail(App& app) {
   scanned(app);
   app.m_cats.push_back(sample_detail_category());
@@ -117,10 +124,13 @@ const std::vector<Screen>& screens() {
          app.m_scanning = true;
        }},
       {"empty", {}, [](App&) {}},
-      {"manual-badge-finnish", {1100, 720, "fi"}, [](App& app) {
-         scanned(app);
-         for (int i = 0; i < 12; ++i) app.m_manual.push_back(sample_item("/home/dev/locked/" + std::to_string(i), 10));
-       }},
+      {"manual-badge-finnish", {1100, 720, "fi"}, with_manual_list},
+      {"manual-badge-german", {1100, 720, "de"}, with_manual_list},
+      {"manual-badge-french", {1100, 720, "fr"}, with_manual_list},
+      {"manual-badge-portuguese", {1100, 720, "pt"}, with_manual_list},
+      {"manual-badge-russian", {1100, 720, "ru"}, with_manual_list},
+      {"manual-badge-greek", {1100, 720, "el"}, with_manual_list},
+      {"overview-turkish", {1100, 720, "tr"}, scanned},
       {"greek-dark", {1100, 720, "el", true}, scanned},
       {"scripts-hebrew", {1100, 720, "he"}, scanned},
       {"scripts-hindi", {1100, 720, "hi"}, scanned},
@@ -163,6 +173,11 @@ const std::vector<Screen>& screens() {
          app.m_cats.back().items.clear();
        }},
       {"detail-narrow", {600, 720, "en"}, detail},
+      {"detail-hover", {}, [](App& app) {
+         detail(app);
+         app.m_hover_act = App::Act::ToggleItem;
+         app.m_hover_index = 3;
+       }},
       {"manual-scrolled-dark", {1100, 720, "en", true}, [](App& app) {
          manual(app);
          for (int i = 0; i < 30; ++i)
