@@ -295,7 +295,7 @@ static void brell_node_component_init(AtkComponentIface* iface) {
 }
 
 static Act action_of(const Node& n, gint i) {
-  if (n.role == Role::Label || n.role == Role::Dialog) return Act::None;
+  if (n.role == Role::Label || n.role == Role::Dialog || !n.focusable) return Act::None;
   return i == 0 ? n.act : i == 1 ? n.secondary : Act::None;
 }
 

@@ -62,6 +62,14 @@ Role role_of(Act act) {
   }
 }
 
+// Marks alone (a cross, an arrow, a dash) say nothing a role does not.
+bool says_something(const std::string& text) {
+  if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return !text.empty();
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p))
+    if (g_unichar_isalnum(g_utf8_get_char(p))) return true;
+  return false;
+}
+
 bool centre_in(const RectF& inner, const RectF& outer) {
   return outer.contains(inner.x + inner.w / 2.0, inner.y + inner.h / 2.0);
 }
@@ -74,7 +82,10 @@ void App::note_painted_text(const RectF& r, const std::string& text) {
   cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
   const double cx = r.x + r.w / 2.0, cy = r.y + r.h / 2.0;
   if (cx < x0 || cx > x1 || cy < y0 || cy > y1) return;
-  m_painted_texts.push_back({r, text});
+  // An overlay starts its frame part with the backdrop's target.
+  const bool on_overlay = m_overlay != Overlay::None && !m_targets.empty() &&
+                          m_targets.front().act == Act::CloseOverlay && m_targets.front().rect.w >= m_width;
+  m_painted_texts.push_back({r, text, on_overlay});
 }
 
 std::vector<App::A11yNode> App::accessible_tree() {
@@ -110,7 +121,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
     for (size_t i = 0; i < m_painted_texts.size(); ++i)
       if (!claimed[i] && centre_in(m_painted_texts[i].rect, t.rect)) {
         claimed[i] = true;
-        inside.push_back(spoken(m_painted_texts[i].text));
+        if (says_something(m_painted_texts[i].text)) inside.push_back(spoken(m_painted_texts[i].text));
       }
     if (!inside.empty()) {
       node.name = inside.front();
@@ -189,6 +200,8 @@ std::vector<App::A11yNode> App::accessible_tree() {
         node.description = joined(inside, ", ");
         break;
       case Act::ClearFileManager:
+        // Painted as a cross.
+        node.name = tr("Clear");
         node.description = m_fm_text;
         break;
       case Act::DialogButton:
@@ -215,15 +228,25 @@ std::vector<App::A11yNode> App::accessible_tree() {
   for (size_t i = 0; i < m_painted_texts.size(); ++i) {
     if (claimed[i]) continue;
     const PaintedText& p = m_painted_texts[i];
-    if (panel && !centre_in(p.rect, panel->rect)) continue;
+    if (panel && !p.on_overlay) continue;
     const std::string text = spoken(p.text);
-    if (text.empty()) continue;
+    if (!says_something(text)) continue;
     A11yNode node;
     node.act = Act::None;
     node.index = label++;
     node.role = Role::Label;
     node.name = text;
     node.rect = p.rect;
+    // With nothing selected the delete button is painted faded and takes
+    // no clicks: a button that is not available, not a text.
+    if (!panel && m_frame.selected_count < 1 && text == tr("Delete permanently") &&
+        centre_in(p.rect, mirror(m_r_footer))) {
+      node.act = Act::Clean;
+      node.index = 0;
+      node.role = Role::PushButton;
+      node.sensitive = false;
+      --label;
+    }
     nodes.push_back(std::move(node));
   }
 

@@ -10,6 +10,9 @@ build_dir=$(realpath "$2")
 lib=$(realpath "$(dirname "$0")/lib")
 source "$lib/session.sh"
 unset NO_AT_BRIDGE GTK_MODULES
+# What each screen exposes, for reading: build/e2e-accessibility-tree.txt.
+export A11Y_DUMP="$build_dir/e2e-accessibility-tree.txt"
+rm -f "$A11Y_DUMP"
 
 # Runs the program with HOME $1 and language $2 on a session bus of its own,
 # and the checker with the remaining arguments on the same bus.

@@ -95,6 +95,22 @@ SPECIFIC = {
 }
 
 
+def dump(parent, where, depth=1):
+    """Appends the tree under parent to the file A11Y_DUMP names, if any."""
+    path = os.environ.get("A11Y_DUMP")
+    if not path:
+        return
+    with open(path, "a") as out:
+        if depth == 1:
+            out.write(f"== {where}\n")
+        for c in children(parent):
+            states = [n for n, s in (("checked", pyatspi.STATE_CHECKED), ("selected", pyatspi.STATE_SELECTED),
+                                     ("focused", pyatspi.STATE_FOCUSED)) if has(c, s)]
+            extra = f" -- {c.description}" if c.description else ""
+            out.write(f"{'  ' * depth}{c.getRoleName()} {c.name!r} [{c.accessibleId}] {','.join(states)}{extra}\n")
+            dump(c, where, depth + 1)
+
+
 def lint(parent, window, where):
     """Every control has a name, a specific role and extents inside the
     window, and the child found at its centre is that control."""
@@ -104,6 +120,7 @@ def lint(parent, window, where):
             lint(dialog, window, where + " dialog")
         controls = [c for c in controls if c.getRole() != pyatspi.ROLE_DIALOG]
     check(len(controls) > 0, f"{where}: controls are exposed ({len(controls)})")
+    dump(parent, where)
     canvas_component = parent.queryComponent()
     wx, wy, ww, wh = window
     bad = []
@@ -113,7 +130,7 @@ def lint(parent, window, where):
             bad.append(f"{c.accessibleId} has no name")
         if c.getRole() not in SPECIFIC:
             bad.append(f"{c.accessibleId} has role {c.getRoleName()}")
-        if c.queryAction().nActions < 1:
+        if c.queryAction().nActions < 1 and has(c, pyatspi.STATE_SENSITIVE):
             bad.append(f"{c.accessibleId} has no action")
         if not (w > 0 and h > 0 and x >= wx and y >= wy and x + w <= wx + ww and y + h <= wy + wh):
             bad.append(f"{c.accessibleId} lies at {x},{y} {w}x{h}, outside the window {window}")
@@ -209,6 +226,9 @@ def journey(registry):
     # Toggling an entry flips its checked state and changes the footer.
     footer_before = sorted(label_names(canvas))
     check(not has(cache, pyatspi.STATE_CHECKED), "the cache entry starts unchecked")
+    clean = by_id(canvas, "Clean:0")
+    check(clean is not None and not has(clean, pyatspi.STATE_SENSITIVE) and clean.queryAction().nActions == 0,
+          "the delete button is there but not available")
     cache.queryAction().doAction(0)
     check(wait_for(lambda: has(cache, pyatspi.STATE_CHECKED)), "doAction checks it")
     check(wait_for(lambda: "1 item selected" in label_names(canvas)), "the footer reads 1 item selected")
@@ -217,8 +237,8 @@ def journey(registry):
     check(any("state-changed:checked 1" in e for e in events.take()), "the change is signalled")
 
     # Delete: the dialog comes with its buttons; cancel deletes nothing.
-    clean = wait_for(lambda: by_id(canvas, "Clean:0"))
-    check(clean is not None and clean.name == "Delete permanently", "the delete button is exposed")
+    check(wait_for(lambda: has(clean, pyatspi.STATE_SENSITIVE)) and clean.name == "Delete permanently",
+          "the delete button becomes available")
     clean.queryAction().doAction(0)
     dialog = wait_for(lambda: next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_DIALOG), None))
     if not check(dialog is not None, "the delete action opens a dialog"):
@@ -237,6 +257,60 @@ def journey(registry):
           "the entry object the client held is still valid and checked")
     for name in ("cache", "index", "src"):
         check(os.path.exists(os.path.join(registry, name)), f"{name} is still on disk")
+
+    overlays(canvas, window)
+
+
+def open_overlay(canvas, ident, name):
+    by_id(canvas, ident).queryAction().doAction(0)
+    dialog = wait_for(lambda: next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_DIALOG and c.name == name),
+                                   None))
+    check(dialog is not None, f"{ident} opens the {name} panel as a dialog")
+    return dialog
+
+
+def close_overlay(canvas, dialog, then):
+    name = dialog.name
+    by_id(dialog, "CloseOverlay:0").queryAction().doAction(0)
+    return check(wait_for(then), f"its Close button leaves {name}")
+
+
+def overlays(canvas, window):
+    about = open_overlay(canvas, "About:0", "About")
+    if about is None:
+        return
+    lint(about, window, "About")
+    links = [c for c in children(about) if c.getRole() == pyatspi.ROLE_LINK]
+    check(len(links) == 2 and all(l.name for l in links), f"About has its two links: {[l.name for l in links]}")
+    check("Brellvane" in label_names(about), "the product's name is a label of the About panel")
+    close_overlay(canvas, about, lambda: by_id(canvas, "Rescan:0"))
+
+    settings = open_overlay(canvas, "AppMenu:0", "Settings")
+    if settings is None:
+        return
+    lint(settings, window, "Settings")
+    themes = {c.accessibleId: c for c in children(settings) if c.getRole() == pyatspi.ROLE_RADIO_BUTTON}
+    check(sorted(t.name for t in themes.values()) == ["Automatic", "Dark", "Light"], f"the theme choices: {sorted(themes)}")
+    check([t.name for t in themes.values() if has(t, pyatspi.STATE_CHECKED)] == ["Light"],
+          "Light, the default, is the one checked theme")
+    themes["SettingsTheme:102"].queryAction().doAction(0)
+    check(wait_for(lambda: has(themes["SettingsTheme:102"], pyatspi.STATE_CHECKED)
+                   and not has(themes["SettingsTheme:101"], pyatspi.STATE_CHECKED)), "choosing Dark moves the check")
+    field = by_id(settings, "EditFileManager:0")
+    check(field is not None and field.getRole() == pyatspi.ROLE_ENTRY and field.name == "File manager"
+          and field.queryText().characterCount == 0, "the command field is an empty entry named File manager")
+    check("Projects folder" in label_names(settings), "the panel's headings are labels")
+    language = open_overlay(canvas, "OpenLanguage:0", "Language")
+    if language is not None:
+        choices = [c for c in children(language) if c.getRole() == pyatspi.ROLE_RADIO_BUTTON]
+        check(len(choices) > 40 and "Deutsch" in [c.name for c in choices], f"the language choices ({len(choices)})")
+        check([c.name for c in choices if has(c, pyatspi.STATE_CHECKED)] == ["Automatic"], "Automatic is checked")
+        lint(language, window, "Language")
+        close_overlay(canvas, language,
+                      lambda: next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_DIALOG and c.name == "Settings"), None))
+    settings = next((c for c in children(canvas) if c.name == "Settings"), None)
+    if settings is not None:
+        close_overlay(canvas, settings, lambda: by_id(canvas, "Rescan:0"))
 
 
 def arabic():
