@@ -405,6 +405,7 @@ class App {
   std::mutex m_mutex;
   std::atomic<bool> m_dirty{true};
   std::string m_status_message;            // guarded by m_mutex
+  bool m_status_failed = false;            // the message tells of a failure; guarded by m_mutex
   std::vector<std::string> m_failed_paths;  // guarded by m_mutex
   bool m_failed_dialog_pending = false;     // guarded by m_mutex
   std::vector<Item> m_manual;               // guarded by m_mutex
