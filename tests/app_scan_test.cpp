@@ -359,6 +359,31 @@ TEST(ScanTest, TimeLimitsCutOffStuckWalksAndTheScanGoesOn) {
   EXPECT_EQ(flag.use_count(), 1);
 }
 
+TEST(ScanTest, ProjectFolderThatNeverAnswersIsGivenUpAloneAndTheProjectsElsewhereAreListed) {
+  TempHome home;
+  build_home(home);
+  home.mkdir("code/share/hang/node_modules");  // a dead mount inside the projects folder
+  home.mkdir("code/lib/build");
+  WalkGate gate;
+  App app;
+  app.m_project_dir_seconds = 0.3;
+  app.m_list_seconds = 600.0;  // far beyond the time the scan may take
+  app.start_scan();
+  finish_scan(app);
+  EXPECT_EQ(gate.blocked(), 1) << "one walk met the folder for all project categories";
+  const CatState* modules = category(app, "nodeModules");
+  ASSERT_NE(modules, nullptr);
+  ASSERT_EQ(modules->items.size(), 1u);
+  EXPECT_EQ(modules->items[0].path, home.path("code/app/node_modules"));
+  ASSERT_EQ(category(app, "buildDirs")->items.size(), 1u);
+  EXPECT_EQ(category(app, "buildDirs")->items[0].path, home.path("code/lib/build"));
+
+  const std::weak_ptr<std::atomic<bool>> flag = app.m_cancel;
+  app.cancel_scan();
+  gate.open();
+  EXPECT_TRUE(eventually([&] { return flag.use_count() == 1; })) << "the stuck walk stopped once released";
+}
+
 int nice_of_this_thread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
 
 TEST(ScanTest, EveryWalkRunsAtNiceTenWhileTheCallerKeepsItsPriority) {
