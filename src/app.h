@@ -421,7 +421,7 @@ class App {
   double m_list_seconds = 120.0;        // time limit of one category listing
   double m_measure_seconds = 45.0;      // time limit of measuring one entry
   double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
-  int m_scan_workers = 0;               // 0: one per processor the process may use
+  int m_scan_workers = 0;               // 0: sized from the processors the process may use
   // Entries whose measurement has ended in the current scan, in time or not.
   std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
   // The repositories the current scan has read, shared with its workers
