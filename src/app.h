@@ -533,10 +533,11 @@ class App {
   int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
   Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
   std::optional<TargetKey> m_focus_before_overlay;
-  // The entry list of the last detail screen drawn: its view and its rows.
+  // The list of the last detail or manual screen drawn: its view and rows.
   struct EntryList {
     RectF view;
     int count = 0;
+    double pitch = ITEM_H;  // from one card's top to the next one's
   };
   EntryList m_entry_list;
   static bool focusable(Act act);
