@@ -92,6 +92,9 @@ namespace catalog {
 const std::vector<CategoryDef>& all();
 std::string projects_root();
 void set_projects_root(const std::string& path);
+// Whether id names a row of the catalog, whether or not its folder exists on
+// this machine.
+bool known_id(const std::string& id);
 
 // Names the project search ignores directly inside the projects folder.
 const std::vector<std::string>& recursive_skip();
