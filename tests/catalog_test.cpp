@@ -50,6 +50,56 @@ const Row kRows[] = {
      "VS Code — extensions", "Installed extensions, older versions included"},
     {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage", Ides, Code, ChildDirectories, Caution, false,
      "VS Code — workspaceStorage", "State per opened folder — one for every project you ever opened"},
+    {"vscodeInsidersCachedData", ".config/Code - Insiders/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "VS Code Insiders — CachedData", "One bundle per version the editor has ever run"},
+    {"vscodeInsidersCache", ".config/Code - Insiders/Cache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code Insiders — Cache", "Network and blob cache"},
+    {"vscodeInsidersCodeCache", ".config/Code - Insiders/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code Insiders — Code Cache", "Compiled JavaScript bytecode"},
+    {"cursorCachedData", ".config/Cursor/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "Cursor — CachedData", "One bundle per version the editor has ever run"},
+    {"cursorCache", ".config/Cursor/Cache", Ides, Code, SelfFolder, Safe, false,
+     "Cursor — Cache", "Network and blob cache"},
+    {"cursorCodeCache", ".config/Cursor/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "Cursor — Code Cache", "Compiled JavaScript bytecode"},
+    {"windsurfCachedData", ".config/Windsurf/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "Windsurf — CachedData", "One bundle per version the editor has ever run"},
+    {"windsurfCache", ".config/Windsurf/Cache", Ides, Code, SelfFolder, Safe, false,
+     "Windsurf — Cache", "Network and blob cache"},
+    {"windsurfCodeCache", ".config/Windsurf/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "Windsurf — Code Cache", "Compiled JavaScript bytecode"},
+    {"vscodiumCachedData", ".config/VSCodium/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "VSCodium — CachedData", "One bundle per version the editor has ever run"},
+    {"vscodiumCache", ".config/VSCodium/Cache", Ides, Code, SelfFolder, Safe, false,
+     "VSCodium — Cache", "Network and blob cache"},
+    {"vscodiumCodeCache", ".config/VSCodium/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "VSCodium — Code Cache", "Compiled JavaScript bytecode"},
+    {"vscodeServer", ".vscode-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Server", "One server per editor update (the newest is kept)"},
+    {"vscodeServerLegacy", ".vscode-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Server", "Servers of older editor versions (the newest is kept)"},
+    {"vscodeInsidersServer", ".vscode-server-insiders/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Insiders Server", "One server per editor update (the newest is kept)"},
+    {"vscodeInsidersServerLegacy", ".vscode-server-insiders/bin", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Insiders Server", "Servers of older editor versions (the newest is kept)"},
+    {"cursorServer", ".cursor-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "Cursor Server", "One server per editor update (the newest is kept)"},
+    {"cursorServerLegacy", ".cursor-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "Cursor Server", "Servers of older editor versions (the newest is kept)"},
+    {"windsurfServer", ".windsurf-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "Windsurf Server", "One server per editor update (the newest is kept)"},
+    {"windsurfServerLegacy", ".windsurf-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "Windsurf Server", "Servers of older editor versions (the newest is kept)"},
+    {"vscodiumServer", ".vscodium-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "VSCodium Server", "One server per editor update (the newest is kept)"},
+    {"vscodiumServerLegacy", ".vscodium-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "VSCodium Server", "Servers of older editor versions (the newest is kept)"},
+    {"vscodeCpptools", ".cache/vscode-cpptools", Ides, Code, SelfFolder, Safe, false,
+     "vscode-cpptools", "IntelliSense cache of the C/C++ extension"},
+    {"masonPackages", ".local/share/nvim/mason/packages", Ides, Puzzle, ChildDirectories, Caution, false,
+     "mason.nvim", "Language servers and tools installed for Neovim"},
+    {"jetbrainsToolboxBuilds", ".local/share/JetBrains/Toolbox/apps", Ides, Wrench, ChildDirectories, Caution, true,
+     "JetBrains Toolbox", "Older IDE builds kept for rollback (the newest is kept)"},
     {"androidStudioCaches", ".cache/Google", Ides, Wrench, ChildDirectories, Safe, false,
      "Android Studio caches", "One folder per Android Studio version"},
     {"androidBuildTools", "Android/Sdk/build-tools", Android, Wrench, ChildDirectories, Caution, true,
@@ -78,6 +128,8 @@ const Row kRows[] = {
      "Gradle distributions", "Gradle versions unpacked by the wrapper"},
     {"gradleDaemon", ".gradle/daemon", Java, Doc, ChildDirectories, Safe, false,
      "Gradle daemon logs", "One log directory per Gradle version"},
+    {"gradleJdks", ".gradle/jdks", Java, Cube, ChildDirectories, Caution, false,
+     "Gradle JDKs", "Java versions downloaded for builds"},
     {"mavenRepo", ".m2/repository", Java, Box, ChildDirectories, Caution, false,
      "Maven repository", "~/.m2 — downloaded Java dependencies"},
     {"ivyCache", ".ivy2/cache", Java, Box, ChildDirectories, Safe, false,
@@ -86,10 +138,16 @@ const Row kRows[] = {
      "Coursier cache", "SBT and Scala CLI artefact cache"},
     {"sbtBoot", ".sbt/boot", Java, Cube, ChildDirectories, Safe, false,
      "SBT boot", "~/.sbt — bootstrapped SBT and Scala versions"},
+    {"sdkmanCandidates", ".sdkman/candidates", Java, Layers, ChildDirectories, Caution, true,
+     "SDKMAN!", "Installed toolchains (the newest is kept)"},
+    {"sdkmanArchives", ".sdkman/archives", Java, Box, SelfFolder, Safe, false,
+     "SDKMAN!", "Downloaded installers"},
     {"npmCache", ".npm/_cacache", JavaScript, Box, SelfFolder, Safe, false,
      "npm cache", "~/.npm/_cacache"},
     {"yarnCache", ".cache/yarn", JavaScript, Box, SelfFolder, Safe, false,
      "Yarn cache", "Downloaded packages"},
+    {"yarnBerryCache", ".yarn/berry/cache", JavaScript, Box, SelfFolder, Safe, false,
+     "Yarn cache", "~/.yarn/berry/cache"},
     {"pnpmStore", ".local/share/pnpm/store", JavaScript, Box, SelfFolder, Safe, false,
      "pnpm store", "Shared package store"},
     {"nodeGyp", ".cache/node-gyp", JavaScript, Wrench, SelfFolder, Safe, false,
@@ -106,6 +164,16 @@ const Row kRows[] = {
      "Bower cache", "Legacy front-end package cache"},
     {"expo", ".expo", JavaScript, Box, SelfFolder, Safe, false,
      "Expo", "Downloaded packages"},
+    {"nvmVersions", ".nvm/versions/node", JavaScript, Layers, ChildDirectories, Caution, true,
+     "nvm", "Node versions with their global packages (the newest is kept)"},
+    {"nvmCache", ".nvm/.cache", JavaScript, Box, SelfFolder, Safe, false,
+     "nvm", "Downloaded installers"},
+    {"fnmVersions", ".local/share/fnm/node-versions", JavaScript, Layers, ChildDirectories, Caution, true,
+     "fnm", "Node versions with their global packages (the newest is kept)"},
+    {"voltaNode", ".volta/tools/image/node", JavaScript, Layers, ChildDirectories, Caution, true,
+     "Volta", "Installed toolchains (the newest is kept)"},
+    {"voltaInventory", ".volta/tools/inventory", JavaScript, Box, SelfFolder, Safe, false,
+     "Volta", "Downloaded installers"},
     {"pipCache", ".cache/pip", Python, Snake, SelfFolder, Safe, false,
      "pip cache", "Downloaded Python packages"},
     {"poetryCache", ".cache/pypoetry", Python, Snake, ChildDirectories, Safe, false,
@@ -114,6 +182,42 @@ const Row kRows[] = {
      "uv cache", "uv package cache"},
     {"condaPkgs", ".conda/pkgs", Python, Box, ChildDirectories, Caution, false,
      "Conda packages", "Unpacked conda packages"},
+    {"minicondaPkgs", "miniconda3/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/miniconda3/pkgs"},
+    {"anacondaPkgs", "anaconda3/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/anaconda3/pkgs"},
+    {"miniforgePkgs", "miniforge3/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/miniforge3/pkgs"},
+    {"mambaforgePkgs", "mambaforge/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/mambaforge/pkgs"},
+    {"micromambaPkgs", "micromamba/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/micromamba/pkgs"},
+    {"condaEnvs", ".conda/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/.conda/envs"},
+    {"minicondaEnvs", "miniconda3/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/miniconda3/envs"},
+    {"anacondaEnvs", "anaconda3/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/anaconda3/envs"},
+    {"miniforgeEnvs", "miniforge3/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/miniforge3/envs"},
+    {"mambaforgeEnvs", "mambaforge/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/mambaforge/envs"},
+    {"micromambaEnvs", "micromamba/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/micromamba/envs"},
+    {"pyenvVersions", ".pyenv/versions", Python, Snake, ChildDirectories, Caution, false,
+     "pyenv", "Installed Python versions and environments"},
+    {"pyenvCache", ".pyenv/cache", Python, Box, SelfFolder, Safe, false,
+     "pyenv", "Downloaded installers"},
+    {"uvPython", ".local/share/uv/python", Python, Snake, ChildDirectories, Caution, true,
+     "uv", "Installed toolchains (the newest is kept)"},
+    {"uvTools", ".local/share/uv/tools", Python, Snake, ChildDirectories, Caution, false,
+     "uv", "Command-line tools, one environment each"},
+    {"huggingfaceHub", ".cache/huggingface/hub", Models, Network, ChildDirectories, Caution, false,
+     "Hugging Face", "Downloaded models and data sets, one entry each"},
+    {"ollamaModels", ".ollama/models", Models, Network, SelfFolder, Caution, false,
+     "Ollama", "Downloaded models"},
+    {"torchHub", ".cache/torch/hub", Models, Network, ChildDirectories, Caution, false,
+     "PyTorch Hub", "Downloaded models"},
     {"cargoRegistry", ".cargo/registry", OtherLangs, Box, ChildDirectories, Safe, false,
      "Cargo registry", "Downloaded and unpacked crates"},
     {"cargoGit", ".cargo/git", OtherLangs, Box, ChildDirectories, Safe, false,
@@ -138,6 +242,10 @@ const Row kRows[] = {
      "Stack", "Compiled intermediates"},
     {"cabalPackages", ".cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
      "Cabal", "Downloaded packages"},
+    {"cabalCache", ".cache/cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
+     "Cabal", "Downloaded packages"},
+    {"cabalStore", ".local/state/cabal/store", OtherLangs, Cube, ChildDirectories, Caution, false,
+     "Cabal", "Compiled libraries, one folder per compiler"},
     {"opamDownloads", ".opam/download-cache", OtherLangs, Box, SelfFolder, Safe, false,
      "opam", "Downloaded packages"},
     {"juliaCompiled", ".julia/compiled", OtherLangs, Cube, ChildDirectories, Safe, false,
@@ -156,6 +264,18 @@ const Row kRows[] = {
      "cpanm", "Downloaded packages"},
     {"konan", ".konan", OtherLangs, Layers, ChildDirectories, Caution, true,
      "Kotlin/Native", "Installed toolchains (the newest is kept)"},
+    {"miseInstalls", ".local/share/mise/installs", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "mise", "Installed toolchains (the newest is kept)"},
+    {"miseCache", ".cache/mise", OtherLangs, Box, SelfFolder, Safe, false,
+     "mise", "Downloaded installers"},
+    {"asdfInstalls", ".asdf/installs", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "asdf", "Installed toolchains (the newest is kept)"},
+    {"asdfDownloads", ".asdf/downloads", OtherLangs, Box, SelfFolder, Safe, false,
+     "asdf", "Downloaded installers"},
+    {"rbenvVersions", ".rbenv/versions", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "rbenv", "Installed toolchains (the newest is kept)"},
+    {"rbenvCache", ".rbenv/cache", OtherLangs, Box, SelfFolder, Safe, false,
+     "rbenv", "Downloaded installers"},
     {"ccache", ".cache/ccache", Native, Cube, SelfFolder, Safe, false,
      "ccache", "C/C++ compiler cache"},
     {"ccacheLegacy", ".ccache", Native, Cube, SelfFolder, Safe, false,
@@ -186,6 +306,14 @@ const Row kRows[] = {
      "Vagrant", "Downloaded base images"},
     {"minikubeCache", ".minikube/cache", Containers, Layers, SelfFolder, Safe, false,
      "minikube", "Downloaded base images"},
+    {"minikubeMachines", ".minikube/machines", Containers, Layers, ChildDirectories, Risky, false,
+     "minikube", "Virtual machines and their disks"},
+    {"libvirtImages", ".local/share/libvirt/images", Containers, Layers, ChildItems, Risky, false,
+     "libvirt", "Virtual machines and their disks"},
+    {"gnomeBoxesImages", ".local/share/gnome-boxes/images", Containers, Layers, ChildItems, Risky, false,
+     "GNOME Boxes", "Virtual machines and their disks"},
+    {"gnomeBoxesFlatpakImages", ".var/app/org.gnome.Boxes/data/gnome-boxes/images", Containers, Layers, ChildItems, Risky, false,
+     "GNOME Boxes", "Virtual machines and their disks"},
     {"platformio", ".platformio/packages", Embedded, Layers, ChildDirectories, Caution, true,
      "PlatformIO", "Installed toolchains (the newest is kept)"},
     {"arduinoStaging", ".arduino15/staging", Embedded, Box, SelfFolder, Safe, false,
@@ -238,7 +366,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 93u);
+  ASSERT_EQ(defs.size(), 157u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -266,9 +394,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {11, 10, 7, 10, 4, 21, 7, 8, 3, 8, 4};
+  const int expected_groups[_Count] = {36, 10, 10, 16, 19, 3, 29, 7, 12, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 10);
+  EXPECT_EQ(keep, 29);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -320,8 +448,11 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
   EXPECT_EQ(build->path, home.root());
   EXPECT_EQ(build->max_depth, 5);
   EXPECT_EQ(build->group, Projects);
-  EXPECT_EQ(build->names, (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
-                                                    "cmake-build-release", "cmake-build-relwithdebinfo"}));
+  EXPECT_EQ(build->names,
+            (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
+                                      "cmake-build-release", "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache",
+                                      "zig-out", "_build", "dist-newstyle", ".build", ".kotlin", "bin", "obj",
+                                      "storybook-static", ".output", ".aws-sam"}));
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -499,9 +630,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 32u);
+  ASSERT_EQ(claimed.size(), 51u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[21], ".terraform");
+  EXPECT_EQ(claimed[36], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -513,7 +644,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 32u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 51u);
   catalog::set_projects_root("");
 }
 
@@ -526,7 +657,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 32u);
+  EXPECT_EQ(claimed, 51u);
   catalog::set_projects_root("");
 }
 
@@ -574,6 +705,12 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       out += "; ";
     }
     if (!d.manual_removal.empty()) out += "manual: " + d.manual_removal;
+    if (!d.nesting.empty()) {
+      out += "versions below";
+      for (const std::string& level : d.nesting) out += " " + level;
+      out += "; ";
+    }
+    if (d.newest_by_date) out += "newest by date; ";
     return out;
   };
   const std::map<std::string, std::string> expected = {
@@ -584,12 +721,20 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"pubCache", "bin rated Caution; global_packages rated Caution; "},
       {"podmanStorage", "manual: Use podman system reset"},
       {"dockerRootless", "manual: Use docker system prune"},
+      {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
+      {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
+      {"sdkmanCandidates", "current hidden; versions below *; "},
+      {"miseInstalls", "versions below *; "},
+      {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 93u);
+  ASSERT_EQ(defs.size(), 157u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
-    EXPECT_EQ(describe(d), it == expected.end() ? "" : it->second) << d.id;
+    std::string want = it == expected.end() ? "" : it->second;
+    // The remote editors' servers are named by commit hashes.
+    if (d.id.find("Server") != std::string::npos) want = "newest by date; ";
+    EXPECT_EQ(describe(d), want) << d.id;
     if (!d.child_rules.empty()) {
       EXPECT_NE(d.listing, SelfFolder) << d.id << ": only listed children have rules";
     }
