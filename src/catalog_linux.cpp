@@ -307,29 +307,30 @@ std::vector<CategoryDef> build() {
   b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
          tr_noop("State per opened folder — one for every project you ever opened"), Code,
          under(config, "Code/User/workspaceStorage"), Caution, false);
-  // The editors built from VS Code keep the same cache folders under their own names.
-  b.dirs("vscodeInsidersCachedData", Ides, tr_noop("VS Code Insiders — CachedData"),
+  // The editors built from VS Code keep the same cache folders under their
+  // own names; "CachedData" is the folder's name in every language.
+  b.dirs("vscodeInsidersCachedData", Ides, "VS Code Insiders — CachedData",
          tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Code - Insiders/CachedData"),
          Safe, false);
   b.whole("vscodeInsidersCache", Ides, tr_noop("VS Code Insiders — Cache"), tr_noop("Network and blob cache"), Code,
           under(config, "Code - Insiders/Cache"), Safe);
   b.whole("vscodeInsidersCodeCache", Ides, tr_noop("VS Code Insiders — Code Cache"),
           tr_noop("Compiled JavaScript bytecode"), Code, under(config, "Code - Insiders/Code Cache"), Safe);
-  b.dirs("cursorCachedData", Ides, tr_noop("Cursor — CachedData"),
+  b.dirs("cursorCachedData", Ides, "Cursor — CachedData",
          tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Cursor/CachedData"), Safe,
          false);
   b.whole("cursorCache", Ides, tr_noop("Cursor — Cache"), tr_noop("Network and blob cache"), Code,
           under(config, "Cursor/Cache"), Safe);
   b.whole("cursorCodeCache", Ides, tr_noop("Cursor — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
           under(config, "Cursor/Code Cache"), Safe);
-  b.dirs("windsurfCachedData", Ides, tr_noop("Windsurf — CachedData"),
+  b.dirs("windsurfCachedData", Ides, "Windsurf — CachedData",
          tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Windsurf/CachedData"), Safe,
          false);
   b.whole("windsurfCache", Ides, tr_noop("Windsurf — Cache"), tr_noop("Network and blob cache"), Code,
           under(config, "Windsurf/Cache"), Safe);
   b.whole("windsurfCodeCache", Ides, tr_noop("Windsurf — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
           under(config, "Windsurf/Code Cache"), Safe);
-  b.dirs("vscodiumCachedData", Ides, tr_noop("VSCodium — CachedData"),
+  b.dirs("vscodiumCachedData", Ides, "VSCodium — CachedData",
          tr_noop("One bundle per version the editor has ever run"), Code, under(config, "VSCodium/CachedData"), Safe,
          false);
   b.whole("vscodiumCache", Ides, tr_noop("VSCodium — Cache"), tr_noop("Network and blob cache"), Code,

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "child_process.h"
 #include "paths.h"
 #include "sandbox.h"
+#include "scanner.h"
+#include "strutil.h"
 #include "temp_home.h"
 
 namespace {
@@ -739,6 +742,180 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       EXPECT_NE(d.listing, SelfFolder) << d.id << ": only listed children have rules";
     }
   }
+}
+
+// Where each tool's own variable moves its row: the folder below the
+// variable's value that the row lists.
+struct MovedRow {
+  const char* variable;
+  const char* below;  // "" for the value itself
+  const char* id;
+};
+
+const MovedRow kMovedRows[] = {
+    {"GRADLE_USER_HOME", "caches", "gradleCaches"},
+    {"CARGO_HOME", "registry", "cargoRegistry"},
+    {"RUSTUP_HOME", "toolchains", "rustupToolchains"},
+    {"GOPATH", "pkg/mod", "goModCache"},
+    {"GOMODCACHE", "", "goModCache"},
+    {"GOCACHE", "", "goBuildCache"},
+    {"NUGET_PACKAGES", "", "nugetPackages"},
+    {"PUB_CACHE", "", "pubCache"},
+    {"npm_config_cache", "_cacache", "npmCache"},
+    {"YARN_CACHE_FOLDER", "", "yarnCache"},
+    {"YARN_GLOBAL_FOLDER", "cache", "yarnBerryCache"},
+    {"PLAYWRIGHT_BROWSERS_PATH", "", "playwright"},
+    {"PUPPETEER_CACHE_DIR", "", "puppeteer"},
+    {"CYPRESS_CACHE_FOLDER", "", "cypress"},
+    {"PIP_CACHE_DIR", "", "pipCache"},
+    {"UV_CACHE_DIR", "", "uvCache"},
+    {"UV_PYTHON_INSTALL_DIR", "", "uvPython"},
+    {"UV_TOOL_DIR", "", "uvTools"},
+    {"CONDA_PKGS_DIRS", "", "condaPkgsDirs"},
+    {"CONAN_HOME", "p", "conan2"},
+    {"HF_HOME", "hub", "huggingfaceHub"},
+    {"HF_HUB_CACHE", "", "huggingfaceHub"},
+    {"OLLAMA_MODELS", "", "ollamaModels"},
+    {"TORCH_HOME", "hub", "torchHub"},
+    {"MINIKUBE_HOME", ".minikube/cache", "minikubeCache"},
+    {"NVM_DIR", "versions/node", "nvmVersions"},
+    {"FNM_DIR", "node-versions", "fnmVersions"},
+    {"VOLTA_HOME", "tools/image/node", "voltaNode"},
+    {"MISE_DATA_DIR", "installs", "miseInstalls"},
+    {"MISE_CACHE_DIR", "", "miseCache"},
+    {"ASDF_DATA_DIR", "installs", "asdfInstalls"},
+    {"SDKMAN_DIR", "candidates", "sdkmanCandidates"},
+    {"RBENV_ROOT", "versions", "rbenvVersions"},
+    {"PYENV_ROOT", "versions", "pyenvVersions"},
+};
+
+std::string moved_folder(const TempHome& home, const MovedRow& row) {
+  const std::string value = home.path(std::string("moved/") + row.variable);
+  return *row.below ? value + "/" + row.below : value;
+}
+
+TEST(CatalogTest, EachToolVariableMovesItsRow) {
+  std::vector<std::string> tested;
+  for (const MovedRow& row : kMovedRows) {
+    SCOPED_TRACE(row.variable);
+    tested.push_back(row.variable);
+    TempHome home;
+    for (const Row& r : kRows)
+      if (r.id == std::string(row.id)) home.mkdir(r.folder);  // the usual place is not looked at
+    home.mkdir(moved_folder(home, row).substr(home.root().size() + 1));
+    set_env(row.variable, home.path(std::string("moved/") + row.variable).c_str());
+    catalog::set_projects_root(home.root());
+    const CategoryDef* d = find(catalog::all(), row.id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->path, moved_folder(home, row));
+    set_env(row.variable, nullptr);
+  }
+  catalog::set_projects_root("");
+  std::vector<std::string> read(catalog::tool_variables().begin(), catalog::tool_variables().end());
+  std::sort(tested.begin(), tested.end());
+  tested.erase(std::unique(tested.begin(), tested.end()), tested.end());
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(tested, read) << "every variable the catalog reads has its case";
+}
+
+// Relative values, and values that would make a row of the whole home, are
+// not taken; each row then stays in its usual place.
+TEST(CatalogTest, ToolVariablesThatAreRelativeOrHoldTheHomeAreIgnored) {
+  TempHome home;
+  home.mkdir(".gradle/caches");
+  home.mkdir(".cargo/registry");
+  home.mkdir(".cache/pip");
+  home.mkdir(".cache/uv");
+  home.mkdir("gradle/caches");
+  home.mkdir("registry");
+  set_env("GRADLE_USER_HOME", "gradle");
+  set_env("CARGO_HOME", (home.root() + "/").c_str());
+  set_env("PIP_CACHE_DIR", "/");
+  set_env("UV_CACHE_DIR", su::parent_of(home.root()).c_str());
+  set_env("CONDA_PKGS_DIRS", ("relative/pkgs,/," + home.root()).c_str());
+  const std::vector<CategoryDef>& defs = catalog::all();
+  for (const auto& [id, folder] : {std::pair<const char*, const char*>{"gradleCaches", ".gradle/caches"},
+                                   {"cargoRegistry", ".cargo/registry"},
+                                   {"pipCache", ".cache/pip"},
+                                   {"uvCache", ".cache/uv"}}) {
+    const CategoryDef* d = find(defs, id);
+    ASSERT_NE(d, nullptr) << id;
+    EXPECT_EQ(d->path, home.path(folder)) << id;
+  }
+  EXPECT_EQ(find(defs, "condaPkgsDirs"), nullptr);
+}
+
+// Each absolute entry of CONDA_PKGS_DIRS is a row of its own, unless another
+// row lists that folder already.
+TEST(CatalogTest, CondaPackageFoldersFromTheVariableAreListedOnce) {
+  TempHome home;
+  home.mkdir("miniconda3/pkgs");
+  home.mkdir("scratch/conda-pkgs");
+  home.mkdir("shared/pkgs");
+  set_env("CONDA_PKGS_DIRS",
+          (home.path("scratch/conda-pkgs") + "," + home.path("miniconda3/pkgs") + "," + home.path("missing") + "," +
+           home.path("shared/pkgs/"))
+              .c_str());
+  const std::vector<CategoryDef>& defs = catalog::all();
+  ASSERT_NE(find(defs, "minicondaPkgs"), nullptr);
+  ASSERT_NE(find(defs, "condaPkgsDirs"), nullptr);
+  EXPECT_EQ(find(defs, "condaPkgsDirs")->path, home.path("scratch/conda-pkgs"));
+  EXPECT_EQ(find(defs, "condaPkgsDirs")->subtitle, home.path("scratch/conda-pkgs"));
+  ASSERT_NE(find(defs, "condaPkgsDirs2"), nullptr);
+  EXPECT_EQ(find(defs, "condaPkgsDirs2")->path, home.path("shared/pkgs"));
+  EXPECT_EQ(find(defs, "condaPkgsDirs3"), nullptr);
+}
+
+// Inside a sandbox the variables describe the sandbox, not the host.
+TEST(CatalogTest, ToolVariablesAreIgnoredInsideASnap) {
+  TempHome home;
+  for (const MovedRow& row : kMovedRows) {
+    home.mkdir(moved_folder(home, row).substr(home.root().size() + 1));
+    set_env(row.variable, home.path(std::string("moved/") + row.variable).c_str());
+  }
+  home.mkdir(".gradle/caches");
+  home.mkdir(".pyenv/versions");
+  home.mkdir(".cache/huggingface/hub");
+  set_env("SNAP", "/snap/brellvane/x1");
+  set_env("SNAP_NAME", "brellvane");
+  const std::vector<CategoryDef>& defs = catalog::all();
+  for (const CategoryDef& d : defs) EXPECT_FALSE(su::starts_with(d.path, home.path("moved"))) << d.id;
+  ASSERT_NE(find(defs, "gradleCaches"), nullptr);
+  EXPECT_EQ(find(defs, "gradleCaches")->path, home.path(".gradle/caches"));
+  ASSERT_NE(find(defs, "pyenvVersions"), nullptr);
+  EXPECT_EQ(find(defs, "pyenvVersions")->path, home.path(".pyenv/versions"));
+  ASSERT_NE(find(defs, "huggingfaceHub"), nullptr);
+  EXPECT_EQ(find(defs, "huggingfaceHub")->path, home.path(".cache/huggingface/hub"));
+}
+
+// A home holding every location of the catalog, each with something in
+// it, and projects beside them: no entry lies inside another, so no byte is
+// listed by two categories.
+TEST(CatalogTest, NoByteIsListedByTwoCategories) {
+  TempHome home;
+  for (const Row& row : kRows)
+    if (*row.folder) home.write(std::string(row.folder) + "/a/ch-0/1.0/f", std::string(5000, 'x'));
+  for (const char* rel : {"code/app/package.json", "code/app/node_modules/x/index.js", "code/tool/CMakeLists.txt",
+                          "code/tool/build/CMakeCache.txt", "miniconda3/pkgs/a/b/node_modules/x/index.js",
+                          "rpmbuild/BUILD/app/build/CMakeCache.txt", "go/pkg/mod/x/node_modules/y/index.js"})
+    home.write(rel);
+  std::vector<std::string> entries;
+  std::map<std::string, std::string> owner;
+  for (const CategoryDef& d : catalog::all())
+    for (const ScannedInfo& info : scanner::list(d, nullptr)) {
+      entries.push_back(info.path);
+      owner[info.path] += d.id + " ";
+    }
+  ASSERT_GT(entries.size(), 150u);
+  std::sort(entries.begin(), entries.end());
+  for (size_t i = 0; i + 1 < entries.size(); ++i) {
+    EXPECT_NE(entries[i], entries[i + 1]) << "listed by " << owner[entries[i]];
+    EXPECT_FALSE(su::starts_with(entries[i + 1], entries[i] + "/"))
+        << entries[i + 1] << " (" << owner[entries[i + 1]] << ") lies in " << entries[i] << " ("
+        << owner[entries[i]] << ")";
+  }
+  EXPECT_EQ(owner[home.path("code/app/node_modules")], "nodeModules ");
+  EXPECT_EQ(owner[home.path("code/tool/build")], "buildDirs ");
 }
 
 TEST(CatalogTest, ProductKeyTakesOutTheVersionNumbers) {
