@@ -10,6 +10,9 @@ packages=(
   gettext
   xvfb xauth xdotool wmctrl openbox x11-utils imagemagick
   dbus dbus-x11 python3 python3-dbus python3-gi gir1.2-glib-2.0 gir1.2-gdkpixbuf-2.0
+  # The accessibility bus and a client of it, to read the window as a
+  # screen reader does.
+  at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
   # Every script of the interface languages: Latin, Greek and Cyrillic
   # (DejaVu, Noto), Arabic, Hebrew, Devanagari, Bengali and Thai (Noto core
   # and UI), CJK, and the monospace family of sizes and counts.

@@ -77,7 +77,7 @@ void App::build_window() {
   else
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
-  m_canvas = gtk_drawing_area_new();
+  m_canvas = create_canvas();
   gtk_widget_set_can_focus(m_canvas, TRUE);
   gtk_widget_add_events(m_canvas, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_KEY_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
@@ -156,6 +156,7 @@ gboolean App::on_draw_cb(GtkWidget* widget, cairo_t* cr, gpointer self) {
   app->m_cr = cr;
   at_c_edge("draw", [&] { app->draw_all(cr); });
   app->m_cr = nullptr;
+  at_c_edge("accessibility", [&] { app->publish_accessibility(); });
   return TRUE;
 }
 

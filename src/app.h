@@ -421,7 +421,7 @@ class App {
   double m_list_seconds = 120.0;        // time limit of one category listing
   double m_measure_seconds = 45.0;      // time limit of measuring one entry
   double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
-  int m_scan_workers = 0;               // 0: one per processor the process may use
+  int m_scan_workers = 0;               // 0: sized from the processors the process may use
   // Entries whose measurement has ended in the current scan, in time or not.
   std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
   // The repositories the current scan has read, shared with its workers
@@ -514,6 +514,90 @@ class App {
   // Closing: the scan is cancelled and a clean gives up what it waits for;
   // either ends within a poll interval of its waits, and is joined.
   void end_worker();
+
+  // Keyboard focus (app_focus.cpp). The focus names a target by action and
+  // index, so it follows the target across frames that rebuild the list,
+  // and falls back to the nearest focusable target when its own is gone.
+  // Tab and Shift+Tab step through the focusable targets in reading order,
+  // Space and Return do what a click does, the arrow keys move within the
+  // sidebar and the entry list. Main thread.
+  struct TargetKey {
+    Act act = Act::None;
+    int index = 0;
+    bool operator==(const TargetKey&) const = default;
+  };
+  std::optional<TargetKey> m_focus;
+  RectF m_focus_rect;        // where the focused target was last drawn
+  bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
+  int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+  Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
+  std::optional<TargetKey> m_focus_before_overlay;
+  // The entry list of the last detail screen drawn: its view and its rows.
+  struct EntryList {
+    RectF view;
+    int count = 0;
+  };
+  EntryList m_entry_list;
+  static bool focusable(Act act);
+  // The focusable targets of the last frame in reading order: by region,
+  // then by row, then from the start edge of the language.
+  std::vector<HitTarget> focus_order() const;
+  const HitTarget* focused_target() const;
+  void move_focus(int step);
+  // Settles the focus on this frame's targets and paints its ring; the
+  // last step of every frame.
+  void draw_focus_ring();
+  // Tab, Shift+Tab, Space, Return, the arrows in a list and the menu key;
+  // false for keys it leaves to on_key.
+  bool focus_key(guint keyval, GdkModifierType state);
+  void focus_on_click(const HitTarget& hit);
+  // What a click on the target does; also the action an assistive
+  // technology invokes.
+  void activate(Act act, int index);
+
+  // Accessibility (app_a11y_tree.cpp builds what is exposed, app_a11y.cpp
+  // publishes it through ATK). Nothing is recorded or built until an
+  // assistive technology asks for the canvas's children.
+  enum class A11yRole : int {
+    PushButton,
+    CheckBox,
+    PageTab,
+    RadioButton,
+    Link,
+    Entry,
+    ListItem,
+    Label,
+    Dialog,
+  };
+  struct A11yNode {
+    // Key: the target's action and index; labels use Act::None and their
+    // place among the labels, a dialog its overlay.
+    Act act = Act::None;
+    int index = 0;
+    A11yRole role = A11yRole::Label;
+    std::string name, description;
+    std::string text;  // an entry's contents
+    RectF rect;        // window pixels, as drawn
+    bool checkable = false, checked = false;
+    bool selectable = false, selected = false;
+    bool sensitive = true, focusable = false, has_popup = false;
+    Act secondary = Act::None;  // the right click's action, when it differs
+    std::vector<A11yNode> children;
+  };
+  struct PaintedText {
+    RectF rect;
+    std::string text;
+    bool on_overlay = false;  // painted by an open overlay, above the screen
+  };
+  bool m_a11y_listening = false;  // an assistive technology asked; texts are recorded
+  std::vector<PaintedText> m_painted_texts;  // of the last frame, while listening
+  void note_painted_text(const RectF& r, const std::string& text);
+  std::vector<A11yNode> accessible_tree();
+  // The drawing area whose accessible exposes the tree (main thread).
+  GtkWidget* create_canvas();
+  // After every frame on screen: compares the tree with what was published
+  // and signals what changed.
+  void publish_accessibility();
 
  private:
   void run_action(Act act, int index);

@@ -42,25 +42,24 @@ void add_left_to_their_tool(const std::vector<Selected>& selected, shell_ops::De
 
 // The index may have changed since the scan: an entry found by name goes only
 // if git still gives no reason to keep it. A repository that could be read
-// then and cannot now holds the entry back too; `reason` then says why.
-bool held_back_by_git(const Selected& entry, std::string& reason) {
+// then and cannot now holds the entry back too; `now` then says why.
+bool held_back_by_git(const Selected& entry, provenance::Verdict& now) {
   if (entry.verdict == provenance::State::Unchecked) return false;
-  const provenance::Verdict now = provenance::recheck(entry.path);
-  const bool held = now.state == provenance::State::Vetoed ||
-                    (now.state == provenance::State::Unknown && entry.verdict != provenance::State::Unknown);
-  if (held) reason = provenance::describe(now);
-  return held;
+  now = provenance::recheck(entry.path);
+  return now.state == provenance::State::Vetoed ||
+         (now.state == provenance::State::Unknown && entry.verdict != provenance::State::Unknown);
 }
 
 // What the checks just before deleting found for one entry.
 struct Checked {
   enum class Verdict { Delete, Protected, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
-  std::string reason;  // why git holds it back
+  provenance::Verdict git;  // why git holds it back
 };
 
 // The guard and git read the disk: on a thread of their own, under the time
 // limit of a deletion, so that a location that does not answer holds up
-// neither this clean nor the window.
+// neither this clean nor the window. That thread may outlive the clean and
+// the App, so it owns what it reads and leaves the translating to the clean.
 Checked check_before_deleting(const Selected& entry, double seconds, const std::atomic<bool>* stop) {
   return deadline::run<Checked>(
       seconds, Checked{},
@@ -69,7 +68,7 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
         if (deletion_guard::is_protected(entry.path))
           c.verdict = Checked::Verdict::Protected;
         else
-          c.verdict = held_back_by_git(entry, c.reason) ? Checked::Verdict::HeldBack : Checked::Verdict::Delete;
+          c.verdict = held_back_by_git(entry, c.git) ? Checked::Verdict::HeldBack : Checked::Verdict::Delete;
         return c;
       },
       stop);
@@ -143,7 +142,7 @@ void App::do_clean() {
         break;
       case Checked::Verdict::HeldBack:
         held.push_back(entry.path);
-        held_reasons.push_back(std::move(c.reason));
+        held_reasons.push_back(provenance::describe(c.git));
         break;
       case Checked::Verdict::NoAnswer:
         unanswered.push_back(entry.path);

@@ -61,6 +61,7 @@ void App::on_click(double x, double y, bool right_button) {
   // Any click but one on the field ends its editing, so no action below
   // finds the field focused.
   if (m_fm_editing && act != Act::EditFileManager) fm_commit();
+  focus_on_click(hit);
   if (m_overlay != Overlay::None && act == Act::None) {
     overlay_back();
     request_redraw();
@@ -265,6 +266,10 @@ void App::on_scroll(double x, double y, double step) {
 }
 
 void App::on_key(guint keyval, GdkModifierType state) {
+  if (focus_key(keyval, state)) {
+    request_redraw();
+    return;
+  }
   if (m_fm_editing && m_overlay == Overlay::Settings && fm_key(keyval, state)) {
     request_redraw();
     return;

@@ -308,6 +308,7 @@ double App::draw_label_rgb(const std::string& text, Font font, const RectF& r, c
   cairo_set_source_rgba(m_cr, color.r, color.g, color.b, alpha);
   cairo_move_to(m_cr, x, y);
   pango_cairo_show_layout(m_cr, entry.layout.get());
+  if (m_a11y_listening) note_painted_text(rect_of(x, y, entry.width, entry.height), text);
   cairo_new_path(m_cr);
   return entry.width;
 }
@@ -373,6 +374,7 @@ void App::draw_all(cairo_t* cr) {
   const I18n& i18n = I18n::instance();
   m_rtl = i18n.is_rtl();
   m_targets.clear();
+  m_painted_texts.clear();
 
   PangoContext* context = ensure_context(*this);
   const PangoDirection direction = m_rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
@@ -391,6 +393,7 @@ void App::draw_all(cairo_t* cr) {
   draw_content();
   draw_footer();
   if (m_overlay != Overlay::None) draw_overlay();
+  draw_focus_ring();
 
   trim(m_text_cache.layouts, m_text_cache.frame);
   trim(m_text_cache.fits, m_text_cache.frame);

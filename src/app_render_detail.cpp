@@ -144,6 +144,7 @@ void App::draw_category_detail() {
   add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
 
   const double first_top = list_top - m_scroll;
+  m_entry_list = EntryList{view, count};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   cairo_save(m_cr);
   const RectF clip = mirror(view);

@@ -15,14 +15,16 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app.h"
 #include "build_info.h"
 #include "format.h"
 #include "i18n.h"
+#include "provenance.h"
 #include "scanner.h"
 #include "settings.h"
 #include "shell_ops.h"
@@ -47,12 +49,14 @@ constexpr const char* LEVEL_INDENT = "  ";
 constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "javaScript", "python",   "models",
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
+// Indexed by provenance::State.
+constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
-enum class Mode { Window, List, Delete, DeleteSafe, Help, Version };
+enum class Mode { Unchosen, List, Delete, DeleteSafe, Help, Version };
 
 struct Options {
-  Mode mode = Mode::Window;
+  Mode mode = Mode::Unchosen;
   const char* mode_option = nullptr;  // the option that chose the mode
   bool json = false;
   bool yes = false;
@@ -142,7 +146,7 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
     o.mode = help ? Mode::Help : Mode::Version;
     return o;
   }
-  if (o.mode == Mode::Window) {
+  if (o.mode == Mode::Unchosen) {
     o.mode = Mode::List;  // --json, --category or --projects alone list
     o.mode_option = "--list";
   }
@@ -274,10 +278,12 @@ class Progress {
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 2) return line;
     const size_t columns = ws.ws_col - 1u;
     std::string out;
+    size_t width = 0;
     for (const char* p = line.c_str(); *p;) {
       const char* next = g_utf8_next_char(p);
-      std::string piece(p, next);
-      if (display_width(out + piece) > columns) break;
+      const std::string piece(p, next);
+      width += display_width(piece);
+      if (width > columns) break;
       out += piece;
       p = next;
     }
@@ -353,6 +359,7 @@ void print_json(const App& app) {
         e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
       }
       c["entries"] = std::move(entries);
@@ -410,6 +417,9 @@ void print_text(const App& app) {
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + printable(item.path);
         if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        // Why an entry found by name is or is not taken as safe.
+        if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
+          text += std::string(COLUMN_GAP) + "(" + verdict + ")";
         rows.push_back({size_text(item), std::move(text)});
       }
     }
@@ -633,7 +643,7 @@ int run(int argc, char** argv) {
     case Mode::Version:
       print_version();
       return EXIT_DONE;
-    case Mode::Window:
+    case Mode::Unchosen:
     case Mode::List:
       return list(o);
     case Mode::Delete:

@@ -191,7 +191,12 @@ void write_report(int fd, int sig, const char* time_text, const Prepared& p) {
 
 // In the forked child: only calls that are safe after forking a threaded
 // process, up to the exec of bash.
-[[noreturn]] void run_dialog(int report_fd, const Line& subject_url, const Prepared& p) {
+// AddressSanitizer's bookkeeping before a call that does not return takes
+// its allocator's lock, which the faulting thread may hold: in the child of
+// _Fork nobody would ever release it, so these stay uninstrumented.
+#define BRELLVANE_NO_SANITIZE __attribute__((no_sanitize("address", "undefined")))
+
+[[noreturn]] BRELLVANE_NO_SANITIZE void run_dialog(int report_fd, const Line& subject_url, const Prepared& p) {
   setsid();
   sigset_t none;
   sigemptyset(&none);
@@ -224,7 +229,7 @@ void write_report(int fd, int sig, const char* time_text, const Prepared& p) {
   _exit(0);
 }
 
-void start_dialog(int report_fd, int sig, const char* time_text, const Prepared& p) {
+BRELLVANE_NO_SANITIZE void start_dialog(int report_fd, int sig, const char* time_text, const Prepared& p) {
   Line subject;
   subject.add(p.mail_subject_prefix.data(), p.mail_subject_prefix.size());
   Line plain;
@@ -236,7 +241,7 @@ void start_dialog(int report_fd, int sig, const char* time_text, const Prepared&
   if (pid == 0) run_dialog(report_fd, subject, p);
 }
 
-void crashHandler(int sig) {
+BRELLVANE_NO_SANITIZE void crashHandler(int sig) {
   reset_to_default(sig);
   const pid_t self = current_thread_id();
   pid_t idle = 0;

@@ -79,8 +79,10 @@ std::vector<std::string> homes() {
   return result;
 }
 
+// The tables are never destroyed: a deletion abandoned on a location that
+// did not answer may still judge a path while the process exits.
 const std::vector<std::string>& protected_trees() {
-  static const std::vector<std::string> trees = {
+  static const auto& trees = *new const std::vector<std::string>{
       "/boot", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",        "/usr",
       "/etc",  "/proc", "/sys", "/dev", "/run",   "/snap",  "/var/lib/snapd",
   };
@@ -88,7 +90,7 @@ const std::vector<std::string>& protected_trees() {
 }
 
 const std::unordered_set<std::string>& protected_exact() {
-  static const std::unordered_set<std::string> exact = [] {
+  static const auto& exact = *new const std::unordered_set<std::string>([] {
     std::unordered_set<std::string> set = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
     static const char* const kHomeFolders[] = {
         "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
@@ -105,20 +107,20 @@ const std::unordered_set<std::string>& protected_exact() {
       for (std::string& entry : user_dirs_entries(text, home)) set.insert(std::move(entry));
     }
     return set;
-  }();
+  }());
   return exact;
 }
 
 // Every mount point, as the table writes it and as the host sees it.
 const std::unordered_set<std::string>& mount_points() {
-  static const std::unordered_set<std::string> points = [] {
+  static const auto& points = *new const std::unordered_set<std::string>([] {
     std::unordered_set<std::string> set;
     for (const mounts::Mount& m : mounts::all()) {
       set.insert(normalize(m.point));
       set.insert(normalize(to_display_path(m.point)));
     }
     return set;
-  }();
+  }());
   return points;
 }
 

@@ -412,7 +412,8 @@ void load(Repo& repo) {
   if (git_repository_open_ext(&raw, repo.root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return;
   repo.handle.reset(raw);
   const char* workdir = git_repository_workdir(raw);
-  if (!workdir || real_path(workdir) != real_path(repo.root)) return;
+  const std::string real_root = real_path(repo.root);
+  if (!workdir || real_root.empty() || real_path(workdir) != real_root) return;
 
   // libgit2 takes a missing index for an empty one; here it means the
   // tracked files are not known.

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -30,7 +31,13 @@ using dirwalk::open_dir;
 using dirwalk::Stat;
 using dirwalk::stat_at;
 
-constexpr int kMaxDefaultWorkers = 16;
+// Twice as many workers as processors, at least 4 and at most 32: a disk
+// answers many requests at once much sooner than one after another, so the
+// extra workers keep it busy while others wait for it, and on a warm cache
+// they cost nothing measurable.
+constexpr int kWorkersPerProcessor = 2;
+constexpr int kMinDefaultWorkers = 4;
+constexpr int kMaxDefaultWorkers = 32;
 // A worker that has spent this long on one directory is presumed stuck (a
 // dead network mount) and another one is started in its place.
 constexpr double kStallSeconds = 1.0;
@@ -132,7 +139,7 @@ struct ProjectWalk {
   // Guarded by State::m.
   int64_t pending = 0;
   bool finished = false;
-  Clock::time_point started;
+  std::optional<Clock::time_point> started;  // when a worker took up its root
 };
 
 struct Category {
@@ -604,6 +611,7 @@ void run_project(Worker& w, Task& t) {
   {
     std::lock_guard<std::mutex> lock(st.m);
     if (st.walks[t.index].finished) return;
+    if (t.kind == TaskKind::ProjectRoot) st.walks[t.index].started = Clock::now();
     w.slot->walk = static_cast<int>(t.index);
     w.slot->abandoned = false;
   }
@@ -799,7 +807,7 @@ void enforce_limits(const std::shared_ptr<State>& sp) {
     }
   }
   for (size_t w = 0; w < st.walks.size(); ++w)
-    if (!st.walks[w].finished && seconds_between(st.walks[w].started, now) > st.options.list_seconds)
+    if (!st.walks[w].finished && st.walks[w].started && seconds_between(*st.walks[w].started, now) > st.options.list_seconds)
       finish_walk(st, w, false);
   for (const std::unique_ptr<Entry>& e : st.entries) {
     if (e->done) continue;
@@ -818,7 +826,7 @@ int default_scan_workers() {
   CPU_ZERO(&set);
   int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cpus, 1, kMaxDefaultWorkers);
+  return std::clamp(kWorkersPerProcessor * std::max(cpus, 1), kMinDefaultWorkers, kMaxDefaultWorkers);
 }
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
@@ -837,7 +845,6 @@ ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shar
   st.skip_top = catalog::recursive_skip();
   st.claimed = catalog::recursive_claimed();
 
-  const Clock::time_point now = Clock::now();
   std::vector<Task> tasks;
   st.categories.resize(defs.size());
   for (size_t c = 0; c < defs.size(); ++c) {
@@ -863,7 +870,6 @@ ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shar
       st.walks[w].root = root;
       st.walks[w].fenced = cat.def.fenced;
       st.walks[w].skip_hidden_top = cat.def.skip_hidden_top;
-      st.walks[w].started = now;
     }
     ProjectWalk& walk = st.walks[w];
     walk.categories.push_back(c);

@@ -49,8 +49,9 @@ struct CategoryResult {
   std::vector<EntryResult> entries;  // in listing order
 };
 
-// One worker per processor this process may run on (its affinity mask), at
-// most 16: beyond that the disk, not the processor, sets the pace.
+// Two workers per processor this process may run on (its affinity mask), at
+// least 4 and at most 32: with a cold cache the disk sets the pace, and it
+// answers several requests at once.
 int default_scan_workers();
 
 class ScanPool {

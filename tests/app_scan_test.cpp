@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app.h"
+#include "dead_mount.h"
 #include "git_repo.h"
 #include "i18n.h"
 #include "scanner.h"
@@ -358,6 +359,31 @@ TEST(ScanTest, TimeLimitsCutOffStuckWalksAndTheScanGoesOn) {
   EXPECT_EQ(flag.use_count(), 1);
 }
 
+TEST(ScanTest, ProjectFolderThatNeverAnswersIsGivenUpAloneAndTheProjectsElsewhereAreListed) {
+  TempHome home;
+  build_home(home);
+  home.mkdir("code/share/hang/node_modules");  // a dead mount inside the projects folder
+  home.mkdir("code/lib/build");
+  WalkGate gate;
+  App app;
+  app.m_project_dir_seconds = 0.3;
+  app.m_list_seconds = 600.0;  // far beyond the time the scan may take
+  app.start_scan();
+  finish_scan(app);
+  EXPECT_EQ(gate.blocked(), 1) << "one walk met the folder for all project categories";
+  const CatState* modules = category(app, "nodeModules");
+  ASSERT_NE(modules, nullptr);
+  ASSERT_EQ(modules->items.size(), 1u);
+  EXPECT_EQ(modules->items[0].path, home.path("code/app/node_modules"));
+  ASSERT_EQ(category(app, "buildDirs")->items.size(), 1u);
+  EXPECT_EQ(category(app, "buildDirs")->items[0].path, home.path("code/lib/build"));
+
+  const std::weak_ptr<std::atomic<bool>> flag = app.m_cancel;
+  app.cancel_scan();
+  gate.open();
+  EXPECT_TRUE(eventually([&] { return flag.use_count() == 1; })) << "the stuck walk stopped once released";
+}
+
 int nice_of_this_thread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
 
 TEST(ScanTest, EveryWalkRunsAtNiceTenWhileTheCallerKeepsItsPriority) {
@@ -543,6 +569,41 @@ TEST(ScanTest, AScanRunsNothingARepositoryNames) {
   ASSERT_NE(dist, nullptr);
   EXPECT_EQ(dist->verdict.state, provenance::State::Vetoed);
   EXPECT_EQ(item_at(app, home.path("code/app/node_modules"))->verdict.state, provenance::State::Proven);
+}
+
+}  // namespace
+
+namespace {
+
+// One project's node_modules holds a network share that has stopped
+// answering. The scan ends within its limits; that entry is left without a
+// size and everything else is measured.
+TEST(ScanTest, AnEntryHoldingAMountThatStopsAnsweringEndsUnmeasuredAndTheRestIsMeasured) {
+  TempHome home;
+  build_home(home);
+  home.write("code/web/node_modules/react/index.js", std::string(20000, 'r'));
+  home.write("code/app/node_modules/big.bin", std::string(300000, 'b'));
+  DeadMount dead(home.path("code/app/node_modules/share"));
+  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  App app;
+  app.m_list_seconds = 10.0;
+  app.m_measure_seconds = 1.0;
+  const auto start = std::chrono::steady_clock::now();
+  app.start_scan();
+  finish_scan(app);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("scan with one entry on a dead mount, at a measuring limit of 1 s: %.2f s\n", seconds);
+  EXPECT_LT(seconds, 10.0);
+
+  const CatState* modules = category(app, "nodeModules");
+  ASSERT_NE(modules, nullptr);
+  ASSERT_EQ(modules->items.size(), 2u);
+  EXPECT_EQ(modules->items[0].path, home.path("code/web/node_modules"));
+  EXPECT_EQ(modules->items[0].size, scanner::size(home.path("code/web/node_modules"), nullptr));
+  EXPECT_EQ(modules->items[1].path, home.path("code/app/node_modules"));
+  EXPECT_LE(modules->items[1].size, 0) << "no size from a walk cut short";
+  EXPECT_EQ(category(app, "gradleCaches")->items.size(), 2u);
+  EXPECT_EQ(category(app, "npmCache")->items.size(), 1u);
 }
 
 }  // namespace

@@ -503,7 +503,14 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   for (const auto& group : doc["groups"])
     for (const auto& cat : group["categories"]) {
       ids.push_back(cat["id"]);
-      for (const auto& entry : cat["entries"]) paths.push_back(entry["path"]);
+      for (const auto& entry : cat["entries"]) {
+        paths.push_back(entry["path"]);
+        // Only what the project search found by name carries a verdict.
+        if (cat["id"] == "pipCache")
+          EXPECT_EQ(entry["verdict"], "unchecked");
+        else
+          EXPECT_NE(entry["verdict"], "unchecked");
+      }
     }
   std::sort(ids.begin(), ids.end());
   std::sort(paths.begin(), paths.end());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -324,8 +325,9 @@ TEST(ScanPoolTest, WorkersFollowTheProcessorsTheProcessMayUse) {
   cpu_set_t all;
   ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
   const int available = CPU_COUNT(&all);
-  EXPECT_EQ(scanner::default_scan_workers(), std::min(available, 16));
-  for (int wanted : {1, 2}) {
+  // Two per processor, at least four, at most 32.
+  EXPECT_EQ(scanner::default_scan_workers(), std::clamp(2 * available, 4, 32));
+  for (int wanted : {1, 3}) {
     if (wanted > available) continue;
     SCOPED_TRACE(wanted);
     const int code = run_in_child([&] {
@@ -337,9 +339,10 @@ TEST(ScanPoolTest, WorkersFollowTheProcessorsTheProcessMayUse) {
           ++taken;
         }
       if (::sched_setaffinity(0, sizeof set, &set) != 0) return 2;
-      if (scanner::default_scan_workers() != wanted) return 3;
+      const int expected = std::max(2 * wanted, 4);
+      if (scanner::default_scan_workers() != expected) return 3;
       scanner::ScanPool pool({}, scanner::ScanOptions{}, std::make_shared<std::atomic<bool>>(false));
-      return pool.workers() == wanted ? 0 : 4;
+      return pool.workers() == expected ? 0 : 4;
     });
     EXPECT_EQ(code, 0);
   }

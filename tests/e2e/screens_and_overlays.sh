@@ -30,32 +30,6 @@ print(total // 75)
 EOF
 }
 
-# Prints "X Y", the centre of the pixels in the box X0 Y0 X1 Y1 of a PNG whose
-# colour is the pink-to-orange gradient of the prominent buttons.
-gradient_centre() {
-  /usr/bin/python3 - "$@" <<'EOF'
-import sys
-import gi
-gi.require_version("GdkPixbuf", "2.0")
-from gi.repository import GdkPixbuf
-png = sys.argv[1]
-x0, y0, x1, y1 = map(int, sys.argv[2:6])
-pb = GdkPixbuf.Pixbuf.new_from_file(png)
-data, stride, n = pb.get_pixels(), pb.get_rowstride(), pb.get_n_channels()
-xs, ys = [], []
-for y in range(y0, y1):
-    for x in range(x0, x1):
-        p = y * stride + x * n
-        r, g, b = data[p], data[p + 1], data[p + 2]
-        if r > 240 and 80 <= g <= 165 and 95 <= b <= 165:
-            xs.append(x)
-            ys.append(y)
-if len(xs) < 200:
-    sys.exit(1)
-print((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
-EOF
-}
-
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.6; }
 
 start_x
@@ -75,8 +49,19 @@ wait_until_placed "$win" || fail "the window manager did not place the window"
 # (Read whole: grep -q would stop reading early and fail the pipe.)
 icon=$(xprop -id "$win" _NET_WM_ICON)
 [[ $icon == *"Icon (128 x 128)"* ]] || fail "the window carries no 128 x 128 icon"
-sleep 3  # the scan of this small home ends well within this
-shot overview
+# The scan is over when the sidebar holds only the Overview, one group and
+# its one category: the place of a fourth entry's chip is blank sidebar.
+scanned=""
+for i in $(seq 1 60); do
+  shot overview
+  if [ "$(brightness "$build_dir/e2e-overview.png" 31 250)" -gt 250 ] &&
+     [ "$(brightness "$build_dir/e2e-overview.png" 20 153)" -lt 240 ]; then
+    scanned=yes
+    break
+  fi
+  sleep 0.5
+done
+[ -n "$scanned" ] || fail "the scan did not end with one category listed (see e2e-overview.png)"
 
 # The sidebar lists the Overview, then the one group left with its one
 # category: Cargo registry, at the second entry's place.
@@ -91,8 +76,12 @@ shot dialog
 read -r bx by < <(gradient_centre "$build_dir/e2e-dialog.png" 320 150 780 570) ||
   fail "no destructive button in the dialog (see e2e-dialog.png)"
 click "$bx" "$by"
-sleep 1
+for i in $(seq 1 50); do
+  [ -e "$registry/cache" ] || break
+  sleep 0.2
+done
 [ ! -e "$registry/cache" ] || fail "the ticked entry is still on disk after the confirmed deletion"
+sleep 0.5  # the poll tick that collects the clean and redraws
 [ -e "$registry/index" ] && [ -e "$registry/src" ] || fail "an entry that was not ticked is gone"
 shot deleted
 

@@ -100,3 +100,29 @@ wait_for_exit() {
   done
   return 1
 }
+
+# Prints "X Y", the centre of the pixels in the box X0 Y0 X1 Y1 of a PNG whose
+# colour is the pink-to-orange gradient of the prominent buttons.
+gradient_centre() {
+  /usr/bin/python3 - "$@" <<'EOF'
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+png = sys.argv[1]
+x0, y0, x1, y1 = map(int, sys.argv[2:6])
+pb = GdkPixbuf.Pixbuf.new_from_file(png)
+data, stride, n = pb.get_pixels(), pb.get_rowstride(), pb.get_n_channels()
+xs, ys = [], []
+for y in range(y0, y1):
+    for x in range(x0, x1):
+        p = y * stride + x * n
+        r, g, b = data[p], data[p + 1], data[p + 2]
+        if r > 240 and 80 <= g <= 165 and 95 <= b <= 165:
+            xs.append(x)
+            ys.append(y)
+if len(xs) < 200:
+    sys.exit(1)
+print((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+EOF
+}

@@ -1,0 +1,294 @@
+// What an assistive technology is shown of a frame: one node per target
+// with the role, name and states it has on screen, and the texts that are
+// not part of any target as labels. Names are the texts painted inside a
+// target, so they are translated and match what a sighted user reads; where
+// the painting shortens a text, the model gives the whole one.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "app.h"
+#include "format.h"
+#include "i18n.h"
+#include "settings.h"
+
+namespace {
+
+using Act = App::Act;
+using Role = App::A11yRole;
+
+constexpr double ROW_QUANTUM = 6;  // as in the focus order
+
+// Without the isolation marks that keep numbers and paths upright in a
+// right-to-left language: a screen reader needs none of them.
+std::string spoken(std::string text) {
+  static const char* const marks[] = {"\u2066", "\u2067", "\u2068", "\u2069"};
+  for (const char* mark : marks)
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.erase(at, 3);
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+Role role_of(Act act) {
+  switch (act) {
+    case Act::SelectOverview:
+    case Act::SelectCategory:
+    case Act::SelectManual:
+      return Role::PageTab;
+    case Act::ToggleItem:
+      return Role::CheckBox;
+    case Act::SettingsTheme:
+    case Act::SettingsLang:
+      return Role::RadioButton;
+    case Act::LinkWebsite:
+    case Act::LinkContact:
+      return Role::Link;
+    case Act::EditFileManager:
+      return Role::Entry;
+    case Act::TopConsumer:
+    case Act::LegendEntry:
+      return Role::ListItem;
+    default:
+      return Role::PushButton;
+  }
+}
+
+// Marks alone (a cross, an arrow, a dash) say nothing a role does not.
+bool says_something(const std::string& text) {
+  if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return !text.empty();
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p))
+    if (g_unichar_isalnum(g_utf8_get_char(p))) return true;
+  return false;
+}
+
+bool centre_in(const RectF& inner, const RectF& outer) {
+  return outer.contains(inner.x + inner.w / 2.0, inner.y + inner.h / 2.0);
+}
+
+}  // namespace
+
+void App::note_painted_text(const RectF& r, const std::string& text) {
+  // Texts the clip hides (a card half under the header) are not on screen.
+  double x0, y0, x1, y1;
+  cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
+  const double cx = r.x + r.w / 2.0, cy = r.y + r.h / 2.0;
+  if (cx < x0 || cx > x1 || cy < y0 || cy > y1) return;
+  // An overlay starts its frame part with the backdrop's target.
+  const bool on_overlay = m_overlay != Overlay::None && !m_targets.empty() &&
+                          m_targets.front().act == Act::CloseOverlay && m_targets.front().rect.w >= m_width;
+  m_painted_texts.push_back({r, text, on_overlay});
+}
+
+std::vector<App::A11yNode> App::accessible_tree() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const CatState* cat = current_category();
+  const SettingsStore& store = SettingsStore::instance();
+  I18n& i18n = I18n::instance();
+
+  // The panel of an open overlay; its texts and targets are all there is.
+  const HitTarget* panel = nullptr;
+  if (m_overlay != Overlay::None)
+    for (const HitTarget& t : m_targets)
+      if (t.act == Act::MenuItem) panel = &t;
+  const auto counts = [&](const HitTarget& t) {
+    if (t.act == Act::None || t.act == Act::MenuItem) return false;
+    // The backdrop is the way out Escape gives; it is no control.
+    return !(t.act == Act::CloseOverlay && t.rect.w >= m_width && t.rect.h >= m_height);
+  };
+
+  std::vector<A11yNode> nodes;
+  std::vector<bool> claimed(m_painted_texts.size(), false);
+  for (const HitTarget& t : m_targets) {
+    if (!counts(t)) continue;
+    if (std::any_of(nodes.begin(), nodes.end(), [&](const A11yNode& n) { return n.act == t.act && n.index == t.index; }))
+      continue;
+    A11yNode node;
+    node.act = t.act;
+    node.index = t.index;
+    node.role = role_of(t.act);
+    node.rect = t.rect;
+    node.focusable = true;
+    std::vector<std::string> inside;
+    for (size_t i = 0; i < m_painted_texts.size(); ++i)
+      if (!claimed[i] && centre_in(m_painted_texts[i].rect, t.rect)) {
+        claimed[i] = true;
+        if (says_something(m_painted_texts[i].text)) inside.push_back(spoken(m_painted_texts[i].text));
+      }
+    if (!inside.empty()) {
+      node.name = inside.front();
+      node.description = joined(std::vector<std::string>(inside.begin() + 1, inside.end()), ", ");
+    }
+    const bool valid_cat = t.index >= 0 && static_cast<size_t>(t.index) < m_cats.size();
+    switch (t.act) {
+      case Act::SelectOverview:
+        node.selectable = true;
+        node.selected = m_selection.empty();
+        break;
+      case Act::SelectManual:
+        node.selectable = true;
+        node.selected = m_selection == MANUAL_SELECTION;
+        break;
+      case Act::SelectCategory:
+        node.selectable = true;
+        if (valid_cat) {
+          node.name = tr(m_cats[t.index].def.title.c_str());
+          node.selected = m_selection == m_cats[t.index].def.id;
+        }
+        node.secondary = Act::RevealCategory;
+        break;
+      case Act::TopConsumer:
+        if (valid_cat) {
+          node.name = tr(m_cats[t.index].def.title.c_str());
+          node.description = spoken(ltr(fmt::bytes(m_frame.size_of(t.index))));
+        }
+        break;
+      case Act::LegendEntry:
+        node.selectable = true;
+        node.selected = m_highlight_group == t.index;
+        break;
+      case Act::ToggleItem:
+        node.checkable = true;
+        node.secondary = Act::RevealItem;
+        if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
+          const Item& item = cat->items[t.index];
+          node.name = item.name;
+          node.checked = item.selected;
+          node.description = joined({item.path, item.size_known ? fmt::bytes(item.size) : std::string(),
+                                     tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
+                                     item.keep_hint ? std::string(tr("newest — keep")) : std::string()},
+                                    ", ");
+        }
+        break;
+      case Act::OpenManualItem:
+        if (t.index >= 0 && static_cast<size_t>(t.index) < m_manual.size()) {
+          const Item& item = m_manual[t.index];
+          node.description = joined({item.name, item.path, item.detail}, ", ");
+        }
+        break;
+      case Act::SettingsTheme: {
+        const std::string& theme = store.get().theme;
+        node.checkable = true;
+        node.checked = theme == (t.index == CMD_THEME_LIGHT  ? "light"
+                                 : t.index == CMD_THEME_DARK ? "dark"
+                                                             : "auto");
+        break;
+      }
+      case Act::SettingsLang: {
+        node.checkable = true;
+        const std::vector<LanguageInfo> languages = i18n.available();
+        const int n = t.index - CMD_LANG_FIRST;
+        if (t.index == CMD_LANG_AUTO)
+          node.checked = i18n.language() == "auto";
+        else if (n >= 0 && static_cast<size_t>(n) < languages.size()) {
+          node.name = languages[n].native_name;
+          node.checked = languages[n].code == i18n.language();
+        }
+        break;
+      }
+      case Act::EditFileManager:
+        node.name = tr("File manager");
+        node.text = m_fm_text;
+        node.description = joined(inside, ", ");
+        break;
+      case Act::ClearFileManager:
+        // Painted as a cross.
+        node.name = tr("Clear");
+        node.description = m_fm_text;
+        break;
+      case Act::DialogButton:
+        for (const DialogButton& b : m_dialog_buttons)
+          if (b.id == t.index) node.name = b.label;
+        break;
+      case Act::AppMenu:
+      case Act::OpenLanguage:
+        node.has_popup = true;
+        break;
+      case Act::Rescan:
+      case Act::CancelScan:
+        // The faded button of a running clean answers but cannot cancel it.
+        node.sensitive = !m_cleaning;
+        break;
+      default:
+        break;
+    }
+    nodes.push_back(std::move(node));
+  }
+
+  // The texts no target claimed are labels; under an overlay only its own.
+  int label = 0;
+  for (size_t i = 0; i < m_painted_texts.size(); ++i) {
+    if (claimed[i]) continue;
+    const PaintedText& p = m_painted_texts[i];
+    if (panel && !p.on_overlay) continue;
+    const std::string text = spoken(p.text);
+    if (!says_something(text)) continue;
+    A11yNode node;
+    node.act = Act::None;
+    node.index = label++;
+    node.role = Role::Label;
+    node.name = text;
+    node.rect = p.rect;
+    // With nothing selected the delete button is painted faded and takes
+    // no clicks: a button that is not available, not a text.
+    if (!panel && m_frame.selected_count < 1 && text == tr("Delete permanently") &&
+        centre_in(p.rect, mirror(m_r_footer))) {
+      node.act = Act::Clean;
+      node.index = 0;
+      node.role = Role::PushButton;
+      node.sensitive = false;
+      --label;
+    }
+    nodes.push_back(std::move(node));
+  }
+
+  // Reading order, as the focus walks it: region, row, start edge.
+  const RectF regions[] = {mirror(m_r_toolbar), mirror(m_r_sidebar), mirror(m_r_content), mirror(m_r_footer)};
+  const auto rank = [&](const A11yNode& n) {
+    int region = 4;
+    if (!panel)
+      for (int i = 0; i < 4; ++i)
+        if (centre_in(n.rect, regions[i])) {
+          region = i;
+          break;
+        }
+    const double start_edge = m_rtl ? m_width - (n.rect.x + n.rect.w) : n.rect.x;
+    return std::make_tuple(region, std::lround((n.rect.y + n.rect.h / 2.0) / ROW_QUANTUM), start_edge);
+  };
+  std::stable_sort(nodes.begin(), nodes.end(), [&](const A11yNode& a, const A11yNode& b) { return rank(a) < rank(b); });
+  if (!panel) return nodes;
+
+  A11yNode dialog;
+  dialog.act = Act::None;
+  dialog.index = -1 - static_cast<int>(m_overlay);
+  dialog.role = Role::Dialog;
+  dialog.rect = panel->rect;
+  switch (m_overlay) {
+    case Overlay::Dialog:
+      dialog.name = m_dialog_title;
+      dialog.description = m_dialog_message;
+      // Title and message are the dialog's name and description.
+      std::erase_if(nodes, [](const A11yNode& n) { return n.role == Role::Label; });
+      break;
+    case Overlay::About:
+      dialog.name = tr("About");
+      break;
+    case Overlay::Settings:
+      dialog.name = tr("Settings");
+      break;
+    case Overlay::Language:
+    case Overlay::None:
+      dialog.name = tr("Language");
+      break;
+  }
+  dialog.children = std::move(nodes);
+  return {dialog};
+}

@@ -1,0 +1,247 @@
+// Keyboard focus: which target has it, the order Tab walks, the arrow keys
+// within the sidebar and the entry list, activation with Space and Return,
+// and the ring that shows where the focus is.
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "app.h"
+
+namespace {
+
+constexpr double RING_GAP = 3;      // between a target and its focus ring
+constexpr double RING_WIDTH = 2;
+constexpr double RING_RADIUS = 10;
+constexpr double ROW_QUANTUM = 6;   // centres this close share a row of the reading order
+
+bool in_sidebar(App::Act act) {
+  return act == App::Act::SelectOverview || act == App::Act::SelectManual || act == App::Act::SelectCategory;
+}
+
+double centre_x(const RectF& r) { return r.x + r.w / 2.0; }
+double centre_y(const RectF& r) { return r.y + r.h / 2.0; }
+
+}  // namespace
+
+bool App::focusable(Act act) {
+  // The panel of an overlay catches stray clicks; the backdrop is the way
+  // out that Escape already gives.
+  return act != Act::None && act != Act::MenuItem;
+}
+
+std::vector<App::HitTarget> App::focus_order() const {
+  const auto is_backdrop = [&](const HitTarget& t) {
+    return t.act == Act::CloseOverlay && t.rect.w >= m_width && t.rect.h >= m_height;
+  };
+  const RectF regions[] = {mirror(m_r_toolbar), mirror(m_r_sidebar), mirror(m_r_content), mirror(m_r_footer)};
+  const auto region_of = [&](const RectF& r) {
+    if (m_overlay != Overlay::None) return 0;
+    for (int i = 0; i < 4; ++i)
+      if (regions[i].contains(centre_x(r), centre_y(r))) return i;
+    return 4;
+  };
+  struct Ranked {
+    std::tuple<int, long, double> rank;
+    HitTarget target;
+  };
+  std::vector<Ranked> ranked;
+  for (const HitTarget& t : m_targets) {
+    if (!focusable(t.act) || is_backdrop(t)) continue;
+    // The same target registered twice is one stop.
+    if (std::any_of(ranked.begin(), ranked.end(),
+                    [&](const Ranked& r) { return r.target.act == t.act && r.target.index == t.index; }))
+      continue;
+    const double start_edge = m_rtl ? m_width - (t.rect.x + t.rect.w) : t.rect.x;
+    ranked.push_back({{region_of(t.rect), std::lround(centre_y(t.rect) / ROW_QUANTUM), start_edge}, t});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
+  std::vector<HitTarget> order;
+  order.reserve(ranked.size());
+  for (const Ranked& r : ranked) order.push_back(r.target);
+  return order;
+}
+
+const App::HitTarget* App::focused_target() const {
+  if (!m_focus) return nullptr;
+  for (const HitTarget& t : m_targets)
+    if (t.act == m_focus->act && t.index == m_focus->index) return &t;
+  return nullptr;
+}
+
+void App::move_focus(int step) {
+  const std::vector<HitTarget> order = focus_order();
+  if (order.empty()) return;
+  const int n = static_cast<int>(order.size());
+  int at = -1;
+  if (m_focus)
+    for (int i = 0; i < n; ++i)
+      if (order[i].act == m_focus->act && order[i].index == m_focus->index) at = i;
+  const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+  m_focus = TargetKey{order[next].act, order[next].index};
+  m_focus_rect = order[next].rect;
+  m_focus_ring = true;
+}
+
+void App::focus_on_click(const HitTarget& hit) {
+  m_focus_ring = false;
+  m_focus_pending = 0;
+  if (focusable(hit.act) && !(hit.act == Act::CloseOverlay && hit.rect.w >= m_width)) {
+    m_focus = TargetKey{hit.act, hit.index};
+    m_focus_rect = hit.rect;
+  }
+}
+
+void App::activate(Act act, int index) {
+  if (m_fm_editing && act != Act::EditFileManager) fm_commit();
+  run_action(act, index);
+  request_redraw();
+}
+
+bool App::focus_key(guint keyval, GdkModifierType state) {
+  const bool editing = m_fm_editing && m_overlay == Overlay::Settings;
+  const bool shift = (state & GDK_SHIFT_MASK) != 0;
+  if (keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab) {
+    // Tab leaves the command field as it always did, and moves on.
+    if (editing) fm_commit();
+    move_focus(shift || keyval == GDK_KEY_ISO_Left_Tab ? -1 : 1);
+    return true;
+  }
+  if (editing) return false;
+  const HitTarget* focused = focused_target();
+  switch (keyval) {
+    case GDK_KEY_space:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_KP_Space:
+      if (!focused) return false;
+      m_focus_ring = true;
+      activate(focused->act, focused->index);
+      return true;
+    case GDK_KEY_Menu:
+    case GDK_KEY_F10:
+      // The right click's action: reveal the entry or the category.
+      if (!focused || (keyval == GDK_KEY_F10 && !shift)) return false;
+      if (focused->act == Act::ToggleItem) activate(Act::RevealItem, focused->index);
+      else if (focused->act == Act::SelectCategory) activate(Act::RevealCategory, focused->index);
+      else return false;
+      return true;
+    case GDK_KEY_Up:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Up:
+    case GDK_KEY_KP_Down:
+      break;
+    default:
+      return false;
+  }
+  if (!focused || m_overlay != Overlay::None) return false;
+  const int step = keyval == GDK_KEY_Up || keyval == GDK_KEY_KP_Up ? -1 : 1;
+  m_focus_ring = true;
+  if (focused->act == Act::ToggleItem) {
+    const int next = focused->index + step;
+    if (next < 0 || next >= m_entry_list.count) return true;
+    m_focus = TargetKey{Act::ToggleItem, next};
+    // The card's place in the list, scrolled so that all of it shows.
+    const double top = next * ITEM_H, view_h = m_entry_list.view.h;
+    const double most = std::max(0.0, m_content_height - static_cast<double>(m_r_content.h));
+    m_scroll = std::clamp(m_scroll, top + ITEM_H - view_h, top);
+    m_scroll = std::clamp(m_scroll, 0.0, most);
+    return true;
+  }
+  if (!in_sidebar(focused->act)) return false;
+  const std::vector<HitTarget> order = focus_order();
+  const HitTarget* neighbour = nullptr;
+  for (const HitTarget& t : order) {
+    if (!in_sidebar(t.act)) continue;
+    const bool beyond = step > 0 ? t.rect.y > focused->rect.y : t.rect.y < focused->rect.y;
+    if (beyond && (!neighbour || (step > 0) == (t.rect.y < neighbour->rect.y))) neighbour = &t;
+  }
+  if (neighbour) {
+    m_focus = TargetKey{neighbour->act, neighbour->index};
+    m_focus_rect = neighbour->rect;
+    return true;
+  }
+  // The next entry is scrolled out of the sidebar: scroll, and step once the
+  // frame shows it.
+  const double most = std::max(0.0, m_sidebar_height - static_cast<double>(m_r_sidebar.h));
+  const double scrolled = std::clamp(m_sidebar_scroll + step * ROW_H, 0.0, most);
+  if (scrolled != m_sidebar_scroll) {
+    m_sidebar_scroll = scrolled;
+    m_focus_pending = step;
+  }
+  return true;
+}
+
+void App::draw_focus_ring() {
+  // An overlay takes the focus while it is open and gives it back after:
+  // a dialog to its cancelling button, the others to their first control.
+  if (m_overlay != m_focus_overlay) {
+    if (m_focus_overlay == Overlay::None) m_focus_before_overlay = m_focus;
+    m_focus.reset();
+    if (m_overlay == Overlay::None) {
+      m_focus = m_focus_before_overlay;
+      m_focus_before_overlay.reset();
+    } else if (m_overlay == Overlay::Settings && m_focus_overlay == Overlay::Language) {
+      m_focus = TargetKey{Act::OpenLanguage, 0};
+    } else if (m_overlay == Overlay::Dialog) {
+      for (const DialogButton& b : m_dialog_buttons)
+        if (b.cancel) m_focus = TargetKey{Act::DialogButton, b.id};
+    }
+    if (!m_focus) {
+      const std::vector<HitTarget> order = focus_order();
+      if (!order.empty()) m_focus = TargetKey{order.front().act, order.front().index};
+    }
+    if (const HitTarget* found = focused_target()) m_focus_rect = found->rect;
+    m_focus_overlay = m_overlay;
+  }
+
+  const HitTarget* found = focused_target();
+  if (m_focus && !found) {
+    // The target is gone: the nearest focusable one takes over.
+    double best = 0;
+    for (const HitTarget& t : focus_order()) {
+      const double dx = centre_x(t.rect) - centre_x(m_focus_rect), dy = centre_y(t.rect) - centre_y(m_focus_rect);
+      const double d = dx * dx + dy * dy;
+      if (found && d >= best) continue;
+      best = d;
+      m_focus = TargetKey{t.act, t.index};
+      found = focused_target();
+    }
+  }
+  if (!found) return;
+  m_focus_rect = found->rect;
+
+  if (m_focus_pending != 0) {
+    const int step = m_focus_pending;
+    m_focus_pending = 0;
+    focus_key(step > 0 ? GDK_KEY_Down : GDK_KEY_Up, GdkModifierType(0));
+    request_redraw();
+    found = focused_target();
+    if (!found) return;
+  }
+  // A sidebar entry the keyboard reached half scrolled away scrolls fully
+  // into view with the next frame.
+  if (m_focus_ring && in_sidebar(found->act) && found->rect.h < ROW_H - 0.5) {
+    const double hidden = ROW_H - found->rect.h;
+    const double most = std::max(0.0, m_sidebar_height - static_cast<double>(m_r_sidebar.h));
+    const bool top_clipped = found->rect.y <= m_r_sidebar.y + 0.5;
+    const double scrolled = std::clamp(m_sidebar_scroll + (top_clipped ? -hidden : hidden), 0.0, most);
+    if (scrolled != m_sidebar_scroll) {
+      m_sidebar_scroll = scrolled;
+      request_redraw();
+    }
+  }
+  if (!m_focus_ring || !m_cr) return;
+  const RectF& r = found->rect;
+  const RectF ring{static_cast<float>(r.x - RING_GAP), static_cast<float>(r.y - RING_GAP),
+                   static_cast<float>(r.w + 2 * RING_GAP), static_cast<float>(r.h + 2 * RING_GAP)};
+  Rgb accent;
+  if (!hex_to_rgb(m_palette.accent, accent)) return;
+  cairo_save(m_cr);
+  cairo_set_source_rgba(m_cr, accent.r, accent.g, accent.b, 1);
+  cairo_set_line_width(m_cr, RING_WIDTH);
+  round_rect_path(ring, RING_RADIUS);  // already on screen: not mirrored again
+  cairo_stroke(m_cr);
+  cairo_restore(m_cr);
+}

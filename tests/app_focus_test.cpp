@@ -1,0 +1,321 @@
+// Keyboard focus on frames drawn offscreen: the order Tab walks in both
+// directions and both writing directions, the focus following its target
+// when the lists change or falling back to the nearest one, the arrows in
+// the entry list and the sidebar, activation, the overlays taking and giving
+// back the focus, and the ring painted where the focus is. Also what the
+// accessibility tree of a frame holds.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "i18n.h"
+#include "offscreen.h"
+#include "sample_model.h"
+#include "settings.h"
+
+namespace {
+
+using Act = App::Act;
+using Key = App::TargetKey;
+const GdkModifierType NO_MODS = GdkModifierType(0);
+
+class FocusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SettingsStore::instance().mutable_get() = Settings{};
+    app.m_cats = realistic_model();
+  }
+  Frame frame(const std::string& language = "en") { return render_frame(app, FrameSetup{1100, 720, language, false}); }
+  // A key, then the frame it asks for.
+  Frame press(guint key, GdkModifierType mods = NO_MODS, const std::string& language = "en") {
+    app.on_key(key, mods);
+    return frame(language);
+  }
+  Key focus() const { return app.m_focus.value_or(Key{Act::None, -1}); }
+  void show_category(CatState cat) {
+    app.m_cats.push_back(std::move(cat));
+    app.m_selection = app.m_cats.back().def.id;
+  }
+  int cat_index(const std::string& id) const {
+    for (size_t i = 0; i < app.m_cats.size(); ++i)
+      if (app.m_cats[i].def.id == id) return static_cast<int>(i);
+    return -1;
+  }
+
+  App app;
+};
+
+int region(const RectF& r, bool rtl) {
+  const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  if (cy < 46) return 0;
+  if (cy > 646) return 3;
+  return (rtl ? cx > 1100 - 268 : cx < 268) ? 1 : 2;
+}
+
+// Tab from no focus walks every focusable target of the frame once, in
+// reading order, and wraps; Shift+Tab walks the same stops backwards.
+TEST_F(FocusTest, TabWalksEveryTargetInReadingOrderBothWaysAndBothDirections) {
+  for (const std::string language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    const bool rtl = language == "ar";
+    app.m_focus.reset();
+    app.m_selection = app.m_cats[cat_index("gradleCaches")].def.id;
+    Frame f = frame(language);
+    std::set<std::pair<int, int>> expected;
+    for (const App::HitTarget& t : f.targets)
+      if (App::focusable(t.act)) expected.insert({static_cast<int>(t.act), t.index});
+    ASSERT_GT(expected.size(), 10u);
+
+    std::vector<App::HitTarget> forward;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      press(GDK_KEY_Tab, NO_MODS, language);
+      const App::HitTarget* t = app.focused_target();
+      ASSERT_NE(t, nullptr);
+      forward.push_back(*t);
+    }
+    std::set<std::pair<int, int>> visited;
+    for (const App::HitTarget& t : forward) visited.insert({static_cast<int>(t.act), t.index});
+    EXPECT_EQ(visited, expected);
+    // Toolbar, sidebar, content, footer; within a row from the start edge.
+    EXPECT_EQ(forward.front().act, Act::Rescan);
+    EXPECT_EQ(forward.back().act, Act::Clean);
+    for (size_t i = 1; i < forward.size(); ++i) {
+      const RectF &a = forward[i - 1].rect, &b = forward[i].rect;
+      ASSERT_LE(region(a, rtl), region(b, rtl)) << i;
+      if (region(a, rtl) == region(b, rtl) && std::abs((a.y + a.h / 2) - (b.y + b.h / 2)) < 2) {
+        EXPECT_TRUE(rtl ? a.x > b.x : a.x < b.x) << i;
+      }
+    }
+    press(GDK_KEY_Tab, NO_MODS, language);
+    EXPECT_EQ(focus(), (Key{forward.front().act, forward.front().index})) << "Tab wraps to the first stop";
+
+    press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, language);
+    for (size_t i = forward.size(); i-- > 0;) {
+      EXPECT_EQ(focus(), (Key{forward[i].act, forward[i].index})) << i;
+      press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, language);
+    }
+  }
+}
+
+// Whether the focus ring's accent shows around r: on the ring, 2 pixels
+// outside the rectangle's left edge at its middle.
+bool ring_at(const Frame& f, const RectF& r) {
+  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent) < 40;
+}
+
+TEST_F(FocusTest, FocusFollowsItsCategoryWhenTheSidebarReorders) {
+  // The second category of a group; grown past the first, it moves up.
+  int second = -1, first = -1;
+  for (const App::VisibleGroup& group : app.visible_groups())
+    if (group.categories.size() >= 2 && second < 0) {
+      first = group.categories[0];
+      second = group.categories[1];
+    }
+  ASSERT_GE(second, 0);
+  const int gradle = second;
+  app.m_focus = Key{Act::SelectCategory, gradle};
+  app.m_focus_ring = true;
+  Frame before = frame();
+  const App::HitTarget* was = before.find(Act::SelectCategory, gradle);
+  ASSERT_NE(was, nullptr);
+  EXPECT_TRUE(ring_at(before, was->rect));
+
+  // It grows past the first of its group.
+  app.m_cats[gradle].items.push_back(sample_item("/home/u/.gradle/huge", app.m_cats[first].total_size() + 1));
+  Frame after = frame();
+  const App::HitTarget* now = after.find(Act::SelectCategory, gradle);
+  ASSERT_NE(now, nullptr);
+  ASSERT_LT(now->rect.y, was->rect.y) << "the sample must move the entry";
+  EXPECT_EQ(focus(), (Key{Act::SelectCategory, gradle}));
+  EXPECT_TRUE(ring_at(after, now->rect));
+  EXPECT_FALSE(ring_at(after, was->rect));
+}
+
+TEST_F(FocusTest, FocusFallsBackToTheNearestTargetWhenItsOwnIsGone) {
+  show_category(sample_detail_category());
+  CatState& cat = app.m_cats.back();
+  cat.items.resize(3);
+  const int last = 2;
+  app.m_focus = Key{Act::ToggleItem, last};
+  Frame f = frame();
+  const App::HitTarget* card = f.find(Act::ToggleItem, last);
+  ASSERT_NE(card, nullptr);
+  cat.items.pop_back();
+  frame();
+  EXPECT_EQ(focus(), (Key{Act::ToggleItem, last - 1})) << "the card above is the nearest";
+
+  // A screen without entries: the nearest control, not nothing.
+  app.m_selection.clear();
+  frame();
+  ASSERT_TRUE(app.m_focus.has_value());
+  EXPECT_NE(app.focused_target(), nullptr);
+}
+
+TEST_F(FocusTest, ArrowsWalkTheEntriesAndScrollThemIntoView) {
+  show_category(long_list_category(40));
+  app.m_focus = Key{Act::ToggleItem, 0};
+  frame();
+  for (int i = 1; i <= 12; ++i) {
+    Frame f = press(GDK_KEY_Down);
+    ASSERT_EQ(focus(), (Key{Act::ToggleItem, i}));
+    const App::HitTarget* card = f.find(Act::ToggleItem, i);
+    ASSERT_NE(card, nullptr) << i;
+    EXPECT_GE(card->rect.h, ITEM_H - 8) << "entry " << i << " shows whole";
+  }
+  EXPECT_GT(app.m_scroll, 0);
+  press(GDK_KEY_Up);
+  EXPECT_EQ(focus(), (Key{Act::ToggleItem, 11}));
+
+  // Space ticks the focused entry, as a click does; Return again unticks it.
+  const bool was = app.m_cats.back().items[11].selected;
+  press(GDK_KEY_space);
+  EXPECT_NE(app.m_cats.back().items[11].selected, was);
+  press(GDK_KEY_Return);
+  EXPECT_EQ(app.m_cats.back().items[11].selected, was);
+}
+
+TEST_F(FocusTest, ArrowsWalkTheSidebarPastWhatIsScrolledAway) {
+  app.m_focus = Key{Act::SelectOverview, 0};
+  frame();
+  std::vector<Key> seen{focus()};
+  for (int i = 0; i < 40; ++i) {
+    press(GDK_KEY_Down);
+    frame();  // the frame a scrolled sidebar asks for
+    if (focus() == seen.back()) break;
+    seen.push_back(focus());
+  }
+  // The overview and every category of the sample, each once, in order.
+  EXPECT_EQ(seen.size(), app.m_cats.size() + 1);
+  EXPECT_GT(app.m_sidebar_scroll, 0);
+  const App::HitTarget* last = app.focused_target();
+  ASSERT_NE(last, nullptr);
+  EXPECT_GE(last->rect.h, ROW_H - 0.5) << "the last entry shows whole";
+  // Without a focus in a list, the arrows scroll the content as before.
+  app.m_focus.reset();
+  show_category(long_list_category(40));
+  frame();
+  press(GDK_KEY_Down);
+  EXPECT_EQ(app.m_scroll, 60);
+}
+
+TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
+  show_category(sample_detail_category());
+  app.m_focus = Key{Act::ToggleItem, 0};
+  app.m_focus_ring = true;
+  frame();
+  app.show_dialog("Delete permanently?", "Gone for good.",
+                  {{App::CMD_CLEAN_CONFIRM, "Delete permanently", true, false}, {App::CMD_CANCEL, "Cancel", false, true}});
+  frame();
+  EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CANCEL})) << "a dialog starts on its safe button";
+  press(GDK_KEY_Tab);
+  EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CLEAN_CONFIRM})) << "only the dialog's buttons are stops";
+  press(GDK_KEY_Tab);
+  EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CANCEL}));
+  press(GDK_KEY_Escape);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None);
+  EXPECT_EQ(focus(), (Key{Act::ToggleItem, 0})) << "closing gives the focus back";
+
+  // Settings, then the language chooser and back: the chooser's field.
+  app.m_focus = Key{Act::AppMenu, 0};
+  press(GDK_KEY_Return);
+  ASSERT_EQ(app.m_overlay, App::Overlay::Settings);
+  app.m_focus = Key{Act::OpenLanguage, 0};
+  press(GDK_KEY_Return);
+  ASSERT_EQ(app.m_overlay, App::Overlay::Language);
+  ASSERT_TRUE(app.focused_target());
+  EXPECT_EQ(app.focused_target()->act, Act::SettingsLang);
+  press(GDK_KEY_Escape);
+  EXPECT_EQ(focus(), (Key{Act::OpenLanguage, 0}));
+  press(GDK_KEY_Escape);
+  EXPECT_EQ(focus(), (Key{Act::AppMenu, 0}));
+}
+
+TEST_F(FocusTest, TabLeavesTheCommandFieldCommittedAndTheFieldKeepsItsKeys) {
+  app.m_overlay = App::Overlay::Settings;
+  frame();
+  app.m_focus = Key{Act::EditFileManager, 0};
+  press(GDK_KEY_Return);
+  ASSERT_TRUE(app.m_fm_editing);
+  press(GDK_KEY_space);  // typed, not an activation
+  press(GDK_KEY_a);
+  EXPECT_EQ(app.m_fm_text, " a");
+  press(GDK_KEY_Tab);
+  EXPECT_FALSE(app.m_fm_editing);
+  EXPECT_EQ(app.m_fm_text, "a");
+  EXPECT_NE(focus(), (Key{Act::EditFileManager, 0}));
+}
+
+TEST_F(FocusTest, AClickHidesTheRingAndTabGoesOnFromTheClickedTarget) {
+  Frame f = frame();
+  const App::HitTarget* about = f.find(Act::About);
+  ASSERT_NE(about, nullptr);
+  app.m_focus_ring = true;
+  app.on_click(about->rect.x + 2, about->rect.y + 2, false);
+  EXPECT_FALSE(app.m_focus_ring);
+  EXPECT_EQ(focus(), (Key{Act::About, 0}));
+  app.on_key(GDK_KEY_Escape, NO_MODS);
+  frame();
+  press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(focus(), (Key{Act::AppMenu, 0}));
+  EXPECT_TRUE(app.m_focus_ring);
+}
+
+const App::A11yNode* node_of(const std::vector<App::A11yNode>& nodes, Act act, int index) {
+  for (const App::A11yNode& n : nodes)
+    if (n.act == act && n.index == index && n.role != App::A11yRole::Label) return &n;
+  return nullptr;
+}
+
+TEST_F(FocusTest, TheTreeNamesEveryControlAsPaintedAndTheTextsAsLabels) {
+  app.m_a11y_listening = true;
+  show_category(sample_detail_category());
+  CatState& cat = app.m_cats.back();
+  cat.items[0].selected = true;
+  frame();
+  const std::vector<App::A11yNode> tree = app.accessible_tree();
+  for (const App::A11yNode& n : tree) EXPECT_FALSE(n.name.empty()) << static_cast<int>(n.act) << ":" << n.index;
+  const App::A11yNode* first = node_of(tree, Act::ToggleItem, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->role, App::A11yRole::CheckBox);
+  EXPECT_EQ(first->name, cat.items[0].name);
+  EXPECT_TRUE(first->checked);
+  EXPECT_NE(first->description.find(cat.items[0].path), std::string::npos);
+  const App::A11yNode* second = node_of(tree, Act::ToggleItem, 3);  // android-31, not ticked
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->checked);
+  const App::A11yNode* tab = node_of(tree, Act::SelectCategory, static_cast<int>(app.m_cats.size()) - 1);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->role, App::A11yRole::PageTab);
+  EXPECT_TRUE(tab->selected);
+  const App::A11yNode* clean = node_of(tree, Act::Clean, 0);
+  ASSERT_NE(clean, nullptr);
+  EXPECT_EQ(clean->name, "Delete permanently");
+  const auto labelled = [&](const std::string& text) {
+    return std::any_of(tree.begin(), tree.end(),
+                       [&](const App::A11yNode& n) { return n.role == App::A11yRole::Label && n.name == text; });
+  };
+  EXPECT_TRUE(labelled("TO BE FREED"));
+  EXPECT_TRUE(labelled(tr(cat.def.title.c_str()))) << "the screen's heading";
+  for (const App::A11yNode& n : tree)
+    if (n.role == App::A11yRole::Label) {
+      EXPECT_NE(n.name, cat.items[0].name) << n.rect.x << "," << n.rect.y;
+    }
+
+  // An overlay: one dialog with its buttons, nothing of the screen below.
+  app.show_dialog("Title", "Message", {{App::CMD_CANCEL, "Cancel", false, true}});
+  frame();
+  const std::vector<App::A11yNode> overlay = app.accessible_tree();
+  ASSERT_EQ(overlay.size(), 1u);
+  EXPECT_EQ(overlay[0].role, App::A11yRole::Dialog);
+  EXPECT_EQ(overlay[0].name, "Title");
+  EXPECT_EQ(overlay[0].description, "Message");
+  ASSERT_EQ(overlay[0].children.size(), 1u);
+  EXPECT_EQ(overlay[0].children[0].name, "Cancel");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The real program driven with the keyboard alone: Tab to Settings, open the
+# language chooser, and step back with Escape one overlay at a time; then
+# pick the category with the arrows, tick two entries with Space and the
+# arrows, and delete them through the dialog with Tab and Return. Checked on
+# disk (those two are gone, nothing else) and in screenshots of the focus
+# ring: build/e2e-keyboard-*.png.
+binary=$(realpath "$1")
+build_dir=$(realpath "$2")
+source "$(dirname "$0")/lib/session.sh"
+
+shot() { import -window "$win" "$build_dir/e2e-keyboard-$1.png" || fail "screenshot $1 failed"; }
+keys() { xdotool key --delay 120 "$@"; sleep 0.5; }
+
+# The mean brightness (0-255) of the 5x5 pixels around X Y of a PNG.
+brightness() {
+  convert "$1" -crop "5x5+$(($2 - 2))+$(($3 - 2))" -colorspace Gray -format "%[fx:int(255*mean+0.5)]" info:
+}
+# How many pixels of the box X0 Y0 W H of a PNG have the light palette's accent.
+accent_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill black +opaque "#FF599E" -fill white -opaque "#FF599E" \
+    -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+start_x
+home=$(new_home)
+registry="$home/.cargo/registry"
+mkdir -p "$registry/cache" "$registry/index" "$registry/src"
+head -c 400000 /dev/urandom >"$registry/cache/crates.bin"
+head -c 90000 /dev/urandom >"$registry/index/index.bin"
+head -c 20000 /dev/urandom >"$registry/src/src.bin"
+find "$home" | sort >"$E2E_TMP/before"
+
+HOME=$home LANGUAGE=en dbus-run-session -- "$binary" >"$E2E_TMP/app.log" 2>&1 &
+app=$!
+E2E_PIDS+=($app)
+win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared"
+wait_until_placed "$win" || fail "the window manager did not place the window"
+xdotool windowactivate --sync "$win"
+sleep 3  # the scan of this small home ends well within this
+shot start
+bright=$(brightness "$build_dir/e2e-keyboard-start.png" 40 600)
+
+# Rescan, Settings: Return opens it, on its first control.
+keys Tab Tab Return
+shot settings
+dim=$(brightness "$build_dir/e2e-keyboard-settings.png" 40 600)
+[ "$dim" -lt $((bright - 30)) ] || fail "Tab, Tab, Return did not open Settings ($bright -> $dim)"
+# Light, Dark, Choose, Test, the command field, the language field.
+keys Tab Tab Tab Tab Tab Tab Return
+shot language
+keys Escape
+shot language-closed
+[ "$(brightness "$build_dir/e2e-keyboard-language-closed.png" 40 600)" -lt $((bright - 30)) ] ||
+  fail "Escape in the language chooser closed Settings too"
+cmp -s "$build_dir/e2e-keyboard-language.png" "$build_dir/e2e-keyboard-language-closed.png" &&
+  fail "Escape did not close the language chooser"
+keys Escape
+shot settings-closed
+[ "$(brightness "$build_dir/e2e-keyboard-settings-closed.png" 40 600)" -gt $((dim + 30)) ] ||
+  fail "the second Escape did not close Settings"
+
+# The focus is back on Settings: About, the Overview tab, then down to the
+# category and into it.
+keys Tab Tab Down Return
+shot category
+# Safe ones, None, Open folder, the first entry; tick it, the next one too.
+keys Tab Tab Tab Tab space Down space
+shot ticked
+# The third entry, the delete button; the dialog opens on Cancel.
+keys Tab Tab Return
+shot dialog
+keys Tab
+shot dialog-delete-focused
+# The ring around the dialog's delete button, bottom right of the centred panel.
+ring=$(accent_pixels "$build_dir/e2e-keyboard-dialog-delete-focused.png" 500 300 500 400)
+base=$(accent_pixels "$build_dir/e2e-keyboard-dialog.png" 500 300 500 400)
+[ "$ring" -gt $((base + 100)) ] || fail "no focus ring on the delete button ($base -> $ring accent pixels)"
+keys Return
+sleep 1
+shot deleted
+
+[ ! -e "$registry/cache" ] && [ ! -e "$registry/index" ] || fail "a ticked entry is still on disk"
+find "$home" | sort >"$E2E_TMP/after"
+gone=$(comm -23 "$E2E_TMP/before" "$E2E_TMP/after" | grep -v -e "^$registry/cache" -e "^$registry/index" || true)
+[ -z "$gone" ] || fail "more went than the two ticked entries: $gone"
+[ -e "$registry/src/src.bin" ] || fail "the entry that was not ticked is gone"
+
+wmctrl -c Brellvane
+wait_for_exit "$app" 5 || fail "the program did not end within 5 s of the close request"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(tail -n 20 "$E2E_TMP/app.log")"
+echo "keyboard: ok"
