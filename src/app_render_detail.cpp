@@ -144,7 +144,7 @@ void App::draw_category_detail() {
   add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
 
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count};
+  m_entry_list = EntryList{view, count, ITEM_H};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   cairo_save(m_cr);
   const RectF clip = mirror(view);
@@ -271,6 +271,7 @@ void App::draw_manual_list() {
   const RectF view = list_view(content, list_top);
   const int count = static_cast<int>(m_manual.size());
   const double first_top = list_top - m_scroll;
+  m_entry_list = EntryList{view, count, MANUAL_PITCH};
   const RowSpan rows = visible_rows(first_top, MANUAL_CARD_H, MANUAL_PITCH, count, view.y, view.y + view.h);
 
   const std::string button_label = tr("Show in file manager");

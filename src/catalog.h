@@ -103,6 +103,9 @@ namespace catalog {
 const std::vector<CategoryDef>& all();
 std::string projects_root();
 void set_projects_root(const std::string& path);
+// Whether id names a row of the catalog, whether or not its folder exists on
+// this machine.
+bool known_id(const std::string& id);
 
 // The tools' own variables that move a category's folder, each read with
 // the rules of the XDG variables (absolute values only, none in a sandbox).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "catalog.h"
@@ -122,9 +123,10 @@ ChildRule expanded(const char* name, SafetyLevel safety) {
 
 struct Builder {
   std::vector<CategoryDef> out;
+  bool every_row = false;  // also the rows whose folder this machine lacks
 
   void add(CategoryDef d) {
-    if (dir_exists(d.path)) out.push_back(std::move(d));
+    if (every_row || dir_exists(d.path)) out.push_back(std::move(d));
   }
 
   static CategoryDef make(const char* id, GroupKind group, const char* title, const char* subtitle,
@@ -241,7 +243,7 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
   return rows;
 }
 
-std::vector<CategoryDef> build() {
+std::vector<CategoryDef> build(bool every_row) {
   const std::string home_dir = real_home();
   if (home_dir.empty()) return {};
   const std::string cache = xdg("XDG_CACHE_HOME", home_dir, ".cache");
@@ -278,6 +280,7 @@ std::vector<CategoryDef> build() {
   const std::string fnm = tool("FNM_DIR", dir_exists(H(".fnm")) ? H(".fnm") : under(data, "fnm"));
 
   Builder b;
+  b.every_row = every_row;
   // IDEs & editors
   b.dirs("jetbrainsCaches", Ides, tr_noop("JetBrains caches"),
          tr_noop("IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version"), Code, under(cache, "JetBrains"),
@@ -374,7 +377,7 @@ std::vector<CategoryDef> build() {
          tr_noop("One folder per Android Studio version"), Wrench, under(cache, "Google"), Safe, false);
 
   // Android
-  if (!sdk.empty()) {
+  if (!sdk.empty() || every_row) {
     b.dirs("androidBuildTools", Android, tr_noop("SDK build tools"),
            tr_noop("Old build-tools versions (the newest is kept)"), Wrench, under(sdk, "build-tools"), Caution, true);
     b.dirs("androidPlatforms", Android, tr_noop("SDK platforms"), tr_noop("Installed Android API levels"), Layers,
@@ -634,7 +637,7 @@ std::vector<CategoryDef> build() {
          under(state, "JetBrains"), Safe, false);
   b.items("crashReports", Logs, tr_noop("Crash reports"), tr_noop("Crash dumps left by development tools"), Doc,
           H(".android/crashes"), Safe);
-  fence_project_search(b.out, home_dir);
+  if (!every_row) fence_project_search(b.out, home_dir);
   return std::move(b.out);
 }
 
@@ -661,10 +664,19 @@ const std::vector<CategoryDef>& all() {
   static std::vector<CategoryDef> cached;
   static std::string built_for(1, '\x01');
   if (projects_root() != built_for) {
-    cached = build();
+    cached = build(false);
     built_for = projects_root();
   }
   return cached;
+}
+
+bool known_id(const std::string& id) {
+  static const std::set<std::string> ids = [] {
+    std::set<std::string> out;
+    for (const CategoryDef& d : build(true)) out.insert(d.id);
+    return out;
+  }();
+  return ids.count(id) > 0;
 }
 
 const std::vector<std::string>& recursive_skip() {

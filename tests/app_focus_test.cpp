@@ -177,6 +177,33 @@ TEST_F(FocusTest, ArrowsWalkTheEntriesAndScrollThemIntoView) {
   EXPECT_NE(app.m_cats.back().items[11].selected, was);
   press(GDK_KEY_Return);
   EXPECT_EQ(app.m_cats.back().items[11].selected, was);
+
+  // Tab onto a card the list shows only in part scrolls it in as well.
+  app.m_focus = Key{Act::SelectNone, 0};
+  app.m_scroll = ITEM_H / 2;
+  Frame half = frame();
+  ASSERT_NE(half.find(Act::ToggleItem, 0), nullptr);
+  ASSERT_LT(half.find(Act::ToggleItem, 0)->rect.h, ITEM_H - 8);
+  press(GDK_KEY_Tab);  // Open folder
+  Frame whole = press(GDK_KEY_Tab);
+  ASSERT_EQ(focus(), (Key{Act::ToggleItem, 0}));
+  EXPECT_EQ(app.m_scroll, 0);
+  EXPECT_GE(whole.find(Act::ToggleItem, 0)->rect.h, ITEM_H - 8);
+}
+
+TEST_F(FocusTest, ArrowsWalkTheManualListToo) {
+  std::vector<Item> manual;
+  for (int i = 0; i < 20; ++i) manual.push_back(sample_item("/srv/left/" + std::to_string(i), 1000));
+  app.m_manual = manual;
+  app.m_selection = App::MANUAL_SELECTION;
+  app.m_focus = Key{Act::OpenManualItem, 0};
+  frame();
+  for (int i = 1; i < 20; ++i) {
+    Frame f = press(GDK_KEY_Down);
+    ASSERT_EQ(focus(), (Key{Act::OpenManualItem, i}));
+    ASSERT_NE(f.find(Act::OpenManualItem, i), nullptr) << "the button of entry " << i << " is in view";
+  }
+  EXPECT_GT(app.m_scroll, 0);
 }
 
 TEST_F(FocusTest, ArrowsWalkTheSidebarPastWhatIsScrolledAway) {

@@ -491,6 +491,15 @@ TEST(CatalogTest, WithoutAnySdkTheSdkRowsAreNotOffered) {
             (std::vector<std::string>{"avds", "androidBuildCache"}));
 }
 
+// An id is known whether or not this machine has the row's folder; only a
+// name that no row carries is unknown.
+TEST(CatalogTest, EveryRowsIdIsKnownInAnEmptyHome) {
+  TempHome home;
+  ASSERT_EQ(find(catalog::all(), "pipCache"), nullptr);
+  for (const Row& row : kRows) EXPECT_TRUE(catalog::known_id(row.id)) << row.id;
+  for (const char* typo : {"", "pipcache", "pipCache ", "noSuchCategory"}) EXPECT_FALSE(catalog::known_id(typo)) << typo;
+}
+
 TEST(CatalogTest, AbsoluteXdgVariablesAreHonouredOutsideASandbox) {
   TempHome home;
   home.mkdir("c/pip");
