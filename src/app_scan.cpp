@@ -121,6 +121,7 @@ void App::start_scan() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cats = std::move(fresh);
     m_status_message.clear();
+    m_status_failed = false;
   }
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
