@@ -502,8 +502,9 @@ class App {
   // How long deleting one entry, and each check just before, may go without
   // an answer from the disk.
   double m_delete_seconds = shell_ops::DELETE_SECONDS;
-  // Raised when the window closes: a running clean gives up what it waits
-  // for and ends, so that closing never waits on the disk.
+  // Raised when the window closes: a running clean starts no further entry
+  // and ends the one in hand while that keeps moving, so that closing waits
+  // at most a second on a disk that does not answer.
   std::atomic<bool> m_quitting{false};
   // A rescan asked for during a clean; the poll tick that collects the clean
   // starts it. Main thread.
@@ -511,8 +512,8 @@ class App {
   // F5, Control+r and a new projects folder: a scan now, or once a running
   // clean is collected, so that the interface never waits for one.
   void request_scan();
-  // Closing: the scan is cancelled and a clean gives up what it waits for;
-  // either ends within a poll interval of its waits, and is joined.
+  // Closing: the scan is cancelled, a clean stops after its entry in hand,
+  // and the worker is joined; nothing it waits for is waited out.
   void end_worker();
 
   // Keyboard focus (app_focus.cpp). The focus names a target by action and
@@ -530,6 +531,7 @@ class App {
   RectF m_focus_rect;        // where the focused target was last drawn
   bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
   int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+  bool m_key_activated = false;  // since the last frame: its targets may be gone
   Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
   std::optional<TargetKey> m_focus_before_overlay;
   // The list of the last detail or manual screen drawn: its view and rows.

@@ -139,7 +139,7 @@ void App::do_clean() {
         if (item.selected) selected.push_back({item.path, cat.def.manual_removal, item.verdict.state});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
-  // ends, and ends at once when the window closes.
+  // ends, and soon after the window closes.
   std::vector<std::string> paths, unanswered;
   std::vector<std::string> held, held_reasons;
   bool any_left_to_a_tool = false;
