@@ -128,8 +128,13 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_KP_Space:
+      // Until the next frame the targets are those of the screen before the
+      // last activation or the overlay just shown: a second Return must not
+      // press a button that is gone.
+      if (m_key_activated || m_overlay != m_focus_overlay) return true;
       if (!focused) return false;
       m_focus_ring = true;
+      m_key_activated = true;
       activate(focused->act, focused->index);
       return true;
     case GDK_KEY_Menu:
@@ -183,6 +188,7 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
 }
 
 void App::draw_focus_ring() {
+  m_key_activated = false;
   // An overlay takes the focus while it is open and gives it back after:
   // a dialog to its cancelling button, the others to their first control.
   if (m_overlay != m_focus_overlay) {

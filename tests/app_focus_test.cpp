@@ -241,6 +241,23 @@ TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
   EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CANCEL})) << "a dialog starts on its safe button";
   press(GDK_KEY_Tab);
   EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CLEAN_CONFIRM})) << "only the dialog's buttons are stops";
+  // Return on the focused button closes the dialog; a second Return before
+  // the next frame finds no stale button to press again.
+  app.m_dialog_buttons[0].id = App::CMD_CANCEL + 7;  // a command that does nothing
+  app.m_focus = Key{Act::DialogButton, App::CMD_CANCEL + 7};
+  frame();
+  app.on_key(GDK_KEY_Return, NO_MODS);
+  ASSERT_EQ(app.m_overlay, App::Overlay::None);
+  app.show_dialog("Again", "?", {{App::CMD_CANCEL, "Cancel", false, true}});
+  app.on_key(GDK_KEY_Return, NO_MODS);
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog) << "a Return before the dialog is drawn presses nothing";
+  frame();
+  press(GDK_KEY_Return);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "once drawn, Return presses its Cancel";
+  app.show_dialog("Delete permanently?", "Gone for good.",
+                  {{App::CMD_CLEAN_CONFIRM, "Delete permanently", true, false}, {App::CMD_CANCEL, "Cancel", false, true}});
+  frame();
+  press(GDK_KEY_Tab);
   press(GDK_KEY_Tab);
   EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CANCEL}));
   press(GDK_KEY_Escape);
