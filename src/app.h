@@ -405,6 +405,7 @@ class App {
   std::mutex m_mutex;
   std::atomic<bool> m_dirty{true};
   std::string m_status_message;            // guarded by m_mutex
+  bool m_status_failed = false;            // the message tells of a failure; guarded by m_mutex
   std::vector<std::string> m_failed_paths;  // guarded by m_mutex
   bool m_failed_dialog_pending = false;     // guarded by m_mutex
   std::vector<Item> m_manual;               // guarded by m_mutex
@@ -502,8 +503,9 @@ class App {
   // How long deleting one entry, and each check just before, may go without
   // an answer from the disk.
   double m_delete_seconds = shell_ops::DELETE_SECONDS;
-  // Raised when the window closes: a running clean gives up what it waits
-  // for and ends, so that closing never waits on the disk.
+  // Raised when the window closes: a running clean starts no further entry
+  // and ends the one in hand while that keeps moving, so that closing waits
+  // at most a second on a disk that does not answer.
   std::atomic<bool> m_quitting{false};
   // A rescan asked for during a clean; the poll tick that collects the clean
   // starts it. Main thread.
@@ -511,8 +513,8 @@ class App {
   // F5, Control+r and a new projects folder: a scan now, or once a running
   // clean is collected, so that the interface never waits for one.
   void request_scan();
-  // Closing: the scan is cancelled and a clean gives up what it waits for;
-  // either ends within a poll interval of its waits, and is joined.
+  // Closing: the scan is cancelled, a clean stops after its entry in hand,
+  // and the worker is joined; nothing it waits for is waited out.
   void end_worker();
 
   // Keyboard focus (app_focus.cpp). The focus names a target by action and
@@ -530,12 +532,14 @@ class App {
   RectF m_focus_rect;        // where the focused target was last drawn
   bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
   int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+  bool m_key_activated = false;  // since the last frame: its targets may be gone
   Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
   std::optional<TargetKey> m_focus_before_overlay;
-  // The entry list of the last detail screen drawn: its view and its rows.
+  // The list of the last detail or manual screen drawn: its view and rows.
   struct EntryList {
     RectF view;
     int count = 0;
+    double pitch = ITEM_H;  // from one card's top to the next one's
   };
   EntryList m_entry_list;
   static bool focusable(Act act);
@@ -625,6 +629,9 @@ bool natural_less(const std::string& a, const std::string& b);
 // runs before anything is measured; of names equal in natural order the
 // first stays.
 void mark_newest_per_product(std::vector<Item>& items);
+// Marks the most recently modified entry as the one to keep, for folders
+// named by hashes; of entries modified at the same second the first stays.
+void mark_most_recent(std::vector<Item>& items);
 // One CatState per catalog category, in catalog order, none scanned yet.
 std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.

@@ -77,14 +77,30 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
 }  // namespace
 
 void App::confirm_clean() {
+  // The question names only what the clean will delete: entries left to
+  // their own tools are listed for removal by hand, never deleted.
   int count = 0;
   int64_t size = 0;
+  bool any_left_to_a_tool = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    count = selected_count();
-    size = selected_size();
+    for (const CatState& cat : m_cats)
+      for (const Item& item : cat.items) {
+        if (!item.selected) continue;
+        if (!cat.def.manual_removal.empty()) {
+          any_left_to_a_tool = true;
+          continue;
+        }
+        ++count;
+        if (item.size > 0) size += item.size;
+      }
   }
-  if (count == 0) return;
+  if (count == 0) {
+    // Nothing would be deleted, so there is nothing to confirm; the clean
+    // still lists those entries with the command that removes them.
+    if (any_left_to_a_tool) start_clean();
+    return;
+  }
   std::string message = I18n::instance().trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
                                               ltr(fmt::bytes(size)).c_str());
   message += "\n";
@@ -123,7 +139,7 @@ void App::do_clean() {
         if (item.selected) selected.push_back({item.path, cat.def.manual_removal, item.verdict.state});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
-  // ends, and ends at once when the window closes.
+  // ends, and soon after the window closes.
   std::vector<std::string> paths, unanswered;
   std::vector<std::string> held, held_reasons;
   bool any_left_to_a_tool = false;
@@ -163,6 +179,7 @@ void App::do_clean() {
     m_last_freed = result.freed;
     if (result.failed_count > 0) {
       m_status_message = result.error;
+      m_status_failed = true;
       m_failed_paths = result.failed;
       for (size_t k = 0; k < result.failed.size(); ++k) {
         const std::string& path = result.failed[k];
@@ -188,6 +205,7 @@ void App::do_clean() {
       // direction captured when the clean started.
       m_status_message =
           I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
+      m_status_failed = false;
     }
   }
   m_dirty = true;

@@ -20,6 +20,17 @@ bool in_sidebar(App::Act act) {
   return act == App::Act::SelectOverview || act == App::Act::SelectManual || act == App::Act::SelectCategory;
 }
 
+// The lists the arrows walk card by card.
+bool in_list(App::Act act) { return act == App::Act::ToggleItem || act == App::Act::OpenManualItem; }
+
+// Scrolls the list so that the card at index shows whole.
+void scroll_entry_into_view(App& app, int index) {
+  const double pitch = app.m_entry_list.pitch;
+  const double top = index * pitch, view_h = app.m_entry_list.view.h;
+  const double most = std::max(0.0, app.m_content_height - static_cast<double>(app.m_r_content.h));
+  app.m_scroll = std::clamp(std::clamp(app.m_scroll, top + pitch - view_h, top), 0.0, most);
+}
+
 double centre_x(const RectF& r) { return r.x + r.w / 2.0; }
 double centre_y(const RectF& r) { return r.y + r.h / 2.0; }
 
@@ -82,6 +93,8 @@ void App::move_focus(int step) {
   m_focus = TargetKey{order[next].act, order[next].index};
   m_focus_rect = order[next].rect;
   m_focus_ring = true;
+  // A card half under the header or the footer scrolls into view.
+  if (in_list(order[next].act)) scroll_entry_into_view(*this, order[next].index);
 }
 
 void App::focus_on_click(const HitTarget& hit) {
@@ -115,8 +128,13 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_KP_Space:
+      // Until the next frame the targets are those of the screen before the
+      // last activation or the overlay just shown: a second Return must not
+      // press a button that is gone.
+      if (m_key_activated || m_overlay != m_focus_overlay) return true;
       if (!focused) return false;
       m_focus_ring = true;
+      m_key_activated = true;
       activate(focused->act, focused->index);
       return true;
     case GDK_KEY_Menu:
@@ -138,15 +156,11 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
   if (!focused || m_overlay != Overlay::None) return false;
   const int step = keyval == GDK_KEY_Up || keyval == GDK_KEY_KP_Up ? -1 : 1;
   m_focus_ring = true;
-  if (focused->act == Act::ToggleItem) {
+  if (in_list(focused->act)) {
     const int next = focused->index + step;
     if (next < 0 || next >= m_entry_list.count) return true;
-    m_focus = TargetKey{Act::ToggleItem, next};
-    // The card's place in the list, scrolled so that all of it shows.
-    const double top = next * ITEM_H, view_h = m_entry_list.view.h;
-    const double most = std::max(0.0, m_content_height - static_cast<double>(m_r_content.h));
-    m_scroll = std::clamp(m_scroll, top + ITEM_H - view_h, top);
-    m_scroll = std::clamp(m_scroll, 0.0, most);
+    m_focus = TargetKey{focused->act, next};
+    scroll_entry_into_view(*this, next);
     return true;
   }
   if (!in_sidebar(focused->act)) return false;
@@ -174,6 +188,7 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
 }
 
 void App::draw_focus_ring() {
+  m_key_activated = false;
   // An overlay takes the focus while it is open and gives it back after:
   // a dialog to its cancelling button, the others to their first control.
   if (m_overlay != m_focus_overlay) {

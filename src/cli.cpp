@@ -46,8 +46,8 @@ constexpr const char* COLUMN_GAP = "  ";
 constexpr const char* LEVEL_INDENT = "  ";
 
 // Language-neutral names of the groups and safety levels in the JSON document.
-constexpr const char* kGroupIds[] = {"ides",   "android",    "java",     "javaScript", "python", "otherLangs",
-                                     "native", "containers", "embedded", "projects",   "logs"};
+constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "javaScript", "python",   "models",
+                                     "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
@@ -150,6 +150,13 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
     o.mode = Mode::List;  // --json, --category or --projects alone list
     o.mode_option = "--list";
   }
+  // A mistyped id must not pass for a category this machine merely lacks.
+  auto check_ids = [&](const std::vector<std::string>& ids) {
+    for (const std::string& id : ids)
+      if (!catalog::known_id(id)) fail(I18n::instance().trf("Unknown category: %s", printable(id).c_str()));
+  };
+  check_ids(o.categories);
+  if (o.mode == Mode::DeleteSafe) check_ids(o.operands);
   const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
   if (!deleting) {
     if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", printable(o.operands[0]).c_str()));

@@ -22,6 +22,9 @@ namespace deadline {
 
 // How often a waiting caller looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelPoll{25};
+// How long work that keeps moving may go without a beat once its caller is
+// in a hurry: long enough for one step of a healthy disk.
+constexpr std::chrono::seconds kHurriedIdle{1};
 
 // Shared by work under a time limit and the thread that waits for it. Work
 // that may take long but keeps moving beats after every step that returned;
@@ -53,11 +56,12 @@ inline Pulse::Clock::duration limit_of(double seconds) {
   return std::chrono::milliseconds(static_cast<int64_t>(ms));
 }
 
-// Runs `work` on a detached thread and waits until it ends, `cancel` is
-// raised, or `seconds` have passed: since the start, or with `idle` since
-// the work's last beat. On the last two the pulse is given up and `fallback`
-// returned; the work finishes on its own. The state both sides touch is
-// owned by both, so whichever ends last frees it.
+// Runs `work` on a detached thread and waits until it ends or `seconds`
+// have passed: since the start, or with `idle` since the work's last beat.
+// Raising `cancel` ends the wait at once, or with `idle` once the work has
+// gone kHurriedIdle without a beat. When the wait ends first, the pulse is
+// given up and `fallback` returned; the work finishes on its own. The state
+// both sides touch is owned by both, so whichever ends last frees it.
 template <typename T>
 T wait_for(double seconds, T fallback, std::function<T(Pulse&)> work, const std::atomic<bool>* cancel, bool idle) {
   struct Shared {
@@ -90,8 +94,11 @@ T wait_for(double seconds, T fallback, std::function<T(Pulse&)> work, const std:
   const Pulse::Clock::duration limit = limit_of(seconds);
   const Pulse::Clock::time_point start = Pulse::Clock::now();
   std::unique_lock<std::mutex> lock(shared->m);
-  while (!shared->done && !(cancel && cancel->load())) {
-    const auto until = (idle ? shared->pulse.last_beat() : start) + limit;
+  while (!shared->done) {
+    const bool hurried = cancel && cancel->load();
+    if (hurried && !idle) break;
+    const Pulse::Clock::duration allowed = hurried ? std::min<Pulse::Clock::duration>(limit, kHurriedIdle) : limit;
+    const auto until = idle ? shared->pulse.last_beat() + allowed : start + limit;
     const auto now = Pulse::Clock::now();
     if (now >= until) break;
     shared->cv.wait_until(lock, std::min(until, now + kCancelPoll));
@@ -115,10 +122,12 @@ T run(double seconds, T fallback, std::function<T()> work, const std::atomic<boo
 
 // The same for work that reports its progress: it is given up only after
 // `seconds` without a beat, so a long task that keeps moving runs to its
-// end, and one stuck in a single call is abandoned.
+// end, and one stuck in a single call is abandoned. Once `hurry` is raised
+// the work still ends what it is doing, as long as it never goes
+// kHurriedIdle without a beat.
 template <typename T>
-T run_while_moving(double seconds, T fallback, std::function<T(Pulse&)> work, const std::atomic<bool>* cancel) {
-  return detail::wait_for<T>(seconds, std::move(fallback), std::move(work), cancel, true);
+T run_while_moving(double seconds, T fallback, std::function<T(Pulse&)> work, const std::atomic<bool>* hurry) {
+  return detail::wait_for<T>(seconds, std::move(fallback), std::move(work), hurry, true);
 }
 
 }  // namespace deadline

@@ -40,10 +40,11 @@ inline constexpr double DELETE_SECONDS = 45.0;
 // whose deletion makes no progress for seconds_per_path (a dead network
 // mount on the way) is abandoned where it stands and fails with "The
 // location did not answer"; what went before stays gone and counts as
-// freed, and nothing of it is tried again. Raising `stop` abandons the path
-// in hand at once, as one that did not answer, and leaves the rest out of
-// the result. The waits happen on the calling thread, the file-system calls
-// on threads of their own.
+// freed, and nothing of it is tried again. Once `stop` is raised, the path
+// in hand is still deleted whole while it keeps moving (a second without an
+// answer abandons it) and the paths not begun are left out of the result.
+// The waits happen on the calling thread, the file-system calls on threads
+// of their own.
 DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path = DELETE_SECONDS,
                                 const std::atomic<bool>* stop = nullptr);
 // Null when delete_permanently would go on to remove path; otherwise the

@@ -211,6 +211,7 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsTheSpaceFreed) {
   EXPECT_EQ(paths_of(app), (std::vector<std::string>{kept, documents}));
   EXPECT_TRUE(app.m_cats[1].items[0].selected);
   EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed") << "what the disk gave back, not the sizes listed";
+  EXPECT_FALSE(app.m_status_failed);
   EXPECT_FALSE(app.m_cleaning);
   EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
   EXPECT_TRUE(app.m_manual.empty());
@@ -415,6 +416,34 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   EXPECT_FALSE(exists(pip));
 }
 
+// The confirmation names only what the clean will delete. A selection of
+// nothing but container stores deletes nothing, so it asks nothing and goes
+// straight to listing them with their tools' commands.
+TEST_F(CleanTest, TheConfirmationLeavesOutEntriesLeftToTheirTools) {
+  const std::string store = home.mkdir(".local/share/containers/storage/overlay");
+  CatState podman = category("podmanStorage", {entry(store, 700 * MB)});
+  podman.def.manual_removal = "Use podman system reset";
+  app.m_cats.push_back(podman);
+  app.m_cats.push_back(category("pipCache", {entry("/x/pip", 2 * MB), entry("/x/unselected", 9 * MB, false)}));
+
+  click_delete(app);
+  ASSERT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')), "1 item · 2.00 MB");
+  click_dialog_button(app, App::CMD_CANCEL);
+
+  app.m_cats[1].items[0].selected = false;
+  click_delete(app);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "nothing to confirm";
+  EXPECT_TRUE(app.m_cleaning);
+  wait_for_worker(app);
+  EXPECT_TRUE(exists(store));
+  ASSERT_EQ(app.m_manual.size(), 1u);
+  EXPECT_EQ(app.m_manual[0].path, store);
+  EXPECT_EQ(app.m_manual[0].detail, "Use podman system reset");
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_title, "Could not delete everything");
+}
+
 // A pnpm-like store whose files are hard-linked into a project: cleaning the
 // store reports the space it really gave back, not the size it was listed at.
 TEST_F(CleanTest, ACleanOfALinkedStoreReportsOnlyWhatWasFreed) {
@@ -527,6 +556,7 @@ TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
   EXPECT_EQ(app.m_manual[0].path, dist);
   EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
   EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
+  EXPECT_TRUE(app.m_status_failed) << "the footer tells it as a failure";
   EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
 

@@ -177,6 +177,33 @@ TEST_F(FocusTest, ArrowsWalkTheEntriesAndScrollThemIntoView) {
   EXPECT_NE(app.m_cats.back().items[11].selected, was);
   press(GDK_KEY_Return);
   EXPECT_EQ(app.m_cats.back().items[11].selected, was);
+
+  // Tab onto a card the list shows only in part scrolls it in as well.
+  app.m_focus = Key{Act::SelectNone, 0};
+  app.m_scroll = ITEM_H / 2;
+  Frame half = frame();
+  ASSERT_NE(half.find(Act::ToggleItem, 0), nullptr);
+  ASSERT_LT(half.find(Act::ToggleItem, 0)->rect.h, ITEM_H - 8);
+  press(GDK_KEY_Tab);  // Open folder
+  Frame whole = press(GDK_KEY_Tab);
+  ASSERT_EQ(focus(), (Key{Act::ToggleItem, 0}));
+  EXPECT_EQ(app.m_scroll, 0);
+  EXPECT_GE(whole.find(Act::ToggleItem, 0)->rect.h, ITEM_H - 8);
+}
+
+TEST_F(FocusTest, ArrowsWalkTheManualListToo) {
+  std::vector<Item> manual;
+  for (int i = 0; i < 20; ++i) manual.push_back(sample_item("/srv/left/" + std::to_string(i), 1000));
+  app.m_manual = manual;
+  app.m_selection = App::MANUAL_SELECTION;
+  app.m_focus = Key{Act::OpenManualItem, 0};
+  frame();
+  for (int i = 1; i < 20; ++i) {
+    Frame f = press(GDK_KEY_Down);
+    ASSERT_EQ(focus(), (Key{Act::OpenManualItem, i}));
+    ASSERT_NE(f.find(Act::OpenManualItem, i), nullptr) << "the button of entry " << i << " is in view";
+  }
+  EXPECT_GT(app.m_scroll, 0);
 }
 
 TEST_F(FocusTest, ArrowsWalkTheSidebarPastWhatIsScrolledAway) {
@@ -214,6 +241,23 @@ TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
   EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CANCEL})) << "a dialog starts on its safe button";
   press(GDK_KEY_Tab);
   EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CLEAN_CONFIRM})) << "only the dialog's buttons are stops";
+  // Return on the focused button closes the dialog; a second Return before
+  // the next frame finds no stale button to press again.
+  app.m_dialog_buttons[0].id = App::CMD_CANCEL + 7;  // a command that does nothing
+  app.m_focus = Key{Act::DialogButton, App::CMD_CANCEL + 7};
+  frame();
+  app.on_key(GDK_KEY_Return, NO_MODS);
+  ASSERT_EQ(app.m_overlay, App::Overlay::None);
+  app.show_dialog("Again", "?", {{App::CMD_CANCEL, "Cancel", false, true}});
+  app.on_key(GDK_KEY_Return, NO_MODS);
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog) << "a Return before the dialog is drawn presses nothing";
+  frame();
+  press(GDK_KEY_Return);
+  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "once drawn, Return presses its Cancel";
+  app.show_dialog("Delete permanently?", "Gone for good.",
+                  {{App::CMD_CLEAN_CONFIRM, "Delete permanently", true, false}, {App::CMD_CANCEL, "Cancel", false, true}});
+  frame();
+  press(GDK_KEY_Tab);
   press(GDK_KEY_Tab);
   EXPECT_EQ(focus(), (Key{Act::DialogButton, App::CMD_CANCEL}));
   press(GDK_KEY_Escape);

@@ -606,4 +606,37 @@ TEST(ScanTest, AnEntryHoldingAMountThatStopsAnsweringEndsUnmeasuredAndTheRestIsM
   EXPECT_EQ(category(app, "npmCache")->items.size(), 1u);
 }
 
+// The share: ~/code/share, inside the projects folder, is a network
+// share that has stopped answering. The one walk of the projects folder gives
+// it up after its short limit and every project category lists what lies
+// elsewhere.
+TEST(ScanTest, AProjectsFolderHoldingAShareThatStopsAnsweringIsSearchedAroundIt) {
+  TempHome home;
+  build_home(home);
+  home.mkdir("code/lib/build");
+  DeadMount dead(home.path("code/share"));
+  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  App app;
+  app.m_project_dir_seconds = 1.0;
+  app.m_list_seconds = 600.0;  // far beyond the time the scan may take
+  const auto start = std::chrono::steady_clock::now();
+  app.start_scan();
+  finish_scan(app);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("scan of a projects folder holding a dead share, at a folder limit of 1 s: %.2f s\n", seconds);
+  int project_categories = 0;
+  for (const CatState& c : app.m_cats) project_categories += c.def.listing == Recursive;
+  EXPECT_GT(project_categories, 4);
+  EXPECT_LT(seconds, project_categories * 1.0) << "the share is waited out once, not once per category";
+
+  const CatState* modules = category(app, "nodeModules");
+  ASSERT_NE(modules, nullptr);
+  ASSERT_EQ(modules->items.size(), 1u);
+  EXPECT_EQ(modules->items[0].path, home.path("code/app/node_modules"));
+  EXPECT_TRUE(modules->items[0].size_known);
+  EXPECT_GT(modules->items[0].size, 0);
+  ASSERT_EQ(category(app, "buildDirs")->items.size(), 1u);
+  EXPECT_EQ(category(app, "buildDirs")->items[0].path, home.path("code/lib/build"));
+}
+
 }  // namespace

@@ -486,8 +486,9 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_TRUE(exists(home.path(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu/bin/rustc"))) << "Caution";
   EXPECT_TRUE(exists(home.path(".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc"))) << "kept";
 
-  const Outcome nothing = brellvane({"--delete-safe", "--yes", "rustupToolchains", "noSuchCategory"});
-  EXPECT_EQ(nothing.status, 0);
+  // A category of the catalog that this home lacks is no error.
+  const Outcome nothing = brellvane({"--delete-safe", "--yes", "rustupToolchains", "npmLogs"});
+  EXPECT_EQ(nothing.status, 0) << nothing.err;
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
@@ -538,6 +539,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"--yes"},
       {"--list", pip},
       {"-h"},
+      {"--list", "--category", "noSuchCategory"},
+      {"--category=pipcache"},
+      {"--delete-safe", "--yes", "pipCache", "noSuchCategory"},
   };
   for (const auto& args : cases) {
     const Outcome run = brellvane(args);

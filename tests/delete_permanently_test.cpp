@@ -1038,4 +1038,26 @@ TEST_F(DeleteTest, ADeletionThatKeepsMovingIsNeverCutOffByItsTimeLimit) {
   EXPECT_FALSE(exists(path("slow")));
 }
 
+// The window closes during a clean: the path in hand, which keeps moving,
+// is still deleted whole, though that takes longer than the second a stuck
+// one is given; the paths after it are left as they are.
+TEST_F(DeleteTest, AStopLetsThePathInHandEndWholeAndLeavesTheRest) {
+  for (int i = 0; i < 12; ++i) write("slow/d" + std::to_string(i) + "/held", "x");
+  write("next/file", "x");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    const bool held = hold_syscall({__NR_unlinkat}, "held", [stop] {
+      stop->store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    if (!held) return "skip: no seccomp user notification here";
+    return report(delete_permanently({path("slow"), path("next")}, 45.0, stop.get()));
+  });
+  ASSERT_TRUE(outcome.ok());
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  EXPECT_EQ(outcome.output, "deleted " + path("slow") + "\n");
+  EXPECT_FALSE(exists(path("slow")));
+  EXPECT_TRUE(exists(path("next/file")));
+}
+
 }  // namespace
