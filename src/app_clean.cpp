@@ -179,6 +179,7 @@ void App::do_clean() {
     m_last_freed = result.freed;
     if (result.failed_count > 0) {
       m_status_message = result.error;
+      m_status_failed = true;
       m_failed_paths = result.failed;
       for (size_t k = 0; k < result.failed.size(); ++k) {
         const std::string& path = result.failed[k];
@@ -204,6 +205,7 @@ void App::do_clean() {
       // direction captured when the clean started.
       m_status_message =
           I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
+      m_status_failed = false;
     }
   }
   m_dirty = true;

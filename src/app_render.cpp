@@ -675,8 +675,9 @@ void App::draw_footer() {
   draw_label(truncate_to_width(count, Font::Body, std::min(320.0, line_w)), Font::Body,
              rect_of(tx, fy + 18, 320, 20), m_palette.text);
   if (!m_status_message.empty()) {
+    // A refused deletion must not read like a success.
     draw_label(truncate_to_width(m_status_message, Font::Caption, std::min(340.0, line_w)), Font::Caption,
-               rect_of(tx, fy + 38, 340, 18), m_palette.ok_fg);
+               rect_of(tx, fy + 38, 340, 18), m_status_failed ? m_palette.danger_fg : m_palette.ok_fg);
   } else {
     const std::string found = I18n::instance().trf("found in total: %s", ltr(fmt::bytes(m_frame.total)).c_str());
     draw_label(truncate_to_width(found, Font::Caption, std::min(340.0, line_w)), Font::Caption,

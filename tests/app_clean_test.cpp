@@ -211,6 +211,7 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsTheSpaceFreed) {
   EXPECT_EQ(paths_of(app), (std::vector<std::string>{kept, documents}));
   EXPECT_TRUE(app.m_cats[1].items[0].selected);
   EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed") << "what the disk gave back, not the sizes listed";
+  EXPECT_FALSE(app.m_status_failed);
   EXPECT_FALSE(app.m_cleaning);
   EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
   EXPECT_TRUE(app.m_manual.empty());
@@ -555,6 +556,7 @@ TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
   EXPECT_EQ(app.m_manual[0].path, dist);
   EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
   EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
+  EXPECT_TRUE(app.m_status_failed) << "the footer tells it as a failure";
   EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
 

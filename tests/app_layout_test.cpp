@@ -238,4 +238,35 @@ TEST(AppLayout, SidebarTextsStopShortOfTheirBadges) {
   }
 }
 
+// The footer's status line: a clean's freed size in the success colour, a
+// refused deletion in the danger colour, in both palettes.
+TEST(AppLayout, FooterStatusIsColouredByOutcome) {
+  struct Case {
+    bool failed, dark;
+    const char* colour;
+    const char* other;
+  } cases[] = {
+      {false, false, "#1E8E3E", "#C4342A"},
+      {true, false, "#C4342A", "#1E8E3E"},
+      {false, true, "#4CD964", "#FF6B60"},
+      {true, true, "#FF6B60", "#4CD964"},
+  };
+  for (const Case& c : cases) {
+    App app;
+    app.m_cats = realistic_model();
+    app.m_status_message = "MMMMMMMMMMMM";
+    app.m_status_failed = c.failed;
+    const Frame frame = render_frame(app, {1100, 720, "en", c.dark});
+    int in_colour = 0, in_other = 0;
+    // The second line of the footer's text column: (tx, fy + 38, 340, 18).
+    for (int y = 720 - 74 + 38; y < 720 - 74 + 56; ++y)
+      for (int x = 230; x < 400; ++x) {
+        if (colour_distance(frame.pixel(x, y), c.colour) < 40) ++in_colour;
+        if (colour_distance(frame.pixel(x, y), c.other) < 40) ++in_other;
+      }
+    EXPECT_GT(in_colour, 20) << "failed " << c.failed << " dark " << c.dark;
+    EXPECT_EQ(in_other, 0) << "failed " << c.failed << " dark " << c.dark;
+  }
+}
+
 }  // namespace

@@ -98,6 +98,8 @@ wait_until() {
 # Whether a screen reader finds a control or text whose name matches $1 (a
 # grep pattern on "ROLE<TAB>NAME").
 reads() { a11y | cut -f1,2 | grep -q -- "$1"; }
+# Whether the string $1 is anywhere in what a screen reader finds.
+shows() { a11y | grep -q -F -- "$1"; }
 no_longer_reads() { ! reads "$1"; }
 # Whether the entries ticked in the open category, by name in order, are $1.
 ticked_are() { [ "$(ticked)" = "$1" ]; }
