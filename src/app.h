@@ -629,6 +629,9 @@ bool natural_less(const std::string& a, const std::string& b);
 // runs before anything is measured; of names equal in natural order the
 // first stays.
 void mark_newest_per_product(std::vector<Item>& items);
+// Marks the most recently modified entry as the one to keep, for folders
+// named by hashes; of entries modified at the same second the first stays.
+void mark_most_recent(std::vector<Item>& items);
 // One CatState per catalog category, in catalog order, none scanned yet.
 std::vector<CatState> unscanned_categories();
 // Lowers the calling worker thread (only it) to nice 10.

@@ -220,22 +220,36 @@ void App::apply_deletion(const std::vector<std::string>& deleted) {
 void App::show_failed_items_dialog() {
   std::vector<std::string> failed;
   bool pending = false;
+  int64_t left_to_a_tool = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     failed = m_failed_paths;
     pending = m_failed_dialog_pending;
     m_failed_dialog_pending = false;
+    const std::set<std::string> failed_set(failed.begin(), failed.end());
+    for (const CatState& cat : m_cats)
+      if (!cat.def.manual_removal.empty())
+        for (const Item& item : cat.items) left_to_a_tool += static_cast<int64_t>(failed_set.count(item.path));
   }
   if (!pending || failed.empty()) return;
   const int64_t count = static_cast<int64_t>(failed.size());
+  const int64_t for_the_file_manager = count - left_to_a_tool;
   std::string message = I18n::instance().trnf("%s item could not be deleted here.",
                                               "%s items could not be deleted here.", count, ltr(fmt::count(count)).c_str());
-  message += "\n";
-  message += trn("Your file manager can remove it — it runs outside this app's restrictions. One click opens the "
-                 "location.",
-                 "Your file manager can remove them — it runs outside this app's restrictions. One click opens "
-                 "the location.",
-                 count);
+  // A file manager would take a container store apart half-way: it is
+  // offered only for the rest.
+  if (for_the_file_manager > 0) {
+    message += "\n";
+    message += trn("Your file manager can remove it — it runs outside this app's restrictions. One click opens the "
+                   "location.",
+                   "Your file manager can remove them — it runs outside this app's restrictions. One click opens "
+                   "the location.",
+                   for_the_file_manager);
+  }
+  if (left_to_a_tool > 0) {
+    message += "\n";
+    message += tr("Container storage is removed only by its own tool: the list names the command.");
+  }
   show_dialog(tr("Could not delete everything"), message,
               {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}});
 }

@@ -1,4 +1,4 @@
-// The thirteen line drawings of the interface, stroked from coordinates in
+// The fourteen line drawings of the interface, stroked from coordinates in
 // a unit box so they scale to any rectangle, and the icon chip that frames
 // one in white on a gradient tile. A glyph moves with its rectangle in a
 // right-to-left language but keeps its shape.
@@ -118,6 +118,13 @@ void App::draw_glyph(Glyph glyph, const RectF& r, const Rgb& color) {
     case Clock:
       b.circle(0.5, 0.5, 0.32);
       b.path({{0.5, 0.3}, {0.5, 0.52}, {0.68, 0.62}}, false);
+      break;
+    case Network:
+      // Two layers of a neural network: every node of one joined to every node of the next.
+      for (double from : {0.26, 0.5, 0.74})
+        for (double to : {0.36, 0.64}) b.line({0.3, from}, {0.7, to});
+      for (double v : {0.26, 0.5, 0.74}) b.circle(0.24, v, 0.07);
+      for (double v : {0.36, 0.64}) b.circle(0.76, v, 0.07);
       break;
   }
   cairo_restore(m_cr);

@@ -16,6 +16,11 @@ constexpr double HEADER_CHIP = 46;         // category chip beside the title
 constexpr double HEADER_TEXT_X = 60;       // title column, from the chip's left edge
 constexpr double HEADER_BUTTONS_W = 280;   // kept free for the header's buttons
 constexpr double LIST_TOP = 70;            // from the header's top to the first card
+// Beside buttons that leave the title less room than this, the title takes
+// the whole width and the buttons a row of their own below the summary.
+constexpr double MIN_TITLE_W = 140;
+constexpr double BUTTON_ROW_Y = 68;        // that row, from the header's top
+constexpr double LIST_TOP_BELOW_BUTTONS = 108;
 constexpr double SCROLL_GUTTER = 6;        // keeps the cards clear of the scroll indicator
 constexpr double BUTTON_GAP = 8;           // between the header's buttons
 constexpr double BUTTON_PADDING = 26;      // both sides of a draw_button label together
@@ -98,8 +103,6 @@ void App::draw_category_detail() {
   const double w = content.w - 2 * PAD - SCROLL_GUTTER;
   const double y = content.y + PAD;
   const double tx = x + HEADER_TEXT_X;
-  const double list_top = y + LIST_TOP;
-  const RectF view = list_view(content, list_top);
   const bool has_items = count > 0;
 
   // The header's buttons, from the end edge towards the title: "Open folder"
@@ -112,7 +115,12 @@ void App::draw_category_detail() {
   const double safe_x = none_x - BUTTON_GAP - (measure_text(safe_label, Font::Body) + BUTTON_PADDING);
   // The title keeps clear of the buttons even where their labels are long.
   const double buttons_x = has_items ? safe_x : open_x;
-  const double hw = std::max(0.0, std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx));
+  const double beside = std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx);
+  const bool buttons_below = beside < MIN_TITLE_W;
+  const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
+  const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y : 8);
+  const double list_top = y + (buttons_below ? LIST_TOP_BELOW_BUTTONS : LIST_TOP);
+  const RectF view = list_view(content, list_top);
 
   draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
   draw_label(truncate_to_width(tr(def.title.c_str()), Font::Title, hw), Font::Title, rect_of(tx, y, hw, 26),
@@ -125,7 +133,7 @@ void App::draw_category_detail() {
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
                m_palette.secondary, 1);
   }
-  add_target(draw_button(open_x, y + 8, open_label, false, true), Act::RevealCategory, cat_index);
+  add_target(draw_button(open_x, buttons_y, open_label, false, true), Act::RevealCategory, cat_index);
 
   if (!has_items) {
     lock.unlock();
@@ -140,8 +148,8 @@ void App::draw_category_detail() {
     m_content_height = content.h;
     return;
   }
-  add_target(draw_button(none_x, y + 8, none_label, false, true), Act::SelectNone, 0);
-  add_target(draw_button(safe_x, y + 8, safe_label, false, true), Act::SelectAllSafe, 0);
+  add_target(draw_button(none_x, buttons_y, none_label, false, true), Act::SelectNone, 0);
+  add_target(draw_button(safe_x, buttons_y, safe_label, false, true), Act::SelectAllSafe, 0);
 
   const double first_top = list_top - m_scroll;
   m_entry_list = EntryList{view, count, ITEM_H};

@@ -80,6 +80,15 @@ void mark_newest_per_product(std::vector<Item>& items) {
   }
 }
 
+void mark_most_recent(std::vector<Item>& items) {
+  if (items.empty()) return;
+  size_t newest = 0;
+  for (size_t i = 1; i < items.size(); ++i)
+    if (items[i].modified > items[newest].modified) newest = i;
+  items[newest].safety = Risky;
+  items[newest].keep_hint = true;
+}
+
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
 void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), WORKER_NICE); }
 
@@ -170,7 +179,12 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     items.push_back(std::move(item));
   }
 
-  if (def.keep_newest) mark_newest_per_product(items);
+  if (def.keep_newest) {
+    if (def.newest_by_date)
+      mark_most_recent(items);
+    else
+      mark_newest_per_product(items);
+  }
 
   // Largest first; unmeasured entries (-1) end up last.
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });

@@ -15,13 +15,14 @@ enum GroupKind : int {
   Java = 2,
   JavaScript = 3,
   Python = 4,
-  OtherLangs = 5,
-  Native = 6,
-  Containers = 7,
-  Embedded = 8,
-  Projects = 9,
-  Logs = 10,
-  _Count = 11,
+  Models = 5,
+  OtherLangs = 6,
+  Native = 7,
+  Containers = 8,
+  Embedded = 9,
+  Projects = 10,
+  Logs = 11,
+  _Count = 12,
 };
 
 enum Glyph : int {
@@ -38,6 +39,7 @@ enum Glyph : int {
   Folder = 10,
   Pencil = 11,
   Clock = 12,
+  Network = 13,
 };
 
 enum ListingKind : int {
@@ -73,6 +75,15 @@ struct CategoryDef {
   SafetyLevel safety = Safe;
   // Marks the newest entry of each product (product_key) as the one to keep.
   bool keep_newest = false;
+  // With keep_newest: the entries are one product whose names say nothing of
+  // their age (hashes), so the most recently modified one is kept.
+  bool newest_by_date = false;
+  // ChildDirectories only: the levels of tool folders between the path and
+  // the version folders that are listed, one pattern each ("*" any name,
+  // "ch-*" any name starting "ch-"). An entry is named by its path below the
+  // category's folder ("node/20.11.1"), so each tool keeps its own newest.
+  // Hidden child rules apply at every level.
+  std::vector<std::string> nesting;
   std::vector<ChildRule> child_rules;
   // Non-empty for stores that only their own tool can take apart (parts of
   // them belong to other user ids): the English key of the reason shown in
@@ -96,10 +107,23 @@ void set_projects_root(const std::string& path);
 // this machine.
 bool known_id(const std::string& id);
 
+// The tools' own variables that move a category's folder, each read with
+// the rules of the XDG variables (absolute values only, none in a sandbox).
+const std::vector<const char*>& tool_variables();
+
 // Names the project search ignores directly inside the projects folder.
 const std::vector<std::string>& recursive_skip();
-// Every name any Recursive category looks for, each once.
+// Every name any Recursive category looks for, each once. A name ending in
+// "*" matches every folder name that begins with the part before it.
 const std::vector<std::string>& recursive_claimed();
+
+// Whether the project search's name (or prefix pattern) matches a folder name.
+bool project_name_matches(const std::string& pattern, const char* name);
+// Whether the folder `name`, inside the open folder `parent_fd`, is one the
+// project search takes for one of `patterns`. Some names count only beside
+// their tool's project file (.NET's bin and obj beside a .csproj): elsewhere
+// they are ordinary folders that the search walks through.
+bool project_folder_matches(const std::vector<std::string>& patterns, int parent_fd, const char* name);
 
 // What remains of an entry's name once its version numbers are taken out:
 // every run of digits, together with the single dots, dashes, underscores

@@ -1,12 +1,17 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 
 #include "catalog.h"
+#include "dir_walk.h"
 #include "i18n.h"
 #include "paths.h"
+#include "strutil.h"
 
 namespace {
 
@@ -51,6 +56,51 @@ std::string xdg(const char* var, const std::string& home, const char* fallback) 
     if (v && v[0] == '/') return v;
   }
   return under(home, fallback);
+}
+
+bool in_sandbox() { return running_in_snap() || running_in_flatpak(); }
+
+// An absolute path from a tool's own variable, without trailing slashes;
+// empty when unset or relative.
+std::string absolute_value(const char* value) {
+  if (!value || value[0] != '/') return std::string();
+  std::string p = value;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// A folder that would make a row of the whole home: "/", the home, or a
+// folder above it.
+bool holds_home(const std::string& p, const std::string& home) {
+  return p == "/" || su::starts_with(home + "/", p + "/");
+}
+
+// The folder a tool's variable moves its files to, with the rules of the XDG
+// variables: absolute values only, never inside a sandbox (the variable then
+// describes the sandbox, not the host), else the fallback. A value holding
+// the whole home is not taken either.
+std::string tool_dir(const char* var, const std::string& home, const std::string& fallback) {
+  if (in_sandbox()) return fallback;
+  const std::string p = absolute_value(env_or_null(var));
+  return p.empty() || holds_home(p, home) ? fallback : p;
+}
+
+// The absolute entries of a list variable (CONDA_PKGS_DIRS, GOPATH), with the
+// same rules as tool_dir; none inside a sandbox.
+std::vector<std::string> tool_dirs(const char* var, char separator, const std::string& home) {
+  std::vector<std::string> out;
+  const char* v = env_or_null(var);
+  if (!v || in_sandbox()) return out;
+  const std::string list = v;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(separator, begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string p = absolute_value(list.substr(begin, end - begin).c_str());
+    if (!p.empty() && !holds_home(p, home)) out.push_back(p);
+    begin = end + 1;
+  }
+  return out;
 }
 
 std::string android_sdk(const std::string& home) {
@@ -101,6 +151,29 @@ struct Builder {
     add(std::move(d));
   }
 
+  // The versions a version manager installed, one folder per tool and one
+  // below it per version (`levels` patterns between): the newest of each
+  // tool is kept.
+  void versions(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
+                std::string path, SafetyLevel safety, std::vector<std::string> levels,
+                std::vector<ChildRule> rules = {}) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), safety, ChildDirectories);
+    d.keep_newest = true;
+    d.nesting = std::move(levels);
+    d.child_rules = std::move(rules);
+    add(std::move(d));
+  }
+
+  // Folders named by hashes, one per update of a tool: the most recently
+  // modified is kept.
+  void builds(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
+              std::string path, SafetyLevel safety) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), safety, ChildDirectories);
+    d.keep_newest = true;
+    d.newest_by_date = true;
+    add(std::move(d));
+  }
+
   // A store that only its own tool can take apart: listed and measured as
   // Risky folders, never deleted by a clean (removal names the tool's way).
   void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
@@ -146,20 +219,24 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
   static const std::vector<ProjectSearchRow> rows = {
       {"nodeModules", "node_modules", tr_noop("Dependency folders in your projects — npm install restores them"),
        Folder, {"node_modules"}, Safe},
+      // CLion names a build folder after each profile: cmake-build-<profile>.
       {"buildDirs", tr_noop("Build output"), tr_noop("build, out and target folders in your projects"), Cube,
        {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
-        "cmake-build-relwithdebinfo"},
+        "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache", "zig-out", "_build", "dist-newstyle", ".build",
+        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam"},
        Safe},
       {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
-       {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo"}, Safe},
+       {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo", ".nx", ".docusaurus",
+        ".wrangler"},
+       Safe},
       {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
-       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform"}, Caution},
+       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache"}, Caution},
       {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
-       {"coverage", ".nyc_output"}, Safe},
+       {"coverage", ".nyc_output", "htmlcov"}, Safe},
       {"pycache", "__pycache__", tr_noop("Compiled Python bytecode in your projects"), Snake,
-       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, Safe},
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis"}, Safe},
       {"venvs", tr_noop("Virtual environments"), tr_noop("venv and .venv folders — recreated from requirements"), Snake,
-       {"venv", ".venv", ".tox"}, Caution},
+       {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
        {".gradle"}, Safe},
   };
@@ -179,6 +256,29 @@ std::vector<CategoryDef> build(bool every_row) {
   // that another category lists, so no byte is counted twice.
   const std::string state = xdg("XDG_STATE_HOME", home_dir, ".local/state");
   auto H = [&](const char* rel) { return under(home_dir, rel); };
+  // Folders the tools move with variables of their own.
+  auto tool = [&](const char* var, const std::string& fallback) { return tool_dir(var, home_dir, fallback); };
+  const std::string gradle = tool("GRADLE_USER_HOME", H(".gradle"));
+  const std::string cargo = tool("CARGO_HOME", H(".cargo"));
+  const std::string rustup = tool("RUSTUP_HOME", H(".rustup"));
+  const std::vector<std::string> gopaths = tool_dirs("GOPATH", ':', home_dir);
+  const std::string gomodcache = tool("GOMODCACHE", under(gopaths.empty() ? H("go") : gopaths.front(), "pkg/mod"));
+  // npm reads its configuration from the environment in either case.
+  const std::string npm = tool("npm_config_cache", tool("NPM_CONFIG_CACHE", H(".npm")));
+  const std::string hf_home = tool("HF_HOME", under(cache, "huggingface"));
+  const std::string minikube = [&] {
+    // MINIKUBE_HOME names the folder that holds .minikube, or .minikube itself.
+    const std::string m = tool("MINIKUBE_HOME", home_dir);
+    return su::basename_of(m) == ".minikube" ? m : under(m, ".minikube");
+  }();
+  const std::string nvm = tool("NVM_DIR", H(".nvm"));
+  const std::string volta = tool("VOLTA_HOME", H(".volta"));
+  const std::string asdf = tool("ASDF_DATA_DIR", H(".asdf"));
+  const std::string sdkman = tool("SDKMAN_DIR", H(".sdkman"));
+  const std::string rbenv = tool("RBENV_ROOT", H(".rbenv"));
+  const std::string pyenv = tool("PYENV_ROOT", H(".pyenv"));
+  // fnm keeps an older ~/.fnm when it finds one, else the XDG data folder.
+  const std::string fnm = tool("FNM_DIR", dir_exists(H(".fnm")) ? H(".fnm") : under(data, "fnm"));
 
   Builder b;
   b.every_row = every_row;
@@ -211,6 +311,69 @@ std::vector<CategoryDef> build(bool every_row) {
   b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
          tr_noop("State per opened folder — one for every project you ever opened"), Code,
          under(config, "Code/User/workspaceStorage"), Caution, false);
+  // The editors built from VS Code keep the same cache folders under their
+  // own names; "CachedData" is the folder's name in every language.
+  b.dirs("vscodeInsidersCachedData", Ides, "VS Code Insiders — CachedData",
+         tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Code - Insiders/CachedData"),
+         Safe, false);
+  b.whole("vscodeInsidersCache", Ides, tr_noop("VS Code Insiders — Cache"), tr_noop("Network and blob cache"), Code,
+          under(config, "Code - Insiders/Cache"), Safe);
+  b.whole("vscodeInsidersCodeCache", Ides, tr_noop("VS Code Insiders — Code Cache"),
+          tr_noop("Compiled JavaScript bytecode"), Code, under(config, "Code - Insiders/Code Cache"), Safe);
+  b.dirs("cursorCachedData", Ides, "Cursor — CachedData",
+         tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Cursor/CachedData"), Safe,
+         false);
+  b.whole("cursorCache", Ides, tr_noop("Cursor — Cache"), tr_noop("Network and blob cache"), Code,
+          under(config, "Cursor/Cache"), Safe);
+  b.whole("cursorCodeCache", Ides, tr_noop("Cursor — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
+          under(config, "Cursor/Code Cache"), Safe);
+  b.dirs("windsurfCachedData", Ides, "Windsurf — CachedData",
+         tr_noop("One bundle per version the editor has ever run"), Code, under(config, "Windsurf/CachedData"), Safe,
+         false);
+  b.whole("windsurfCache", Ides, tr_noop("Windsurf — Cache"), tr_noop("Network and blob cache"), Code,
+          under(config, "Windsurf/Cache"), Safe);
+  b.whole("windsurfCodeCache", Ides, tr_noop("Windsurf — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
+          under(config, "Windsurf/Code Cache"), Safe);
+  b.dirs("vscodiumCachedData", Ides, "VSCodium — CachedData",
+         tr_noop("One bundle per version the editor has ever run"), Code, under(config, "VSCodium/CachedData"), Safe,
+         false);
+  b.whole("vscodiumCache", Ides, tr_noop("VSCodium — Cache"), tr_noop("Network and blob cache"), Code,
+          under(config, "VSCodium/Cache"), Safe);
+  b.whole("vscodiumCodeCache", Ides, tr_noop("VSCodium — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
+          under(config, "VSCodium/Code Cache"), Safe);
+  // The server a remote session installs: one per editor update, named by
+  // the commit it was built from; newer editors put it under cli/servers,
+  // older ones under bin. Each server's folder holds nothing of the user's.
+  struct RemoteServer {
+    const char* id;
+    const char* legacy_id;
+    const char* title;
+    const char* folder;
+  };
+  for (const RemoteServer& r : {RemoteServer{"vscodeServer", "vscodeServerLegacy", "VS Code Server", ".vscode-server"},
+                                RemoteServer{"vscodeInsidersServer", "vscodeInsidersServerLegacy",
+                                             "VS Code Insiders Server", ".vscode-server-insiders"},
+                                RemoteServer{"cursorServer", "cursorServerLegacy", "Cursor Server", ".cursor-server"},
+                                RemoteServer{"windsurfServer", "windsurfServerLegacy", "Windsurf Server",
+                                             ".windsurf-server"},
+                                RemoteServer{"vscodiumServer", "vscodiumServerLegacy", "VSCodium Server",
+                                             ".vscodium-server"}}) {
+    const std::string root = H(r.folder);
+    b.builds(r.id, Ides, r.title, tr_noop("One server per editor update (the newest is kept)"), Code,
+             under(root, "cli/servers"), Caution);
+    b.builds(r.legacy_id, Ides, r.title, tr_noop("Servers of older editor versions (the newest is kept)"), Code,
+             under(root, "bin"), Caution);
+  }
+  // The C/C++ extension's precompiled headers (C_Cpp.intelliSenseCachePath).
+  b.whole("vscodeCpptools", Ides, "vscode-cpptools", tr_noop("IntelliSense cache of the C/C++ extension"), Code,
+          under(cache, "vscode-cpptools"), Safe);
+  b.dirs("masonPackages", Ides, "mason.nvim", tr_noop("Language servers and tools installed for Neovim"), Puzzle,
+         under(data, "nvim/mason/packages"), Caution, false);
+  // Toolbox keeps the builds an IDE was updated from, for a rollback, as
+  // apps/<product>/ch-<channel>/<build>; the newest of each stays.
+  b.versions("jetbrainsToolboxBuilds", Ides, "JetBrains Toolbox",
+             tr_noop("Older IDE builds kept for rollback (the newest is kept)"), Wrench,
+             under(data, "JetBrains/Toolbox/apps"), Caution, {"*", "ch-*"});
   b.dirs("androidStudioCaches", Ides, tr_noop("Android Studio caches"),
          tr_noop("One folder per Android Studio version"), Wrench, under(cache, "Google"), Safe, false);
 
@@ -241,11 +404,14 @@ std::vector<CategoryDef> build(bool every_row) {
 
   // Java & Gradle
   b.dirs("gradleCaches", Java, tr_noop("Gradle caches"), tr_noop("Downloaded dependencies and the build cache"), Box,
-         H(".gradle/caches"), Safe, false);
+         under(gradle, "caches"), Safe, false);
   b.dirs("gradleDists", Java, tr_noop("Gradle distributions"), tr_noop("Gradle versions unpacked by the wrapper"), Cube,
-         H(".gradle/wrapper/dists"), Safe, false);
+         under(gradle, "wrapper/dists"), Safe, false);
   b.dirs("gradleDaemon", Java, tr_noop("Gradle daemon logs"), tr_noop("One log directory per Gradle version"), Doc,
-         H(".gradle/daemon"), Safe, false);
+         under(gradle, "daemon"), Safe, false);
+  // Java toolchains Gradle provisioned for builds that asked for them.
+  b.dirs("gradleJdks", Java, tr_noop("Gradle JDKs"), tr_noop("Java versions downloaded for builds"), Cube,
+         under(gradle, "jdks"), Caution, false);
   b.dirs("mavenRepo", Java, tr_noop("Maven repository"), tr_noop("~/.m2 — downloaded Java dependencies"), Box,
          H(".m2/repository"), Caution, false);
   b.dirs("ivyCache", Java, tr_noop("Ivy cache"), tr_noop("~/.ivy2 — Scala and SBT dependencies"), Box, H(".ivy2/cache"),
@@ -254,11 +420,16 @@ std::vector<CategoryDef> build(bool every_row) {
           under(cache, "coursier"), Safe);
   b.dirs("sbtBoot", Java, tr_noop("SBT boot"), tr_noop("~/.sbt — bootstrapped SBT and Scala versions"), Cube,
          H(".sbt/boot"), Safe, false);
+  b.versions("sdkmanCandidates", Java, "SDKMAN!", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+             under(sdkman, "candidates"), Caution, {"*"}, {hidden("current")});
+  b.whole("sdkmanArchives", Java, "SDKMAN!", tr_noop("Downloaded installers"), Box, under(sdkman, "archives"), Safe);
 
   // JavaScript & Node
-  b.whole("npmCache", JavaScript, tr_noop("npm cache"), "~/.npm/_cacache", Box, H(".npm/_cacache"), Safe);
-  b.whole("yarnCache", JavaScript, tr_noop("Yarn cache"), tr_noop("Downloaded packages"), Box, under(cache, "yarn"),
-          Safe);
+  b.whole("npmCache", JavaScript, tr_noop("npm cache"), "~/.npm/_cacache", Box, under(npm, "_cacache"), Safe);
+  b.whole("yarnCache", JavaScript, tr_noop("Yarn cache"), tr_noop("Downloaded packages"), Box,
+          tool("YARN_CACHE_FOLDER", under(cache, "yarn")), Safe);
+  b.whole("yarnBerryCache", JavaScript, tr_noop("Yarn cache"), "~/.yarn/berry/cache", Box,
+          under(tool("YARN_GLOBAL_FOLDER", H(".yarn/berry")), "cache"), Safe);
   b.whole("pnpmStore", JavaScript, tr_noop("pnpm store"), tr_noop("Shared package store"), Box,
           under(data, "pnpm/store"), Safe);
   b.whole("nodeGyp", JavaScript, tr_noop("node-gyp headers"), tr_noop("Node headers per version, for native modules"),
@@ -266,39 +437,104 @@ std::vector<CategoryDef> build(bool every_row) {
   b.whole("electronCache", JavaScript, tr_noop("Electron downloads"), tr_noop("Electron binaries per version"), Cube,
           under(cache, "electron"), Safe);
   b.dirs("playwright", JavaScript, tr_noop("Playwright browsers"), tr_noop("Browser builds downloaded for tests"), Box,
-         under(cache, "ms-playwright"), Caution, false);
+         tool("PLAYWRIGHT_BROWSERS_PATH", under(cache, "ms-playwright")), Caution, false);
   b.dirs("puppeteer", JavaScript, tr_noop("Puppeteer browsers"), tr_noop("Chromium builds downloaded for tests"), Box,
-         under(cache, "puppeteer"), Caution, false);
+         tool("PUPPETEER_CACHE_DIR", under(cache, "puppeteer")), Caution, false);
   b.dirs("cypress", JavaScript, tr_noop("Cypress binaries"), tr_noop("One Cypress build per version"), Box,
-         under(cache, "Cypress"), Caution, false);
+         tool("CYPRESS_CACHE_FOLDER", under(cache, "Cypress")), Caution, false);
   b.whole("bowerCache", JavaScript, tr_noop("Bower cache"), tr_noop("Legacy front-end package cache"), Box,
           under(cache, "bower"), Safe);
   b.whole("expo", JavaScript, "Expo", tr_noop("Downloaded packages"), Box, H(".expo"), Safe);
+  // Each Node version holds the packages installed into it with npm -g.
+  b.dirs("nvmVersions", JavaScript, "nvm", tr_noop("Node versions with their global packages (the newest is kept)"),
+         Layers, under(nvm, "versions/node"), Caution, true);
+  b.whole("nvmCache", JavaScript, "nvm", tr_noop("Downloaded installers"), Box, under(nvm, ".cache"), Safe);
+  b.dirs("fnmVersions", JavaScript, "fnm", tr_noop("Node versions with their global packages (the newest is kept)"),
+         Layers, under(fnm, "node-versions"), Caution, true);
+  // Volta keeps global packages apart from the Node versions.
+  b.dirs("voltaNode", JavaScript, "Volta", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         under(volta, "tools/image/node"), Caution, true);
+  b.whole("voltaInventory", JavaScript, "Volta", tr_noop("Downloaded installers"), Box,
+          under(volta, "tools/inventory"), Safe);
 
   // Python
-  b.whole("pipCache", Python, tr_noop("pip cache"), tr_noop("Downloaded Python packages"), Snake, under(cache, "pip"),
-          Safe);
+  b.whole("pipCache", Python, tr_noop("pip cache"), tr_noop("Downloaded Python packages"), Snake,
+          tool("PIP_CACHE_DIR", under(cache, "pip")), Safe);
   // The virtual environment of every Poetry project lives in the cache folder
   // too; each is an entry of its own that "poetry install" has to rebuild.
   b.dirs("poetryCache", Python, tr_noop("Poetry cache"), tr_noop("Poetry dependency cache"), Snake,
          under(cache, "pypoetry"), Safe, false, {expanded("virtualenvs", Caution)});
-  b.whole("uvCache", Python, tr_noop("uv cache"), tr_noop("uv package cache"), Snake, under(cache, "uv"), Safe);
+  b.whole("uvCache", Python, tr_noop("uv cache"), tr_noop("uv package cache"), Snake,
+          tool("UV_CACHE_DIR", under(cache, "uv")), Safe);
   b.dirs("condaPkgs", Python, tr_noop("Conda packages"), tr_noop("Unpacked conda packages"), Box, H(".conda/pkgs"),
          Caution, false);
+  // The package cache of each conda installation: the downloaded archives
+  // beside the folders unpacked from them. Environments hard-link their
+  // files from here, so deleting costs a download, not an environment.
+  struct CondaRoot {
+    const char* pkgs_id;
+    const char* envs_id;
+    const char* folder;
+    const char* pkgs_label;
+    const char* envs_label;
+  };
+  const CondaRoot conda_roots[] = {
+      {"minicondaPkgs", "minicondaEnvs", "miniconda3", "~/miniconda3/pkgs", "~/miniconda3/envs"},
+      {"anacondaPkgs", "anacondaEnvs", "anaconda3", "~/anaconda3/pkgs", "~/anaconda3/envs"},
+      {"miniforgePkgs", "miniforgeEnvs", "miniforge3", "~/miniforge3/pkgs", "~/miniforge3/envs"},
+      {"mambaforgePkgs", "mambaforgeEnvs", "mambaforge", "~/mambaforge/pkgs", "~/mambaforge/envs"},
+      {"micromambaPkgs", "micromambaEnvs", "micromamba", "~/micromamba/pkgs", "~/micromamba/envs"},
+  };
+  for (const CondaRoot& r : conda_roots)
+    b.items(r.pkgs_id, Python, tr_noop("Conda packages"), r.pkgs_label, Box, under(H(r.folder), "pkgs"), Caution);
+  // CONDA_PKGS_DIRS adds caches of its own; one already listed is not listed again.
+  int pkgs_dirs = 0;
+  for (const std::string& dir : tool_dirs("CONDA_PKGS_DIRS", ',', home_dir)) {
+    bool listed = false;
+    for (const CategoryDef& d : b.out) listed = listed || same_folder(d.path, dir);
+    if (listed || !dir_exists(dir)) continue;
+    const std::string id = ++pkgs_dirs == 1 ? "condaPkgsDirs" : "condaPkgsDirs" + std::to_string(pkgs_dirs);
+    b.items(id.c_str(), Python, tr_noop("Conda packages"), dir.c_str(), Box, dir, Caution);
+  }
+  // An environment may hold what was installed into it by hand.
+  b.dirs("condaEnvs", Python, tr_noop("Conda environments"), "~/.conda/envs", Snake, H(".conda/envs"), Risky, false);
+  for (const CondaRoot& r : conda_roots)
+    b.dirs(r.envs_id, Python, tr_noop("Conda environments"), r.envs_label, Snake, under(H(r.folder), "envs"), Risky,
+           false);
+  // pyenv-virtualenv puts environments inside the versions folder, so no
+  // version is marked as the one to keep: each may be an environment.
+  b.dirs("pyenvVersions", Python, "pyenv", tr_noop("Installed Python versions and environments"), Snake,
+         under(pyenv, "versions"), Caution, false);
+  b.whole("pyenvCache", Python, "pyenv", tr_noop("Downloaded installers"), Box, under(pyenv, "cache"), Safe);
+  b.dirs("uvPython", Python, "uv", tr_noop("Installed toolchains (the newest is kept)"), Snake,
+         tool("UV_PYTHON_INSTALL_DIR", under(data, "uv/python")), Caution, true);
+  b.dirs("uvTools", Python, "uv", tr_noop("Command-line tools, one environment each"), Snake,
+         tool("UV_TOOL_DIR", under(data, "uv/tools")), Caution, false);
+
+  // Models & data sets
+  // One folder per model, data set or space; the login token lies beside
+  // the hub folder, in the Hugging Face home, and is never listed.
+  b.dirs("huggingfaceHub", Models, "Hugging Face", tr_noop("Downloaded models and data sets, one entry each"),
+         Network, tool("HF_HUB_CACHE", under(hf_home, "hub")), Caution, false,
+         {hidden("token"), hidden("stored_tokens")});
+  b.whole("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
+          tool("OLLAMA_MODELS", H(".ollama/models")), Caution);
+  b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
+         under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
 
   // Rust, Go & others
   b.dirs("cargoRegistry", OtherLangs, tr_noop("Cargo registry"), tr_noop("Downloaded and unpacked crates"), Box,
-         H(".cargo/registry"), Safe, false);
+         under(cargo, "registry"), Safe, false);
   b.dirs("cargoGit", OtherLangs, tr_noop("Cargo git checkouts"), tr_noop("Dependencies pulled straight from git"), Box,
-         H(".cargo/git"), Safe, false);
+         under(cargo, "git"), Safe, false);
   b.dirs("rustupToolchains", OtherLangs, tr_noop("Rust toolchains"),
-         tr_noop("Installed toolchains (the newest is kept)"), Layers, H(".rustup/toolchains"), Caution, true);
+         tr_noop("Installed toolchains (the newest is kept)"), Layers, under(rustup, "toolchains"), Caution, true);
   b.whole("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
-          H("go/pkg/mod"), Caution);
+          gomodcache, Caution);
   b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
-          under(cache, "go-build"), Safe);
+          tool("GOCACHE", under(cache, "go-build")), Safe);
   b.dirs("nugetPackages", OtherLangs, tr_noop(".NET NuGet packages"), tr_noop("~/.nuget — downloaded packages"), Box,
-         H(".nuget/packages"), Caution, false);
+         tool("NUGET_PACKAGES", H(".nuget/packages")), Caution, false);
   b.whole("composerCache", OtherLangs, tr_noop("Composer cache"), tr_noop("PHP dependency cache"), Box,
           under(cache, "composer"), Safe);
   // ~/.gem/ruby holds the gems installed with --user-install, not downloads.
@@ -306,10 +542,15 @@ std::vector<CategoryDef> build(bool every_row) {
          {rated("ruby", Caution)});
   b.whole("bundlerCache", OtherLangs, "Bundler", tr_noop("Downloaded packages"), Box, H(".bundle/cache"), Safe);
   // Globally activated tools and their launchers, not downloads.
-  b.dirs("pubCache", OtherLangs, "pub", tr_noop("Downloaded packages"), Box, H(".pub-cache"), Safe, false,
+  b.dirs("pubCache", OtherLangs, "pub", tr_noop("Downloaded packages"), Box, tool("PUB_CACHE", H(".pub-cache")), Safe, false,
          {rated("bin", Caution), rated("global_packages", Caution)});
   b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, H(".stack/snapshots"), Safe);
   b.whole("cabalPackages", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box, H(".cabal/packages"), Safe);
+  // Cabal 3.10 and later use the XDG folders when ~/.cabal does not exist.
+  b.whole("cabalCache", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box, under(cache, "cabal/packages"),
+          Safe);
+  b.dirs("cabalStore", OtherLangs, "Cabal", tr_noop("Compiled libraries, one folder per compiler"), Cube,
+         under(state, "cabal/store"), Caution, false);
   b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box, H(".opam/download-cache"), Safe);
   b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
          false);
@@ -322,6 +563,18 @@ std::vector<CategoryDef> build(bool every_row) {
   b.whole("cpanmCache", OtherLangs, "cpanm", tr_noop("Downloaded packages"), Box, H(".cpanm"), Safe);
   b.dirs("konan", OtherLangs, "Kotlin/Native", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".konan"), Caution, true);
+  // Version managers of many languages: installs/<tool>/<version>.
+  b.versions("miseInstalls", OtherLangs, "mise", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+             under(tool("MISE_DATA_DIR", under(data, "mise")), "installs"), Caution, {"*"});
+  b.whole("miseCache", OtherLangs, "mise", tr_noop("Downloaded installers"), Box,
+          tool("MISE_CACHE_DIR", under(cache, "mise")), Safe);
+  b.versions("asdfInstalls", OtherLangs, "asdf", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+             under(asdf, "installs"), Caution, {"*"});
+  b.whole("asdfDownloads", OtherLangs, "asdf", tr_noop("Downloaded installers"), Box, under(asdf, "downloads"), Safe);
+  // Each Ruby version holds the gems installed into it.
+  b.dirs("rbenvVersions", OtherLangs, "rbenv", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         under(rbenv, "versions"), Caution, true);
+  b.whole("rbenvCache", OtherLangs, "rbenv", tr_noop("Downloaded installers"), Box, under(rbenv, "cache"), Safe);
 
   // C/C++ & build systems
   b.whole("ccache", Native, "ccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "ccache"), Safe);
@@ -331,7 +584,7 @@ std::vector<CategoryDef> build(bool every_row) {
   b.dirs("bazel", Native, "Bazel", tr_noop("Downloaded dependencies and the build cache"), Cube, under(cache, "bazel"),
          Safe, false);
   b.whole("conan2", Native, tr_noop("Conan 2"), tr_noop("Downloaded dependencies and the build cache"), Box,
-          H(".conan2/p"), Safe);
+          under(tool("CONAN_HOME", H(".conan2")), "p"), Safe);
   b.whole("conan1", Native, tr_noop("Conan 1"), tr_noop("Downloaded dependencies and the build cache"), Box,
           H(".conan/data"), Safe);
   b.whole("vcpkg", Native, "vcpkg", tr_noop("Compiled intermediates"), Cube, under(cache, "vcpkg"), Safe);
@@ -353,8 +606,17 @@ std::vector<CategoryDef> build(bool every_row) {
          false);
   b.dirs("vagrantBoxes", Containers, "Vagrant", tr_noop("Downloaded base images"), Layers, H(".vagrant.d/boxes"),
          Caution, false);
-  b.whole("minikubeCache", Containers, "minikube", tr_noop("Downloaded base images"), Layers, H(".minikube/cache"),
-          Safe);
+  b.whole("minikubeCache", Containers, "minikube", tr_noop("Downloaded base images"), Layers,
+          under(minikube, "cache"), Safe);
+  // The disks of virtual machines hold whatever was done inside them.
+  b.dirs("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
+         under(minikube, "machines"), Risky, false);
+  b.items("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
+          under(data, "libvirt/images"), Risky);
+  b.items("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
+          under(data, "gnome-boxes/images"), Risky);
+  b.items("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
+          H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), Risky);
 
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,
@@ -369,7 +631,7 @@ std::vector<CategoryDef> build(bool every_row) {
 
   // Logs
   b.items("npmLogs", Logs, tr_noop("npm logs"), tr_noop("~/.npm/_logs — one file per failed install"), Doc,
-          H(".npm/_logs"), Safe);
+          under(npm, "_logs"), Safe);
   b.items("vscodeLogs", Logs, tr_noop("VS Code logs"), tr_noop("Logs of the editor and its extensions"), Doc,
           under(config, "Code/logs"), Safe);
   b.dirs("jetbrainsLogs", Logs, tr_noop("JetBrains logs"), tr_noop("Logs of the JetBrains IDEs"), Doc,
@@ -383,6 +645,17 @@ std::vector<CategoryDef> build(bool every_row) {
 }  // namespace
 
 namespace catalog {
+
+const std::vector<const char*>& tool_variables() {
+  static const std::vector<const char*> names = {
+      "GRADLE_USER_HOME", "CARGO_HOME", "RUSTUP_HOME", "GOPATH", "GOMODCACHE", "GOCACHE", "NUGET_PACKAGES",
+      "PUB_CACHE", "npm_config_cache", "NPM_CONFIG_CACHE", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER",
+      "PLAYWRIGHT_BROWSERS_PATH", "PUPPETEER_CACHE_DIR", "CYPRESS_CACHE_FOLDER", "PIP_CACHE_DIR", "UV_CACHE_DIR",
+      "UV_PYTHON_INSTALL_DIR", "UV_TOOL_DIR", "CONDA_PKGS_DIRS", "CONAN_HOME", "HF_HOME", "HF_HUB_CACHE",
+      "OLLAMA_MODELS", "TORCH_HOME", "MINIKUBE_HOME", "NVM_DIR", "FNM_DIR", "VOLTA_HOME", "MISE_DATA_DIR",
+      "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT"};
+  return names;
+}
 
 std::string projects_root() { return g_projects_root.empty() ? real_home() : g_projects_root; }
 
@@ -415,6 +688,63 @@ const std::vector<std::string>& recursive_skip() {
   return list;
 }
 
+namespace {
+
+// Names the project search takes only beside a project file of their tool:
+// .NET builds into bin and obj beside the .csproj, .fsproj or .vbproj, while
+// a bin elsewhere is as likely to hold the user's own scripts.
+struct BesideOnly {
+  const char* name;
+  const char* suffixes[3];
+};
+
+constexpr BesideOnly kBesideOnly[] = {
+    {"bin", {".csproj", ".fsproj", ".vbproj"}},
+    {"obj", {".csproj", ".fsproj", ".vbproj"}},
+};
+
+// Whether the open folder holds a regular file whose name ends in one of
+// the suffixes.
+bool holds_file_ending(int dir_fd, const char* const (&suffixes)[3]) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  dirwalk::DirReader reader;
+  reader.start(fd);
+  dirwalk::DirReader::Entry e;
+  while (reader.next(e)) {
+    const size_t n = std::strlen(e.name);
+    for (const char* suffix : suffixes) {
+      const size_t k = std::strlen(suffix);
+      if (n > k && std::memcmp(e.name + n - k, suffix, k) == 0) {
+        struct stat st;
+        if (::fstatat(fd, e.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+          ::close(fd);
+          return true;
+        }
+      }
+    }
+  }
+  ::close(fd);
+  return false;
+}
+
+}  // namespace
+
+bool project_name_matches(const std::string& pattern, const char* name) {
+  if (!pattern.empty() && pattern.back() == '*')
+    return std::strncmp(name, pattern.c_str(), pattern.size() - 1) == 0 && name[pattern.size() - 1] != '\0';
+  return pattern == name;
+}
+
+bool project_folder_matches(const std::vector<std::string>& patterns, int parent_fd, const char* name) {
+  bool named = false;
+  for (const std::string& p : patterns) named = named || project_name_matches(p, name);
+  if (!named) return false;
+  for (const BesideOnly& rule : kBesideOnly)
+    if (std::strcmp(rule.name, name) == 0) return holds_file_ending(parent_fd, rule.suffixes);
+  return true;
+}
+
 const std::vector<std::string>& recursive_claimed() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> names;
@@ -444,6 +774,7 @@ const GroupMeta kGroups[] = {
     {tr_noop("Java & Gradle"), Cube, "#FFB020"},
     {tr_noop("JavaScript & Node"), Box, "#FF3D91"},
     {tr_noop("Python"), Snake, "#FF7EB0"},
+    {tr_noop("Models & data sets"), Network, "#F0476F"},
     {tr_noop("Rust, Go & others"), Gear, "#FF9C6B"},
     {tr_noop("C/C++ & build systems"), Wrench, "#FF6F3C"},
     {tr_noop("Containers & packaging"), Layers, "#FFA45B"},

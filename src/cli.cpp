@@ -46,8 +46,8 @@ constexpr const char* COLUMN_GAP = "  ";
 constexpr const char* LEVEL_INDENT = "  ";
 
 // Language-neutral names of the groups and safety levels in the JSON document.
-constexpr const char* kGroupIds[] = {"ides",   "android",    "java",     "javaScript", "python", "otherLangs",
-                                     "native", "containers", "embedded", "projects",   "logs"};
+constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "javaScript", "python",   "models",
+                                     "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};

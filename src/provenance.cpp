@@ -42,9 +42,9 @@ enum class Where {
 };
 
 struct Marker {
-  const char* folder;  // the name the project search found
+  const char* folder;  // the name the project search found; "cmake-build-*" matches by its start
   Where where;
-  const char* file;  // relative to the folder (Inside) or to its parent
+  const char* file;  // relative to the folder (Inside) or to its parent; "*.csproj" matches by its end
   const char* tool;  // named in the proof of Inside markers
 };
 
@@ -112,6 +112,45 @@ constexpr Marker kMarkers[] = {
     {"cmake-build-release", Where::Beside, "CMakeLists.txt", nullptr},
     {"cmake-build-relwithdebinfo", Where::Inside, "CMakeCache.txt", "CMake"},
     {"cmake-build-relwithdebinfo", Where::Beside, "CMakeLists.txt", nullptr},
+    // ... and after any other profile the user adds.
+    {"cmake-build-*", Where::Inside, "CMakeCache.txt", "CMake"},
+    {"cmake-build-*", Where::Beside, "CMakeLists.txt", nullptr},
+    // Zig keeps its cache and installs its artefacts beside build.zig.
+    {".zig-cache", Where::Beside, "build.zig", nullptr},
+    {"zig-out", Where::Beside, "build.zig", nullptr},
+    // Mix (Elixir), dune (OCaml) and rebar3 (Erlang) build into _build/.
+    {"_build", Where::Beside, "mix.exs", nullptr},
+    {"_build", Where::Beside, "dune-project", nullptr},
+    {"_build", Where::Beside, "rebar.config", nullptr},
+    // cabal-install writes the build plan of the project it builds.
+    {"dist-newstyle", Where::Inside, "cache/plan.json", "Cabal"},
+    {"dist-newstyle", Where::Beside, "cabal.project", nullptr},
+    {"dist-newstyle", Where::Beside, "*.cabal", nullptr},
+    // Swift Package Manager builds into .build/ beside Package.swift.
+    {".build", Where::Inside, "workspace-state.json", "SwiftPM"},
+    {".build", Where::Beside, "Package.swift", nullptr},
+    // The Kotlin Gradle plugin keeps per-project data in .kotlin/.
+    {".kotlin", Where::Beside, "build.gradle.kts", nullptr},
+    {".kotlin", Where::Beside, "build.gradle", nullptr},
+    {".kotlin", Where::Beside, "settings.gradle.kts", nullptr},
+    {".kotlin", Where::Beside, "settings.gradle", nullptr},
+    // MSBuild puts .NET builds in bin/ and obj/ beside the project file;
+    // NuGet's restore writes its assets file into obj/.
+    {"obj", Where::Inside, "project.assets.json", ".NET"},
+    {"bin", Where::Beside, "*.csproj", nullptr},
+    {"bin", Where::Beside, "*.fsproj", nullptr},
+    {"bin", Where::Beside, "*.vbproj", nullptr},
+    {"obj", Where::Beside, "*.csproj", nullptr},
+    {"obj", Where::Beside, "*.fsproj", nullptr},
+    {"obj", Where::Beside, "*.vbproj", nullptr},
+    // storybook build writes a static site, but so might a person.
+    {"storybook-static", Where::BesideIfIgnored, "package.json", nullptr},
+    // Nitro (Nuxt, SolidStart, Analog) writes its server bundle to .output/.
+    {".output", Where::Beside, "package.json", nullptr},
+    // sam build writes .aws-sam/ beside the template.
+    {".aws-sam", Where::Beside, "template.yaml", nullptr},
+    {".aws-sam", Where::Beside, "template.yml", nullptr},
+    {".aws-sam", Where::Beside, "samconfig.toml", nullptr},
 
     // Next.js, Nuxt, SvelteKit, the Angular CLI, Astro, Vite, Parcel and
     // Turborepo keep their caches beside the project's package.json.
@@ -123,6 +162,17 @@ constexpr Marker kMarkers[] = {
     {".vite", Where::Beside, "package.json", nullptr},
     {".parcel-cache", Where::Beside, "package.json", nullptr},
     {".turbo", Where::Beside, "package.json", nullptr},
+    // Nx keeps its cache and workspace data beside nx.json.
+    {".nx", Where::Beside, "nx.json", nullptr},
+    {".nx", Where::Beside, "package.json", nullptr},
+    // Docusaurus generates .docusaurus/ beside its configuration.
+    {".docusaurus", Where::Beside, "docusaurus.config.js", nullptr},
+    {".docusaurus", Where::Beside, "docusaurus.config.ts", nullptr},
+    {".docusaurus", Where::Beside, "package.json", nullptr},
+    // Wrangler (Cloudflare Workers) keeps its local state in .wrangler/.
+    {".wrangler", Where::Beside, "wrangler.toml", nullptr},
+    {".wrangler", Where::Beside, "wrangler.json", nullptr},
+    {".wrangler", Where::Beside, "wrangler.jsonc", nullptr},
 
     // `go mod vendor` lists what it copied.
     {"vendor", Where::Inside, "modules.txt", "Go"},
@@ -142,6 +192,8 @@ constexpr Marker kMarkers[] = {
     // `terraform init` writes the lock file beside and the module list inside.
     {".terraform", Where::Inside, "modules/modules.json", "Terraform"},
     {".terraform", Where::Beside, ".terraform.lock.hcl", nullptr},
+    // Terragrunt downloads its modules into .terragrunt-cache/ beside terragrunt.hcl.
+    {".terragrunt-cache", Where::Beside, "terragrunt.hcl", nullptr},
 
     // Istanbul (nyc, Jest, c8) writes its reports here.
     {"coverage", Where::Inside, "coverage-final.json", "Istanbul"},
@@ -149,6 +201,16 @@ constexpr Marker kMarkers[] = {
     {"coverage", Where::BesideIfIgnored, "package.json", nullptr},
     // nyc's raw coverage data.
     {".nyc_output", Where::Beside, "package.json", nullptr},
+    // coverage.py's HTML report keeps its state for the next run here.
+    {"htmlcov", Where::Inside, "status.json", "coverage.py"},
+    {"htmlcov", Where::BesideIfIgnored, "pyproject.toml", nullptr},
+    {"htmlcov", Where::BesideIfIgnored, "setup.py", nullptr},
+    // Hypothesis keeps its example database where the tests run.
+    {".hypothesis", Where::Beside, "pyproject.toml", nullptr},
+    {".hypothesis", Where::Beside, "setup.py", nullptr},
+    {".hypothesis", Where::Beside, "setup.cfg", nullptr},
+    {".hypothesis", Where::Beside, "tox.ini", nullptr},
+    {".hypothesis", Where::Beside, "pytest.ini", nullptr},
 
     // pytest, mypy and Ruff tag their caches with CACHEDIR.TAG.
 
@@ -158,6 +220,8 @@ constexpr Marker kMarkers[] = {
     // tox keeps its environments beside its configuration.
     {".tox", Where::Beside, "tox.ini", nullptr},
     {".tox", Where::BesideIfIgnored, "pyproject.toml", nullptr},
+    // nox keeps its environments beside noxfile.py.
+    {".nox", Where::Beside, "noxfile.py", nullptr},
 
     // Gradle's per-project cache.
     {".gradle", Where::Beside, "build.gradle", nullptr},
@@ -213,6 +277,37 @@ bool exists_at(int dir, const char* name) {
 bool regular_file_at(int dir, const char* name) {
   struct stat st;
   return stat_at(dir, name, st) && S_ISREG(st.st_mode);
+}
+
+// A regular file named `pattern`, or, for "*.csproj", any regular file whose
+// name ends in ".csproj".
+bool marker_file_at(int dir, const char* pattern) {
+  if (pattern[0] != '*') return regular_file_at(dir, pattern);
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return false;
+  }
+  const std::string suffix = pattern + 1;
+  bool found = false;
+  while (const struct dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > suffix.size() && su::ends_with(name, suffix) && regular_file_at(dir, e->d_name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// The marker's folder name, exact or, ending in "*", as a prefix.
+bool folder_matches(const char* pattern, const std::string& name) {
+  const size_t n = std::strlen(pattern);
+  if (n > 0 && pattern[n - 1] == '*') return name.size() >= n && name.compare(0, n - 1, pattern, n - 1) == 0;
+  return name == pattern;
 }
 
 int open_dir(int at, const char* name) {
@@ -370,16 +465,16 @@ Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string&
     return only_compiled_python(fd) ? verdict(State::Proven, MADE_BY, "Python")
                                     : verdict(State::Unproven, NOT_ONLY_BYTECODE);
   for (const Marker& m : kMarkers) {
-    if (name != m.folder) continue;
+    if (!folder_matches(m.folder, name)) continue;
     switch (m.where) {
       case Where::Inside:
         if (regular_file_at(fd, m.file)) return verdict(State::Proven, MADE_BY, m.tool);
         break;
       case Where::Beside:
-        if (regular_file_at(parent_fd, m.file)) return verdict(State::Proven, MADE_FROM, m.file);
+        if (marker_file_at(parent_fd, m.file)) return verdict(State::Proven, MADE_FROM, m.file);
         break;
       case Where::BesideIfIgnored:
-        if (!regular_file_at(parent_fd, m.file)) break;
+        if (!marker_file_at(parent_fd, m.file)) break;
         if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan));
             repo && repo->readable && ignored(*repo, relative_to(*repo, scan)))
           return verdict(State::Proven, MADE_FROM_IGNORED, m.file);

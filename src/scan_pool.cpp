@@ -577,11 +577,11 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
     return;
   }
   const std::string path = parent->path + "/" + t.name;
-  const bool claimed = dirwalk::contains(st.claimed, t.name.c_str());
+  const bool claimed = catalog::project_folder_matches(st.claimed, at->get(), t.name.c_str());
   uint64_t onward = 0;
   for (size_t b = 0; b < walk.categories.size(); ++b) {
     if (!(t.active & (uint64_t{1} << b))) continue;
-    if (dirwalk::contains(walk.names[b], t.name.c_str())) {
+    if (catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str())) {
       // Named after the folder that holds it; a match directly in "/" has none.
       const std::string project = su::basename_of(parent->path);
       const bool has_project = !project.empty() && project != "/";

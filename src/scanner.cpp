@@ -198,11 +198,49 @@ void list_folder(int fd, const std::string& base, const CategoryDef* def, Safety
   ::close(fd);
 }
 
+bool level_matches(const std::string& pattern, const char* name) {
+  if (!pattern.empty() && pattern.back() == '*') return std::strncmp(name, pattern.c_str(), pattern.size() - 1) == 0;
+  return pattern == name;
+}
+
+// The version folders `level` levels of tool folders below the category's
+// folder: `fd` is the open folder `dir` (closed here), `prefix` the names
+// passed on the way ("node/"), which each entry's name begins with.
+void list_nested(int fd, const std::string& dir, const std::string& prefix, size_t level, const CategoryDef& def,
+                 const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
+  DirReader reader;
+  reader.start(fd);
+  DirReader::Entry e;
+  while (reader.next(e) && !cancelled(cancel)) {
+    if (e.name[0] == '.') continue;
+    probe(e.name);
+    const ChildRule* rule = rule_for(def, e.name);
+    if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
+    if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+    if (level < def.nesting.size() && !level_matches(def.nesting[level], e.name)) continue;
+    const Stat s = stat_at(fd, e.name);
+    if (!s.ok || s.is_link || !s.is_dir) continue;  // "current" and "latest" are links to a version
+    const std::string child = dir + "/" + e.name;
+    if (level < def.nesting.size()) {
+      const int sub = open_dir(fd, e.name, O_NOFOLLOW);
+      if (sub >= 0) list_nested(sub, child, prefix + e.name + "/", level + 1, def, cancel, out);
+      continue;
+    }
+    std::string display = to_display_path(child);
+    out.push_back(ScannedInfo{display, prefix + e.name, display, s.mtime, def.safety});
+  }
+  ::close(fd);
+}
+
 std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const std::atomic<bool>* cancel) {
   std::vector<ScannedInfo> out;
   const std::string base = to_scan_path(def.path);
   const int fd = open_dir(AT_FDCWD, base.c_str(), 0);  // a linked category folder is opened through the link
-  if (fd >= 0) list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
+  if (fd < 0) return out;
+  if (dirs_only && !def.nesting.empty())
+    list_nested(fd, base, std::string(), 0, def, cancel, out);
+  else
+    list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
   return out;
 }
 
@@ -237,13 +275,13 @@ class ProjectSearch {
       if (dirwalk::always_skipped(e.name)) continue;
       if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
-      if (dirwalk::contains(m_def.names, e.name)) {
+      if (catalog::project_folder_matches(m_def.names, fd, e.name)) {
         // Named after the folder that holds it; a match directly in "/" has none.
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
                                     to_display_path(dir), s.mtime, m_def.safety});
-      } else if (depth < m_def.max_depth && !dirwalk::contains(m_claimed, e.name)) {
+      } else if (depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
       }

@@ -395,7 +395,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
     for (const std::string& m : manual) out << "manual " << m << "\n";
     for (const CatState& cat : app.m_cats) out << cat.def.id << " keeps " << cat.items.size() << "\n";
     out << "status " << app.m_status_message << "\n";
-    out << "dialog " << app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')) << "\n";
+    out << "dialog " << app.m_dialog_message << "\n";
     return out.str();
   });
 
@@ -410,7 +410,9 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
             "dockerRootless keeps 2\n"
             "pipCache keeps 0\n"
             "status Use podman system reset\n"
-            "dialog 5 items could not be deleted here.\n");
+            "dialog 5 items could not be deleted here.\n"
+            "Container storage is removed only by its own tool: the list names the command.\n")
+      << "no file manager is offered for what it would take apart half-way";
   EXPECT_EQ(listing(home.path(podman)), podman_before);
   EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
   EXPECT_FALSE(exists(pip));
@@ -442,6 +444,9 @@ TEST_F(CleanTest, TheConfirmationLeavesOutEntriesLeftToTheirTools) {
   EXPECT_EQ(app.m_manual[0].detail, "Use podman system reset");
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Could not delete everything");
+  EXPECT_EQ(app.m_dialog_message,
+            "1 item could not be deleted here.\n"
+            "Container storage is removed only by its own tool: the list names the command.");
 }
 
 // A pnpm-like store whose files are hard-linked into a project: cleaning the

@@ -228,6 +228,37 @@ TEST(AppDetail, LongTitleStopsShortOfTheHeaderButtonsInEveryLanguage) {
   EXPECT_GT(crowded, 0) << "no language needs more than the usual room, so the case above went untried";
 }
 
+// In a narrow window the buttons would leave the title no room: they move to
+// a row of their own below the summary, and the list starts below them.
+TEST(AppDetail, ANarrowWindowGivesTheTitleTheWholeWidthAndTheButtonsARowBelow) {
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    App app;
+    show(app, sample_detail_category());
+    const Frame wide = render_frame(app, {1100, 720, language});
+    const Frame narrow = render_frame(app, {600, 720, language});
+    const float header_top = 46 + 22;
+    EXPECT_FLOAT_EQ(wide.find(Act::SelectAllSafe)->rect.y, header_top + 8) << "beside the title where it fits";
+    for (Act act : {Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory}) {
+      const App::HitTarget* button = narrow.find(act);
+      ASSERT_TRUE(button);
+      EXPECT_GE(button->rect.y, header_top + 61) << "below the summary line";
+    }
+    const App::HitTarget* open = narrow.find(Act::RevealCategory);
+    const auto cards = targets_of(narrow, Act::ToggleItem);
+    ASSERT_FALSE(cards.empty());
+    EXPECT_GE(cards[0]->rect.y, open->rect.y + open->rect.h) << "no card under the buttons";
+    // The title is written out, not shortened to an ellipsis: its ink spans
+    // the whole of "SDK platforms".
+    const bool rtl = std::string(language) == "ar";
+    const int x0 = rtl ? 0 : 204 + 22 + 60, x1 = rtl ? 600 - 204 + 0 - 22 - 60 : 600;
+    const auto runs = ink_runs(narrow, x0, x1, static_cast<int>(header_top) + 4, static_cast<int>(header_top) + 22,
+                               dark_text);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_GT(runs.back().second - runs.front().first, 80);
+  }
+}
+
 TEST(AppDetail, SelectionOfAVanishedCategoryShowsTheOverview) {
   App app;
   app.m_cats = realistic_model();

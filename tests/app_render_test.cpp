@@ -272,6 +272,18 @@ TEST(AppRender, GlyphStrokeWidthFollowsTheBoxWithAMinimum) {
   EXPECT_LE(wide, 3 * 10);
 }
 
+// The models glyph: two layers of nodes, every node of the left layer
+// joined to each of the right one.
+TEST(AppRender, NetworkGlyphDrawsItsNodesAndTheirLinks) {
+  Canvas c(100, 100);
+  c.app.draw_glyph(Network, RectF{0, 0, 100, 100}, Rgb{0, 0, 0});
+  for (const auto& [u, v] : {std::pair{0.24, 0.19}, {0.24, 0.43}, {0.24, 0.81}, {0.76, 0.29}, {0.76, 0.71}})
+    EXPECT_TRUE(c.inked(static_cast<int>(u * 100), static_cast<int>(v * 100))) << "node ring at " << u << ", " << v;
+  EXPECT_TRUE(c.inked(50, 43)) << "the links cross between the layers";
+  EXPECT_FALSE(c.inked(24, 50)) << "nodes are rings";
+  EXPECT_FALSE(c.inked(50, 10)) << "nothing above the layers";
+}
+
 TEST(AppRender, IconChipIsAGradientTileWithAWhiteGlyph) {
   Canvas c(100, 100);
   c.app.draw_icon_chip(Gear, RectF{0, 0, 50, 50}, "#FF599E");

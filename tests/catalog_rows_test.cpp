@@ -1,13 +1,18 @@
 // The catalog rows on homes laid out as the tools themselves lay them out:
 // what each category lists, how safe each entry is, which ones carry the
 // keep mark, and what "Safe ones" then selects.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app.h"
+#include "provenance.h"
 #include "catalog.h"
 #include "temp_home.h"
 
@@ -35,6 +40,7 @@ std::vector<std::string> scan_and_select_safe(const TempHome& home, const std::s
   for (const CategoryDef& def : catalog::all()) {
     if (def.id != id) continue;
     App app;
+    app.m_repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
     CatState cat;
     cat.def = def;
     app.scan_category(cat);
@@ -43,6 +49,28 @@ std::vector<std::string> scan_and_select_safe(const TempHome& home, const std::s
   }
   ADD_FAILURE() << id << " is not in the catalog";
   return {};
+}
+
+// Files below the home; a trailing "/" makes a folder, "name -> target" a
+// symbolic link.
+void make_layout(const TempHome& home, const std::vector<std::string>& layout) {
+  for (const std::string& rel : layout) {
+    const size_t arrow = rel.find(" -> ");
+    if (arrow != std::string::npos) {
+      const std::string link = rel.substr(0, arrow);
+      home.mkdir(link.substr(0, link.rfind('/')));
+      home.symlink(rel.substr(arrow + 4), link);
+    } else if (rel.back() == '/') {
+      home.mkdir(rel);
+    } else {
+      home.write(rel, std::string(100, 'x'));
+    }
+  }
+}
+
+void set_mtime(const std::string& path, time_t when) {
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 struct RowCase {
@@ -120,16 +148,169 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
        {"go/pkg/mod/github.com/pkg/errors@v0.9.1/errors.go", "go/pkg/mod/cache/download/github.com/pkg/errors/@v/list"},
        {"mod Caution"}},
       {"pnpmStore", {".local/share/pnpm/store/v3/files/00/aaaa"}, {"store Safe selected"}},
+      // Node's global packages live inside each version, so none is Safe.
+      {"nvmVersions",
+       {".nvm/versions/node/v9.11.2/bin/node", ".nvm/versions/node/v18.19.0/bin/node",
+        ".nvm/versions/node/v20.11.1/lib/node_modules/npm/package.json", ".nvm/.cache/bin/node-v20.11.1/x.tar.xz"},
+       {"v18.19.0 Caution", "v20.11.1 Risky keep", "v9.11.2 Caution"}},
+      {"nvmCache", {".nvm/.cache/bin/node-v20.11.1-linux-x64/node-v20.11.1-linux-x64.tar.xz"}, {".cache Safe selected"}},
+      {"fnmVersions",
+       {".local/share/fnm/node-versions/v20.11.1/installation/bin/node",
+        ".local/share/fnm/node-versions/v21.6.0/installation/bin/node", ".local/share/fnm/aliases/default -> ../node-versions/v21.6.0"},
+       {"v20.11.1 Caution", "v21.6.0 Risky keep"}},
+      {"voltaNode",
+       {".volta/tools/image/node/18.19.0/bin/node", ".volta/tools/image/node/20.11.1/bin/node",
+        ".volta/tools/image/packages/typescript/bin/tsc"},
+       {"18.19.0 Caution", "20.11.1 Risky keep"}},
+      // `current` is SDKMAN's link to the version in use; each tool keeps its newest.
+      {"sdkmanCandidates",
+       {".sdkman/candidates/java/17.0.9-tem/bin/java", ".sdkman/candidates/java/21.0.1-tem/bin/java",
+        ".sdkman/candidates/java/current -> 21.0.1-tem", ".sdkman/candidates/gradle/8.5/bin/gradle",
+        ".sdkman/candidates/gradle/current -> 8.5", ".sdkman/archives/java-21.0.1-tem.zip"},
+       {"gradle/8.5 Risky keep", "java/17.0.9-tem Caution", "java/21.0.1-tem Risky keep"}},
+      {"sdkmanArchives", {".sdkman/archives/java-21.0.1-tem.zip"}, {"archives Safe selected"}},
+      {"miseInstalls",
+       {".local/share/mise/installs/node/18.19.0/bin/node", ".local/share/mise/installs/node/20.11.1/bin/node",
+        ".local/share/mise/installs/node/latest -> 20.11.1", ".local/share/mise/installs/node/20 -> 20.11.1",
+        ".local/share/mise/installs/python/3.12.1/bin/python3", ".local/share/mise/installs/.lock"},
+       {"node/18.19.0 Caution", "node/20.11.1 Risky keep", "python/3.12.1 Risky keep"}},
+      {"asdfInstalls",
+       {".asdf/installs/ruby/3.2.2/bin/ruby", ".asdf/installs/ruby/3.3.0/bin/ruby", ".asdf/downloads/ruby/3.3.0/x"},
+       {"ruby/3.2.2 Caution", "ruby/3.3.0 Risky keep"}},
+      {"rbenvVersions",
+       {".rbenv/versions/3.2.2/bin/ruby", ".rbenv/versions/3.3.0/lib/ruby/gems/3.3.0/gems/rails-7.1.2/x"},
+       {"3.2.2 Caution", "3.3.0 Risky keep"}},
+      // Virtual environments live beside the versions: nothing is kept by name.
+      {"pyenvVersions",
+       {".pyenv/versions/3.11.7/bin/python", ".pyenv/versions/3.12.1/envs/shop/pyvenv.cfg",
+        ".pyenv/versions/shop -> 3.12.1/envs/shop"},
+       {"3.11.7 Caution", "3.12.1 Caution"}},
+      {"uvPython",
+       {".local/share/uv/python/cpython-3.11.7-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.12.1-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/pypy-3.10.14-linux-x86_64-gnu/bin/pypy3", ".local/share/uv/python/.lock"},
+       {"cpython-3.11.7-linux-x86_64-gnu Caution", "cpython-3.12.1-linux-x86_64-gnu Risky keep",
+        "pypy-3.10.14-linux-x86_64-gnu Risky keep"}},
+      {"uvTools", {".local/share/uv/tools/ruff/pyvenv.cfg", ".local/share/uv/tools/black/pyvenv.cfg"},
+       {"black Caution", "ruff Caution"}},
+      // A Toolbox 2 install (no channel folder) is the IDE itself, never an entry.
+      {"jetbrainsToolboxBuilds",
+       {".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/232.10227.8/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.241/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.241.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/.history.json",
+        ".local/share/JetBrains/Toolbox/apps/PyCharm-P/ch-0/233.11799.259/bin/pycharm.sh",
+        ".local/share/JetBrains/Toolbox/apps/intellij-idea-ultimate/bin/idea.sh"},
+       {"IDEA-U/ch-0/232.10227.8 Caution", "IDEA-U/ch-0/233.11799.241 Risky keep",
+        "IDEA-U/ch-0/233.11799.241.plugins Risky keep", "PyCharm-P/ch-0/233.11799.259 Risky keep"}},
+      // The login token beside the hub folder is never an entry.
+      {"huggingfaceHub",
+       {".cache/huggingface/hub/models--bert-base-uncased/blobs/3d8a", ".cache/huggingface/hub/datasets--squad/refs/main",
+        ".cache/huggingface/hub/.locks/models--bert-base-uncased/3d8a.lock", ".cache/huggingface/hub/version.txt",
+        ".cache/huggingface/token", ".cache/huggingface/stored_tokens"},
+       {"datasets--squad Caution", "models--bert-base-uncased Caution"}},
+      {"ollamaModels",
+       {".ollama/models/blobs/sha256-6a0746a1ec1a", ".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
+        ".ollama/id_ed25519"},
+       {"models Caution"}},
+      {"torchHub", {".cache/torch/hub/checkpoints/resnet50-0676ba61.pth", ".cache/torch/hub/pytorch_vision_main/hubconf.py"},
+       {"checkpoints Caution", "pytorch_vision_main Caution"}},
+      // The package archives count as much as the folders unpacked from them.
+      {"minicondaPkgs",
+       {"miniconda3/pkgs/numpy-1.26.4-py312h.conda", "miniconda3/pkgs/numpy-1.26.4-py312h/info/index.json",
+        "miniconda3/pkgs/cache/497deca9.json", "miniconda3/envs/ml/bin/python"},
+       {"cache Caution", "numpy-1.26.4-py312h Caution", "numpy-1.26.4-py312h.conda Caution"}},
+      {"minicondaEnvs", {"miniconda3/envs/ml/bin/python", "miniconda3/pkgs/x.conda"}, {"ml Risky"}},
+      {"condaEnvs", {".conda/envs/thesis/bin/python", ".conda/pkgs/numpy-1.26.4/info/index.json"}, {"thesis Risky"}},
+      {"gradleJdks", {".gradle/jdks/eclipse_adoptium-17-amd64-linux/bin/java"}, {"eclipse_adoptium-17-amd64-linux Caution"}},
+      {"yarnBerryCache", {".yarn/berry/cache/lodash-npm-4.17.21-6382451519-eb835a2e51.zip"}, {"cache Safe selected"}},
+      {"cabalStore", {".local/state/cabal/store/ghc-9.4.7/aeson-2.2.1.0-abc/lib/x.hi"}, {"ghc-9.4.7 Caution"}},
+      {"cabalCache", {".cache/cabal/packages/hackage.haskell.org/aeson/2.2.1.0/aeson-2.2.1.0.tar.gz"},
+       {"packages Safe selected"}},
+      {"minikubeMachines", {".minikube/machines/minikube/disk.raw", ".minikube/cache/iso/x.iso"}, {"minikube Risky"}},
+      {"libvirtImages", {".local/share/libvirt/images/fedora39.qcow2"}, {"fedora39.qcow2 Risky"}},
+      {"gnomeBoxesImages", {".local/share/gnome-boxes/images/debian12"}, {"debian12 Risky"}},
+      {"masonPackages",
+       {".local/share/nvim/mason/packages/lua-language-server/bin/x", ".local/share/nvim/mason/packages/pyright/x"},
+       {"lua-language-server Caution", "pyright Caution"}},
+      {"vscodeCpptools", {".cache/vscode-cpptools/ipch/6f1c/x.ipch"}, {"vscode-cpptools Safe selected"}},
+      {"cursorCachedData", {".config/Cursor/CachedData/8e2b3c/chrome/js/x"}, {"8e2b3c Safe selected"}},
+      {"vscodeInsidersCodeCache", {".config/Code - Insiders/Code Cache/js/index"}, {"Code Cache Safe selected"}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.id);
     TempHome home;
-    for (const std::string& rel : c.layout) {
-      if (rel.back() == '/')
-        home.mkdir(rel);
-      else
-        home.write(rel, std::string(100, 'x'));
-    }
+    make_layout(home, c.layout);
+    EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+  }
+}
+
+// The server of a remote editor is named after the commit it was built
+// from, so the one kept is the one used last, whatever the names say.
+TEST(CatalogRowsTest, RemoteEditorServersKeepTheMostRecentlyUsed) {
+  for (const char* folder : {".vscode-server/cli/servers", ".cursor-server/cli/servers", ".vscode-server/bin"}) {
+    SCOPED_TRACE(folder);
+    TempHome home;
+    const std::string base = std::string(folder) + "/";
+    make_layout(home, {base + "Stable-fee1edb4/server/node", base + "Stable-0a1b2c3d/server/node",
+                       base + "Stable-e170252f/server/node", base + "lru.json"});
+    const time_t now = ::time(nullptr);
+    set_mtime(home.path(base + "Stable-fee1edb4"), now - 90 * 86400);
+    set_mtime(home.path(base + "Stable-0a1b2c3d"), now - 3600);  // the one in use
+    set_mtime(home.path(base + "Stable-e170252f"), now - 30 * 86400);
+    std::string id;
+    catalog::set_projects_root(home.root());
+    for (const CategoryDef& d : catalog::all())
+      if (d.path == home.path(folder)) id = d.id;
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(scan_and_select_safe(home, id), (std::vector<std::string>{"Stable-0a1b2c3d Risky keep",
+                                                                       "Stable-e170252f Caution",
+                                                                       "Stable-fee1edb4 Caution"}));
+  }
+}
+
+// What the project search takes for a tool's output: the names it knows,
+// CLion's cmake-build-<profile> folders by their start, and .NET's bin and
+// obj only beside a project file; each proven by its tool's marker.
+TEST(CatalogRowsTest, ProjectSearchFindsTheNewOutputsByTheirToolsMarkers) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> layout;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"buildDirs",
+       {"code/engine/CMakeLists.txt", "code/engine/cmake-build-asan/CMakeCache.txt",
+        "code/engine/cmake-build-debug-gcc/build.ninja", "code/Shop/Shop.csproj", "code/Shop/bin/Debug/net8.0/Shop.dll",
+        "code/Shop/obj/project.assets.json", "code/scripts/bin/deploy.sh", "code/scripts/bin/node_modules/x/package.json",
+        "code/hs/hs.cabal", "code/hs/dist-newstyle/cache/plan.json", "code/zig/build.zig", "code/zig/zig-out/bin/app",
+        "code/zig/.zig-cache/h/x", "code/ex/mix.exs", "code/ex/_build/dev/lib/x", "code/swift/Package.swift",
+        "code/swift/.build/debug/app", "code/kt/build.gradle.kts", "code/kt/.kotlin/sessions/x",
+        "code/sam/template.yaml", "code/sam/.aws-sam/build/x", "code/nitro/package.json", "code/nitro/.output/server/x",
+        "code/photos/_build/holiday.jpg"},
+       {"Shop/bin Safe selected", "Shop/obj Safe selected", "engine/cmake-build-asan Safe selected",
+        "engine/cmake-build-debug-gcc Safe selected", "ex/_build Safe selected", "hs/dist-newstyle Safe selected",
+        "kt/.kotlin Safe selected", "nitro/.output Safe selected", "photos/_build Caution", "sam/.aws-sam Safe selected",
+        "swift/.build Safe selected", "zig/.zig-cache Safe selected", "zig/zig-out Safe selected"}},
+      // A bin folder that is not .NET's is searched like any folder; .NET's is not entered.
+      {"nodeModules", {"code/scripts/bin/tools/node_modules/x/package.json", "code/Shop/Shop.csproj",
+                       "code/Shop/bin/tools/node_modules/y/package.json"},
+       {"tools/node_modules Caution"}},
+      {"webCaches",
+       {"code/mono/nx.json", "code/mono/.nx/cache/x", "code/docs/docusaurus.config.js", "code/docs/.docusaurus/x",
+        "code/worker/wrangler.toml", "code/worker/.wrangler/state/x"},
+       {"docs/.docusaurus Safe selected", "mono/.nx Safe selected", "worker/.wrangler Safe selected"}},
+      {"vendored", {"code/infra/terragrunt.hcl", "code/infra/.terragrunt-cache/abc/x"},
+       {"infra/.terragrunt-cache Caution"}},
+      {"testOutput", {"code/lib/pyproject.toml", "code/lib/htmlcov/status.json", "code/lib/htmlcov/index.html"},
+       {"lib/htmlcov Safe selected"}},
+      {"pycache", {"code/lib/pyproject.toml", "code/lib/.hypothesis/examples/x"}, {"lib/.hypothesis Safe selected"}},
+      {"venvs", {"code/lib/noxfile.py", "code/lib/.nox/tests/pyvenv.cfg"}, {"lib/.nox Caution"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempHome home;
+    make_layout(home, c.layout);
     EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
   }
 }

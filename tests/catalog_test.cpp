@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "child_process.h"
 #include "paths.h"
 #include "sandbox.h"
+#include "scanner.h"
+#include "strutil.h"
 #include "temp_home.h"
 
 namespace {
@@ -50,6 +53,56 @@ const Row kRows[] = {
      "VS Code — extensions", "Installed extensions, older versions included"},
     {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage", Ides, Code, ChildDirectories, Caution, false,
      "VS Code — workspaceStorage", "State per opened folder — one for every project you ever opened"},
+    {"vscodeInsidersCachedData", ".config/Code - Insiders/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "VS Code Insiders — CachedData", "One bundle per version the editor has ever run"},
+    {"vscodeInsidersCache", ".config/Code - Insiders/Cache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code Insiders — Cache", "Network and blob cache"},
+    {"vscodeInsidersCodeCache", ".config/Code - Insiders/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code Insiders — Code Cache", "Compiled JavaScript bytecode"},
+    {"cursorCachedData", ".config/Cursor/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "Cursor — CachedData", "One bundle per version the editor has ever run"},
+    {"cursorCache", ".config/Cursor/Cache", Ides, Code, SelfFolder, Safe, false,
+     "Cursor — Cache", "Network and blob cache"},
+    {"cursorCodeCache", ".config/Cursor/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "Cursor — Code Cache", "Compiled JavaScript bytecode"},
+    {"windsurfCachedData", ".config/Windsurf/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "Windsurf — CachedData", "One bundle per version the editor has ever run"},
+    {"windsurfCache", ".config/Windsurf/Cache", Ides, Code, SelfFolder, Safe, false,
+     "Windsurf — Cache", "Network and blob cache"},
+    {"windsurfCodeCache", ".config/Windsurf/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "Windsurf — Code Cache", "Compiled JavaScript bytecode"},
+    {"vscodiumCachedData", ".config/VSCodium/CachedData", Ides, Code, ChildDirectories, Safe, false,
+     "VSCodium — CachedData", "One bundle per version the editor has ever run"},
+    {"vscodiumCache", ".config/VSCodium/Cache", Ides, Code, SelfFolder, Safe, false,
+     "VSCodium — Cache", "Network and blob cache"},
+    {"vscodiumCodeCache", ".config/VSCodium/Code Cache", Ides, Code, SelfFolder, Safe, false,
+     "VSCodium — Code Cache", "Compiled JavaScript bytecode"},
+    {"vscodeServer", ".vscode-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Server", "One server per editor update (the newest is kept)"},
+    {"vscodeServerLegacy", ".vscode-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Server", "Servers of older editor versions (the newest is kept)"},
+    {"vscodeInsidersServer", ".vscode-server-insiders/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Insiders Server", "One server per editor update (the newest is kept)"},
+    {"vscodeInsidersServerLegacy", ".vscode-server-insiders/bin", Ides, Code, ChildDirectories, Caution, true,
+     "VS Code Insiders Server", "Servers of older editor versions (the newest is kept)"},
+    {"cursorServer", ".cursor-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "Cursor Server", "One server per editor update (the newest is kept)"},
+    {"cursorServerLegacy", ".cursor-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "Cursor Server", "Servers of older editor versions (the newest is kept)"},
+    {"windsurfServer", ".windsurf-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "Windsurf Server", "One server per editor update (the newest is kept)"},
+    {"windsurfServerLegacy", ".windsurf-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "Windsurf Server", "Servers of older editor versions (the newest is kept)"},
+    {"vscodiumServer", ".vscodium-server/cli/servers", Ides, Code, ChildDirectories, Caution, true,
+     "VSCodium Server", "One server per editor update (the newest is kept)"},
+    {"vscodiumServerLegacy", ".vscodium-server/bin", Ides, Code, ChildDirectories, Caution, true,
+     "VSCodium Server", "Servers of older editor versions (the newest is kept)"},
+    {"vscodeCpptools", ".cache/vscode-cpptools", Ides, Code, SelfFolder, Safe, false,
+     "vscode-cpptools", "IntelliSense cache of the C/C++ extension"},
+    {"masonPackages", ".local/share/nvim/mason/packages", Ides, Puzzle, ChildDirectories, Caution, false,
+     "mason.nvim", "Language servers and tools installed for Neovim"},
+    {"jetbrainsToolboxBuilds", ".local/share/JetBrains/Toolbox/apps", Ides, Wrench, ChildDirectories, Caution, true,
+     "JetBrains Toolbox", "Older IDE builds kept for rollback (the newest is kept)"},
     {"androidStudioCaches", ".cache/Google", Ides, Wrench, ChildDirectories, Safe, false,
      "Android Studio caches", "One folder per Android Studio version"},
     {"androidBuildTools", "Android/Sdk/build-tools", Android, Wrench, ChildDirectories, Caution, true,
@@ -78,6 +131,8 @@ const Row kRows[] = {
      "Gradle distributions", "Gradle versions unpacked by the wrapper"},
     {"gradleDaemon", ".gradle/daemon", Java, Doc, ChildDirectories, Safe, false,
      "Gradle daemon logs", "One log directory per Gradle version"},
+    {"gradleJdks", ".gradle/jdks", Java, Cube, ChildDirectories, Caution, false,
+     "Gradle JDKs", "Java versions downloaded for builds"},
     {"mavenRepo", ".m2/repository", Java, Box, ChildDirectories, Caution, false,
      "Maven repository", "~/.m2 — downloaded Java dependencies"},
     {"ivyCache", ".ivy2/cache", Java, Box, ChildDirectories, Safe, false,
@@ -86,10 +141,16 @@ const Row kRows[] = {
      "Coursier cache", "SBT and Scala CLI artefact cache"},
     {"sbtBoot", ".sbt/boot", Java, Cube, ChildDirectories, Safe, false,
      "SBT boot", "~/.sbt — bootstrapped SBT and Scala versions"},
+    {"sdkmanCandidates", ".sdkman/candidates", Java, Layers, ChildDirectories, Caution, true,
+     "SDKMAN!", "Installed toolchains (the newest is kept)"},
+    {"sdkmanArchives", ".sdkman/archives", Java, Box, SelfFolder, Safe, false,
+     "SDKMAN!", "Downloaded installers"},
     {"npmCache", ".npm/_cacache", JavaScript, Box, SelfFolder, Safe, false,
      "npm cache", "~/.npm/_cacache"},
     {"yarnCache", ".cache/yarn", JavaScript, Box, SelfFolder, Safe, false,
      "Yarn cache", "Downloaded packages"},
+    {"yarnBerryCache", ".yarn/berry/cache", JavaScript, Box, SelfFolder, Safe, false,
+     "Yarn cache", "~/.yarn/berry/cache"},
     {"pnpmStore", ".local/share/pnpm/store", JavaScript, Box, SelfFolder, Safe, false,
      "pnpm store", "Shared package store"},
     {"nodeGyp", ".cache/node-gyp", JavaScript, Wrench, SelfFolder, Safe, false,
@@ -106,6 +167,16 @@ const Row kRows[] = {
      "Bower cache", "Legacy front-end package cache"},
     {"expo", ".expo", JavaScript, Box, SelfFolder, Safe, false,
      "Expo", "Downloaded packages"},
+    {"nvmVersions", ".nvm/versions/node", JavaScript, Layers, ChildDirectories, Caution, true,
+     "nvm", "Node versions with their global packages (the newest is kept)"},
+    {"nvmCache", ".nvm/.cache", JavaScript, Box, SelfFolder, Safe, false,
+     "nvm", "Downloaded installers"},
+    {"fnmVersions", ".local/share/fnm/node-versions", JavaScript, Layers, ChildDirectories, Caution, true,
+     "fnm", "Node versions with their global packages (the newest is kept)"},
+    {"voltaNode", ".volta/tools/image/node", JavaScript, Layers, ChildDirectories, Caution, true,
+     "Volta", "Installed toolchains (the newest is kept)"},
+    {"voltaInventory", ".volta/tools/inventory", JavaScript, Box, SelfFolder, Safe, false,
+     "Volta", "Downloaded installers"},
     {"pipCache", ".cache/pip", Python, Snake, SelfFolder, Safe, false,
      "pip cache", "Downloaded Python packages"},
     {"poetryCache", ".cache/pypoetry", Python, Snake, ChildDirectories, Safe, false,
@@ -114,6 +185,42 @@ const Row kRows[] = {
      "uv cache", "uv package cache"},
     {"condaPkgs", ".conda/pkgs", Python, Box, ChildDirectories, Caution, false,
      "Conda packages", "Unpacked conda packages"},
+    {"minicondaPkgs", "miniconda3/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/miniconda3/pkgs"},
+    {"anacondaPkgs", "anaconda3/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/anaconda3/pkgs"},
+    {"miniforgePkgs", "miniforge3/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/miniforge3/pkgs"},
+    {"mambaforgePkgs", "mambaforge/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/mambaforge/pkgs"},
+    {"micromambaPkgs", "micromamba/pkgs", Python, Box, ChildItems, Caution, false,
+     "Conda packages", "~/micromamba/pkgs"},
+    {"condaEnvs", ".conda/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/.conda/envs"},
+    {"minicondaEnvs", "miniconda3/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/miniconda3/envs"},
+    {"anacondaEnvs", "anaconda3/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/anaconda3/envs"},
+    {"miniforgeEnvs", "miniforge3/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/miniforge3/envs"},
+    {"mambaforgeEnvs", "mambaforge/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/mambaforge/envs"},
+    {"micromambaEnvs", "micromamba/envs", Python, Snake, ChildDirectories, Risky, false,
+     "Conda environments", "~/micromamba/envs"},
+    {"pyenvVersions", ".pyenv/versions", Python, Snake, ChildDirectories, Caution, false,
+     "pyenv", "Installed Python versions and environments"},
+    {"pyenvCache", ".pyenv/cache", Python, Box, SelfFolder, Safe, false,
+     "pyenv", "Downloaded installers"},
+    {"uvPython", ".local/share/uv/python", Python, Snake, ChildDirectories, Caution, true,
+     "uv", "Installed toolchains (the newest is kept)"},
+    {"uvTools", ".local/share/uv/tools", Python, Snake, ChildDirectories, Caution, false,
+     "uv", "Command-line tools, one environment each"},
+    {"huggingfaceHub", ".cache/huggingface/hub", Models, Network, ChildDirectories, Caution, false,
+     "Hugging Face", "Downloaded models and data sets, one entry each"},
+    {"ollamaModels", ".ollama/models", Models, Network, SelfFolder, Caution, false,
+     "Ollama", "Downloaded models"},
+    {"torchHub", ".cache/torch/hub", Models, Network, ChildDirectories, Caution, false,
+     "PyTorch Hub", "Downloaded models"},
     {"cargoRegistry", ".cargo/registry", OtherLangs, Box, ChildDirectories, Safe, false,
      "Cargo registry", "Downloaded and unpacked crates"},
     {"cargoGit", ".cargo/git", OtherLangs, Box, ChildDirectories, Safe, false,
@@ -138,6 +245,10 @@ const Row kRows[] = {
      "Stack", "Compiled intermediates"},
     {"cabalPackages", ".cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
      "Cabal", "Downloaded packages"},
+    {"cabalCache", ".cache/cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
+     "Cabal", "Downloaded packages"},
+    {"cabalStore", ".local/state/cabal/store", OtherLangs, Cube, ChildDirectories, Caution, false,
+     "Cabal", "Compiled libraries, one folder per compiler"},
     {"opamDownloads", ".opam/download-cache", OtherLangs, Box, SelfFolder, Safe, false,
      "opam", "Downloaded packages"},
     {"juliaCompiled", ".julia/compiled", OtherLangs, Cube, ChildDirectories, Safe, false,
@@ -156,6 +267,18 @@ const Row kRows[] = {
      "cpanm", "Downloaded packages"},
     {"konan", ".konan", OtherLangs, Layers, ChildDirectories, Caution, true,
      "Kotlin/Native", "Installed toolchains (the newest is kept)"},
+    {"miseInstalls", ".local/share/mise/installs", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "mise", "Installed toolchains (the newest is kept)"},
+    {"miseCache", ".cache/mise", OtherLangs, Box, SelfFolder, Safe, false,
+     "mise", "Downloaded installers"},
+    {"asdfInstalls", ".asdf/installs", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "asdf", "Installed toolchains (the newest is kept)"},
+    {"asdfDownloads", ".asdf/downloads", OtherLangs, Box, SelfFolder, Safe, false,
+     "asdf", "Downloaded installers"},
+    {"rbenvVersions", ".rbenv/versions", OtherLangs, Layers, ChildDirectories, Caution, true,
+     "rbenv", "Installed toolchains (the newest is kept)"},
+    {"rbenvCache", ".rbenv/cache", OtherLangs, Box, SelfFolder, Safe, false,
+     "rbenv", "Downloaded installers"},
     {"ccache", ".cache/ccache", Native, Cube, SelfFolder, Safe, false,
      "ccache", "C/C++ compiler cache"},
     {"ccacheLegacy", ".ccache", Native, Cube, SelfFolder, Safe, false,
@@ -186,6 +309,14 @@ const Row kRows[] = {
      "Vagrant", "Downloaded base images"},
     {"minikubeCache", ".minikube/cache", Containers, Layers, SelfFolder, Safe, false,
      "minikube", "Downloaded base images"},
+    {"minikubeMachines", ".minikube/machines", Containers, Layers, ChildDirectories, Risky, false,
+     "minikube", "Virtual machines and their disks"},
+    {"libvirtImages", ".local/share/libvirt/images", Containers, Layers, ChildItems, Risky, false,
+     "libvirt", "Virtual machines and their disks"},
+    {"gnomeBoxesImages", ".local/share/gnome-boxes/images", Containers, Layers, ChildItems, Risky, false,
+     "GNOME Boxes", "Virtual machines and their disks"},
+    {"gnomeBoxesFlatpakImages", ".var/app/org.gnome.Boxes/data/gnome-boxes/images", Containers, Layers, ChildItems, Risky, false,
+     "GNOME Boxes", "Virtual machines and their disks"},
     {"platformio", ".platformio/packages", Embedded, Layers, ChildDirectories, Caution, true,
      "PlatformIO", "Installed toolchains (the newest is kept)"},
     {"arduinoStaging", ".arduino15/staging", Embedded, Box, SelfFolder, Safe, false,
@@ -238,7 +369,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 93u);
+  ASSERT_EQ(defs.size(), 157u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -266,9 +397,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {11, 10, 7, 10, 4, 21, 7, 8, 3, 8, 4};
+  const int expected_groups[_Count] = {36, 10, 10, 16, 19, 3, 29, 7, 12, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 10);
+  EXPECT_EQ(keep, 29);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -320,8 +451,11 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
   EXPECT_EQ(build->path, home.root());
   EXPECT_EQ(build->max_depth, 5);
   EXPECT_EQ(build->group, Projects);
-  EXPECT_EQ(build->names, (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
-                                                    "cmake-build-release", "cmake-build-relwithdebinfo"}));
+  EXPECT_EQ(build->names,
+            (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
+                                      "cmake-build-release", "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache",
+                                      "zig-out", "_build", "dist-newstyle", ".build", ".kotlin", "bin", "obj",
+                                      "storybook-static", ".output", ".aws-sam"}));
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -508,9 +642,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 32u);
+  ASSERT_EQ(claimed.size(), 51u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[21], ".terraform");
+  EXPECT_EQ(claimed[36], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -522,7 +656,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 32u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 51u);
   catalog::set_projects_root("");
 }
 
@@ -535,7 +669,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 32u);
+  EXPECT_EQ(claimed, 51u);
   catalog::set_projects_root("");
 }
 
@@ -583,6 +717,12 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       out += "; ";
     }
     if (!d.manual_removal.empty()) out += "manual: " + d.manual_removal;
+    if (!d.nesting.empty()) {
+      out += "versions below";
+      for (const std::string& level : d.nesting) out += " " + level;
+      out += "; ";
+    }
+    if (d.newest_by_date) out += "newest by date; ";
     return out;
   };
   const std::map<std::string, std::string> expected = {
@@ -593,16 +733,199 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"pubCache", "bin rated Caution; global_packages rated Caution; "},
       {"podmanStorage", "manual: Use podman system reset"},
       {"dockerRootless", "manual: Use docker system prune"},
+      {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
+      {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
+      {"sdkmanCandidates", "current hidden; versions below *; "},
+      {"miseInstalls", "versions below *; "},
+      {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 93u);
+  ASSERT_EQ(defs.size(), 157u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
-    EXPECT_EQ(describe(d), it == expected.end() ? "" : it->second) << d.id;
+    std::string want = it == expected.end() ? "" : it->second;
+    // The remote editors' servers are named by commit hashes.
+    if (d.id.find("Server") != std::string::npos) want = "newest by date; ";
+    EXPECT_EQ(describe(d), want) << d.id;
     if (!d.child_rules.empty()) {
       EXPECT_NE(d.listing, SelfFolder) << d.id << ": only listed children have rules";
     }
   }
+}
+
+// Where each tool's own variable moves its row: the folder below the
+// variable's value that the row lists.
+struct MovedRow {
+  const char* variable;
+  const char* below;  // "" for the value itself
+  const char* id;
+};
+
+const MovedRow kMovedRows[] = {
+    {"GRADLE_USER_HOME", "caches", "gradleCaches"},
+    {"CARGO_HOME", "registry", "cargoRegistry"},
+    {"RUSTUP_HOME", "toolchains", "rustupToolchains"},
+    {"GOPATH", "pkg/mod", "goModCache"},
+    {"GOMODCACHE", "", "goModCache"},
+    {"GOCACHE", "", "goBuildCache"},
+    {"NUGET_PACKAGES", "", "nugetPackages"},
+    {"PUB_CACHE", "", "pubCache"},
+    {"npm_config_cache", "_cacache", "npmCache"},
+    {"NPM_CONFIG_CACHE", "_logs", "npmLogs"},
+    {"YARN_CACHE_FOLDER", "", "yarnCache"},
+    {"YARN_GLOBAL_FOLDER", "cache", "yarnBerryCache"},
+    {"PLAYWRIGHT_BROWSERS_PATH", "", "playwright"},
+    {"PUPPETEER_CACHE_DIR", "", "puppeteer"},
+    {"CYPRESS_CACHE_FOLDER", "", "cypress"},
+    {"PIP_CACHE_DIR", "", "pipCache"},
+    {"UV_CACHE_DIR", "", "uvCache"},
+    {"UV_PYTHON_INSTALL_DIR", "", "uvPython"},
+    {"UV_TOOL_DIR", "", "uvTools"},
+    {"CONDA_PKGS_DIRS", "", "condaPkgsDirs"},
+    {"CONAN_HOME", "p", "conan2"},
+    {"HF_HOME", "hub", "huggingfaceHub"},
+    {"HF_HUB_CACHE", "", "huggingfaceHub"},
+    {"OLLAMA_MODELS", "", "ollamaModels"},
+    {"TORCH_HOME", "hub", "torchHub"},
+    {"MINIKUBE_HOME", ".minikube/cache", "minikubeCache"},
+    {"NVM_DIR", "versions/node", "nvmVersions"},
+    {"FNM_DIR", "node-versions", "fnmVersions"},
+    {"VOLTA_HOME", "tools/image/node", "voltaNode"},
+    {"MISE_DATA_DIR", "installs", "miseInstalls"},
+    {"MISE_CACHE_DIR", "", "miseCache"},
+    {"ASDF_DATA_DIR", "installs", "asdfInstalls"},
+    {"SDKMAN_DIR", "candidates", "sdkmanCandidates"},
+    {"RBENV_ROOT", "versions", "rbenvVersions"},
+    {"PYENV_ROOT", "versions", "pyenvVersions"},
+};
+
+std::string moved_folder(const TempHome& home, const MovedRow& row) {
+  const std::string value = home.path(std::string("moved/") + row.variable);
+  return *row.below ? value + "/" + row.below : value;
+}
+
+TEST(CatalogTest, EachToolVariableMovesItsRow) {
+  std::vector<std::string> tested;
+  for (const MovedRow& row : kMovedRows) {
+    SCOPED_TRACE(row.variable);
+    tested.push_back(row.variable);
+    TempHome home;
+    for (const Row& r : kRows)
+      if (r.id == std::string(row.id)) home.mkdir(r.folder);  // the usual place is not looked at
+    home.mkdir(moved_folder(home, row).substr(home.root().size() + 1));
+    set_env(row.variable, home.path(std::string("moved/") + row.variable).c_str());
+    catalog::set_projects_root(home.root());
+    const CategoryDef* d = find(catalog::all(), row.id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->path, moved_folder(home, row));
+    set_env(row.variable, nullptr);
+  }
+  catalog::set_projects_root("");
+  std::vector<std::string> read(catalog::tool_variables().begin(), catalog::tool_variables().end());
+  std::sort(tested.begin(), tested.end());
+  tested.erase(std::unique(tested.begin(), tested.end()), tested.end());
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(tested, read) << "every variable the catalog reads has its case";
+}
+
+// Relative values, and values that would make a row of the whole home, are
+// not taken; each row then stays in its usual place.
+TEST(CatalogTest, ToolVariablesThatAreRelativeOrHoldTheHomeAreIgnored) {
+  TempHome home;
+  home.mkdir(".gradle/caches");
+  home.mkdir(".cargo/registry");
+  home.mkdir(".cache/pip");
+  home.mkdir(".cache/uv");
+  home.mkdir("gradle/caches");
+  home.mkdir("registry");
+  set_env("GRADLE_USER_HOME", "gradle");
+  set_env("CARGO_HOME", (home.root() + "/").c_str());
+  set_env("PIP_CACHE_DIR", "/");
+  set_env("UV_CACHE_DIR", su::parent_of(home.root()).c_str());
+  set_env("CONDA_PKGS_DIRS", ("relative/pkgs,/," + home.root()).c_str());
+  const std::vector<CategoryDef>& defs = catalog::all();
+  for (const auto& [id, folder] : {std::pair<const char*, const char*>{"gradleCaches", ".gradle/caches"},
+                                   {"cargoRegistry", ".cargo/registry"},
+                                   {"pipCache", ".cache/pip"},
+                                   {"uvCache", ".cache/uv"}}) {
+    const CategoryDef* d = find(defs, id);
+    ASSERT_NE(d, nullptr) << id;
+    EXPECT_EQ(d->path, home.path(folder)) << id;
+  }
+  EXPECT_EQ(find(defs, "condaPkgsDirs"), nullptr);
+}
+
+// Each absolute entry of CONDA_PKGS_DIRS is a row of its own, unless another
+// row lists that folder already.
+TEST(CatalogTest, CondaPackageFoldersFromTheVariableAreListedOnce) {
+  TempHome home;
+  home.mkdir("miniconda3/pkgs");
+  home.mkdir("scratch/conda-pkgs");
+  home.mkdir("shared/pkgs");
+  set_env("CONDA_PKGS_DIRS",
+          (home.path("scratch/conda-pkgs") + "," + home.path("miniconda3/pkgs") + "," + home.path("missing") + "," +
+           home.path("shared/pkgs/"))
+              .c_str());
+  const std::vector<CategoryDef>& defs = catalog::all();
+  ASSERT_NE(find(defs, "minicondaPkgs"), nullptr);
+  ASSERT_NE(find(defs, "condaPkgsDirs"), nullptr);
+  EXPECT_EQ(find(defs, "condaPkgsDirs")->path, home.path("scratch/conda-pkgs"));
+  EXPECT_EQ(find(defs, "condaPkgsDirs")->subtitle, home.path("scratch/conda-pkgs"));
+  ASSERT_NE(find(defs, "condaPkgsDirs2"), nullptr);
+  EXPECT_EQ(find(defs, "condaPkgsDirs2")->path, home.path("shared/pkgs"));
+  EXPECT_EQ(find(defs, "condaPkgsDirs3"), nullptr);
+}
+
+// Inside a sandbox the variables describe the sandbox, not the host.
+TEST(CatalogTest, ToolVariablesAreIgnoredInsideASnap) {
+  TempHome home;
+  for (const MovedRow& row : kMovedRows) {
+    home.mkdir(moved_folder(home, row).substr(home.root().size() + 1));
+    set_env(row.variable, home.path(std::string("moved/") + row.variable).c_str());
+  }
+  home.mkdir(".gradle/caches");
+  home.mkdir(".pyenv/versions");
+  home.mkdir(".cache/huggingface/hub");
+  set_env("SNAP", "/snap/brellvane/x1");
+  set_env("SNAP_NAME", "brellvane");
+  const std::vector<CategoryDef>& defs = catalog::all();
+  for (const CategoryDef& d : defs) EXPECT_FALSE(su::starts_with(d.path, home.path("moved"))) << d.id;
+  ASSERT_NE(find(defs, "gradleCaches"), nullptr);
+  EXPECT_EQ(find(defs, "gradleCaches")->path, home.path(".gradle/caches"));
+  ASSERT_NE(find(defs, "pyenvVersions"), nullptr);
+  EXPECT_EQ(find(defs, "pyenvVersions")->path, home.path(".pyenv/versions"));
+  ASSERT_NE(find(defs, "huggingfaceHub"), nullptr);
+  EXPECT_EQ(find(defs, "huggingfaceHub")->path, home.path(".cache/huggingface/hub"));
+}
+
+// A home holding every location of the catalog, each with something in
+// it, and projects beside them: no entry lies inside another, so no byte is
+// listed by two categories.
+TEST(CatalogTest, NoByteIsListedByTwoCategories) {
+  TempHome home;
+  for (const Row& row : kRows)
+    if (*row.folder) home.write(std::string(row.folder) + "/a/ch-0/1.0/f", std::string(5000, 'x'));
+  for (const char* rel : {"code/app/package.json", "code/app/node_modules/x/index.js", "code/tool/CMakeLists.txt",
+                          "code/tool/build/CMakeCache.txt", "miniconda3/pkgs/a/b/node_modules/x/index.js",
+                          "rpmbuild/BUILD/app/build/CMakeCache.txt", "go/pkg/mod/x/node_modules/y/index.js"})
+    home.write(rel);
+  std::vector<std::string> entries;
+  std::map<std::string, std::string> owner;
+  for (const CategoryDef& d : catalog::all())
+    for (const ScannedInfo& info : scanner::list(d, nullptr)) {
+      entries.push_back(info.path);
+      owner[info.path] += d.id + " ";
+    }
+  ASSERT_GT(entries.size(), 150u);
+  std::sort(entries.begin(), entries.end());
+  for (size_t i = 0; i + 1 < entries.size(); ++i) {
+    EXPECT_NE(entries[i], entries[i + 1]) << "listed by " << owner[entries[i]];
+    EXPECT_FALSE(su::starts_with(entries[i + 1], entries[i] + "/"))
+        << entries[i + 1] << " (" << owner[entries[i + 1]] << ") lies in " << entries[i] << " ("
+        << owner[entries[i]] << ")";
+  }
+  EXPECT_EQ(owner[home.path("code/app/node_modules")], "nodeModules ");
+  EXPECT_EQ(owner[home.path("code/tool/build")], "buildDirs ");
 }
 
 TEST(CatalogTest, ProductKeyTakesOutTheVersionNumbers) {

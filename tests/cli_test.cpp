@@ -492,6 +492,29 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
+// Downloaded models under a group of their own, Node versions with the
+// newest kept; the Hugging Face login token is no entry.
+TEST_F(CliTest, ModelsAndVersionManagersListWithTheirGroupsLevelsAndKeepMarks) {
+  home.write(".cache/huggingface/hub/models--bert-base-uncased/blobs/3d8a", "weights");
+  home.write(".cache/huggingface/token", "hf_secret");
+  home.write(".nvm/versions/node/v18.19.0/bin/node", "old");
+  home.write(".nvm/versions/node/v20.11.1/bin/node", "new");
+  const Outcome run = brellvane({"--json", "--category", "huggingfaceHub", "--category", "nvmVersions"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json doc = nlohmann::json::parse(run.out);
+  std::vector<std::string> listed;
+  for (const auto& group : doc["groups"])
+    for (const auto& cat : group["categories"])
+      for (const auto& entry : cat["entries"])
+        listed.push_back(group["id"].get<std::string>() + " " + cat["id"].get<std::string>() + " " +
+                         entry["name"].get<std::string>() + " " + entry["safety"].get<std::string>() +
+                         (entry["keep"].get<bool>() ? " keep" : ""));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"javaScript nvmVersions v18.19.0 caution",
+                                              "javaScript nvmVersions v20.11.1 risky keep",
+                                              "models huggingfaceHub models--bert-base-uncased caution"}));
+}
+
 TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   home.write(".cache/pip/wheel", "data");
   home.write("code/app/node_modules/left-pad/index.js", "x");

@@ -72,6 +72,7 @@ const std::set<std::string> kMayStayAsIs = {
     "Android",
     "Conan 1",
     "Conan 2",
+    "Cursor — Cache",
     "Java & Gradle",
     "JavaScript & Node",
     "Python",
@@ -81,7 +82,10 @@ const std::set<std::string> kMayStayAsIs = {
     "VS Code — CachedData",
     "VS Code — extensions",
     "VS Code — workspaceStorage",
+    "VS Code Insiders — Cache",
+    "VSCodium — Cache",
     "Version %s (Build %s)",
+    "Windsurf — Cache",
     "s",
     "total",
 };

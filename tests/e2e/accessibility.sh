@@ -31,8 +31,17 @@ run_checked() {
     xdotool search --sync --name "^Brellvane\$" >/dev/null
     timeout 50 /usr/bin/python3 "$@"
     status=$?
-    kill $app 2>/dev/null
-    wait $app 2>/dev/null
+    # Closed as a user closes it, with the client still holding its objects.
+    wmctrl -c Brellvane
+    for i in $(seq 1 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+    if kill -0 $app 2>/dev/null; then
+      echo "FAIL: the program did not end within 10 s of the close request"
+      kill $app
+      status=1
+    elif ! wait $app; then
+      echo "FAIL: the program ended with an error: $(tail -n 5 "$log")"
+      status=1
+    fi
     exit $status' checker "$home" "$language" "$binary" "$E2E_TMP/app-$language.log" "$@"
 }
 

@@ -84,8 +84,13 @@ blocked_on_share() {
   done
   return 1
 }
+# Kernels that hide wait channels show "0" for every thread: then only time tells.
+reports_wait_channels() { grep -qv '^0$' /proc/"$program"/task/*/wchan 2>/dev/null; }
 for i in $(seq 1 50); do blocked_on_share && break; sleep 0.1; done
-blocked_on_share || fail "no thread of the program waits on the share: the clean did not reach it"
+if ! blocked_on_share; then
+  reports_wait_channels && fail "no thread of the program waits on the share: the clean did not reach it"
+  echo "dead_mount: this kernel hides wait channels; the clean is taken to be on the share by now"
+fi
 shot cleaning
 
 # F5 during the clean, then a click on the Overview entry of the sidebar.

@@ -33,6 +33,18 @@ void with_manual_list(App& app) {
   for (int i = 0; i < 12; ++i) app.m_manual.push_back(sample_item("/home/dev/locked/" + std::to_string(i), 10));
 }
 
+// Downloaded models beside the rest: their group in the sidebar, the donut
+// and the biggest consumers.
+void with_models(App& app) {
+  scanned(app);
+  app.m_cats.push_back(sample_category(
+      "huggingfaceHub", Models, "Hugging Face", Network,
+      {sample_item("/home/dev/.cache/huggingface/hub/models--meta-llama--Llama-3.1-8B", 16060LL << 20, Caution),
+       sample_item("/home/dev/.cache/huggingface/hub/datasets--HuggingFaceFW--fineweb-edu", 5210LL << 20, Caution)}));
+  app.m_cats.push_back(sample_category("ollamaModels", Models, "Ollama", Network,
+                                       {sample_item("/home/dev/.ollama/models", 8700LL << 20, Caution)}));
+}
+
 void detail(App& app) {
   scanned(app);
   app.m_cats.push_back(sample_detail_category());
@@ -96,6 +108,12 @@ const std::vector<Screen>& screens() {
   static const std::vector<Screen> table = [] {
   std::vector<Screen> table = {
       {"overview-light", {}, scanned},
+      {"overview-models", {}, with_models},
+      {"detail-models-german-dark", {1100, 720, "de", true}, [](App& app) {
+         with_models(app);
+         app.m_selection = "huggingfaceHub";
+         app.m_sidebar_scroll = 340;
+       }},
       {"overview-dark", {1100, 720, "en", true}, scanned},
       {"overview-arabic", {1100, 720, "ar"}, scanned},
       {"overview-german", {1100, 720, "de"}, scanned},

@@ -124,7 +124,7 @@ CatState sample_detail_category() {
   add("android-26", 2 * MB, Safe, 2100);
   add("android-29", -1, Caution, 0);
   CatState cat = sample_category("androidPlatforms", Android, "SDK platforms", Layers, std::move(items));
-  cat.def.subtitle = "One folder per Android version (the newest is kept)";
+  cat.def.subtitle = "Installed Android API levels";
   cat.def.path = "/home/dev/Android/Sdk/platforms";
   cat.def.keep_newest = true;
   return cat;
@@ -144,7 +144,7 @@ CatState long_list_category(int count) {
     items.push_back(std::move(item));
   }
   CatState cat = sample_category("manyProjects", Projects, "node_modules", Folder, std::move(items));
-  cat.def.subtitle = "Dependencies of JavaScript projects — reinstalled with npm install";
+  cat.def.subtitle = "Dependency folders in your projects — npm install restores them";
   cat.def.path = "/home/developer/projects";
   return cat;
 }

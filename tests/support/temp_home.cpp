@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "catalog.h"
+
 namespace {
 
 const char* const kClearedVariables[] = {
@@ -20,6 +22,12 @@ const char* const kClearedVariables[] = {
     "SNAP_NAME",       "SNAP_REAL_HOME", "SNAP_VERSION",  "SNAP_REVISION",  "ANDROID_HOME",
     "ANDROID_SDK_ROOT",
 };
+
+// The tools' own variables would point the catalog at folders outside the
+// temporary home.
+void clear_tool_variables() {
+  for (const char* name : catalog::tool_variables()) ::unsetenv(name);
+}
 
 void make_parents(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i) {
@@ -62,6 +70,7 @@ TempHome::TempHome() {
   m_root = pattern;
   set_env("HOME", m_root.c_str());
   for (const char* name : kClearedVariables) set_env(name, nullptr);
+  clear_tool_variables();
 }
 
 TempHome::~TempHome() { remove_tree(m_root); }
