@@ -33,7 +33,7 @@ if [ "$(id -u)" = 0 ] && [ -x "$dead_fs" ] && [ -e /dev/fuse ]; then
   "$dead_fs" "$stuck" >"$E2E_TMP/dead.out" 2>&1 &
   dead=$!
   E2E_PIDS+=($dead)
-  trap 'umount -l "$stuck" 2>/dev/null; e2e_cleanup' EXIT
+  trap 'umount -l "$stuck" 2>/dev/null || true; e2e_cleanup' EXIT
   wait_until 5 grep -q ready "$E2E_TMP/dead.out" || fail "the dead mount did not come up"
 else
   echo "journeys_session: no FUSE here; the scan of the tree may end before the close"
@@ -94,3 +94,4 @@ read -r r g b <<<"$(convert "$E2E_OUT/session-restored.png" -format "%[fx:int(25
 [ "$r" -lt 80 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] || fail "the toolbar is not dark after the restart: $r $g $b"
 close_app 3
 echo "journey 7 (leave and come back): ok"
+echo "journeys_session: ok"
