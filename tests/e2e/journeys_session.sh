@@ -5,7 +5,7 @@
 #     window away at once, and the program ends with status 0 as soon as
 #     nothing holds a thread of it (the share's end); the next start opens with the window's geometry, the theme
 #     and the language of the last run;
-#  6. F5 and Control+r start a rescan, Escape closes overlays one level at a
+#  6. F5 and Control+r start a rescan (a category emptied on disk leaves), Escape closes overlays one level at a
 #     time, and the wheel and the keys scroll the overview to both ends and
 #     no further.
 # Screenshots: build/e2e/session-*.png.
@@ -92,6 +92,80 @@ wait_until 5 reads $'^push button\tEinstellungen' || fail "the window did not co
 shot session-restored
 read -r r g b <<<"$(convert "$E2E_OUT/session-restored.png" -format "%[fx:int(255*p{600,20}.r)] %[fx:int(255*p{600,20}.g)] %[fx:int(255*p{600,20}.b)]" info:)"
 [ "$r" -lt 80 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] || fail "the toolbar is not dark after the restart: $r $g $b"
-close_app 3
 echo "journey 7 (leave and come back): ok"
+
+# ---- 6. The keyboard, in the restored German window -----------------------
+JOURNEY_LANGUAGE=de
+wait_until 10 reads $'^push button\tNeu scannen' || fail "the scan after the restart did not end"
+# The total the Overview entry reads.
+total() { a11y | awk -F'\t' '$1 == "page tab" { print $3; exit }'; }
+total_is_not() { [ "$(total)" != "$1" ]; }
+# Entries removed on disk leave the total with the next scan: F5 for one
+# category, Control+r for another.
+for pair in "npmLogs F5" "vscodeLogs ctrl+r"; do
+  read -r id key <<<"$pair"
+  before_total=$(total)
+  targets scan items | /usr/bin/python3 -c '
+import os, shutil, sys
+for record in sys.stdin.buffer.read().split(b"\0"):
+    if record.startswith(sys.argv[1].encode() + b"\t"):
+        path = record.split(b"\t", 1)[1]
+        shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+' "$id"
+  keys "$key"
+  wait_until 10 total_is_not "$before_total" || fail "$key did not rescan: the total still reads $before_total"
+  wait_until 10 reads $'^push button\tNeu scannen' || fail "the scan after $key did not end"
+done
+shot session-rescanned
+
+# Escape steps back one overlay at a time.
+click_target AppMenu ""
+wait_until 3 reads $'^dialog' || fail "Settings did not open"
+click_target OpenLanguage "" overlay settings
+# (Deutsch is also the Settings' language field: look for another language.)
+wait_until 3 reads $'\tEnglish' || fail "the language chooser did not open"
+shot session-language
+keys Escape
+wait_until 3 no_longer_reads $'\tEnglish' || fail "Escape did not close the language chooser"
+reads $'^dialog' || fail "the first Escape closed Settings as well"
+keys Escape
+wait_until 3 no_longer_reads $'^dialog' || fail "the second Escape did not close Settings"
+
+# The overview scrolls with the wheel and the keys to both ends and no further.
+centre_x=$((w0 / 2 + 130))
+still() { xdotool mousemove --window "$WIN" 10 "$((h0 - 10))"; sleep 0.3; shot "$1"; }
+# Whether two screenshots show the same content area (the keys may move the
+# focus ring in the toolbar meanwhile, and the scroll bar fades out).
+same_content() {
+  local geometry="$((w0 - 270 - 24))x$((h0 - 46 - 74))+270+46" n
+  convert "$E2E_OUT/$1.png" -crop "$geometry" +repage "$E2E_TMP/a.png"
+  convert "$E2E_OUT/$2.png" -crop "$geometry" +repage "$E2E_TMP/b.png"
+  n=$(compare -metric AE "$E2E_TMP/a.png" "$E2E_TMP/b.png" null: 2>&1 || true)
+  [ "$n" = 0 ]
+}
+xdotool mousemove --window "$WIN" "$centre_x" 400
+still session-top
+for i in $(seq 1 40); do xdotool mousemove --window "$WIN" "$centre_x" 400 click 5; done
+still session-wheel-bottom
+same_content session-top session-wheel-bottom && fail "the wheel did not scroll the overview"
+xdotool mousemove --window "$WIN" "$centre_x" 400 click 5
+still session-wheel-beyond
+same_content session-wheel-bottom session-wheel-beyond || fail "the wheel scrolled past the end"
+keys Home
+still session-home
+same_content session-top session-home || fail "Home did not return to the top"
+keys Up
+still session-up-beyond
+same_content session-top session-up-beyond || fail "Up scrolled above the top"
+for i in $(seq 1 12); do keys Page_Down; done
+still session-keys-bottom
+same_content session-wheel-bottom session-keys-bottom || fail "Page Down did not reach the same end as the wheel"
+keys Down
+still session-down-beyond
+same_content session-keys-bottom session-down-beyond || fail "Down scrolled past the end"
+for i in $(seq 1 40); do xdotool mousemove --window "$WIN" "$centre_x" 400 click 4; done
+still session-wheel-top
+same_content session-top session-wheel-top || fail "the wheel did not return to the top"
+echo "journey 6 (keyboard): ok"
+close_app 3
 echo "journeys_session: ok"
