@@ -263,7 +263,8 @@ std::vector<CategoryDef> build(bool every_row) {
   const std::string rustup = tool("RUSTUP_HOME", H(".rustup"));
   const std::vector<std::string> gopaths = tool_dirs("GOPATH", ':', home_dir);
   const std::string gomodcache = tool("GOMODCACHE", under(gopaths.empty() ? H("go") : gopaths.front(), "pkg/mod"));
-  const std::string npm = tool("npm_config_cache", H(".npm"));
+  // npm reads its configuration from the environment in either case.
+  const std::string npm = tool("npm_config_cache", tool("NPM_CONFIG_CACHE", H(".npm")));
   const std::string hf_home = tool("HF_HOME", under(cache, "huggingface"));
   const std::string minikube = [&] {
     // MINIKUBE_HOME names the folder that holds .minikube, or .minikube itself.
@@ -648,11 +649,11 @@ namespace catalog {
 const std::vector<const char*>& tool_variables() {
   static const std::vector<const char*> names = {
       "GRADLE_USER_HOME", "CARGO_HOME", "RUSTUP_HOME", "GOPATH", "GOMODCACHE", "GOCACHE", "NUGET_PACKAGES",
-      "PUB_CACHE", "npm_config_cache", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER", "PLAYWRIGHT_BROWSERS_PATH",
-      "PUPPETEER_CACHE_DIR", "CYPRESS_CACHE_FOLDER", "PIP_CACHE_DIR", "UV_CACHE_DIR", "UV_PYTHON_INSTALL_DIR",
-      "UV_TOOL_DIR", "CONDA_PKGS_DIRS", "CONAN_HOME", "HF_HOME", "HF_HUB_CACHE", "OLLAMA_MODELS", "TORCH_HOME",
-      "MINIKUBE_HOME", "NVM_DIR", "FNM_DIR", "VOLTA_HOME", "MISE_DATA_DIR", "MISE_CACHE_DIR", "ASDF_DATA_DIR",
-      "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT"};
+      "PUB_CACHE", "npm_config_cache", "NPM_CONFIG_CACHE", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER",
+      "PLAYWRIGHT_BROWSERS_PATH", "PUPPETEER_CACHE_DIR", "CYPRESS_CACHE_FOLDER", "PIP_CACHE_DIR", "UV_CACHE_DIR",
+      "UV_PYTHON_INSTALL_DIR", "UV_TOOL_DIR", "CONDA_PKGS_DIRS", "CONAN_HOME", "HF_HOME", "HF_HUB_CACHE",
+      "OLLAMA_MODELS", "TORCH_HOME", "MINIKUBE_HOME", "NVM_DIR", "FNM_DIR", "VOLTA_HOME", "MISE_DATA_DIR",
+      "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT"};
   return names;
 }
 

@@ -771,6 +771,7 @@ const MovedRow kMovedRows[] = {
     {"NUGET_PACKAGES", "", "nugetPackages"},
     {"PUB_CACHE", "", "pubCache"},
     {"npm_config_cache", "_cacache", "npmCache"},
+    {"NPM_CONFIG_CACHE", "_logs", "npmLogs"},
     {"YARN_CACHE_FOLDER", "", "yarnCache"},
     {"YARN_GLOBAL_FOLDER", "cache", "yarnBerryCache"},
     {"PLAYWRIGHT_BROWSERS_PATH", "", "playwright"},
