@@ -161,6 +161,11 @@ const std::vector<Screen>& screens() {
       {"scripts-chinese", {1100, 720, "zh"}, scanned},
       {"scripts-japanese", {1100, 720, "ja"}, scanned},
       {"scripts-korean", {1100, 720, "ko"}, scanned},
+      {"overview-persian", {1100, 720, "fa"}, scanned},
+      {"detail-urdu", {1100, 720, "ur"}, detail},
+      {"manual-badge-tagalog", {1100, 720, "tl"}, with_manual_list},
+      {"detail-norwegian", {1100, 720, "nb"}, detail},
+      {"dialog-swahili", {1100, 720, "sw"}, confirm_dialog},
       {"language-hindi", {1100, 720, "hi"}, [](App& app) {
          scanned(app);
          app.m_overlay = App::Overlay::Language;
