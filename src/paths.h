@@ -39,8 +39,8 @@ struct FolderStat {
   ino_t ino = 0;
 };
 
-// Stats every path at once, each on a thread of its own, and waits for all
-// of them together at most `seconds`. A path whose stat from an earlier call
-// has not returned yet answers NoAnswer at once, so a dead mount holds one
-// thread per path, never more. Any thread may call it.
+// Stats every path (each given once) at once, each on a thread of its own,
+// and waits for all of them together at most `seconds`. A path whose stat
+// from an earlier call has not returned yet answers NoAnswer at once, so a
+// dead mount holds one thread per path, never more. Any thread may call it.
 std::vector<FolderStat> stat_folders(const std::vector<std::string>& paths, double seconds);
