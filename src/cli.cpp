@@ -459,8 +459,34 @@ struct Target {
   const char* refusal = nullptr;
 };
 
+std::optional<std::string> real_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+bool inside_or_same(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+// A store that only its own tool can take apart is never deleted here, as in
+// the window's clean: not the store, nothing inside it, nothing holding it.
+// The reason names the tool's command.
+const char* left_to_a_tool(const std::string& path) {
+  const std::optional<std::string> real = real_path(path);
+  if (!real) return nullptr;
+  for (const CategoryDef& def : catalog::all()) {
+    if (def.manual_removal.empty()) continue;
+    const std::optional<std::string> store = real_path(def.path);
+    if (store && (inside_or_same(*real, *store) || inside_or_same(*store, *real))) return def.manual_removal.c_str();
+  }
+  return nullptr;
+}
+
 void judge(Target& target, bool measure) {
   target.refusal = shell_ops::refusal_key(target.path);
+  if (!target.refusal) target.refusal = left_to_a_tool(target.path);
   if (!target.refusal && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
 }
 
@@ -557,15 +583,21 @@ int delete_paths(const Options& o) {
     targets.push_back(std::move(t));
   }
   return delete_targets(targets, o, [&] {
+    // What was refused is not handed on: the deletion repeats the guard's
+    // checks, but not every refusal made here.
     std::vector<std::string> paths;
-    for (const Target& t : targets) paths.push_back(t.path);
-    const shell_ops::DeleteResult result = shell_ops::delete_permanently(paths);
-    // Each path is in deleted or in failed, both in input order.
+    for (const Target& t : targets)
+      if (!t.refusal) paths.push_back(t.path);
+    const shell_ops::DeleteResult result =
+        paths.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(paths);
+    // Each path handed on is in deleted or in failed, both in input order.
     Outcomes outcomes;
     outcomes.freed = result.freed;
     size_t next_deleted = 0, next_failed = 0;
     for (const Target& t : targets) {
-      if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
+      if (t.refusal) {
+        outcomes.reasons.emplace_back(tr(t.refusal));
+      } else if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
         ++next_deleted;
         outcomes.reasons.emplace_back();
       } else if (next_failed < result.failed.size() && result.failed[next_failed] == t.path) {
@@ -597,6 +629,16 @@ int delete_safe(const Options& o) {
   }
   for (Target& t : targets) judge(t, false);
   return delete_targets(targets, o, [&] {
+    {
+      // The clean takes only what was not refused here.
+      std::set<std::string> refused;
+      for (const Target& t : targets)
+        if (t.refusal) refused.insert(t.path);
+      std::lock_guard<std::mutex> lock(app.m_mutex);
+      for (CatState& cat : app.m_cats)
+        for (Item& item : cat.items)
+          if (refused.count(item.path)) item.selected = false;
+    }
     app.do_clean();
     // The clean takes what it deleted out of the results and lists what it
     // failed to delete for removal by hand; it passes over what the guard

@@ -421,6 +421,36 @@ TEST_F(CliTest, ProtectedPathsAreRefusedWithTheGuardsReasonAndStay) {
   }
 }
 
+// Rootless container storage holds files of other user ids: deleting it here
+// would stop half-way and leave a broken store, so a path that is the store,
+// lies in it or holds it is refused with the tool's command, as the window's
+// clean leaves it to the tool.
+TEST_F(CliTest, ContainerStoresAreLeftToTheirToolsHoweverTheyAreNamed) {
+  home.write(".local/share/containers/storage/overlay/3c5f/diff/etc/passwd", "root:x:0:0::/root:/bin/sh\n");
+  home.write(".local/share/docker/volumes/cache/_data/blob", "data");
+  const std::string pip = home.write(".cache/pip/wheel", "data");
+  home.symlink(home.path(".local/share/containers"), "containers-link");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {".local/share/containers/storage", "Use podman system reset"},
+      {".local/share/containers/storage/overlay/3c5f", "Use podman system reset"},
+      {".local/share/containers", "Use podman system reset"},
+      {"containers-link/storage/overlay", "Use podman system reset"},
+      {".local/share/docker/volumes", "Use docker system prune"},
+  };
+  const auto before = snapshot(home.path(".local/share"));
+  for (const auto& [rel, reason] : cases) {
+    SCOPED_TRACE(rel);
+    const Outcome run = brellvane({"--delete", "--yes", home.path(rel), pip});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(reason + "  "), std::string::npos) << run.out;
+    EXPECT_EQ(snapshot(home.path(".local/share")), before);
+    const Outcome dry = brellvane({"--delete", "--dry-run", home.path(rel)});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_NE(dry.out.find(reason), std::string::npos) << dry.out;
+  }
+  EXPECT_FALSE(exists(home.path(".cache/pip/wheel"))) << "the rest of the paths went";
+}
+
 TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {
   if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
   const auto before = snapshot(home.root());

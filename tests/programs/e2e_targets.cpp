@@ -6,7 +6,8 @@
 // one frame and prints one line per hit target in paint order:
 //   ACT INDEX CENTRE_X CENTRE_Y X Y W H NAME
 // ACT is the action's name, NAME the category id, the entry's path or the
-// dialog button's label (empty when the target has none).
+// dialog button's label, the theme (auto, light, dark) or the language code
+// (empty when the target has none).
 // Commands, applied in order:
 //   scan            a full scan, waited for
 //   select ID       open category ID (or "manual" for the manual list)
@@ -67,6 +68,17 @@ std::string target_name(App& app, const App::HitTarget& t) {
         if (c.def.id == app.m_selection && t.index >= 0 && t.index < static_cast<int>(c.items.size()))
           return c.items[t.index].path;
       return {};
+    case App::Act::SettingsTheme:
+      return t.index == App::CMD_THEME_AUTO    ? "auto"
+             : t.index == App::CMD_THEME_LIGHT ? "light"
+             : t.index == App::CMD_THEME_DARK  ? "dark"
+                                               : "";
+    case App::Act::SettingsLang: {
+      if (t.index == App::CMD_LANG_AUTO) return "auto";
+      const std::vector<LanguageInfo> languages = I18n::instance().available();
+      const int n = t.index - App::CMD_LANG_FIRST;
+      return n >= 0 && static_cast<size_t>(n) < languages.size() ? languages[n].code : "";
+    }
     case App::Act::DialogButton:
       for (const App::DialogButton& b : app.m_dialog_buttons)
         if (b.id == t.index) return b.label;

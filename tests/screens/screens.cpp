@@ -149,6 +149,10 @@ const std::vector<Screen>& screens() {
       {"manual-badge-russian", {1100, 720, "ru"}, with_manual_list},
       {"manual-badge-greek", {1100, 720, "el"}, with_manual_list},
       {"overview-turkish", {1100, 720, "tr"}, scanned},
+      {"detail-lithuanian", {1100, 720, "lt"}, detail},
+      {"detail-hungarian", {1100, 720, "hu"}, detail},
+      {"dialog-ukrainian", {1100, 720, "uk"}, confirm_dialog},
+      {"manual-romanian", {1100, 720, "ro"}, manual},
       {"greek-dark", {1100, 720, "el", true}, scanned},
       {"scripts-hebrew", {1100, 720, "he"}, scanned},
       {"scripts-hindi", {1100, 720, "hi"}, scanned},
@@ -157,6 +161,11 @@ const std::vector<Screen>& screens() {
       {"scripts-chinese", {1100, 720, "zh"}, scanned},
       {"scripts-japanese", {1100, 720, "ja"}, scanned},
       {"scripts-korean", {1100, 720, "ko"}, scanned},
+      {"overview-persian", {1100, 720, "fa"}, scanned},
+      {"detail-urdu", {1100, 720, "ur"}, detail},
+      {"manual-badge-tagalog", {1100, 720, "tl"}, with_manual_list},
+      {"detail-norwegian", {1100, 720, "nb"}, detail},
+      {"dialog-swahili", {1100, 720, "sw"}, confirm_dialog},
       {"language-hindi", {1100, 720, "hi"}, [](App& app) {
          scanned(app);
          app.m_overlay = App::Overlay::Language;

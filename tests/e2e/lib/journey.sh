@@ -57,7 +57,8 @@ shot() { import -window "$WIN" "$E2E_OUT/$1.png" || fail "screenshot $1 failed";
 
 # The hit targets of the window in the state the arguments describe (see
 # tests/programs/e2e_targets.cpp), computed for the same home.
-targets() { in_home "$build_dir/tests/e2e_targets" --lang "${JOURNEY_LANGUAGE:-en}" "$@"; }
+# JOURNEY_SIZE is the window's size, WxH, when it is not the default.
+targets() { in_home "$build_dir/tests/e2e_targets" --lang "${JOURNEY_LANGUAGE:-en}" --size "${JOURNEY_SIZE:-1100x720}" "$@"; }
 
 # Prints "X Y", the centre of the first target with action $1 and name $2
 # (any name when $2 is empty) in the state described by the rest.
