@@ -68,6 +68,10 @@ fi
 step "Full suite"
 if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("tests")
+  # The first start and a clean again, with the program the package installs.
+  if ls build-release/brellvane_*.deb >/dev/null 2>&1; then
+    bash tests/package/installed_journeys.sh build-release/brellvane_*.deb build || failed+=("installed journeys")
+  fi
   ./scripts/screens.sh build || failed+=("screens")
 else
   failed+=("build")
