@@ -42,7 +42,7 @@ int App::run(int argc, char** argv) {
   follow_desktop_theme();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_cats = unscanned_categories();
+    m_cats = unscanned_categories(m_folder_answer_seconds);
   }
   start_scan();
   const guint poll = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);

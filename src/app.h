@@ -422,6 +422,7 @@ class App {
   double m_list_seconds = 120.0;        // time limit of one category listing
   double m_measure_seconds = 45.0;      // time limit of measuring one entry
   double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
+  double m_folder_answer_seconds = FOLDER_ANSWER_SECONDS;  // the catalog's folders, all together
   int m_scan_workers = 0;               // 0: sized from the processors the process may use
   // Entries whose measurement has ended in the current scan, in time or not.
   std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
@@ -633,7 +634,7 @@ void mark_newest_per_product(std::vector<Item>& items);
 // named by hashes; of entries modified at the same second the first stays.
 void mark_most_recent(std::vector<Item>& items);
 // One CatState per catalog category, in catalog order, none scanned yet.
-std::vector<CatState> unscanned_categories();
+std::vector<CatState> unscanned_categories(double answer_seconds = FOLDER_ANSWER_SECONDS);
 // Lowers the calling worker thread (only it) to nice 10.
 void be_nice();
 // The overview's legend share in whole percent, rounded half away from zero.

@@ -92,9 +92,9 @@ void mark_most_recent(std::vector<Item>& items) {
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
 void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), WORKER_NICE); }
 
-std::vector<CatState> unscanned_categories() {
+std::vector<CatState> unscanned_categories(double answer_seconds) {
   std::vector<CatState> cats;
-  for (const CategoryDef& def : catalog::all()) {
+  for (const CategoryDef& def : catalog::all(answer_seconds)) {
     CatState cat;
     cat.def = def;
     cats.push_back(std::move(cat));
@@ -112,7 +112,7 @@ void App::cancel_scan() {
 
 void App::start_scan() {
   cancel_scan();
-  std::vector<CatState> fresh = unscanned_categories();
+  std::vector<CatState> fresh = unscanned_categories(m_folder_answer_seconds);
   if (!m_scan_only.empty())
     std::erase_if(fresh, [&](const CatState& cat) {
       return std::find(m_scan_only.begin(), m_scan_only.end(), cat.def.id) == m_scan_only.end();

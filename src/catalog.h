@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "paths.h"
+
 enum SafetyLevel : int { Safe = 0, Caution = 1, Risky = 2 };
 
 enum GroupKind : int {
@@ -99,8 +101,10 @@ struct CategoryDef {
 namespace catalog {
 
 // Built on first use and rebuilt only when the projects folder in effect
-// changes. Call from the main thread while no scan runs.
-const std::vector<CategoryDef>& all();
+// changes. Call from the main thread while no scan runs. A build waits for
+// the folders it looks at about `answer_seconds` at most, together; a folder
+// that has not answered by then is left out, like a missing one.
+const std::vector<CategoryDef>& all(double answer_seconds = FOLDER_ANSWER_SECONDS);
 std::string projects_root();
 void set_projects_root(const std::string& path);
 // Whether id names a row of the catalog, whether or not its folder exists on

@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -22,27 +25,46 @@ const char* env_or_null(const char* name) {
   return (v && *v) ? v : nullptr;
 }
 
-bool dir_exists(const std::string& p) {
-  struct stat st;
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// What the build knows of the folders it looks at. Each is stat'ed on a
+// thread of its own under a time limit (see build_answered), so a folder on
+// a mount that has stopped answering never holds up the interface; such a
+// folder is taken as missing, as a drive that is not plugged in would be.
+// A folder not asked about yet counts as missing for now and is noted.
+struct Answers {
+  std::map<std::string, FolderStat> known;
+  std::set<std::string> unasked;
+
+  const FolderStat* of(const std::string& p) {
+    const auto it = known.find(p);
+    if (it != known.end()) return &it->second;
+    unasked.insert(p);
+    return nullptr;
+  }
+};
+
+bool dir_exists(Answers& answers, const std::string& p) {
+  if (p.empty()) return false;
+  const FolderStat* s = answers.of(p);
+  return s && s->answer == FolderStat::Answer::Folder;
 }
 
-bool same_folder(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+bool same_folder(Answers& answers, const std::string& a, const std::string& b) {
+  const FolderStat* sa = answers.of(a);
+  const FolderStat* sb = answers.of(b);
+  return sa && sb && sa->answer == FolderStat::Answer::Folder && sb->answer == FolderStat::Answer::Folder &&
+         sa->dev == sb->dev && sa->ino == sb->ino;
 }
 
 // No byte is listed by two categories: the project search keeps out of every
 // other category's folder, and out of the tools' hidden folders in the home.
-void fence_project_search(std::vector<CategoryDef>& defs, const std::string& home) {
+void fence_project_search(std::vector<CategoryDef>& defs, const std::string& home, Answers& answers) {
   std::vector<std::string> locations;
   for (const CategoryDef& d : defs)
     if (d.listing != Recursive) locations.push_back(to_scan_path(d.path));
   for (CategoryDef& d : defs) {
     if (d.listing != Recursive) continue;
     d.fenced = locations;
-    d.skip_hidden_top = same_folder(d.path, home);
+    d.skip_hidden_top = same_folder(answers, d.path, home);
   }
 }
 
@@ -103,14 +125,14 @@ std::vector<std::string> tool_dirs(const char* var, char separator, const std::s
   return out;
 }
 
-std::string android_sdk(const std::string& home) {
+std::string android_sdk(const std::string& home, Answers& answers) {
   for (const char* var : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     const char* v = env_or_null(var);
-    if (v && dir_exists(v)) return v;
+    if (v && dir_exists(answers, v)) return v;
   }
   for (const char* rel : {"Android/Sdk", "Android/sdk", ".android-sdk"}) {
     std::string p = under(home, rel);
-    if (dir_exists(p)) return p;
+    if (dir_exists(answers, p)) return p;
   }
   return std::string();
 }
@@ -124,9 +146,10 @@ ChildRule expanded(const char* name, SafetyLevel safety) {
 struct Builder {
   std::vector<CategoryDef> out;
   bool every_row = false;  // also the rows whose folder this machine lacks
+  Answers* answers = nullptr;
 
   void add(CategoryDef d) {
-    if (every_row || dir_exists(d.path)) out.push_back(std::move(d));
+    if (every_row || dir_exists(*answers, d.path)) out.push_back(std::move(d));
   }
 
   static CategoryDef make(const char* id, GroupKind group, const char* title, const char* subtitle,
@@ -243,13 +266,13 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
   return rows;
 }
 
-std::vector<CategoryDef> build(bool every_row) {
+std::vector<CategoryDef> build(bool every_row, Answers& answers) {
   const std::string home_dir = real_home();
   if (home_dir.empty()) return {};
   const std::string cache = xdg("XDG_CACHE_HOME", home_dir, ".cache");
   const std::string data = xdg("XDG_DATA_HOME", home_dir, ".local/share");
   const std::string config = xdg("XDG_CONFIG_HOME", home_dir, ".config");
-  const std::string sdk = android_sdk(home_dir);
+  const std::string sdk = android_sdk(home_dir, answers);
   // Where tools keep logs and other state under the XDG layout. The JetBrains
   // IDEs' own log folders lie inside their cache folders, which the
   // "jetbrainsCaches" category already measures; this folder holds nothing
@@ -278,10 +301,11 @@ std::vector<CategoryDef> build(bool every_row) {
   const std::string rbenv = tool("RBENV_ROOT", H(".rbenv"));
   const std::string pyenv = tool("PYENV_ROOT", H(".pyenv"));
   // fnm keeps an older ~/.fnm when it finds one, else the XDG data folder.
-  const std::string fnm = tool("FNM_DIR", dir_exists(H(".fnm")) ? H(".fnm") : under(data, "fnm"));
+  const std::string fnm = tool("FNM_DIR", dir_exists(answers, H(".fnm")) ? H(".fnm") : under(data, "fnm"));
 
   Builder b;
   b.every_row = every_row;
+  b.answers = &answers;
   // IDEs & editors
   b.dirs("jetbrainsCaches", Ides, tr_noop("JetBrains caches"),
          tr_noop("IntelliJ IDEA, PyCharm, WebStorm, CLion — one folder per version"), Code, under(cache, "JetBrains"),
@@ -491,8 +515,8 @@ std::vector<CategoryDef> build(bool every_row) {
   int pkgs_dirs = 0;
   for (const std::string& dir : tool_dirs("CONDA_PKGS_DIRS", ',', home_dir)) {
     bool listed = false;
-    for (const CategoryDef& d : b.out) listed = listed || same_folder(d.path, dir);
-    if (listed || !dir_exists(dir)) continue;
+    for (const CategoryDef& d : b.out) listed = listed || same_folder(answers, d.path, dir);
+    if (listed || !dir_exists(answers, dir)) continue;
     const std::string id = ++pkgs_dirs == 1 ? "condaPkgsDirs" : "condaPkgsDirs" + std::to_string(pkgs_dirs);
     b.items(id.c_str(), Python, tr_noop("Conda packages"), dir.c_str(), Box, dir, Caution);
   }
@@ -638,8 +662,32 @@ std::vector<CategoryDef> build(bool every_row) {
          under(state, "JetBrains"), Safe, false);
   b.items("crashReports", Logs, tr_noop("Crash reports"), tr_noop("Crash dumps left by development tools"), Doc,
           H(".android/crashes"), Safe);
-  if (!every_row) fence_project_search(b.out, home_dir);
+  if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
+}
+
+// A folder first looked at once the limit has passed still gets the time a
+// disk that answers needs.
+constexpr double LATE_ANSWER_SECONDS = 0.1;
+
+// Builds the catalog with the folders it looks at asked all at once, under
+// one time limit in all. Some folders are looked at only once others are
+// known (the Android SDK's rows lie in the first of its folders that
+// exists), so it builds again until it has looked only at folders it knows.
+std::vector<CategoryDef> build_answered(bool every_row, double answer_seconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(std::max(answer_seconds, 0.0)));
+  Answers answers;
+  for (;;) {
+    std::vector<CategoryDef> defs = build(every_row, answers);
+    if (answers.unasked.empty()) return defs;
+    const std::vector<std::string> paths(answers.unasked.begin(), answers.unasked.end());
+    answers.unasked.clear();
+    const double left = std::chrono::duration<double>(until - Clock::now()).count();
+    const std::vector<FolderStat> found = stat_folders(paths, std::max(left, LATE_ANSWER_SECONDS));
+    for (size_t i = 0; i < paths.size(); ++i) answers.known[paths[i]] = found[i];
+  }
 }
 
 }  // namespace
@@ -661,11 +709,11 @@ std::string projects_root() { return g_projects_root.empty() ? real_home() : g_p
 
 void set_projects_root(const std::string& path) { g_projects_root = path; }
 
-const std::vector<CategoryDef>& all() {
+const std::vector<CategoryDef>& all(double answer_seconds) {
   static std::vector<CategoryDef> cached;
   static std::string built_for(1, '\x01');
   if (projects_root() != built_for) {
-    cached = build(false);
+    cached = build_answered(false, answer_seconds);
     built_for = projects_root();
   }
   return cached;
@@ -674,7 +722,7 @@ const std::vector<CategoryDef>& all() {
 bool known_id(const std::string& id) {
   static const std::set<std::string> ids = [] {
     std::set<std::string> out;
-    for (const CategoryDef& d : build(true)) out.insert(d.id);
+    for (const CategoryDef& d : build_answered(true, FOLDER_ANSWER_SECONDS)) out.insert(d.id);
     return out;
   }();
   return ids.count(id) > 0;

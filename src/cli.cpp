@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -579,7 +580,13 @@ int delete_paths(const Options& o) {
   for (const std::string& operand : o.operands) {
     Target t;
     t.path = absolute(operand);
-    judge(t, true);
+    // A path that names nothing was not deleted: a mistyped one must not
+    // read as done.
+    struct stat st;
+    if (::lstat(t.path.c_str(), &st) != 0 && errno == ENOENT)
+      t.refusal = tr_noop("Nothing found");
+    else
+      judge(t, true);
     targets.push_back(std::move(t));
   }
   return delete_targets(targets, o, [&] {

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace deadline {
 
@@ -128,6 +129,55 @@ T run(double seconds, T fallback, std::function<T()> work, const std::atomic<boo
 template <typename T>
 T run_while_moving(double seconds, T fallback, std::function<T(Pulse&)> work, const std::atomic<bool>* hurry) {
   return detail::wait_for<T>(seconds, std::move(fallback), std::move(work), hurry, true);
+}
+
+// Runs every piece of work at once, each on a detached thread of its own, and
+// waits for all of them together up to `seconds` in total: work that hangs
+// costs the wait once, however many pieces hang. A piece that has not ended
+// by then, or that no thread could be had for, gets `fallback`. As with run,
+// the work must own everything it reads.
+template <typename T>
+std::vector<T> run_each(double seconds, T fallback, std::vector<std::function<T()>> works) {
+  struct Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::optional<T>> values;
+    size_t left = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->values.resize(works.size());
+  shared->left = works.size();
+  for (size_t i = 0; i < works.size(); ++i) {
+    try {
+      std::thread([shared, i, work = std::move(works[i])] {
+        std::optional<T> v;
+        try {
+          v = work();
+        } catch (const std::exception&) {
+          // Only memory exhaustion gets here; the caller takes the fallback.
+        }
+        {
+          std::lock_guard<std::mutex> lock(shared->m);
+          shared->values[i] = std::move(v);
+          --shared->left;
+        }
+        shared->cv.notify_one();
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: this piece takes the fallback.
+      std::lock_guard<std::mutex> lock(shared->m);
+      --shared->left;
+    }
+  }
+  works.clear();  // the pieces that never ran let go of what they own now
+
+  const auto until = Pulse::Clock::now() + detail::limit_of(seconds);
+  std::vector<T> out;
+  out.reserve(shared->values.size());
+  std::unique_lock<std::mutex> lock(shared->m);
+  shared->cv.wait_until(lock, until, [&] { return shared->left == 0; });
+  for (std::optional<T>& v : shared->values) out.push_back(v ? std::move(*v) : fallback);
+  return out;
 }
 
 }  // namespace deadline

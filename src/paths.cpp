@@ -6,6 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "deadline.h"
 
 #include "strutil.h"
 
@@ -124,4 +130,55 @@ std::string to_display_path(const std::string& scan_path) {
 bool is_writable_location(const std::string& display_path) {
   if (running_in_snap()) return reachable_directly(display_path);
   return true;
+}
+
+namespace {
+
+// The paths whose stat has not returned, shared with the threads that ask.
+// Never destroyed: a thread stuck on a dead mount may return while static
+// objects are being destroyed.
+struct Asking {
+  std::mutex m;
+  std::set<std::string> paths;
+};
+
+Asking& asking() {
+  static Asking* const a = new Asking;
+  return *a;
+}
+
+}  // namespace
+
+std::vector<FolderStat> stat_folders(const std::vector<std::string>& paths, double seconds) {
+  std::vector<std::function<FolderStat()>> works;
+  std::vector<size_t> asked;  // index into paths of each piece of work
+  for (size_t i = 0; i < paths.size(); ++i) {
+    {
+      std::lock_guard<std::mutex> lock(asking().m);
+      if (!asking().paths.insert(paths[i]).second) continue;
+    }
+    // Lets go of the path once the work is gone: after it ran, or when no
+    // thread could be had for it.
+    std::shared_ptr<void> done(nullptr, [path = paths[i]](void*) {
+      std::lock_guard<std::mutex> lock(asking().m);
+      asking().paths.erase(path);
+    });
+    works.push_back([path = paths[i], done = std::move(done)] {
+      FolderStat out;
+      struct stat st;
+      if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        out.answer = FolderStat::Answer::NotFolder;
+        return out;
+      }
+      out.answer = FolderStat::Answer::Folder;
+      out.dev = st.st_dev;
+      out.ino = st.st_ino;
+      return out;
+    });
+    asked.push_back(i);
+  }
+  std::vector<FolderStat> out(paths.size());
+  const std::vector<FolderStat> answers = deadline::run_each<FolderStat>(seconds, FolderStat{}, std::move(works));
+  for (size_t k = 0; k < asked.size(); ++k) out[asked[k]] = answers[k];
+  return out;
 }

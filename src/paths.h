@@ -4,7 +4,10 @@
 // a Snap whose host file system is reached through /var/lib/snapd/hostfs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 // SNAP_REAL_HOME, then HOME, then the password database; empty if none.
 std::string real_home();
@@ -22,3 +25,22 @@ std::string to_scan_path(const std::string& display_path);
 std::string to_display_path(const std::string& scan_path);
 // False when the sandbox may only read the location.
 bool is_writable_location(const std::string& display_path);
+
+// How long the interface waits for the folders it looks at before showing
+// anything (the catalog's locations, the projects folder): a folder on a
+// mount that has stopped answering must not freeze the window.
+constexpr double FOLDER_ANSWER_SECONDS = 2.0;
+
+// What stat said of a path within its time limit.
+struct FolderStat {
+  enum class Answer { Folder, NotFolder, NoAnswer };
+  Answer answer = Answer::NoAnswer;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Stats every path (each given once) at once, each on a thread of its own,
+// and waits for all of them together at most `seconds`. A path whose stat
+// from an earlier call has not returned yet answers NoAnswer at once, so a
+// dead mount holds one thread per path, never more. Any thread may call it.
+std::vector<FolderStat> stat_folders(const std::vector<std::string>& paths, double seconds);

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <sys/stat.h>
 
 #include "i18n.h"
 #include "paths.h"
@@ -39,8 +38,9 @@ bool is_theme(const std::string& value) { return value == "auto" || value == "li
 bool is_existing_absolute_folder(const std::string& value) {
   // stat would look only at the part before a NUL.
   if (value.empty() || value[0] != '/' || value.find('\0') != std::string::npos) return false;
-  struct stat st;
-  return ::stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // A folder on a mount that does not answer stays chosen: it may answer
+  // again, and the catalog leaves it out meanwhile.
+  return stat_folders({value}, FOLDER_ANSWER_SECONDS).front().answer != FolderStat::Answer::NotFolder;
 }
 
 const std::string& storable_or(const std::string& value, const std::string& stored) {

@@ -17,6 +17,8 @@
 #include "git_repo.h"
 #include "i18n.h"
 #include "scanner.h"
+#include "settings.h"
+#include "text_file.h"
 #include "temp_home.h"
 #include "walk_gate.h"
 
@@ -637,6 +639,52 @@ TEST(ScanTest, AProjectsFolderHoldingAShareThatStopsAnsweringIsSearchedAroundIt)
   EXPECT_GT(modules->items[0].size, 0);
   ASSERT_EQ(category(app, "buildDirs")->items.size(), 1u);
   EXPECT_EQ(category(app, "buildDirs")->items[0].path, home.path("code/lib/build"));
+}
+
+// The projects folder the user chose lies on a network share whose server
+// died. Start-up waits for it once, within its limit, and keeps the choice;
+// the scan then starts at once without the project categories and measures
+// everything else.
+TEST(ScanTest, AProjectsFolderThatStopsAnsweringHoldsUpNeitherStartUpNorTheScan) {
+  TempHome home;
+  build_home(home);
+  const std::string share = home.path("share");
+  DeadMount dead(share);
+  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  std::promise<void> finished;
+  std::thread safety_net([&, done = finished.get_future()] {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) dead.abort();
+  });
+  SettingsStore& store = SettingsStore::instance();
+  ASSERT_TRUE(text_file::replace(store.path(), "{\n  \"projects_root\": \"" + share + "\"\n}\n"));
+
+  auto start = std::chrono::steady_clock::now();
+  store.load();
+  const double loading = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("settings naming a dead projects folder loaded in %.3f s\n", loading);
+  EXPECT_LT(loading, FOLDER_ANSWER_SECONDS + 2.0);
+  EXPECT_EQ(store.get().projects_root, share) << "the choice is kept for when the share answers again";
+
+  catalog::set_projects_root(store.get().projects_root);
+  App app;
+  app.m_folder_answer_seconds = 0.5;
+  start = std::chrono::steady_clock::now();
+  app.start_scan();
+  const double starting = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("scan started with a dead projects folder in %.3f s\n", starting);
+  EXPECT_LT(starting, 2.0);
+  finish_scan(app);
+  for (const CatState& c : app.m_cats) EXPECT_NE(c.def.listing, Recursive) << c.def.id;
+  ASSERT_NE(category(app, "gradleCaches"), nullptr);
+  EXPECT_EQ(category(app, "gradleCaches")->items.size(), 2u);
+  ASSERT_NE(category(app, "npmCache"), nullptr);
+  EXPECT_EQ(category(app, "npmCache")->items.size(), 1u);
+  EXPECT_TRUE(category(app, "npmCache")->items[0].size_known);
+
+  finished.set_value();
+  safety_net.join();
+  store.mutable_get().projects_root.clear();
+  catalog::set_projects_root("");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "catalog.h"
 #include "child_process.h"
+#include "dead_mount.h"
 #include "paths.h"
 #include "sandbox.h"
 #include "scanner.h"
@@ -607,6 +610,60 @@ TEST(CatalogTest, RebuildsOnlyWhenTheProjectsFolderChanges) {
   EXPECT_EQ(catalog::projects_root(), home.root());
   ASSERT_NE(find(catalog::all(), "nodeModules"), nullptr);
   EXPECT_EQ(find(catalog::all(), "nodeModules")->path, home.root());
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// ~/.gradle and ~/.cache/pip are network shares whose server died. The
+// catalog waits for them once, within its limit, leaves them out like
+// missing folders and keeps every other row; a rebuild while they are still
+// dead waits for them no more.
+TEST(CatalogTest, LocationsOnMountsThatStopAnsweringAreLeftOutWithinTheLimit) {
+  TempHome home;
+  home.mkdir(".cargo/registry");
+  home.mkdir(".cache/JetBrains");
+  home.mkdir(".npm/_logs");
+  auto gradle = std::make_unique<DeadMount>(home.path(".gradle"));
+  if (!gradle->unavailable().empty()) GTEST_SKIP() << gradle->unavailable();
+  auto pip = std::make_unique<DeadMount>(home.path(".cache/pip"));
+  if (!pip->unavailable().empty()) GTEST_SKIP() << pip->unavailable();
+  // Should the catalog wait for the shares after all, they give way in the
+  // end and the test fails instead of hanging.
+  std::promise<void> finished;
+  std::thread safety_net([&, done = finished.get_future()] {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      gradle->abort();
+      pip->abort();
+    }
+  });
+
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> ids = ids_of(catalog::all(0.5));
+  const double first = seconds_since(start);
+  std::printf("catalog with two locations on dead mounts, at a limit of 0.5 s: %.3f s\n", first);
+  EXPECT_LT(first, 2.0);
+  std::vector<std::string> expected = {"jetbrainsCaches", "cargoRegistry"};
+  for (const char* id : {"nodeModules", "buildDirs", "webCaches", "vendored", "testOutput", "pycache",
+                         "venvs", "gradleProject"})
+    expected.push_back(id);
+  expected.push_back("npmLogs");
+  EXPECT_EQ(ids, expected);
+
+  catalog::set_projects_root(home.path("code"));  // missing: no project rows
+  start = std::chrono::steady_clock::now();
+  ids = ids_of(catalog::all(10.0));
+  const double again = seconds_since(start);
+  std::printf("rebuilt while the mounts are still dead, at a limit of 10 s: %.3f s\n", again);
+  EXPECT_LT(again, 5.0) << "the shares still being asked are not waited for again";
+  EXPECT_EQ(ids, (std::vector<std::string>{"jetbrainsCaches", "cargoRegistry", "npmLogs"}));
+
+  finished.set_value();
+  safety_net.join();
+  catalog::set_projects_root("");
+  gradle.reset();
+  pip.reset();
 }
 
 TEST(CatalogTest, NoHomeAtAllGivesAnEmptyCatalog) {

@@ -361,6 +361,26 @@ TEST_F(CliTest, ARelativePathWithALeadingDashIsTakenAfterTheDoubleDash) {
   EXPECT_TRUE(exists(home.path("work/other")));
 }
 
+// A mistyped path deletes nothing, and says so: not "Deleted", status 1. The
+// other paths still go.
+TEST_F(CliTest, APathThatNamesNothingIsReportedNotDeleted) {
+  const std::string pip = home.write(".cache/pip/wheel", "data");
+  const std::string typo = home.path(".cache/pipp");
+  const Outcome run = brellvane({"--delete", "--yes", typo, pip});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("Nothing found  "), std::string::npos) << run.out;
+  for (const std::string& line : lines_of(run.out)) {
+    if (line.find(typo) != std::string::npos) {
+      EXPECT_EQ(line.rfind("Nothing found", 0), 0u) << line;
+    }
+  }
+  EXPECT_FALSE(exists(pip));
+
+  const Outcome dry = brellvane({"--delete", "--dry-run", typo});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.out.rfind("Nothing found", 0), 0u) << dry.out;
+}
+
 // The home, a folder in /usr and a mount point, each in a private mount
 // namespace, so that a guard that failed would only empty a stand-in.
 TEST_F(CliTest, ProtectedPathsAreRefusedWithTheGuardsReasonAndStay) {
