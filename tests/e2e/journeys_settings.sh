@@ -36,6 +36,11 @@ toolbar() {
 is_dark() { local r g b; read -r r g b <<<"$(toolbar "$1")"; [ "$r" -lt 60 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ]; }
 is_light() { local r g b; read -r r g b <<<"$(toolbar "$1")"; [ "$r" -gt 150 ] && [ "$g" -gt 150 ] && [ "$b" -gt 150 ]; }
 
+# The user's own file manager, for later: it records how it was started.
+mkdir -p "$E2E_TMP/bin" "$E2E_TMP/argv"
+cp "$STANDINS/record_argv" "$E2E_TMP/bin/myfm"
+export BRELLVANE_ARGV_LOG_DIR="$E2E_TMP/argv"
+
 start_app
 wait_until 10 reads $'^push button\tRescan' || fail "the scan did not end"
 wait_until 3 is_light settings-start || fail "the first start is not in the light theme"
@@ -78,5 +83,22 @@ wait_until 3 reads $'^push button\tEinstellungen' || fail "the window is not in 
 shot settings-german
 read -r x _ <<<"$(a11y | awk -F'\t' '$1 == "page tab" { print $4; exit }')"
 [ "$x" -lt 100 ] || fail "the sidebar did not come back to the left in German (x=$x)"
+
+# A file manager command of the user's own, tried with "Test": it is started
+# with the home in place of %s.
+JOURNEY_LANGUAGE=de
+click_target AppMenu ""
+wait_until 3 reads $'^dialog' || fail "Settings did not open in German"
+click_target EditFileManager "" overlay settings
+xdotool type --delay 20 "$E2E_TMP/bin/myfm --select %s"
+keys Return
+wait_until 3 grep -q '"file_manager_command": "'"$E2E_TMP/bin/myfm --select %s"'"' "$settings" ||
+  fail "the command was not stored: $(cat "$settings")"
+click_target TestFileManager "" overlay settings
+wait_until 5 bash -c 'ls "$1"/*.argv >/dev/null 2>&1' _ "$E2E_TMP/argv" || fail "\"Test\" did not start the command"
+shot settings-command
+got=$(tr '\0' ' ' <"$(ls "$E2E_TMP"/argv/*.argv | head -n 1)")
+[ "$got" = "myfm --select $JOURNEY_HOME " ] || fail "the command was started as: $got"
+echo "file manager command: ok"
 close_app 5
 echo "journeys_settings: ok"
