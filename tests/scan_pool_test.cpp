@@ -89,6 +89,10 @@ TEST(ScanPoolTest, FindsExactlyWhatTheSequentialWalksFindOnSyntheticHomes) {
     const std::string cmd =
         "python3 '" + script + "' '" + target + "' --scale 0.04 --seed " + std::to_string(seed) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // Until the new files are written back, the file system may still change
+    // how many blocks a sparse one holds (an image file gains its extent
+    // block), which a later walk would see as a different size.
+    ::sync();
     set_env("HOME", target.c_str());
     const std::vector<CategoryDef> defs = catalog::all();
     ASSERT_GT(defs.size(), 20u);
