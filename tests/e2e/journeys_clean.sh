@@ -36,6 +36,9 @@ head -c 200000 /dev/urandom >"$jetbrains/PyCharm2023.2/caches/content.dat"
 # The home as listing() shows it, less what the program and the session
 # write: its settings and the runtime directory.
 home_listing() { listing "$JOURNEY_HOME" | grep -a -v -e ' \./\.config/Brellvane' -e ' \./\.run' -e '^d [0-9]* \.$'; }
+# Written back first: until then the file system may still change how many
+# blocks a fresh sparse file holds, which would read as a changed home.
+sync
 before=$(home_listing)
 
 # What the window will list, from the same scan the program makes, with
