@@ -4,7 +4,8 @@
 # the portal (dark), the portal's SettingChanged to light switches the open
 # window live; Arabic puts the sidebar on the right, then German. Checked in
 # screenshots (build/e2e/settings-*.png), in settings.json and through the
-# accessibility bus.
+# accessibility bus; a projects folder typed into GTK's own folder chooser is
+# stored and its node_modules listed.
 [ -n "${JOURNEY_ON_BUS:-}" ] || JOURNEY_ON_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
@@ -100,5 +101,43 @@ shot settings-command
 got=$(tr '\0' ' ' <"$(ls "$E2E_TMP"/argv/*.argv | head -n 1)")
 [ "$got" = "myfm --select $JOURNEY_HOME " ] || fail "the command was started as: $got"
 echo "file manager command: ok"
+
+# The projects folder through GTK's own folder chooser: the path typed into
+# it is stored, and the project categories are scanned again in that folder.
+projects="$E2E_TMP/work"
+mkdir -p "$projects/shop/node_modules/left-pad"
+echo '{"name": "shop"}' >"$projects/shop/package.json"
+echo '{}' >"$projects/shop/node_modules/.package-lock.json"
+head -c 200000 /dev/urandom >"$projects/shop/node_modules/left-pad/index.js"
+no_longer_reads $'^page tab\tnode_modules' || fail "node_modules is listed before its folder is chosen"
+click_target ChooseProjects "" overlay settings
+# The chooser is the program's second visible window.
+app_pid=$(xdotool getwindowpid "$WIN")
+chooser_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [ "$w" != "$WIN" ] && [ -n "$(xdotool getwindowname "$w" 2>/dev/null)" ] && { echo "$w"; return; }
+  done
+}
+wait_until 5 test -n "$(chooser_window)" || fail "the folder chooser did not open"
+chooser=$(chooser_window)
+# It opens on its recent files, where a typed path is not taken: Alt+Home
+# opens the home first. The chooser completes the only folder inside
+# ("shop/") as selected text, which Delete takes away before Return.
+xdotool windowactivate --sync "$chooser" key --delay 100 alt+Home ctrl+l
+xdotool type --delay 20 "$projects"
+sleep 0.5
+xdotool key --delay 60 Delete
+import -window root "$E2E_OUT/settings-chooser.png"
+xdotool key --delay 60 Return
+stored() { grep -q '"projects_root": "'"$projects"'"' "$settings"; }
+wait_until 5 stored ||
+  fail "the chosen folder was not stored: $(cat "$settings")"
+wait_until 6 test -z "$(chooser_window)" || fail "the folder chooser stayed open"
+keys Escape
+wait_until 10 reads $'^push button\tNeu scannen' || fail "the scan after the new folder did not end"
+wait_until 10 reads $'^page tab\tnode_modules' || fail "the new projects folder's node_modules is not listed"
+shot settings-projects
+echo "projects folder: ok"
 close_app 5
 echo "journeys_settings: ok"
