@@ -163,16 +163,20 @@ std::vector<FolderStat> stat_folders(const std::vector<std::string>& paths, doub
       std::lock_guard<std::mutex> lock(asking().m);
       asking().paths.erase(path);
     });
-    works.push_back([path = paths[i], done = std::move(done)] {
+    works.push_back([path = paths[i], done = std::move(done)]() mutable {
       FolderStat out;
       struct stat st;
       if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         out.answer = FolderStat::Answer::NotFolder;
-        return out;
+      } else {
+        out.answer = FolderStat::Answer::Folder;
+        out.dev = st.st_dev;
+        out.ino = st.st_ino;
       }
-      out.answer = FolderStat::Answer::Folder;
-      out.dev = st.st_dev;
-      out.ino = st.st_ino;
+      // Let go of the path before the answer is handed back: a question
+      // asked right after it must be asked again, not taken for one that
+      // is still waiting.
+      done.reset();
       return out;
     });
     asked.push_back(i);
