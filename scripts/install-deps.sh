@@ -21,6 +21,8 @@ packages=(
   # Packaging and its checks: dpkg-buildflags and dpkg-shlibdeps, the
   # desktop-entry and AppStream validators.
   dpkg-dev file desktop-file-utils appstream
+  # The stand-in for a network share that stops answering (dead_fs).
+  fuse3 libfuse3-dev
 )
 
 missing=()
