@@ -15,6 +15,7 @@
 #include "i18n.h"
 #include "provenance.h"
 #include "shell_ops.h"
+#include "strutil.h"
 
 namespace {
 
@@ -258,6 +259,6 @@ void App::reveal_or_explain(const std::string& path) {
   if (shell_ops::reveal_in_file_manager(path)) return;
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
-  message += ltr(path);
+  message += ltr(su::printable(path));
   show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
 }

@@ -127,12 +127,13 @@ const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoCon
   // The paragraph direction is the interface's, not the text's first letter.
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_font_description(layout, cache.fonts[static_cast<int>(font)].get());
-  // Names read from disk need not be UTF-8; Pango takes nothing else.
+  // Names from disk arrive escaped; should one come raw, it is shown in the
+  // same form rather than handed to Pango, which takes nothing but UTF-8.
   if (su::is_valid_utf8(text))
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   else {
-    const std::string clean = su::sanitize_utf8(text);
-    pango_layout_set_text(layout, clean.c_str(), static_cast<int>(clean.size()));
+    const std::string shown = su::printable(text);
+    pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
   }
   if (wrap_width >= 0) {
     pango_layout_set_width(layout, wrap_width);

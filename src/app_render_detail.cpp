@@ -9,6 +9,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 
 namespace {
 
@@ -167,7 +168,9 @@ void App::draw_category_detail() {
 
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
-std::string App::item_location_line(const Item& item) const { return item.detail.empty() ? item.path : item.detail; }
+std::string App::item_location_line(const Item& item) const {
+  return su::printable(item.detail.empty() ? item.path : item.detail);
+}
 
 void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color,
                         const RectF& view) {
@@ -214,8 +217,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
     pill_x = tx + name_w + 8;
   }
-  draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
-             m_palette.text, 1);
+  draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+             rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED, PILL_TINT);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
@@ -304,12 +307,12 @@ void App::draw_manual_list() {
       name_w -= measure_text(size_text, Font::MonoBold) + 10;
       draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
     }
-    draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
+    draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(item.path, Font::Mono, aw)), Font::Mono, rect_of(tx, row.y + 28, aw, 16),
-               m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(item.path), Font::Mono, aw)), Font::Mono,
+               rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     if (!item.detail.empty())
-      draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
+      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10), Font::CaptionBold,
                 KEEP_RED, PILL_TINT);
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
