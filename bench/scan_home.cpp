@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the application's whole scan for the current HOME, the same App code
 // path as the window but without one, and prints "<id>\t<entries>\t<bytes>"
 // for every category with entries, then "total\t<entries>\t<bytes>\t<seconds>".

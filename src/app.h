@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the one window and its drawing area, the scan and
 // clean workers, the per-category results under one mutex, and the handlers
 // that turn GTK events into commands. Everything the user sees is drawn by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content screens of one category and of the entries to remove by hand:
 // a header that stays put and a list of cards below it that scrolls. Every
 // card is laid out — the list's height is published for scrolling — but only

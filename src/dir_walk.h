@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces every walk of the scanner is made of: examining an entry
 // without following links, opening a directory without touching its access
 // time, reading a directory a kernel buffer at a time, the test hook, and the

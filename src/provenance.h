@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a folder the project search found by its name really is the output
 // of a build or dependency tool. A folder called "out" may hold photos, a
 // "dist" or "vendor" may be committed to git: the name alone proves nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole scan on one pool of worker threads: every category is listed and
 // every entry measured by the same workers, one directory at a time, so one
 // huge entry spreads over every processor and no category waits for

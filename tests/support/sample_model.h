@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Models of scan results for drawing tests, screen pictures and the frame
 // benchmark: categories as the catalog defines them, with entries, sizes and
 // selections, without touching the file system.
