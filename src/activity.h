@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When a project was last worked on, for the folders the project search
 // finds inside it: a node_modules that npm rewrote this morning says nothing
 // about a project last edited two years ago. The answer is the newest of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When a project was last worked on: real repositories with commits dated
 // at test time, projects without git, tool folders newer or older than the
 // sources, and the projects that give no answer (an unreadable repository,
