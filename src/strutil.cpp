@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "strutil.h"
 
 namespace su {
@@ -106,6 +108,12 @@ std::string parent_of(const std::string& path) {
   if (slash == std::string::npos) return std::string();
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+bool is_inside_path(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/" || path == folder) return true;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 std::string join_path(const std::string& dir, const std::string& name) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes pictures of the main screens as PNG files for people to look at:
 //   screens OUTPUT_DIR [NAME...]
 // Without names it writes every screen of the table below. Each row sets up
@@ -51,6 +52,15 @@ void detail(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+// Dependency folders in projects: each card's age line says when its project
+// was last worked on beside the folder's own age.
+void projects(App& app) {
+  scanned(app);
+  std::erase_if(app.m_cats, [](const CatState& cat) { return cat.def.id == "nodeModules"; });
+  app.m_cats.push_back(sample_projects_category());
+  app.m_selection = app.m_cats.back().def.id;
+}
+
 void manual(App& app) {
   scanned(app);
   app.m_manual = sample_manual_items();
@@ -83,6 +93,7 @@ void add_every_screen(std::vector<Screen>& table) {
   };
   const Kind kinds[] = {
       {"detail", detail},
+      {"projects", projects},
       {"manual", manual},
       {"dialog", confirm_dialog},
       {"about", [](App& app) {
