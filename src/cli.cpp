@@ -429,7 +429,7 @@ void print_text(const App& app) {
   for (const catalog::RefusedVariable& v : catalog::refused_variables())
     write_out(stdout, I18n::instance().trf("%s is ignored: %s is not a folder of that tool's own, so its usual place "
                                            "is listed",
-                                           v.name.c_str(), printable(v.value).c_str()) +
+                                           v.name.c_str(), su::printable(v.value).c_str()) +
                           "\n");
   std::vector<Row> rows;
   for (const App::VisibleGroup& group : groups) {
