@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the one window and its drawing area, the scan and
 // clean workers, the per-category results under one mutex, and the handlers
 // that turn GTK events into commands. Everything the user sees is drawn by
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "activity.h"
 #include "catalog.h"
 #include "gobject_ptr.h"
 #include "owned.h"
@@ -46,6 +48,9 @@ struct Item {
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
+  // Entries the project search found: when their project was last worked
+  // on (activity.h); 0 when not known or not such an entry.
+  time_t activity = 0;
 };
 
 struct CatState {
@@ -291,6 +296,9 @@ class App {
   void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
+  // The card's age line: when the entry's project was last worked on, where
+  // that is known, and when the entry itself last changed.
+  std::string item_age_line(const Item& item) const;
   void draw_manual_list();
 
   // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
@@ -465,9 +473,15 @@ class App {
   // The repositories the current scan has read, shared with its workers
   // and the walks they abandon; replaced by every start_scan.
   std::shared_ptr<provenance::RepoCache> m_repos;
+  // When each project folder of the current scan was last worked on, as its
+  // workers found out; replaced by every start_scan.
+  std::shared_ptr<activity::ProjectActivity> m_activity;
   // Off only to measure what judging the entries found by name costs
   // (bench/scan_home --no-verdicts); the entries then stay unchecked.
   bool m_judge_found = true;
+  // Off only to measure what dating the projects costs (bench/scan_home
+  // --no-activity); the entries then carry no project activity.
+  bool m_date_projects = true;
 
   double m_scroll = 0;
   double m_content_height = 0;

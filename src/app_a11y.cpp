@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing area as ATK sees it: a panel whose children are the nodes of
 // accessible_tree, published after every frame. Objects are kept by their
 // action and index, so a client's handles stay valid across frames and only

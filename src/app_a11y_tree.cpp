@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an assistive technology is shown of a frame: one node per target
 // with the role, name and states it has on screen, and the texts that are
 // not part of any target as labels. Names are the texts painted inside a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cleaning: the confirmation dialog, the clean worker that deletes the
 // selected entries without holding the mutex, the failed-items dialog when
 // the worker is collected, and the one way a path is shown in the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input: clicks routed to the action of the target under the pointer,
 // hovering, keys, the wheel, and the single-line editor of the custom
 // file-manager command in the Settings overlay.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing toolkit every screen uses — text roles, measuring, fitting and
 // wrapping text, rounded rectangles, gradients, hairlines, bars, labels,
 // buttons, pills, hit targets — and the frame itself: the four regions, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content screens of one category and of the entries to remove by hand:
 // a header that stays put and a list of cards below it that scrolls. Every
 // card is laid out — the list's height is published for scrolling — but only
@@ -162,6 +163,15 @@ void App::draw_category_detail() {
 // where it is.
 std::string App::item_location_line(const Item& item) const { return item.detail.empty() ? item.path : item.detail; }
 
+std::string App::item_age_line(const Item& item) const {
+  I18n& i18n = I18n::instance();
+  std::string line;
+  const auto add = [&](const std::string& part) { line += line.empty() ? part : " · " + part; };
+  if (item.activity > 0) add(i18n.trf("project last worked on %s", fmt::relative(item.activity).c_str()));
+  if (item.modified > 0) add(i18n.trf("last changed %s", fmt::relative(item.modified).c_str()));
+  return line;
+}
+
 void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color) {
   const std::string safety_color = catalog::safety_color(item.safety);
 
@@ -233,10 +243,9 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
                      held ? m_palette.text : m_palette.secondary, 1);
     reason_room += REASON_GAP;
   }
-  if (item.modified > 0) {
+  if (const std::string age = item_age_line(item); !age.empty()) {
     Rgb secondary;
     if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
-    const std::string age = I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
     const double age_w = tw - 15 - reason_room;
     draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
                m_palette.secondary, 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modal panels drawn over the window: the message dialog, About,
 // Settings and the language chooser. Each frame dims the window, drops the
 // targets of the screen below, registers the backdrop as the way out and then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in catalog of places where developer tools leave disk space
 // behind: one CategoryDef per location, in a fixed order, for the folders
 // that exist on this machine; plus the project-search name lists and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli.h"
 
 #include <glib.h>
@@ -365,6 +367,7 @@ void print_json(const App& app) {
         e["name"] = item.name;
         e["size"] = item.size_known ? json(item.size) : json(nullptr);
         e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
+        e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
@@ -425,6 +428,9 @@ void print_text(const App& app) {
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + printable(item.path);
         if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.activity > 0)
+          text += std::string(COLUMN_GAP) + "(" +
+                  I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
         // Why an entry found by name is or is not taken as safe.
         if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
           text += std::string(COLUMN_GAP) + "(" + verdict + ")";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line mode: the window's scan and its guarded deletion, driven
 // from a terminal or a script. It opens no display and no session bus, so it
 // works over SSH: --list prints the scan as aligned text or one JSON

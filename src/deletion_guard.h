@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decides whether the program may delete a path, and if not, why: system
 // trees, the home and its well-known folders, mount points, other users'
 // homes and the ancestors of the home are refused, as written and, when a

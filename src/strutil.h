@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-string helpers for paths and UTF-8 text. Pure functions: no locale,
 // no state, safe on any thread. The separator is "/"; nothing is normalised.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaning flow on real temporary trees, driven through the same calls
 // a click makes: the footer's delete button, the confirmation dialog, the
 // clean worker, the poll tick that collects it and the failed-items dialog.

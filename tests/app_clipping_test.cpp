@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where clicks land in every state the screen pictures show: no target may
 // reach outside the visible part of the region it belongs to — a row
 // scrolled below the content must not take the footer's clicks, nor a card

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The category detail and the manual list drawn offscreen: where the cards
 // and their targets sit in a scrolled list longer than the window, that cards
 // out of view are neither drawn nor clickable but still counted in the

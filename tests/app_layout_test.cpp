@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole frame drawn offscreen: the four regions, the toolbar, sidebar
 // and footer targets at their places and mirrored in a right-to-left
 // language, the delete button only with a selection, the published sidebar

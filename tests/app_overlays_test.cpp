@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlays drawn offscreen: the dialog's height for its wrapped lines and
 // its buttons from the end edge in both directions, the Settings panel's
 // targets inside and outside a Snap, the command field's caret, the language

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview drawn offscreen: where its cards sit, the content height it
 // publishes, which categories are ranked, the legend's percentages and
 // highlight, the hero card's gradient, the waiting and empty pictures, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line mode of the real program: listings whose totals agree with
 // the window's scan, paths handed back from the JSON document, refusals,
 // confirmation on a terminal, dry runs that leave the home as it was, and no

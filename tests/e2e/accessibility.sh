@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program as a screen reader sees it, on a real session bus with
 # the accessibility bus: every control has a name, a role, extents inside
 # the window and is what lies at its own centre; a category is selected and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's main journeys on a synthetic developer home, under a
 # real X server, window manager and session bus, driven with the mouse:
 #  1. first start: the sidebar fills as the scan goes on; the overview's

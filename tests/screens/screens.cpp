@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes pictures of the main screens (screen_table.h) as PNG files for
 // people to look at:
 //   screens OUTPUT_DIR [NAME...]

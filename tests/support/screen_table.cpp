@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen_table.h"
 
 #include <cstdlib>
@@ -32,6 +33,15 @@ void with_models(App& app) {
 void detail(App& app) {
   scanned(app);
   app.m_cats.push_back(sample_detail_category());
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+// Dependency folders in projects: each card's age line says when its project
+// was last worked on beside the folder's own age.
+void projects(App& app) {
+  scanned(app);
+  std::erase_if(app.m_cats, [](const CatState& cat) { return cat.def.id == "nodeModules"; });
+  app.m_cats.push_back(sample_projects_category());
   app.m_selection = app.m_cats.back().def.id;
 }
 
@@ -76,6 +86,7 @@ void add_every_screen(std::vector<Screen>& table) {
   };
   const Kind kinds[] = {
       {"detail", detail},
+      {"projects", projects},
       {"manual", manual},
       {"dialog", confirm_dialog},
       {"about", [](App& app) {

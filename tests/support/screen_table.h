@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The states of the window that scripts/screens.sh draws for people to look
 // at, as one table: each row sets up an App (model, selection, overlay,
 // scroll) and the frame (size, language, theme). Tests walk the same table,

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the running program through the accessibility bus, the way a screen
 # reader does, and drives it through the actions it exposes.
 #   a11y_check.py journey REGISTRY   the English checks and the delete journey
