@@ -380,6 +380,14 @@ void print_json(const App& app) {
     groups.push_back(std::move(g));
   }
   document["groups"] = std::move(groups);
+  json ignored = json::array();
+  for (const catalog::RefusedVariable& v : catalog::refused_variables()) {
+    json entry;
+    entry["name"] = v.name;
+    put_path(entry, "value", v.value);
+    ignored.push_back(std::move(entry));
+  }
+  document["ignored_variables"] = std::move(ignored);
   // Paths went in only where valid; names derived from invalid ones show
   // U+FFFD rather than stopping the output.
   write_out(stdout, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
@@ -416,6 +424,13 @@ void print_text(const App& app) {
         age_width = std::max(age_width, display_width(fmt::relative(item.modified)));
         safety_width = std::max(safety_width, display_width(tr(catalog::safety_title(item.safety))));
       }
+  // A tool's variable that names no folder of the tool's own is not
+  // followed; say so, or the listing reads as if the tool's files were gone.
+  for (const catalog::RefusedVariable& v : catalog::refused_variables())
+    write_out(stdout, I18n::instance().trf("%s is ignored: %s is not a folder of that tool's own, so its usual place "
+                                           "is listed",
+                                           v.name.c_str(), printable(v.value).c_str()) +
+                          "\n");
   std::vector<Row> rows;
   for (const App::VisibleGroup& group : groups) {
     rows.push_back({fmt::bytes(group.size), tr(catalog::group_title(group.group))});

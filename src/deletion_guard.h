@@ -16,6 +16,13 @@ bool is_protected(const std::string& path);
 // directory"), to be passed through tr().
 const char* reason_key(const std::string& path);
 
+// Whether a tool's folder, an absolute path, is or holds a location the guard
+// protects for itself (the given home and its well-known folders, "/", /home
+// and the other fixed system folders, another user's home) or lies inside a
+// protected system tree: a tool's variable that names such a folder names no
+// folder of the tool's own. Judged as written; pass the real path as well.
+bool holds_protected(const std::string& folder, const std::string& home);
+
 // The folders a user-directories file (~/.config/user-dirs.dirs) names, for
 // the given home; exposed for tests and fuzzing.
 std::vector<std::string> user_dirs_entries(const std::string& text, const std::string& home);

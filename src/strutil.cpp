@@ -87,6 +87,12 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool is_inside_path(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/" || path == folder) return true;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 std::string join_path(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (name.empty()) return dir;

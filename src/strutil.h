@@ -17,6 +17,9 @@ std::string basename_of(const std::string& path);
 // Everything before the last component: "/a/b" -> "/a", "/a" -> "/", "a" -> "".
 std::string parent_of(const std::string& path);
 std::string join_path(const std::string& dir, const std::string& name);
+// Whether path is folder or lies below it, both written without doubled or
+// trailing separators; everything lies below "/". "/usr2" is not below "/usr".
+bool is_inside_path(const std::string& path, const std::string& folder);
 // Lower-cased text after the last "."; empty for ".bashrc" and "file.".
 std::string extension_of(const std::string& name);
 

@@ -543,6 +543,39 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
+// A tool's variable that names the user's documents, or a link to the home,
+// is not followed: "Safe ones" of its row take nothing there, and the
+// listing says why the variable was passed over.
+TEST_F(CliTest, AVariableNamingTheUsersOwnFoldersDeletesNothingThere) {
+  home.write("Documents/taxes/2024.pdf", "return");
+  home.write("Documents/letters/a.txt", "dear");
+  home.write("code/app/main.c", "int main;");
+  home.write(".pub-cache/hosted/pub.dev/http-1.0/lib.dart", "cache");
+  home.symlink(home.root(), "homelink");
+  for (const char* folder : {"Documents", "homelink"}) {
+    SCOPED_TRACE(folder);
+    const std::string value = home.path(folder);
+    set_env("PUB_CACHE", value.c_str());
+    const auto before = snapshot(home.path("Documents"));
+    const Outcome listed = brellvane({"--list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("PUB_CACHE is ignored: " + value + " is not a folder of that tool's own"),
+              std::string::npos)
+        << listed.out;
+    const Outcome json = brellvane({"--list", "--json"});
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["ignored_variables"].size(), 1u);
+    EXPECT_EQ(document["ignored_variables"][0]["name"], "PUB_CACHE");
+    EXPECT_EQ(document["ignored_variables"][0]["value"], value);
+    const Outcome run = brellvane({"--delete-safe", "--yes", "pubCache"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(snapshot(home.path("Documents")), before);
+    EXPECT_TRUE(exists(home.path("code/app/main.c")));
+    set_env("PUB_CACHE", nullptr);
+  }
+  EXPECT_FALSE(exists(home.path(".pub-cache/hosted"))) << "the usual folder's entries are still offered";
+}
+
 // Downloaded models under a group of their own, Node versions with the
 // newest kept; the Hugging Face login token is no entry.
 TEST_F(CliTest, ModelsAndVersionManagersListWithTheirGroupsLevelsAndKeepMarks) {
