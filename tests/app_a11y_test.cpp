@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is given of names that come from the file system:
 // every name painted or put into the accessibility tree is valid UTF-8 on
 // one line, in the escaped form, on the entry list, the manual list and the
