@@ -194,14 +194,25 @@ if ! unshare "${unshare_args[@]}" --propagation private true 2>/dev/null; then
   echo "crash: ok"
   exit 0
 fi
+# What the runs need from the real /tmp is bound back in: this test's own
+# folder, and the program and its stand-ins when the checkout lies there.
+# Outer folders are bound before the folders inside them.
+mapfile -t kept_in_tmp < <(for path in "$E2E_TMP" "$build_dir" "$standins" "$(dirname "$binary")"; do
+  case $path in /tmp/*) echo "${path#/tmp/}" ;; esac
+done | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2- | uniq)
+mkdir -p "$E2E_TMP/host-tmp"
 cat >"$E2E_TMP/in-private-tmp" <<EOF
 #!/bin/bash
 # Runs "\$@" with $private_tmp as /tmp, after running \$PLANT there.
 set -e
-cd "$E2E_TMP"
+mount --bind /tmp "$E2E_TMP/host-tmp"
+cd "$E2E_TMP/host-tmp"
 mount --bind "$private_tmp" /tmp
-mkdir -p "$E2E_TMP"
-mount --no-canonicalize --bind . "$E2E_TMP"
+for kept in ${kept_in_tmp[*]@Q}; do
+  mkdir -p "/tmp/\$kept"
+  mount --no-canonicalize --bind "./\$kept" "/tmp/\$kept"
+done
+cd /
 eval "\${PLANT:-}"
 exec "\$@"
 EOF
