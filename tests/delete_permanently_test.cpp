@@ -969,7 +969,7 @@ TEST_F(DeleteTest, AnEntryOnAMountThatStopsAnsweringIsAbandonedAndTheOthersGo) {
     files.push_back(write("project/node_modules/pkg" + std::to_string(i) + "/index.js", std::string(9000, 'p')));
   const std::string share = path("project/node_modules/share");
   DeadMount dead(share);
-  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  SKIP_UNLESS_MOUNTED(dead);
   // Every file and folder that may go, with the space it takes; the
   // dependency folder itself holds the share and stays.
   std::map<std::string, int64_t> blocks;

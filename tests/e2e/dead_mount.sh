@@ -11,8 +11,8 @@ build_dir=$(realpath "$2")
 source "$(dirname "$0")/lib/session.sh"
 
 dead_fs="$build_dir/tests/dead_fs"
-[ -x "$dead_fs" ] || { echo "dead_mount: skipped, the FUSE stand-in was not built (no libfuse3)"; exit 77; }
-[ -r /dev/fuse ] && [ -w /dev/fuse ] || { echo "dead_mount: skipped, FUSE is not available here (no /dev/fuse)"; exit 77; }
+if ! [ -r /dev/fuse ] || ! [ -w /dev/fuse ]; then echo "SKIP: FUSE is not available here (no usable /dev/fuse)"; exit 77; fi
+[ -x "$dead_fs" ] || fail "the FUSE stand-in was not built though /dev/fuse is here: install libfuse3-dev and rebuild"
 
 share=""
 fs_pid=""
@@ -54,8 +54,7 @@ E2E_PIDS+=($fs_pid)
 for i in $(seq 1 50); do grep -q ready "$E2E_TMP/dead_fs.out" && break; sleep 0.1; done
 grep -q ready "$E2E_TMP/dead_fs.out" || {
   share=""
-  echo "dead_mount: skipped, the FUSE stand-in could not mount: $(cat "$E2E_TMP/dead_fs.log")"
-  exit 77
+  skip_test "the FUSE stand-in could not mount: $(cat "$E2E_TMP/dead_fs.log")"
 }
 
 HOME=$home dbus-run-session -- "$binary" >"$E2E_TMP/app.log" 2>&1 &

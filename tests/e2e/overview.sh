@@ -12,10 +12,7 @@ make_tree=""
 for candidate in "${MAKE_TREE:-}" "$repo/../shared/bench/make_tree.py" "$repo/../../shared/bench/make_tree.py"; do
   if [ -n "$candidate" ] && [ -f "$candidate" ]; then make_tree=$candidate; break; fi
 done
-if [ -z "$make_tree" ]; then
-  echo "overview: make_tree.py not found beside the repository; set MAKE_TREE"
-  exit 77
-fi
+[ -n "$make_tree" ] || skip_test "make_tree.py not found beside the repository; set MAKE_TREE"
 
 # "r g b" of a pixel of a PNG.
 pixel_at() {
