@@ -60,7 +60,7 @@ near "$first" 240 60 "255 232 242" 3 || fail "overview entry not selected: $(pix
 # pixels twice in a row) and take the final picture.
 shot="$build_dir/e2e-overview.png"
 previous=""
-for i in $(seq 1 100); do
+for i in $(seq 1 $((100 * E2E_SLACK))); do
   import -window "$win" "$shot" || fail "screenshot failed"
   if near "$shot" 296 132 "$pink" 14; then
     now=$(md5sum <"$shot")
