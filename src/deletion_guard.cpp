@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "i18n.h"
+#include "keep_list.h"
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
@@ -171,8 +172,12 @@ const char* classify(const std::string& raw_path) {
   if (is_home_ancestor(path)) return PROTECTED;
   const std::optional<std::string> real = real_location(path);
   if (!real) return PROTECTED;
-  if (*real == path) return nullptr;
-  return classify_location(*real);
+  if (*real != path)
+    if (const char* key = classify_location(*real)) return key;
+  // What the user keeps, by the path as written and as really located.
+  keep_list::resolve();
+  if (keep_list::refuses(path) || keep_list::refuses(*real)) return KEPT_BY_YOU;
+  return nullptr;
 }
 
 }  // namespace
