@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping: the user marks an entry, or the project folder around it, as one
 // never to offer. The list lives in the settings; keep_list hands it to the
 // guard, which refuses it below the interface, and to the model, which marks

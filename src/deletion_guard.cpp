@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "deletion_guard.h"
 
 #include <cerrno>
@@ -69,16 +71,19 @@ std::optional<std::string> resolve(const std::string& path, int* error) {
   return normalize(buf);
 }
 
-// The home as configured and, when a link leads there, as really located.
-std::vector<std::string> homes() {
+// The home as given and, when a link leads there, as really located.
+std::vector<std::string> home_and_real(const std::string& given) {
   std::vector<std::string> result;
-  const std::string home = normalize(real_home());
+  const std::string home = normalize(given);
   if (home.empty()) return result;
   result.push_back(home);
   int error = 0;
   if (std::optional<std::string> real = resolve(home, &error); real && *real != home) result.push_back(*real);
   return result;
 }
+
+// The home as configured and, when a link leads there, as really located.
+std::vector<std::string> homes() { return home_and_real(real_home()); }
 
 // The tables are never destroyed: a deletion abandoned on a location that
 // did not answer may still judge a path while the process exits.
@@ -90,23 +95,32 @@ const std::vector<std::string>& protected_trees() {
   return trees;
 }
 
+// The system folders protected themselves, while what lies below them is not.
+const char* const kFixedExact[] = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
+
+// The home and its well-known folders, at each place the home is reached.
+std::vector<std::string> home_locations(const std::vector<std::string>& all_homes) {
+  static const char* const kHomeFolders[] = {
+      "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
+      ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
+  };
+  std::vector<std::string> out;
+  if (all_homes.empty()) return out;
+  // Read without blocking: a FIFO or device in its place is no such file.
+  std::string text;
+  text_file::read_small(all_homes.front() + "/.config/user-dirs.dirs", MAX_USER_DIRS_BYTES, text);
+  for (const std::string& home : all_homes) {
+    out.push_back(home);
+    for (const char* name : kHomeFolders) out.push_back(home + "/" + name);
+    for (std::string& entry : user_dirs_entries(text, home)) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
 const std::unordered_set<std::string>& protected_exact() {
   static const auto& exact = *new const std::unordered_set<std::string>([] {
-    std::unordered_set<std::string> set = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
-    static const char* const kHomeFolders[] = {
-        "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
-        ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
-    };
-    const std::vector<std::string> all_homes = homes();
-    if (all_homes.empty()) return set;
-    // Read without blocking: a FIFO or device in its place is no such file.
-    std::string text;
-    text_file::read_small(all_homes.front() + "/.config/user-dirs.dirs", MAX_USER_DIRS_BYTES, text);
-    for (const std::string& home : all_homes) {
-      set.insert(home);
-      for (const char* name : kHomeFolders) set.insert(home + "/" + name);
-      for (std::string& entry : user_dirs_entries(text, home)) set.insert(std::move(entry));
-    }
+    std::unordered_set<std::string> set(std::begin(kFixedExact), std::end(kFixedExact));
+    for (std::string& location : home_locations(homes())) set.insert(std::move(location));
     return set;
   }());
   return exact;
@@ -181,6 +195,23 @@ const char* classify(const std::string& raw_path) {
 }
 
 }  // namespace
+
+bool holds_protected(const std::string& raw_folder, const std::string& home) {
+  const std::string folder = normalize(raw_folder);
+  if (folder.empty() || folder[0] != '/' || has_ambiguous_component(folder)) return true;
+  for (const char* location : kFixedExact)
+    if (is_inside(location, folder)) return true;
+  for (const std::string& tree : protected_trees())
+    if (is_inside(folder, tree) || is_inside(tree, folder)) return true;
+  const std::vector<std::string> all_homes = home_and_real(home);
+  for (const std::string& location : home_locations(all_homes))
+    if (is_inside(location, folder)) return true;
+  // Not refused by the deletion, which leaves it to the user; but no tool
+  // keeps a folder of its own that holds the state of every other.
+  for (const std::string& h : all_homes)
+    if (is_inside(h + "/.local/state", folder)) return true;
+  return is_direct_child(folder, "/home");
+}
 
 bool is_protected(const std::string& path) { return classify(path) != nullptr; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders and files the user keeps: never offered for deletion, never
 // deleted, nor anything inside them, nor any folder that holds one. The list
 // itself lives in the settings; this is the process-wide copy that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file systems mounted in this process's view of the system, read once
 // from /proc/self/mountinfo: which points are mounts (the deletion guard
 // refuses to delete them), which mount holds a path, which file-system types

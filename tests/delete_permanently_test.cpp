@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Permanent deletion: the cases it must get right, the refusals and failures
 // it must report, and attacks that try to make it delete something outside
 // the selected tree. Every victim lives in the test's temporary tree, in a

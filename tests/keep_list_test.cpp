@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user keeps is never deleted: not the kept path, nothing inside
 // it, no folder that holds it, whichever name reaches it — through a link,
 // or after a parent was renamed. Every tree lives under the test's own
