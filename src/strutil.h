@@ -31,4 +31,12 @@ bool is_valid_utf8(const std::string& s);
 // Replaces every byte that does not start a whole sequence with U+FFFD.
 std::string sanitize_utf8(const std::string& s);
 
+// A name from the file system as text for a person: valid UTF-8 on one line
+// that no name can rearrange. Invalid bytes, control characters (C0, DEL,
+// C1), the line and paragraph separators and the bidirectional embedding,
+// override and isolate controls are written as \xNN, one escape per byte;
+// newline, tab and the backslash itself as \n, \t and \\, so the form reads
+// back unambiguously. Every name shown, spoken or copied takes this form.
+std::string printable(const std::string& name);
+
 }  // namespace su

@@ -30,6 +30,7 @@
 #include "cli.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 #include "temp_home.h"
 
 namespace {
@@ -332,7 +333,7 @@ TEST_F(CliTest, PathsTakenFromTheJsonAreDeletedAndNothingElse) {
 
   // The text listing shows the same paths escaped, one entry per line.
   const Outcome text = brellvane({"--list", "--category", "npmLogs"});
-  EXPECT_NE(text.out.find(cli::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(su::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find('\xff'), std::string::npos);
 
   std::vector<std::string> args = {"--delete", "--yes"};
@@ -690,21 +691,6 @@ TEST_F(CliTest, BothModesNeedNoDisplayNorSessionBus) {
   const Outcome del = brellvane({"--delete", "--yes", home.path(".cache/pip")});
   EXPECT_EQ(del.status, 0) << del.err;
   EXPECT_FALSE(exists(home.path(".cache/pip")));
-}
-
-TEST(CliText, PrintableEscapesWhatWouldBreakALineOrReachTheTerminal) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/home/ana/my app", "/home/ana/my app"},
-      {"caf\xc3\xa9/\xe6\x97\xa5", "caf\xc3\xa9/\xe6\x97\xa5"},
-      {"a\nb\tc", "a\\nb\\tc"},
-      {"\x1b[2J", "\\x1b[2J"},
-      {"x\x7f", "x\\x7f"},
-      {"bad\xff\xfe", "bad\\xff\\xfe"},
-      {"cut\xe6\x97", "cut\\xe6\\x97"},
-      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
-      {"back\\slash", "back\\\\slash"},
-  };
-  for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::printable(raw), shown) << raw;
 }
 
 TEST(CliText, DisplayWidthCountsColumns) {
