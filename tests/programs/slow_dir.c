@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /* Preloaded into the program by the end-to-end tests on machines without
  * FUSE: opening a folder whose name is $BRELLVANE_SLOW_DIR_NAME waits until
  * the file $BRELLVANE_SLOW_RELEASE exists, as a walk into a network share

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the tests run in the project's CI (CI=true). There, everything the
 // set-up script installs and the repository holds is present, so a test that
 // misses one of them fails instead of skipping.
