@@ -170,9 +170,25 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.checked = item.selected;
           node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                                      tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                                     item.keep_hint ? std::string(tr("newest — keep")) : std::string()},
+                                     item.keep_hint ? std::string(tr("newest — keep")) : std::string(),
+                                     item.kept ? std::string(tr("kept by you")) : std::string()},
                                     ", ");
         }
+        break;
+      case Act::KeepItem:
+      case Act::KeepProject:
+        // The control's label names the action; the entry it acts on follows.
+        if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
+          const Item& item = cat->items[t.index];
+          node.description = joined({item.name, t.act == Act::KeepProject && !item.kept
+                                                    ? project_folder_of(*cat, item)
+                                                    : item.path},
+                                    ", ");
+        }
+        break;
+      case Act::UnkeepFolder:
+        if (t.index >= 0 && static_cast<size_t>(t.index) < store.get().kept.size())
+          node.description = store.get().kept[t.index];
         break;
       case Act::OpenManualItem:
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_manual.size()) {

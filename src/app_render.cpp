@@ -473,6 +473,10 @@ void App::sum_frame_totals() {
     int selected = 0;
     for (const Item& item : m_cats[i].items) {
       const int64_t counted = item.size > 0 ? item.size : 0;
+      if (item.kept) {
+        t.kept += counted;
+        continue;
+      }
       size += counted;
       if (item.safety == Safe) t.safe += counted;
       if (item.selected) {
