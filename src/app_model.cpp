@@ -66,7 +66,7 @@ void App::select_all_safe(CatState& cat) {
   // An entry found by name counts as safe only once a tool is shown to have
   // made it; one whose verdict has not arrived is left alone.
   for (Item& item : cat.items)
-    if (item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict))
+    if (item.safety == Safe && bulk_selectable(item) && provenance::selectable_as_safe(item.verdict))
       item.selected = true;
 }
 

@@ -51,6 +51,8 @@ constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "jav
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
+// Indexed by in_use::Reason::Kind; None is written as null.
+constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
@@ -367,6 +369,10 @@ void print_json(const App& app) {
         e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        if (item.in_use.any())
+          e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+        else
+          e["in_use"] = nullptr;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
       }
@@ -424,7 +430,8 @@ void print_text(const App& app) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + printable(item.path);
-        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
+        if (const std::string why = in_use_text(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
         // Why an entry found by name is or is not taken as safe.
         if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
           text += std::string(COLUMN_GAP) + "(" + verdict + ")";
