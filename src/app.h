@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the one window and its drawing area, the scan and
 // clean workers, the per-category results under one mutex, and the handlers
 // that turn GTK events into commands. Everything the user sees is drawn by
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "activity.h"
 #include "catalog.h"
 #include "gobject_ptr.h"
 #include "owned.h"
@@ -49,6 +51,9 @@ struct Item {
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
+  // Entries the project search found: when their project was last worked
+  // on (activity.h); 0 when not known or not such an entry.
+  time_t activity = 0;
 };
 
 struct CatState {
@@ -219,8 +224,27 @@ class App {
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
   RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& color,
                   double background_alpha);
-  // Registers the mirrored rectangle; see Act for what index means.
+  // Registers the mirrored rectangle; see Act for what index means. Inside
+  // a scrolled region only the part of r within the region's view is
+  // registered, and nothing when none of it is.
   void add_target(const RectF& r, Act act, int index = 0);
+  // A scrolled region while it is painted: paint and targets are clipped to
+  // its view (within any region around it) until the object goes. Every
+  // screen that scrolls draws through one, so nothing scrolled out of sight
+  // can be clicked, whichever screen it belongs to.
+  class ScrolledRegion {
+   public:
+    ScrolledRegion(App& app, const RectF& view);
+    ~ScrolledRegion();
+    ScrolledRegion(const ScrolledRegion&) = delete;
+    ScrolledRegion& operator=(const ScrolledRegion&) = delete;
+
+   private:
+    App& m_app;
+    std::optional<RectF> m_outer;
+  };
+  // The view of the innermost region being painted, logical; none outside one.
+  std::optional<RectF> m_target_clip;
 
   // Line drawings (app_glyphs.cpp): they move with their rectangle in a
   // right-to-left language but are never flipped.
@@ -235,6 +259,11 @@ class App {
   void draw_sidebar();
   void draw_content();
   void draw_footer();
+  // After every frame: the target under a pointer that stayed put may have
+  // changed (a scroll, a list that grew), and the hover moves to it.
+  void follow_pointer();
+  // The scroll indicator at the end edge of a view showing offset of height.
+  void draw_scroll_thumb(const RectF& view, double offset, double height);
   // One sidebar entry: background, chip, title, subtitle, badge, target.
   struct SidebarEntry {
     double x = 0, y = 0, w = 0;
@@ -266,12 +295,13 @@ class App {
   // and registered; m_content_height counts them all. Main thread; the
   // screens take m_mutex themselves.
   void draw_category_detail();
-  // One entry card; view is the list's visible region, the only part of the
-  // card that becomes its ToggleItem target.
-  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
-                     const RectF& view);
+  // One entry card, drawn inside the list's scrolled region.
+  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
+  // The card's age line: when the entry's project was last worked on, where
+  // that is known, and when the entry itself last changed.
+  std::string item_age_line(const Item& item) const;
   void draw_manual_list();
 
   // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
@@ -289,6 +319,20 @@ class App {
   void draw_theme_options(double x, double y);
   void draw_command_field(double x, double y, double cw);
   void draw_language_field(double x, double y, double cw);
+  // The part of the open overlay that scrolls when it holds more than the
+  // window has room for (the language cells, a long dialog message): its
+  // view, the height of all it holds and how far it is scrolled. It starts
+  // at the top whenever another overlay opens. Main thread.
+  struct OverlayScroll {
+    Overlay overlay = Overlay::None;  // the overlay the offset belongs to
+    RectF view;                       // logical; empty while nothing scrolls
+    double offset = 0;
+    double height = 0;
+  };
+  OverlayScroll m_overlay_scroll;
+  // Publishes the height of the scrolled part in view and keeps the offset
+  // within it; returns the offset to draw with.
+  double overlay_scroll_for(const RectF& view, double height);
   // The About panel's icon, decoded and scaled on its first showing.
   struct AboutIcon {
     GObjectPtr<GdkPixbuf> scaled;
@@ -432,9 +476,15 @@ class App {
   // The repositories the current scan has read, shared with its workers
   // and the walks they abandon; replaced by every start_scan.
   std::shared_ptr<provenance::RepoCache> m_repos;
+  // When each project folder of the current scan was last worked on, as its
+  // workers found out; replaced by every start_scan.
+  std::shared_ptr<activity::ProjectActivity> m_activity;
   // Off only to measure what judging the entries found by name costs
   // (bench/scan_home --no-verdicts); the entries then stay unchecked.
   bool m_judge_found = true;
+  // Off only to measure what dating the projects costs (bench/scan_home
+  // --no-activity); the entries then carry no project activity.
+  bool m_date_projects = true;
 
   double m_scroll = 0;
   double m_content_height = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an assistive technology is shown of a frame: one node per target
 // with the role, name and states it has on screen, and the texts that are
 // not part of any target as labels. Names are the texts painted inside a
@@ -10,6 +11,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 #include "settings.h"
 
 namespace {
@@ -160,9 +162,9 @@ std::vector<App::A11yNode> App::accessible_tree() {
         node.secondary = Act::RevealItem;
         if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
           const Item& item = cat->items[t.index];
-          node.name = item.name;
+          node.name = su::printable(item.name);
           node.checked = item.selected;
-          node.description = joined({item.path, item.size_known ? fmt::bytes(item.size) : std::string(),
+          node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                                      tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                                      keep_pill(item), in_use_text(item)},
                                     ", ");
@@ -171,7 +173,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::OpenManualItem:
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_manual.size()) {
           const Item& item = m_manual[t.index];
-          node.description = joined({item.name, item.path, item.detail}, ", ");
+          node.description = joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail)}, ", ");
         }
         break;
       case Act::SettingsTheme: {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cleaning: the confirmation dialog, the clean worker that deletes the
 // selected entries without holding the mutex, the failed-items dialog when
 // the worker is collected, and the one way a path is shown in the file
@@ -15,8 +16,12 @@
 #include "i18n.h"
 #include "provenance.h"
 #include "shell_ops.h"
+#include "strutil.h"
 
 namespace {
+
+// The confirmation names this many of the entries that go, the largest.
+constexpr size_t CONFIRM_NAMED = 5;
 
 struct Selected {
   std::string path;
@@ -82,6 +87,11 @@ void App::confirm_clean() {
   int count = 0;
   int64_t size = 0;
   bool any_left_to_a_tool = false;
+  struct Going {
+    std::string name;
+    int64_t size;
+  };
+  std::vector<Going> going;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
@@ -93,6 +103,7 @@ void App::confirm_clean() {
         }
         ++count;
         if (item.size > 0) size += item.size;
+        going.push_back({item.name, item.size_known ? item.size : -1});
       }
   }
   if (count == 0) {
@@ -101,9 +112,21 @@ void App::confirm_clean() {
     if (any_left_to_a_tool) start_clean();
     return;
   }
-  std::string message = I18n::instance().trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
-                                              ltr(fmt::bytes(size)).c_str());
-  message += "\n";
+  I18n& i18n = I18n::instance();
+  std::string message =
+      i18n.trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  // What goes, the largest first; the rest as a count.
+  std::stable_sort(going.begin(), going.end(), [](const Going& a, const Going& b) { return a.size > b.size; });
+  const size_t named = std::min(going.size(), CONFIRM_NAMED);
+  for (size_t i = 0; i < named; ++i) {
+    message += "\n\u2022 " + ltr(going[i].name);
+    if (going[i].size >= 0) message += "  " + ltr(fmt::bytes(going[i].size));
+  }
+  if (going.size() > named) {
+    const int64_t rest = static_cast<int64_t>(going.size() - named);
+    message += "\n" + i18n.trnf("and %s more", "and %s more", rest, ltr(fmt::count(rest)).c_str());
+  }
+  message += "\n\n";
   message += tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
                 "Risky is not.");
   show_dialog(tr("Delete permanently?"), message,
@@ -258,6 +281,6 @@ void App::reveal_or_explain(const std::string& path) {
   if (shell_ops::reveal_in_file_manager(path)) return;
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
-  message += ltr(path);
+  message += ltr(su::printable(path));
   show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard focus: which target has it, the order Tab walks, the arrow keys
 // within the sidebar and the entry list, activation with Space and Return,
 // and the ring that shows where the focus is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input: clicks routed to the action of the target under the pointer,
 // hovering, keys, the wheel, and the single-line editor of the custom
 // file-manager command in the Settings overlay.
@@ -257,6 +258,14 @@ double App::wheel_step(const GdkEventScroll& event) {
 }
 
 void App::on_scroll(double x, double y, double step) {
+  // An open overlay keeps the wheel from the screen below it.
+  if (m_overlay != Overlay::None) {
+    OverlayScroll& scroll = m_overlay_scroll;
+    if (scroll.overlay == m_overlay && mirror(scroll.view).contains(x, y))
+      scroll.offset = scrolled(scroll.offset, step, scroll.height, scroll.view.h);
+    request_redraw();
+    return;
+  }
   // The regions are logical; the pointer is where the sidebar is drawn.
   if (mirror(m_r_sidebar).contains(x, y))
     m_sidebar_scroll = scrolled(m_sidebar_scroll, step, m_sidebar_height, m_r_sidebar.h);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results model: what the sidebar lists, the totals every screen shows, the
 // bulk selection commands and the category the content area shows. Plain
 // walks over m_cats, recomputed on every call; the caller holds m_mutex.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -146,6 +148,7 @@ void App::start_scan() {
   m_cancel = std::make_shared<std::atomic<bool>>(false);
   m_entries_settled = std::make_shared<std::atomic<int>>(0);
   m_repos = std::make_shared<provenance::RepoCache>();
+  m_activity = std::make_shared<activity::ProjectActivity>(m_repos);
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -171,6 +174,7 @@ scanner::ScanOptions scan_options_of(const App& app) {
   o.settled = app.m_entries_settled;
   if (app.m_judge_found) o.repos = app.m_repos;
   o.pins = std::make_shared<in_use::ProjectPins>();
+  if (app.m_date_projects) o.activity = app.m_activity;
   return o;
 }
 
@@ -188,6 +192,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.safety = e.info.safety;
     item.in_use = std::move(e.info.in_use);
     item.verdict = e.verdict;
+    item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {

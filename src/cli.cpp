@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli.h"
 
 #include <glib.h>
@@ -141,7 +143,7 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
         o.has_projects = true;
       }
     } else {
-      fail(I18n::instance().trf("Unknown option: %s", printable(arg).c_str()));
+      fail(I18n::instance().trf("Unknown option: %s", su::printable(arg).c_str()));
     }
   }
   if (error) return o;
@@ -156,13 +158,13 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
   // A mistyped id must not pass for a category this machine merely lacks.
   auto check_ids = [&](const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
-      if (!catalog::known_id(id)) fail(I18n::instance().trf("Unknown category: %s", printable(id).c_str()));
+      if (!catalog::known_id(id)) fail(I18n::instance().trf("Unknown category: %s", su::printable(id).c_str()));
   };
   check_ids(o.categories);
   if (o.mode == Mode::DeleteSafe) check_ids(o.operands);
   const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
   if (!deleting) {
-    if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", printable(o.operands[0]).c_str()));
+    if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", su::printable(o.operands[0]).c_str()));
     for (const char* option : {o.yes ? "--yes" : nullptr, o.dry_run ? "--dry-run" : nullptr})
       if (option) fail(I18n::instance().trf("%s is used only with %s", option, "--delete, --delete-safe"));
     return o;
@@ -240,7 +242,7 @@ bool choose_projects_folder(const Options& o) {
   }
   const std::string folder = absolute(o.projects);
   if (!is_directory(folder)) {
-    write_out(stderr, std::string(PROGRAM) + ": " + printable(o.projects) + ": " +
+    write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " +
                           tr("This folder is empty or does not exist.") + "\n");
     return false;
   }
@@ -367,6 +369,7 @@ void print_json(const App& app) {
         e["name"] = item.name;
         e["size"] = item.size_known ? json(item.size) : json(nullptr);
         e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
+        e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
         if (item.in_use.any())
@@ -383,6 +386,14 @@ void print_json(const App& app) {
     groups.push_back(std::move(g));
   }
   document["groups"] = std::move(groups);
+  json ignored = json::array();
+  for (const catalog::RefusedVariable& v : catalog::refused_variables()) {
+    json entry;
+    entry["name"] = v.name;
+    put_path(entry, "value", v.value);
+    ignored.push_back(std::move(entry));
+  }
+  document["ignored_variables"] = std::move(ignored);
   // Paths went in only where valid; names derived from invalid ones show
   // U+FFFD rather than stopping the output.
   write_out(stdout, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
@@ -419,6 +430,13 @@ void print_text(const App& app) {
         age_width = std::max(age_width, display_width(fmt::relative(item.modified)));
         safety_width = std::max(safety_width, display_width(tr(catalog::safety_title(item.safety))));
       }
+  // A tool's variable that names no folder of the tool's own is not
+  // followed; say so, or the listing reads as if the tool's files were gone.
+  for (const catalog::RefusedVariable& v : catalog::refused_variables())
+    write_out(stdout, I18n::instance().trf("%s is ignored: %s is not a folder of that tool's own, so its usual place "
+                                           "is listed",
+                                           v.name.c_str(), su::printable(v.value).c_str()) +
+                          "\n");
   std::vector<Row> rows;
   for (const App::VisibleGroup& group : groups) {
     rows.push_back({fmt::bytes(group.size), tr(catalog::group_title(group.group))});
@@ -429,9 +447,12 @@ void print_text(const App& app) {
       for (const Item& item : cat.items) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
-                           COLUMN_GAP + printable(item.path);
+                           COLUMN_GAP + su::printable(item.path);
         if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
         if (const std::string why = in_use_text(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
+        if (item.activity > 0)
+          text += std::string(COLUMN_GAP) + "(" +
+                  I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
         // Why an entry found by name is or is not taken as safe.
         if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
           text += std::string(COLUMN_GAP) + "(" + verdict + ")";
@@ -510,7 +531,7 @@ void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const
   for (const auto& [status, target] : outcomes) {
     const std::string size = target->refusal ? std::string() : fmt::bytes(target->size);
     out += pad_right(status, status_width) + COLUMN_GAP + pad_left(size, size_width) + COLUMN_GAP +
-           printable(target->path) + "\n";
+           su::printable(target->path) + "\n";
   }
   write_out(stream, out);
 }
@@ -719,48 +740,6 @@ int run(int argc, char** argv) {
     return EXIT_FAILED;
   }
   return o.mode == Mode::Delete ? delete_paths(o) : delete_safe(o);
-}
-
-std::string printable(const std::string& text) {
-  std::string out;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\\') {
-      out += "\\\\";
-      ++p;
-    } else if (c == '\n') {
-      out += "\\n";
-      ++p;
-    } else if (c == '\t') {
-      out += "\\t";
-      ++p;
-    } else if (c < 0x20 || c == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-      ++p;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++p;
-    } else {
-      const gunichar ch = g_utf8_get_char_validated(p, end - p);
-      // Invalid bytes and the C1 controls, which some terminals obey, are
-      // written as escapes, one byte each.
-      if (ch == static_cast<gunichar>(-1) || ch == static_cast<gunichar>(-2) || (ch >= 0x80 && ch < 0xa0)) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02x", c);
-        out += escape;
-        ++p;
-        continue;
-      }
-      const char* next = g_utf8_next_char(p);
-      out.append(p, next);
-      p = next;
-    }
-  }
-  return out;
 }
 
 size_t display_width(const std::string& text) {

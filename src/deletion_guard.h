@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decides whether the program may delete a path, and if not, why: system
 // trees, the home and its well-known folders, mount points, other users'
 // homes and the ancestors of the home are refused, as written and, when a
@@ -14,6 +15,13 @@ bool is_protected(const std::string& path);
 // ("Protected system location", "Read-only location" or "Another user's home
 // directory"), to be passed through tr().
 const char* reason_key(const std::string& path);
+
+// Whether a tool's folder, an absolute path, is or holds a location the guard
+// protects for itself (the given home and its well-known folders, "/", /home
+// and the other fixed system folders, another user's home) or lies inside a
+// protected system tree: a tool's variable that names such a folder names no
+// folder of the tool's own. Judged as written; pass the real path as well.
+bool holds_protected(const std::string& folder, const std::string& home);
 
 // The folders a user-directories file (~/.config/user-dirs.dirs) names, for
 // the given home; exposed for tests and fuzzing.

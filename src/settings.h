@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four user settings, kept in memory and in settings.json of the
 // configuration directory. The file is a fixed six-line text written by
 // save() and read back by a key search; every value is validated when read,

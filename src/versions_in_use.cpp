@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "versions_in_use.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which of a version manager's installed versions are in use: the tool's
 // configured default, read from the tool's own files (never by running the
 // tool); the target of a link inside the tool's folder ("current", uv's

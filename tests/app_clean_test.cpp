@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaning flow on real temporary trees, driven through the same calls
 // a click makes: the footer's delete button, the confirmation dialog, the
 // clean worker, the poll tick that collects it and the failed-items dialog.
@@ -157,9 +158,10 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   click_delete(app);
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
+  // What goes, the largest first, an unmeasured one without a size.
   EXPECT_EQ(app.m_dialog_message,
-            "3 items · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
-            "anything marked Risky is not.");
+            "3 items · 3.00 MB\n\u2022 b  2.00 MB\n\u2022 a  1.00 MB\n\u2022 c\n\nThis cannot be undone. Caches and "
+            "build folders are recreated by their tools; anything marked Risky is not.");
   ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
   EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
   EXPECT_EQ(app.m_dialog_buttons[0].label, "Delete permanently");
@@ -171,6 +173,25 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   empty.m_cats.push_back(category("c", {entry("/x/a", MB, false)}));
   click_delete(empty);
   EXPECT_EQ(empty.m_overlay, App::Overlay::None);
+}
+
+TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {
+  std::vector<Item> items;
+  for (int i = 1; i <= 8; ++i) items.push_back(entry("/x/e" + std::to_string(i), i * MB));
+  app.m_cats.push_back(category("c", std::move(items)));
+  click_delete(app);
+  const std::string& message = app.m_dialog_message;
+  EXPECT_EQ(message.substr(0, message.find("\n\n")),
+            "8 items · 36.00 MB\n\u2022 e8  8.00 MB\n\u2022 e7  7.00 MB\n\u2022 e6  6.00 MB\n\u2022 e5  5.00 MB\n"
+            "\u2022 e4  4.00 MB\nand 3 more");
+
+  // In a right-to-left language names, sizes and the count stay left to right.
+  I18n::instance().set_language("ar");
+  app.m_rtl = true;
+  click_delete(app);
+  EXPECT_NE(app.m_dialog_message.find("\u2022 \u2066e8\u2069  \u20668.00 MB\u2069"), std::string::npos)
+      << app.m_dialog_message;
+  EXPECT_NE(app.m_dialog_message.find("\u20663\u2069"), std::string::npos);
 }
 
 TEST_F(CleanTest, CancelOrEscapeInTheConfirmationDeletesNothing) {

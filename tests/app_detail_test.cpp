@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The category detail and the manual list drawn offscreen: where the cards
 // and their targets sit in a scrolled list longer than the window, that cards
 // out of view are neither drawn nor clickable but still counted in the
@@ -408,6 +409,43 @@ TEST(CommandFieldScroll, KeepsTheCaretInViewAndNeverSplitsACharacter) {
   EXPECT_EQ(fm_scroll_start(accented, accented.size(), 25, width), 4u);
   EXPECT_EQ(fm_scroll_start(accented, accented.size(), 45, width), 2u);
   EXPECT_EQ(fm_scroll_start("abc", 3, 0, width), 3u) << "no room at all: nothing before the caret";
+}
+
+}  // namespace
+
+namespace {
+
+// The hover follows the pointer's target when the list moves under a pointer
+// that stays put: after three notches of the wheel the card under it is the
+// hovered one, and the frame after paints it so.
+TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
+  App app;
+  app.m_cats.push_back(long_list_category(50));
+  app.m_selection = app.m_cats.back().def.id;
+  render_frame(app);
+  const float x = CARD_X + 300, y = LIST_TOP + 2 * ITEM_H + 40;  // inside card 2
+  app.on_motion(x, y);
+  ASSERT_EQ(app.m_hover_act, Act::ToggleItem);
+  ASSERT_EQ(app.m_hover_index, 2);
+
+  for (int notch = 0; notch < 3; ++notch) app.on_scroll(x, y, 60);
+  app.m_dirty = false;
+  const Frame scrolled = render_frame(app);
+  const App::HitTarget* under = nullptr;
+  for (const App::HitTarget& t : scrolled.targets)
+    if (t.rect.contains(x, y)) under = &t;
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(under->index, 4) << "(2 x 104 + 40 + 180) / 104";
+  EXPECT_EQ(app.m_hover_act, Act::ToggleItem);
+  EXPECT_EQ(app.m_hover_index, 4);
+  EXPECT_TRUE(app.m_dirty) << "a frame with the hover in its new place is asked for";
+
+  // The pointer leaves: no frame brings a hover back.
+  app.m_hover_act = Act::None;
+  app.m_hover_index = 0;
+  app.m_mouse_x = app.m_mouse_y = -1;
+  render_frame(app);
+  EXPECT_EQ(app.m_hover_act, Act::None);
 }
 
 }  // namespace

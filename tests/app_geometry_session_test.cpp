@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window opens: a stored position is used only while enough of the
 // window would lie on a monitor of the private 1280 x 800 display, and the
 // program starts from its stored settings and remembers its geometry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sidebar groups, totals, selection commands and the current category on a
 // hand-made model.
 #include <gtest/gtest.h>

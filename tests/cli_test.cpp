@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line mode of the real program: listings whose totals agree with
 // the window's scan, paths handed back from the JSON document, refusals,
 // confirmation on a terminal, dry runs that leave the home as it was, and no
@@ -29,6 +30,7 @@
 #include "cli.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 #include "temp_home.h"
 
 namespace {
@@ -331,7 +333,7 @@ TEST_F(CliTest, PathsTakenFromTheJsonAreDeletedAndNothingElse) {
 
   // The text listing shows the same paths escaped, one entry per line.
   const Outcome text = brellvane({"--list", "--category", "npmLogs"});
-  EXPECT_NE(text.out.find(cli::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(su::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find('\xff'), std::string::npos);
 
   std::vector<std::string> args = {"--delete", "--yes"};
@@ -542,6 +544,39 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
+// A tool's variable that names the user's documents, or a link to the home,
+// is not followed: "Safe ones" of its row take nothing there, and the
+// listing says why the variable was passed over.
+TEST_F(CliTest, AVariableNamingTheUsersOwnFoldersDeletesNothingThere) {
+  home.write("Documents/taxes/2024.pdf", "return");
+  home.write("Documents/letters/a.txt", "dear");
+  home.write("code/app/main.c", "int main;");
+  home.write(".pub-cache/hosted/pub.dev/http-1.0/lib.dart", "cache");
+  home.symlink(home.root(), "homelink");
+  for (const char* folder : {"Documents", "homelink"}) {
+    SCOPED_TRACE(folder);
+    const std::string value = home.path(folder);
+    set_env("PUB_CACHE", value.c_str());
+    const auto before = snapshot(home.path("Documents"));
+    const Outcome listed = brellvane({"--list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("PUB_CACHE is ignored: " + value + " is not a folder of that tool's own"),
+              std::string::npos)
+        << listed.out;
+    const Outcome json = brellvane({"--list", "--json"});
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["ignored_variables"].size(), 1u);
+    EXPECT_EQ(document["ignored_variables"][0]["name"], "PUB_CACHE");
+    EXPECT_EQ(document["ignored_variables"][0]["value"], value);
+    const Outcome run = brellvane({"--delete-safe", "--yes", "pubCache"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(snapshot(home.path("Documents")), before);
+    EXPECT_TRUE(exists(home.path("code/app/main.c")));
+    set_env("PUB_CACHE", nullptr);
+  }
+  EXPECT_FALSE(exists(home.path(".pub-cache/hosted"))) << "the usual folder's entries are still offered";
+}
+
 // Downloaded models under a group of their own, Node versions with the
 // newest kept; the Hugging Face login token is no entry.
 TEST_F(CliTest, ModelsAndVersionManagersListWithTheirGroupsLevelsAndKeepMarks) {
@@ -656,21 +691,6 @@ TEST_F(CliTest, BothModesNeedNoDisplayNorSessionBus) {
   const Outcome del = brellvane({"--delete", "--yes", home.path(".cache/pip")});
   EXPECT_EQ(del.status, 0) << del.err;
   EXPECT_FALSE(exists(home.path(".cache/pip")));
-}
-
-TEST(CliText, PrintableEscapesWhatWouldBreakALineOrReachTheTerminal) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/home/ana/my app", "/home/ana/my app"},
-      {"caf\xc3\xa9/\xe6\x97\xa5", "caf\xc3\xa9/\xe6\x97\xa5"},
-      {"a\nb\tc", "a\\nb\\tc"},
-      {"\x1b[2J", "\\x1b[2J"},
-      {"x\x7f", "x\\x7f"},
-      {"bad\xff\xfe", "bad\\xff\\xfe"},
-      {"cut\xe6\x97", "cut\\xe6\\x97"},
-      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
-      {"back\\slash", "back\\\\slash"},
-  };
-  for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::printable(raw), shown) << raw;
 }
 
 TEST(CliText, DisplayWidthCountsColumns) {

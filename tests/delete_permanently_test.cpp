@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Permanent deletion: the cases it must get right, the refusals and failures
 // it must report, and attacks that try to make it delete something outside
 // the selected tree. Every victim lives in the test's temporary tree, in a
@@ -227,11 +228,14 @@ TEST_F(DeleteTest, AMissingEntryInAnExistingFolderCountsAsDeleted) {
   EXPECT_EQ(r.failed_count, 0);
 }
 
-TEST_F(DeleteTest, ANameLongerThanTheFileSystemAllowsFails) {
-  const std::string name(300, 'x');
-  const DeleteResult r = delete_permanently({path(name)});
-  EXPECT_EQ(r.failed, std::vector<std::string>{path(name)});
-  EXPECT_EQ(r.failed_reasons, std::vector<std::string>{tr_of(NOT_REMOVED)});
+// Too long for the system, as one name or as a whole, and said so.
+TEST_F(DeleteTest, APathLongerThanTheSystemAllowsFailsAsTooLong) {
+  std::string deep = path("");
+  while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
+  const std::vector<std::string> paths = {path(std::string(300, 'x')), deep};
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.failed, paths);
+  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{"Path too long", "Path too long"}));
 }
 
 TEST_F(DeleteTest, AFolderThatCannotBeOpenedIsNoAccess) {
@@ -904,8 +908,9 @@ TEST_F(DeleteMountTest, AMountPointIsRefusedAndAFolderInsideItIsDeleted) {
 }
 
 // The walk stays on the file system of the selected folder: a tmpfs mounted
-// below it and a folder bound into it from elsewhere are left alone, and so
-// is a mount made after the mount table was read.
+// below it and a folder bound into it from elsewhere are left alone. A mount
+// made after the mount table was read is known by what it is and refused
+// as a mount point.
 TEST_F(DeleteMountTest, TheWalkNeverEntersAnotherMount) {
   const Snapshot victim = make_victim("victim");
   make_tree("tree", 2, 2);
@@ -926,7 +931,7 @@ TEST_F(DeleteMountTest, TheWalkNeverEntersAnotherMount) {
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
   EXPECT_EQ(outcome.output, "failed " + path("tree") + ": " + tr_of(NOT_REMOVED) + "\n" + "failed " + late_point +
-                                ": " + tr_of(NOT_REMOVED) + "\n" + "tmpfs kept\nlate mount kept\n");
+                                ": " + tr_of(PROTECTED) + "\n" + "tmpfs kept\nlate mount kept\n");
   EXPECT_EQ(snapshot(path("victim")), victim);
   EXPECT_FALSE(exists(path("tree/d0/sub"))) << "what lies on the selected file system goes";
 }

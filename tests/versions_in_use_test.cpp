@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which versions a tool's files ask for, and where the walk for the
 // projects' version files looks and where it does not.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The crash path of the real program under a real X server: it is sent
 # SIGSEGV and must die by that signal, leave a report with its lines in
 # order, and start the dialog and the mail through the zenity and xdg-open

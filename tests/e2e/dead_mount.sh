@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A project's node_modules holds a network share (the dead_fs stand-in) that
 # stops answering after the scan, as when its server dies. The user ticks
 # that entry and deletes it; the deletion hangs in the kernel. F5 during the

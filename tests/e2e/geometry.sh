@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window remembers its size, position and maximised state: the real
 # program runs three times with the same home under a window manager. The
 # window is moved, resized and closed through the window manager, and the

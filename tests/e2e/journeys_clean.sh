@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's main journeys on a synthetic developer home, under a
 # real X server, window manager and session bus, driven with the mouse:
 #  1. first start: the sidebar fills as the scan goes on; the overview's
@@ -89,10 +90,14 @@ for id in $(cut -f1 "$E2E_TMP/categories"); do
   listed=$((listed + 1))
 done
 [ "$listed" -ge 5 ] || fail "only $listed sidebar categories could be compared"
-# The biggest consumers, largest first, with their sizes.
-consumers=$(awk -F'\t' '$1 == "list item" && $4 ~ / 758 48$/' <<<"$state")
-[ "$(wc -l <<<"$consumers")" -ge 3 ] || fail "fewer than three biggest consumers: $consumers"
+# The biggest consumers, largest first, with their sizes. Only rows in view
+# take clicks and are exposed, so the wheel brings the card into view first.
 first_consumer=$(targets scan | awk '$1 == "TopConsumer" { print $9; exit }')
+whole_consumers() { a11y | awk -F'\t' '$1 == "list item" && $4 ~ / 758 48$/'; }
+three_consumers() { [ "$(whole_consumers | wc -l)" -ge 3 ]; }
+xdotool mousemove --window "$WIN" 700 400 click --repeat 8 --delay 40 5
+wait_until 5 three_consumers || fail "fewer than three biggest consumers: $(whole_consumers)"
+consumers=$(whole_consumers)
 grep -q "$(bytes "$(sum_of "^$first_consumer\$")")" <<<"$(head -n 1 <<<"$consumers")" ||
   fail "the biggest consumer $first_consumer does not read its measured size: $(head -n 1 <<<"$consumers")"
 echo "journey 1 (first start): ok"

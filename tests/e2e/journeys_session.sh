@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Leaving and coming back, and the keyboard, on the real program:
 #  7. closing the window while the scan is still going (a folder among the
 #     projects on a mount that stopped answering holds it up) takes the

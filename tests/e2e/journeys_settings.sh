@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Settings on the real program, with the stand-in settings portal on the
 # session bus answering dark: Light and Dark apply at once, Automatic follows
 # the portal (dark), the portal's SettingChanged to light switches the open

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program driven with the keyboard alone: Tab to Settings, open the
 # language chooser, and step back with Escape one overlay at a time; then
 # pick the category with the arrows, tick two entries with Space and the

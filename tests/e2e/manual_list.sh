@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An entry the user may not delete, in the real program run as an ordinary
 # user: the confirmed deletion fails, the failed-items dialog offers
 # "Show the list", and a click on it opens the list of entries to remove by

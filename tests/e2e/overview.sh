@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program scans a synthetic developer home under a real X server:
 # the window shows the chrome at once and the overview fills in as the scan
 # goes on. Screenshots: build/e2e-overview-first.png (as soon as the window

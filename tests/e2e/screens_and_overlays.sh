@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, driven with the mouse the way a user would: its window
 # carries the built-in icon; open a category from the sidebar, tick an entry
 # card, delete it through the confirmation dialog (checked on disk), open

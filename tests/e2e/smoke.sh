@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under a real X server, window manager and session bus:
 # the window appears at its default size, refuses to shrink, and a close
 # request through the window manager ends the process with status 0.

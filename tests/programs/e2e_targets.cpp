@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints where the clickable things of the window are, so a script driving
 // the real program with the mouse knows where to click:
 //   e2e_targets [--lang L] [--dark] [--size WxH] COMMAND...

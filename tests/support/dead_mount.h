@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mount that stops answering, for the tests: the dead_fs program mounted
 // at a folder of a temporary home. A call into it waits in the kernel until
 // the connection is aborted, as on a network share whose server died. The

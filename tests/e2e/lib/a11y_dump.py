@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints what a screen reader finds in the running program's window, one
 # line per accessible object below it: ROLE TAB NAME TAB DESCRIPTION TAB X Y W H TAB
 # "checked" or nothing (window

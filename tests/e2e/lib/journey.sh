@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for the journeys through the real program; source after session.sh.
 # Every journey script runs on one session bus of its own, shared by the
 # program, the stand-in services and the accessibility bus; start it with

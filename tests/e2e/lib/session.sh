@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers for the end-to-end tests: a private X server with a window
 # manager, a temporary home, and clean-up on exit. Source it from a test.
 set -euo pipefail
