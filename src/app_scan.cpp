@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "keep_list.h"
 #include "scan_pool.h"
 #include "scanner.h"
 #include "i18n.h"
@@ -77,7 +78,7 @@ void mark_in_use(std::vector<Item>& items) {
   }
 }
 
-bool bulk_selectable(const Item& item) { return !item.keep_hint; }
+bool bulk_selectable(const Item& item) { return !item.keep_hint && !item.kept; }
 
 std::string keep_pill(const Item& item) {
   if (!item.keep_hint) return std::string();
@@ -201,6 +202,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
       item.safety = level_after(item.safety, item.verdict);
     }
+    item.kept = !keep_list::covering(item.path).empty();
     items.push_back(std::move(item));
   }
 
