@@ -272,6 +272,10 @@ class App {
   // After every frame: the target under a pointer that stayed put may have
   // changed (a scroll, a list that grew), and the hover moves to it.
   void follow_pointer();
+  void draw_frame(cairo_t* cr);
+  // Brings the content's and the sidebar's offsets back inside what the
+  // frame just drew; true when one moved.
+  bool keep_scroll_in_content();
   // The scroll indicator at the end edge of a view showing offset of height.
   void draw_scroll_thumb(const RectF& view, double offset, double height);
   // One sidebar entry: background, chip, title, subtitle, badge, target.

@@ -693,7 +693,7 @@ class DeadMountCleanTest : public CleanTest {
     home.write("code/app/node_modules/pkg/index.js");
     c = home.write("cache/c", std::string(20000, 'c'));
     dead = std::make_unique<DeadMount>(modules + "/share");
-    if (!dead->unavailable().empty()) GTEST_SKIP() << dead->unavailable();
+    SKIP_UNLESS_MOUNTED(*dead);
     app.m_cats.push_back(category("one", {entry(home.path("cache/a"), MB), entry(modules, -1)}));
     app.m_cats.push_back(category("two", {entry(c, MB)}));
   }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "ci.h"
 #include "cli.h"
 #include "format.h"
 #include "i18n.h"
@@ -232,7 +233,7 @@ Totals bench_totals() {
 }
 
 TEST_F(CliTest, ListingTotalsEqualTheWindowScanOfTheSameHome) {
-  if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
+  if (!make_tree(home)) SKIP_OUTSIDE_CI("make_tree.py not found beside the repository");
 
   // A file system may still trim the blocks it reserved for files just
   // written, so the two listings are taken between two benchmark scans that
@@ -474,7 +475,7 @@ TEST_F(CliTest, ContainerStoresAreLeftToTheirToolsHoweverTheyAreNamed) {
 }
 
 TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {
-  if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
+  if (!make_tree(home)) SKIP_OUTSIDE_CI("make_tree.py not found beside the repository");
   const auto before = snapshot(home.root());
 
   const Outcome paths = brellvane({"--delete", "--dry-run", home.path(".cache/pip"), home.root(), home.path("code")});

@@ -38,8 +38,12 @@ def pump(seconds):
         time.sleep(0.02)
 
 
+# Limits are what an idle machine needs; CI may be slower by E2E_SLACK.
+SLACK = int(os.environ.get("E2E_SLACK", "1"))
+
+
 def wait_for(predicate, seconds=10):
-    end = time.time() + seconds
+    end = time.time() + seconds * SLACK
     while time.time() < end:
         try:
             value = predicate()
