@@ -614,8 +614,9 @@ class App {
   // and falls back to the nearest focusable target when its own is gone.
   // Tab and Shift+Tab step through the focusable targets in reading order,
   // scrolling a view on to reach its controls not yet drawn and scrolling
-  // the one they reach whole into view; Space and Return do what a click does, the arrow keys move within the
-  // sidebar and the entry list. Main thread.
+  // the one they reach whole into view; Space and Return do what a click
+  // does, the arrow keys move within the sidebar and the entry list. Main
+  // thread.
   struct TargetKey {
     Act act = Act::None;
     int index = 0;
