@@ -403,6 +403,26 @@ void trim(Map& map, uint64_t frame) {
 }  // namespace
 
 void App::draw_all(cairo_t* cr) {
+  draw_frame(cr);
+  // Only a frame knows how tall the lists now are: a deletion, a rescan or a
+  // taller window can leave an offset past the end, with nothing in view.
+  // The frame is then drawn once more from the offsets brought back.
+  if (keep_scroll_in_content()) draw_frame(cr);
+}
+
+bool App::keep_scroll_in_content() {
+  const auto keep = [](double& offset, double height, double view_height) {
+    const double kept = std::clamp(offset, 0.0, std::max(0.0, height - view_height));
+    const bool moved = kept != offset;
+    offset = kept;
+    return moved;
+  };
+  const bool content_moved = keep(m_scroll, m_content_height, m_r_content.h);
+  const bool sidebar_moved = keep(m_sidebar_scroll, m_sidebar_height, m_r_sidebar.h);
+  return content_moved || sidebar_moved;
+}
+
+void App::draw_frame(cairo_t* cr) {
   m_cr = cr;
   const I18n& i18n = I18n::instance();
   m_rtl = i18n.is_rtl();
@@ -453,6 +473,10 @@ void App::sum_frame_totals() {
     int selected = 0;
     for (const Item& item : m_cats[i].items) {
       const int64_t counted = item.size > 0 ? item.size : 0;
+      if (item.kept) {
+        t.kept += counted;
+        continue;
+      }
       size += counted;
       if (item.safety == Safe) t.safe += counted;
       if (item.selected) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "i18n.h"
+#include "keep_list.h"
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
@@ -337,7 +338,11 @@ const char* classify(const std::string& raw_path) {
   if (!real) return error == ENAMETOOLONG ? TOO_LONG : PROTECTED;
   if (*real != path)
     if (const char* key = classify_location(*real)) return key;
-  return classify_identity(*real);
+  if (const char* key = classify_identity(*real)) return key;
+  // What the user keeps, by the path as written and as really located.
+  keep_list::resolve();
+  if (keep_list::refuses(path) || keep_list::refuses(*real)) return KEPT_BY_YOU;
+  return nullptr;
 }
 
 }  // namespace

@@ -628,9 +628,9 @@ TEST(CatalogTest, LocationsOnMountsThatStopAnsweringAreLeftOutWithinTheLimit) {
   home.mkdir(".cache/JetBrains");
   home.mkdir(".npm/_logs");
   auto gradle = std::make_unique<DeadMount>(home.path(".gradle"));
-  if (!gradle->unavailable().empty()) GTEST_SKIP() << gradle->unavailable();
+  SKIP_UNLESS_MOUNTED(*gradle);
   auto pip = std::make_unique<DeadMount>(home.path(".cache/pip"));
-  if (!pip->unavailable().empty()) GTEST_SKIP() << pip->unavailable();
+  SKIP_UNLESS_MOUNTED(*pip);
   // Should the catalog wait for the shares after all, they give way in the
   // end and the test fails instead of hanging.
   std::promise<void> finished;

@@ -32,13 +32,13 @@ run_checked() {
       "$binary" >"$log" 2>&1 &
     app=$!
     xdotool search --sync --name "^Brellvane\$" >/dev/null
-    timeout 50 /usr/bin/python3 "$@"
+    timeout $((50 * E2E_SLACK)) /usr/bin/python3 "$@"
     status=$?
     # Closed as a user closes it, with the client still holding its objects.
     wmctrl -c Brellvane
-    for i in $(seq 1 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+    for i in $(seq 1 $((100 * E2E_SLACK))); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
     if kill -0 $app 2>/dev/null; then
-      echo "FAIL: the program did not end within 10 s of the close request"
+      echo "FAIL: the program did not end within $((10 * E2E_SLACK)) s of the close request"
       kill $app
       status=1
     elif ! wait $app; then
