@@ -212,7 +212,7 @@ const Row kRows[] = {
      "Conda environments", "~/mambaforge/envs"},
     {"micromambaEnvs", "micromamba/envs", Python, Snake, ChildDirectories, Risky, false,
      "Conda environments", "~/micromamba/envs"},
-    {"pyenvVersions", ".pyenv/versions", Python, Snake, ChildDirectories, Caution, false,
+    {"pyenvVersions", ".pyenv/versions", Python, Snake, ChildDirectories, Caution, true,
      "pyenv", "Installed Python versions and environments"},
     {"pyenvCache", ".pyenv/cache", Python, Box, SelfFolder, Safe, false,
      "pyenv", "Downloaded installers"},
@@ -404,7 +404,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
   }
   const int expected_groups[_Count] = {36, 10, 10, 16, 19, 3, 29, 7, 12, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 29);
+  EXPECT_EQ(keep, 30);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
