@@ -253,8 +253,8 @@ struct Builder {
   // A store that only its own tool can take apart: listed and measured as
   // Risky folders, never deleted by a clean (removal names the tool's way).
   void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
-                  std::string path, const char* removal) {
-    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, ChildDirectories);
+                  std::string path, const char* removal, ListingKind listing = ChildDirectories) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, listing);
     d.manual_removal = removal;
     add(std::move(d));
   }
@@ -690,15 +690,17 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          Caution, false);
   b.whole("minikubeCache", Containers, "minikube", tr_noop("Downloaded base images"), Layers,
           under(minikube, "cache"), Safe);
-  // The disks of virtual machines hold whatever was done inside them.
-  b.dirs("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
-         under(minikube, "machines"), Risky, false);
-  b.items("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
-          under(data, "libvirt/images"), Risky);
-  b.items("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
-          under(data, "gnome-boxes/images"), Risky);
-  b.items("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
-          H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), Risky);
+  // The disks of virtual machines hold whatever was done inside them, and
+  // belong to their tool: one disk may be the backing image of others, and
+  // deleting it leaves a defined machine without its disk.
+  b.tool_store("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
+               under(minikube, "machines"), tr_noop("Use minikube delete"));
+  b.tool_store("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
+               under(data, "libvirt/images"), tr_noop("Use virsh vol-delete"), ChildItems);
+  b.tool_store("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
+               under(data, "gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
+  b.tool_store("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"),
+               Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
 
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,

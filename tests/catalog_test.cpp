@@ -792,6 +792,11 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"pubCache", "bin rated Caution; global_packages rated Caution; "},
       {"podmanStorage", "manual: Use podman system reset"},
       {"dockerRootless", "manual: Use docker system prune"},
+      // A disk may back other disks, or belong to a machine still defined.
+      {"minikubeMachines", "manual: Use minikube delete"},
+      {"libvirtImages", "manual: Use virsh vol-delete"},
+      {"gnomeBoxesImages", "manual: Use GNOME Boxes"},
+      {"gnomeBoxesFlatpakImages", "manual: Use GNOME Boxes"},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
