@@ -47,6 +47,9 @@ struct Item {
   // in_use says why). Never ticked by a bulk selection.
   bool keep_hint = false;
   in_use::Reason in_use;
+  // The virtual environments made on this version (or its own name, for an
+  // entry that is one): deleting the version breaks them.
+  std::vector<std::string> environments;
   // Covered by a path the user keeps (keep_list.h): listed, never ticked,
   // counted apart from what can be freed.
   bool kept = false;
@@ -738,6 +741,12 @@ std::string keep_pill(const Item& item);
 // ~/code/app/.python-version"), translated, with the name or path isolated
 // as left-to-right text when rtl; empty when it is not in use.
 std::string in_use_text(const Item& item, bool rtl = false);
+// The environments an entry holds ("environments inside: shop, blog"), or
+// that it is one, translated; empty for the others.
+std::string environments_text(const Item& item);
+// What the card says of a kept or Risky version: why it is in use and the
+// environments it holds, joined; empty when neither applies.
+std::string version_note(const Item& item, bool rtl = false);
 // Marks the most recently modified entry as the one to keep, for folders
 // named by hashes; of entries modified at the same second the first stays.
 void mark_most_recent(std::vector<Item>& items);

@@ -236,7 +236,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   // The last line: the age at the start, and at the end why a version is
   // in use, or why an entry the project search found is or is not taken for
   // a tool's output — in the text colour when that holds it back.
-  const std::string in_use = in_use_text(item, m_rtl);
+  const std::string in_use = version_note(item, m_rtl);
   const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {

@@ -584,6 +584,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // there by an older pyenv-virtualenv is a product of its own, so it is kept.
   b.dirs("pyenvVersions", Python, "pyenv", tr_noop("Installed Python versions and environments"), Snake,
          under(pyenv, "versions"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "pyenvVersions") b.out.back().environments = "envs";
   b.whole("pyenvCache", Python, "pyenv", tr_noop("Downloaded installers"), Box, under(pyenv, "cache"), Safe);
   // uv links each minor version (cpython-3.12-…) to one of its builds, and
   // every environment on that minor version runs through the link.
