@@ -219,8 +219,8 @@ class App {
                            double alpha = 1.0);
   // Controls return their logical rectangle for add_target.
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
-  RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& color,
-                  double background_alpha);
+  // A rounded tag in a hue: its tint behind, its text in a shade of it that reads there.
+  RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& hue);
   // Registers the mirrored rectangle; see Act for what index means. Inside
   // a scrolled region only the part of r within the region's view is
   // registered, and nothing when none of it is.
@@ -687,6 +687,14 @@ void mark_most_recent(std::vector<Item>& items);
 std::vector<CatState> unscanned_categories(double answer_seconds = FOLDER_ANSWER_SECONDS);
 // Lowers the calling worker thread (only it) to nice 10.
 void be_nice();
+// Whether a w x h box centred at (x, y), relative to a ring chart's centre
+// (y downwards, angles clockwise from the x axis as cairo draws them), lies
+// wholly inside the slice from angle a0 to a1 between radii inner and outer.
+bool fits_in_slice(double a0, double a1, double inner, double outer, double x, double y, double w, double h);
+// Where on the middle radius of that slice a w x h label fits, as an angle:
+// the middle of the slice when it fits there, else the nearest place that
+// holds it; none when nowhere does.
+std::optional<double> slice_label_angle(double a0, double a1, double inner, double outer, double w, double h);
 // The overview's legend share in whole percent, rounded half away from zero.
 int legend_percent(int64_t size, int64_t total);
 // Indices of the categories with a non-zero total, largest first, at most limit.

@@ -40,7 +40,6 @@ constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
-constexpr double PILL_TINT = 0.16;
 constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
 
 RectF rect_of(double x, double y, double w, double h) {
@@ -188,7 +187,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
 
   const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
   if (item.selected) {
-    fill_round_rect(box, 5, color, 1);
+    fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
     // The tick keeps its shape in right-to-left mode; only the box moves.
     const RectF on_screen = mirror(box);
     cairo_save(m_cr);
@@ -218,7 +217,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   }
   draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
              m_palette.text, 1);
-  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED, PILL_TINT);
+  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
   draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
@@ -228,7 +227,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   const double bar_w = tw - (measure_text(safety, Font::CaptionBold) + 14) - 12;
   const double fraction = largest >= 1 && item.size >= 1 ? static_cast<double>(item.size) / largest : 0;
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
-  draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color, PILL_TINT);
+  draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color);
 
   // The last line: the age at the start, and at the end why an entry the
   // project search found is or is not taken for a tool's output — in the
@@ -305,7 +304,7 @@ void App::draw_manual_list() {
                m_palette.secondary, 1);
     if (!item.detail.empty())
       draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
-                KEEP_RED, PILL_TINT);
+                KEEP_RED);
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);

@@ -34,7 +34,8 @@ bool overlaps(const RectF& a, const RectF& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-bool dark_text(Frame::Pixel p) { return colour_distance(p, "#1E1E1E") < 90; }
+// The text colour, told apart from the secondary one (#6B6B70).
+bool dark_text(Frame::Pixel p) { return colour_distance(p, "#1E1E1E") < 40; }
 bool red(Frame::Pixel p) { return p.r > p.g + 60 && p.r > p.b + 60; }
 
 // Columns x0..x1 of row band y0..y1 that hold a pixel of the kind, as runs
@@ -273,7 +274,8 @@ TEST(AppDetail, CheckBoxIsAtTheEndInRightToLeftAndItsTickKeepsItsShape) {
   std::vector<Item> items = {sample_item("/opt/ticked", 1000, Safe, true)};
   App app;
   show(app, sample_category("ticks", Android, "Ticks", Layers, std::move(items)));
-  const std::string group = catalog::group_color(Android);
+  // The box is filled with a shade of the group's colour that the white tick stands out on.
+  const std::string group = legible_on(catalog::group_color(Android), "#FFFFFF", GLYPH_CONTRAST);
   for (const bool rtl : {false, true}) {
     SCOPED_TRACE(rtl ? "right to left" : "left to right");
     const Frame frame = render_frame(app, {1100, 720, rtl ? "ar" : "en"});
