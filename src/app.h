@@ -221,6 +221,7 @@ class App {
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
   // A rounded tag in a hue: its tint behind, its text in a shade of it that reads there.
   RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& hue);
+  double pill_width(const std::string& text, Font font);
   // Registers the mirrored rectangle; see Act for what index means. Inside
   // a scrolled region only the part of r within the region's view is
   // registered, and nothing when none of it is.

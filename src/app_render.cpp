@@ -344,9 +344,11 @@ RectF App::draw_button(double x, double y, const std::string& label, bool promin
   return r;
 }
 
+double App::pill_width(const std::string& text, Font font) { return measure_text(text, font) + PILL_PAD_W; }
+
 RectF App::draw_pill(double x, double y, const std::string& text, Font font, const std::string& hue) {
   const double fh = font_height(font);
-  const RectF r = rect_of(x, y, measure_text(text, font) + PILL_PAD_W, fh + PILL_PAD_H);
+  const RectF r = rect_of(x, y, pill_width(text, font), fh + PILL_PAD_H);
   fill_round_rect(r, (fh + PILL_PAD_H) / 2, m_palette.pill_background(hue), 1);
   draw_label_center(text, font, r, m_palette.pill_text(hue), 1);
   return r;

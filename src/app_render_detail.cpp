@@ -10,6 +10,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "paths.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr double TEXT_X = 46;              // text column, from the card's left 
 constexpr double TEXT_END_PAD = 16;
 constexpr double REASON_SHARE = 0.6;       // most of the last line the verdict's reason may take
 constexpr double REASON_GAP = 16;          // between the age and the reason
+constexpr double BAR_PILL_GAP = 12;        // between the bar's track and the safety pills
 
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
@@ -160,7 +162,9 @@ void App::draw_category_detail() {
 
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
-std::string App::item_location_line(const Item& item) const { return item.detail.empty() ? item.path : item.detail; }
+std::string App::item_location_line(const Item& item) const {
+  return item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail;
+}
 
 std::string App::item_age_line(const Item& item) const {
   I18n& i18n = I18n::instance();
@@ -212,7 +216,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   double pill_x = 0;
   if (item.keep_hint) {
     keep_text = tr("newest — keep");
-    name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
+    name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
   draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
@@ -223,11 +227,16 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
              rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
 
+  // Every card's bar runs on the same track, so bars compare: the track
+  // stops short of the widest safety pill, and each pill ends at the edge.
   const std::string safety = tr(catalog::safety_title(item.safety));
-  const double bar_w = tw - (measure_text(safety, Font::CaptionBold) + 14) - 12;
+  double widest_pill = 0;
+  for (const SafetyLevel level : {Safe, Caution, Risky})
+    widest_pill = std::max(widest_pill, pill_width(tr(catalog::safety_title(level)), Font::CaptionBold));
+  const double bar_w = tw - widest_pill - BAR_PILL_GAP;
   const double fraction = largest >= 1 && item.size >= 1 ? static_cast<double>(item.size) / largest : 0;
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
-  draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color);
+  draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
 
   // The last line: the age at the start, and at the end why an entry the
   // project search found is or is not taken for a tool's output — in the
@@ -300,8 +309,8 @@ void App::draw_manual_list() {
     }
     draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(item.path, Font::Mono, aw)), Font::Mono, rect_of(tx, row.y + 28, aw, 16),
-               m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(home_as_tilde(item.path, real_home()), Font::Mono, aw)), Font::Mono,
+               rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     if (!item.detail.empty())
       draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
                 KEEP_RED);

@@ -7,6 +7,7 @@
 // to the overview. Also the pure helpers behind them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,63 @@ namespace {
 // The hover follows the pointer's target when the list moves under a pointer
 // that stays put: after three notches of the wheel the card under it is the
 // hovered one, and the frame after paints it so.
+// Bars of neighbouring cards compare: the same share ends at the same place
+// whatever the width of the card's safety pill, in every language and
+// direction.
+TEST(AppDetail, EveryCardsBarRunsOnTheSameTrack) {
+  std::vector<Item> items = {sample_item("/opt/a", 5000, Safe), sample_item("/opt/b", 5000, Caution),
+                             sample_item("/opt/c", 5000, Risky)};
+  App app;
+  show(app, sample_category("bars", Android, "Bars", Layers, std::move(items)));
+  for (const char* language : {"en", "de", "ar", "ja"}) {
+    SCOPED_TRACE(language);
+    const bool rtl = std::string(language) == "ar";
+    const Frame frame = render_frame(app, {1100, 720, language});
+    std::vector<int> ends;
+    for (int i = 0; i < 3; ++i) {
+      const App::HitTarget* card = frame.find(Act::ToggleItem, i);
+      ASSERT_NE(card, nullptr);
+      const std::string colour = catalog::safety_color(app.m_cats.back().items[i].safety);
+      // The full bar, in the middle of its 7-pixel height.
+      const int y = static_cast<int>(card->rect.y + 53);
+      // From the bar's start, 46 in from the card's start edge, to where it stops.
+      const int step = rtl ? -1 : 1;
+      int x = static_cast<int>(rtl ? card->rect.x + card->rect.w - 47 : card->rect.x + 46);
+      ASSERT_LT(colour_distance(frame.pixel(x, y), colour), 40) << i;
+      while (colour_distance(frame.pixel(x + step, y), colour) < 40) x += step;
+      ends.push_back(x);
+    }
+    EXPECT_EQ(ends[0], ends[1]) << "Safe and Caution";
+    EXPECT_EQ(ends[1], ends[2]) << "Caution and Risky";
+  }
+}
+
+// Paths are written one way on every screen: the home as "~".
+TEST(AppDetail, CardsAndTheManualListWriteTheHomeAsATilde) {
+  const char* saved = std::getenv("HOME");
+  const std::string home_before = saved ? saved : "";
+  setenv("HOME", "/home/dev", 1);
+  App app;
+  show(app, sample_category("npm", JavaScript, "npm cache", Box, {sample_item("/home/dev/.npm/_cacache", 5000)}));
+  app.m_manual = {sample_item("/home/dev/locked/thing", 10)};
+  app.m_a11y_listening = true;
+  const auto painted = [&](const std::string& text) {
+    for (const App::PaintedText& t : app.m_painted_texts)
+      if (t.text == text) return true;
+    return false;
+  };
+  render_frame(app);
+  EXPECT_TRUE(painted("~/.npm/_cacache"));
+  app.m_selection = App::MANUAL_SELECTION;
+  render_frame(app);
+  EXPECT_TRUE(painted("~/locked/thing"));
+  EXPECT_EQ(app.m_manual[0].path, "/home/dev/locked/thing") << "what is opened or deleted keeps the whole path";
+  if (saved)
+    setenv("HOME", home_before.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
 TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
   App app;
   app.m_cats.push_back(long_list_category(50));
