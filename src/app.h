@@ -193,6 +193,10 @@ class App {
   std::string truncate_path_middle(const std::string& text, Font font, double max_width);
   // One string per laid-out line, breaking between words where it can.
   std::vector<std::string> wrap_text(const std::string& text, Font font, double max_width);
+  // At most max_lines of the wrapped text, the last one cut with an
+  // ellipsis when more would follow: for texts whose end carries the
+  // meaning, which wrap before they are cut.
+  std::vector<std::string> fit_lines(const std::string& text, Font font, double max_width, size_t max_lines);
   void fill_rgb(const RectF& r, const Rgb& color, double alpha = 1.0);
   void fill_rect(const RectF& r, const std::string& color, double alpha = 1.0);
   // Adds the path of r, already mirrored by the caller; the radius is capped

@@ -213,6 +213,17 @@ std::vector<std::string> App::wrap_text(const std::string& text, Font font, doub
   return lines;
 }
 
+std::vector<std::string> App::fit_lines(const std::string& text, Font font, double max_width, size_t max_lines) {
+  std::vector<std::string> lines = wrap_text(text, font, max_width);
+  if (max_lines == 0) return {};
+  if (lines.size() <= max_lines) return lines;
+  std::string rest;
+  for (size_t i = max_lines - 1; i < lines.size(); ++i) rest += lines[i];
+  lines.resize(max_lines);
+  lines.back() = truncate_to_width(rest, font, max_width);
+  return lines;
+}
+
 // ---- Shapes ---------------------------------------------------------------
 
 void App::fill_rgb(const RectF& r, const Rgb& color, double alpha) {

@@ -23,6 +23,8 @@ constexpr double LIST_TOP = 70;            // from the header's top to the first
 constexpr double MIN_TITLE_W = 140;
 constexpr double BUTTON_ROW_Y = 68;        // that row, from the header's top
 constexpr double LIST_TOP_BELOW_BUTTONS = 108;
+constexpr size_t SUBTITLE_LINES = 2;
+constexpr double SUBTITLE_PITCH = 18;      // from one subtitle line to the next
 constexpr double SCROLL_GUTTER = 6;        // keeps the cards clear of the scroll indicator
 constexpr double BUTTON_GAP = 8;           // between the header's buttons
 constexpr double BUTTON_PADDING = 26;      // both sides of a draw_button label together
@@ -114,19 +116,24 @@ void App::draw_category_detail() {
   const double beside = std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx);
   const bool buttons_below = beside < MIN_TITLE_W;
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
-  const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y : 8);
-  const double list_top = y + (buttons_below ? LIST_TOP_BELOW_BUTTONS : LIST_TOP);
+  // The subtitle often ends in how to get the folder back: it wraps to a
+  // second line, and the rest of the header moves down, before it is cut.
+  const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
+  const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
+  const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y + below : 8);
+  const double list_top = y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS : LIST_TOP);
   const RectF view = list_view(content, list_top);
 
   draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
   draw_label(truncate_to_width(tr(def.title.c_str()), Font::Title, hw), Font::Title, rect_of(tx, y, hw, 26),
              m_palette.text, 1);
-  draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
-             m_palette.secondary, 1);
+  for (size_t i = 0; i < subtitle.size(); ++i)
+    draw_label(subtitle[i], Font::Body, rect_of(tx, y + 25 + SUBTITLE_PITCH * static_cast<double>(i), hw, 20),
+               m_palette.secondary, 1);
   if (!busy && has_items) {
     const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
                                                       ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
-    draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
+    draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45 + below, hw, 16),
                m_palette.secondary, 1);
   }
   add_target(draw_button(open_x, buttons_y, open_label, false, true), Act::RevealCategory, cat_index);

@@ -478,6 +478,35 @@ TEST(AppDetail, CardsAndTheManualListWriteTheHomeAsATilde) {
     unsetenv("HOME");
 }
 
+// A subtitle whose end says how to get the folder back wraps to a second
+// line rather than losing that end, and the list moves down to make room.
+TEST(AppDetail, ALongSubtitleWrapsBeforeItIsCut) {
+  App app;
+  show(app, long_list_category(5));
+  app.m_a11y_listening = true;
+  for (const char* language : {"ja", "ru"}) {
+    SCOPED_TRACE(language);
+    const Frame frame = render_frame(app, {1100, 720, language});
+    const std::string subtitle = tr(app.m_cats.back().def.subtitle.c_str());
+    // The painted lines below the title, from the header's top, in order.
+    std::string shown;
+    int lines = 0;
+    for (const App::PaintedText& t : app.m_painted_texts)
+      if (t.rect.y > 46 + 22 + 20 && t.rect.y < 46 + 22 + 60 && t.rect.x > 268 + 22 + 50 && t.rect.x < 700 &&
+          subtitle.find(t.text) != std::string::npos) {
+        shown += t.text;
+        ++lines;
+      }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(shown, subtitle) << "whole, ending in the command that restores it";
+    const App::HitTarget* first = frame.find(Act::ToggleItem, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->rect.y, LIST_TOP + 18);
+  }
+  const Frame english = render_frame(app);
+  EXPECT_FLOAT_EQ(english.find(Act::ToggleItem, 0)->rect.y, LIST_TOP) << "a subtitle that fits keeps one line";
+}
+
 TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
   App app;
   app.m_cats.push_back(long_list_category(50));
