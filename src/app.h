@@ -43,7 +43,13 @@ struct Item {
   int64_t size = -1;  // -1: not measured yet
   bool size_known = false;
   SafetyLevel safety = Safe;
+  // Kept: the newest version of its product, or a version in use (then
+  // in_use says why). Never ticked by a bulk selection.
   bool keep_hint = false;
+  in_use::Reason in_use;
+  // Covered by a path the user keeps (keep_list.h): listed, never ticked,
+  // counted apart from what can be freed.
+  bool kept = false;
   bool selected = false;
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
@@ -59,9 +65,15 @@ struct CatState {
   bool scanning = false;
   bool did_scan = false;
 
-  // Sum of the sizes above zero; unmeasured and empty entries add nothing.
+  // Sum of the sizes above zero of the entries not kept; unmeasured and
+  // empty entries add nothing.
   int64_t total_size() const;
+  // The same over the kept entries.
+  int64_t kept_size() const;
 };
+
+// Learns where the kept paths really lie on a thread of its own (keep_list.h).
+void resolve_kept_in_background();
 
 // Layout of the window, in pixels; every screen places its parts from these.
 inline constexpr double TOOLBAR_H = 46;    // the toolbar band at the top
@@ -93,7 +105,8 @@ class App {
   // The index of a target says which one: 0 for the single buttons and
   // entries; an index into m_cats for SelectCategory, TopConsumer and
   // RevealCategory; into m_manual for OpenManualItem; into the current
-  // category's items for ToggleItem; the GroupKind for LegendEntry; the
+  // category's items for ToggleItem, KeepItem and KeepProject; into the
+  // kept paths of the settings for UnkeepFolder; the GroupKind for LegendEntry; the
   // command identifier for SettingsTheme, SettingsLang and DialogButton.
   enum class Act : int {
     None = 0,
@@ -126,6 +139,9 @@ class App {
     DialogButton = 27,
     MenuItem = 28,
     CloseOverlay = 29,
+    KeepItem = 30,      // the card's keep control (index into the current category's items)
+    KeepProject = 31,   // the card's "Keep this project" control (the same index)
+    UnkeepFolder = 32,  // a folder's button in Settings' kept list (index into that list)
   };
   struct HitTarget {
     RectF rect;
@@ -264,6 +280,10 @@ class App {
   // After every frame: the target under a pointer that stayed put may have
   // changed (a scroll, a list that grew), and the hover moves to it.
   void follow_pointer();
+  void draw_frame(cairo_t* cr);
+  // Brings the content's and the sidebar's offsets back inside what the
+  // frame just drew; true when one moved.
+  bool keep_scroll_in_content();
   // The scroll indicator at the end edge of a view showing offset of height.
   void draw_scroll_thumb(const RectF& view, double offset, double height);
   // One sidebar entry: background, chip, title, subtitle, badge, target.
@@ -394,6 +414,7 @@ class App {
     std::vector<int> category_selected;  // selected entries, by index into m_cats
     int64_t total = 0;                   // total_reclaimable
     int64_t safe = 0;                    // safe_reclaimable
+    int64_t kept = 0;                    // kept_total
     int64_t selected_size = 0;
     int selected_count = 0;
     int64_t size_of(size_t category) const { return category < category_size.size() ? category_size[category] : 0; }
@@ -514,10 +535,30 @@ class App {
   std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
+  // What the kept entries take, shown apart from what can be freed.
+  int64_t kept_total() const;
   int64_t selected_size() const;
   int selected_count() const;
+  // The one rule of what may be ticked: by hand, by "Safe ones" and by any
+  // other bulk selection. A kept entry never is.
+  static bool tickable(const Item& item) { return !item.kept; }
+  // What "Safe ones" ticks: tickable, Safe, not the newest version kept,
+  // and for an entry found by name, shown to be a tool's output.
+  static bool offered_as_safe(const Item& item);
   void select_all_safe(CatState& cat);
   void select_none(CatState& cat);
+  // Keeps the path (the entry's own, or its project folder) or stops keeping
+  // it: the settings are saved, the guard refuses or allows it from now on,
+  // and every entry it covers is marked at once. Main thread, without
+  // m_mutex held.
+  void set_kept(const std::string& path, bool keep);
+  // The folder "Keep this project" keeps for an entry the project search
+  // found: the one holding it, if that lies inside the projects folder;
+  // empty for every other entry.
+  static std::string project_folder_of(const CatState& cat, const Item& item);
+  // Marks every entry by the current keep list and unticks the kept ones;
+  // needs m_mutex held.
+  void mark_kept();
   CatState* current_category();
   const CatState* current_category() const;
 
@@ -684,7 +725,24 @@ bool natural_less(const std::string& a, const std::string& b);
 // as the one to keep: Risky, with the keep hint. Judged by name alone, so it
 // runs before anything is measured; of names equal in natural order the
 // first stays.
-void mark_newest_per_product(std::vector<Item>& items);
+// Entries below tool folders ("IDEA-U/ch-1/241.1") are products of their
+// folder, so each tool and each channel keeps its own newest; by_minor keeps
+// the newest of every minor version (catalog::product_key).
+void mark_newest_per_product(std::vector<Item>& items, bool by_minor = false);
+// Marks the entries in use (their in_use reason) as kept: Risky, with the
+// keep hint.
+void mark_in_use(std::vector<Item>& items);
+// Whether "Safe ones", "Older than…" and --delete-safe may tick the entry:
+// never one that is kept, as the newest version, as one in use or by the
+// user's keep-list.
+bool bulk_selectable(const Item& item);
+// The pill of a kept entry ("newest — keep", "in use — keep"), translated;
+// empty for the others.
+std::string keep_pill(const Item& item);
+// Why a kept entry is in use ("the default of sdkman", "used by
+// ~/code/app/.python-version"), translated, with the name or path isolated
+// as left-to-right text when rtl; empty when it is not in use.
+std::string in_use_text(const Item& item, bool rtl = false);
 // Marks the most recently modified entry as the one to keep, for folders
 // named by hashes; of entries modified at the same second the first stays.
 void mark_most_recent(std::vector<Item>& items);

@@ -125,12 +125,13 @@ const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoCon
   // The paragraph direction is the interface's, not the text's first letter.
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_font_description(layout, cache.fonts[static_cast<int>(font)].get());
-  // Names read from disk need not be UTF-8; Pango takes nothing else.
+  // Names from disk arrive escaped; should one come raw, it is shown in the
+  // same form rather than handed to Pango, which takes nothing but UTF-8.
   if (su::is_valid_utf8(text))
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   else {
-    const std::string clean = su::sanitize_utf8(text);
-    pango_layout_set_text(layout, clean.c_str(), static_cast<int>(clean.size()));
+    const std::string shown = su::printable(text);
+    pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
   }
   if (wrap_width >= 0) {
     pango_layout_set_width(layout, wrap_width);
@@ -412,6 +413,26 @@ void trim(Map& map, uint64_t frame) {
 }  // namespace
 
 void App::draw_all(cairo_t* cr) {
+  draw_frame(cr);
+  // Only a frame knows how tall the lists now are: a deletion, a rescan or a
+  // taller window can leave an offset past the end, with nothing in view.
+  // The frame is then drawn once more from the offsets brought back.
+  if (keep_scroll_in_content()) draw_frame(cr);
+}
+
+bool App::keep_scroll_in_content() {
+  const auto keep = [](double& offset, double height, double view_height) {
+    const double kept = std::clamp(offset, 0.0, std::max(0.0, height - view_height));
+    const bool moved = kept != offset;
+    offset = kept;
+    return moved;
+  };
+  const bool content_moved = keep(m_scroll, m_content_height, m_r_content.h);
+  const bool sidebar_moved = keep(m_sidebar_scroll, m_sidebar_height, m_r_sidebar.h);
+  return content_moved || sidebar_moved;
+}
+
+void App::draw_frame(cairo_t* cr) {
   m_cr = cr;
   const I18n& i18n = I18n::instance();
   m_rtl = i18n.is_rtl();
@@ -462,6 +483,10 @@ void App::sum_frame_totals() {
     int selected = 0;
     for (const Item& item : m_cats[i].items) {
       const int64_t counted = item.size > 0 ? item.size : 0;
+      if (item.kept) {
+        t.kept += counted;
+        continue;
+      }
       size += counted;
       if (item.safety == Safe) t.safe += counted;
       if (item.selected) {

@@ -11,6 +11,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "paths.h"
+#include "strutil.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void App::draw_category_detail() {
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
 std::string App::item_location_line(const Item& item) const {
-  return item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail;
+  return su::printable(item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail);
 }
 
 std::string App::item_age_line(const Item& item) const {
@@ -222,12 +223,12 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   std::string keep_text;
   double pill_x = 0;
   if (item.keep_hint) {
-    keep_text = tr("newest — keep");
+    keep_text = keep_pill(item);
     name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
-  draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
-             m_palette.text, 1);
+  draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+             rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
@@ -245,13 +246,14 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
   draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
 
-  // The last line: the age at the start, and at the end why an entry the
-  // project search found is or is not taken for a tool's output — in the
-  // text colour when that holds it back.
-  const std::string reason = provenance::describe(item.verdict);
+  // The last line: the age at the start, and at the end why a version is
+  // in use, or why an entry the project search found is or is not taken for
+  // a tool's output — in the text colour when that holds it back.
+  const std::string in_use = in_use_text(item, m_rtl);
+  const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {
-    const bool held = !provenance::selectable_as_safe(item.verdict);
+    const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
     reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
     draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),
@@ -314,13 +316,13 @@ void App::draw_manual_list() {
       name_w -= measure_text(size_text, Font::MonoBold) + 10;
       draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
     }
-    draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
+    draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(home_as_tilde(item.path, real_home()), Font::Mono, aw)), Font::Mono,
-               rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(item.path, real_home())), Font::Mono, aw)),
+               Font::Mono, rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     if (!item.detail.empty())
-      draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
-                KEEP_RED);
+      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
+                Font::CaptionBold, KEEP_RED);
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);

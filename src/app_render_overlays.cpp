@@ -14,6 +14,7 @@
 #include "paths.h"
 #include "settings.h"
 #include "shell_ops.h"
+#include "strutil.h"
 
 namespace {
 
@@ -249,7 +250,8 @@ void App::draw_settings() {
   const double choose_w = measure_text(choose, Font::Body) + 26;
   // Where "Choose …" is long the path yields to it.
   const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
-  draw_label(ltr(truncate_path_middle(home_as_tilde(catalog::projects_root(), real_home()), Font::Mono, path_w)),
+  draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(catalog::projects_root(), real_home())), Font::Mono,
+                                     path_w)),
              Font::Mono,
              rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);

@@ -43,7 +43,64 @@ size_t sequence_at(const std::string& s, size_t i) {
   return len;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+size_t digit_run_end(const std::string& s, size_t i) {
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i;
+}
+
+// Start of the run [begin, end) without its leading zeros, keeping one digit.
+size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
+  while (begin + 1 < end && s[begin] == '0') ++begin;
+  return begin;
+}
+
+// Whether the code point of a well-formed sequence is shown escaped: a
+// control character, a line break Pango would honour, or a mark that turns
+// the direction of the text after it.
+bool hidden_or_reordering(const std::string& s, size_t i, size_t len) {
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  if (len == 1) return lead < 0x20 || lead == 0x7f;
+  const unsigned char second = static_cast<unsigned char>(s[i + 1]);
+  if (len == 2) return lead == 0xc2 && second < 0xa0;  // U+0080-U+009F
+  if (len != 3 || lead != 0xe2) return false;
+  const unsigned char third = static_cast<unsigned char>(s[i + 2]);
+  if (second == 0x80) return third >= 0xa8 && third <= 0xae;  // U+2028-U+202E
+  if (second == 0x81) return third >= 0xa6 && third <= 0xa9;  // U+2066-U+2069
+  return false;
+}
+
+void append_byte_escape(std::string& out, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '\\';
+  out += 'x';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
 }  // namespace
+
+bool natural_less(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      const size_t a_end = digit_run_end(a, i), b_end = digit_run_end(b, j);
+      const size_t a_begin = skip_leading_zeros(a, i, a_end), b_begin = skip_leading_zeros(b, j, b_end);
+      const size_t a_len = a_end - a_begin, b_len = b_end - b_begin;
+      if (a_len != b_len) return a_len < b_len;
+      const int order = a.compare(a_begin, a_len, b, b_begin, b_len);
+      if (order != 0) return order < 0;
+      i = a_end;
+      j = b_end;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<signed char>(a[i]) < static_cast<signed char>(b[j]);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
 
 std::string lower_ascii(std::string s) {
   for (char& c : s)
@@ -133,6 +190,30 @@ std::string sanitize_utf8(const std::string& s) {
       ++i;
     } else {
       out.append(s, i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string printable(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t len = sequence_at(name, i);
+    if (c == '\\' || c == '\n' || c == '\t') {
+      out += '\\';
+      out += c == '\\' ? '\\' : c == '\n' ? 'n' : 't';
+      ++i;
+    } else if (len == 0) {
+      append_byte_escape(out, c);
+      ++i;
+    } else if (hidden_or_reordering(name, i, len)) {
+      for (size_t k = 0; k < len; ++k) append_byte_escape(out, static_cast<unsigned char>(name[i + k]));
+      i += len;
+    } else {
+      out.append(name, i, len);
       i += len;
     }
   }

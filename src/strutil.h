@@ -23,6 +23,10 @@ bool is_inside_path(const std::string& path, const std::string& folder);
 // Lower-cased text after the last "."; empty for ".bashrc" and "file.".
 std::string extension_of(const std::string& name);
 
+// Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
+// signed chars; used to find the newest of several version folders.
+bool natural_less(const std::string& a, const std::string& b);
+
 // Longest prefix of at most max_bytes bytes that does not split a sequence.
 std::string truncate_utf8(const std::string& s, size_t max_bytes);
 // Well-formed UTF-8 as GLib and Pango take it: no overlong form, no encoded
@@ -30,5 +34,13 @@ std::string truncate_utf8(const std::string& s, size_t max_bytes);
 bool is_valid_utf8(const std::string& s);
 // Replaces every byte that does not start a whole sequence with U+FFFD.
 std::string sanitize_utf8(const std::string& s);
+
+// A name from the file system as text for a person: valid UTF-8 on one line
+// that no name can rearrange. Invalid bytes, control characters (C0, DEL,
+// C1), the line and paragraph separators and the bidirectional embedding,
+// override and isolate controls are written as \xNN, one escape per byte;
+// newline, tab and the backslash itself as \n, \t and \\, so the form reads
+// back unambiguously. Every name shown, spoken or copied takes this form.
+std::string printable(const std::string& name);
 
 }  // namespace su

@@ -28,6 +28,7 @@
 #include "format.h"
 #include "git_repo.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "race.h"
 #include "settings.h"
 #include "temp_home.h"
@@ -262,6 +263,32 @@ TEST_F(CleanTest, OnlyProtectedSelectedChangesNothing) {
   EXPECT_EQ(app.m_status_message, "earlier");
   EXPECT_EQ(app.m_overlay, App::Overlay::None);
   EXPECT_FALSE(app.m_cleaning);
+}
+
+// A folder that holds something kept is refused below the interface, also
+// when it was ticked before the keeping; the rest of the selection goes and
+// nothing kept lands in the list for removal by hand.
+TEST_F(CleanTest, AFolderHoldingAKeptOneStaysAndTheRestGoes) {
+  const std::string project = home.mkdir("code/app");
+  const std::string kept = home.write("code/app/node_modules/pkg/index.js");
+  const std::string other = home.mkdir("code/other/node_modules");
+  keep_list::set({home.path("code/app/node_modules")});
+  app.m_cats.push_back(category("c", {entry(project, 2 * MB), entry(other, MB)}));
+  clean_selection(app);
+  EXPECT_TRUE(exists(kept));
+  EXPECT_FALSE(exists(other));
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{project});
+  EXPECT_TRUE(app.m_manual.empty());
+  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
+  EXPECT_NE(app.m_status_message.find("freed"), std::string::npos) << app.m_status_message;
+
+  // Only the holder ticked: nothing goes, and the footer says why.
+  app.m_cats[0].items[0].selected = true;
+  clean_selection(app);
+  EXPECT_TRUE(exists(kept));
+  EXPECT_EQ(app.m_status_message, "Kept by you");
+  EXPECT_TRUE(app.m_manual.empty());
+  keep_list::set({});
 }
 
 TEST_F(CleanTest, ConfirmingWhileAWorkerIsAttachedDoesNothing) {
@@ -666,7 +693,7 @@ class DeadMountCleanTest : public CleanTest {
     home.write("code/app/node_modules/pkg/index.js");
     c = home.write("cache/c", std::string(20000, 'c'));
     dead = std::make_unique<DeadMount>(modules + "/share");
-    if (!dead->unavailable().empty()) GTEST_SKIP() << dead->unavailable();
+    SKIP_UNLESS_MOUNTED(*dead);
     app.m_cats.push_back(category("one", {entry(home.path("cache/a"), MB), entry(modules, -1)}));
     app.m_cats.push_back(category("two", {entry(c, MB)}));
   }

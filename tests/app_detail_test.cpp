@@ -4,9 +4,11 @@
 // out of view are neither drawn nor clickable but still counted in the
 // published height, what a card shows (keep pill, unmeasured size, the check
 // box in both directions), the waiting and empty pictures, and the fall-back
-// to the overview. Also the pure helpers behind them.
+// to the overview, a list that shrinks under its offset. Also the pure
+// helpers behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -361,6 +363,63 @@ TEST(AppManualList, OnlyTheButtonsOfCardsInViewAreClickable) {
   ASSERT_FALSE(later.empty());
   EXPECT_EQ(later.front()->index, 10);
   EXPECT_DOUBLE_EQ(app.m_content_height, list_top - 46 + 20 * 82 + 22);
+}
+
+// A list that gets shorter while scrolled to its end, or a window that gets
+// taller, still shows what is left in the very next frame.
+TEST(AppDetail, AListThatShrinksUnderItsOffsetShowsWhatIsLeftInTheNextFrame) {
+  struct Case {
+    const char* label;
+    int keep;           // entries (or sidebar categories) left
+    int taller_by = 0;  // pixels added to the window instead
+    bool manual = false;
+    bool sidebar = false;
+  };
+  const Case cases[] = {
+      {"the last entries deleted, two left", 2},
+      {"ten of forty left, more than the view holds", 10},
+      {"the manual list down to one", 1, 0, true},
+      {"the sidebar after a rescan with three categories", 3, 0, false, true},
+      {"the same list in a window 700 pixels taller", 40, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    App app;
+    show(app, long_list_category(40));
+    if (c.manual) {
+      app.m_manual = long_list_category(40).items;
+      app.m_selection = App::MANUAL_SELECTION;
+    }
+    render_frame(app);
+    // Scrolled to the end of the list or the sidebar, as the wheel leaves it.
+    app.m_scroll = app.m_content_height - app.m_r_content.h;
+    app.m_sidebar_scroll = app.m_sidebar_height - app.m_r_sidebar.h;
+    ASSERT_GT(app.m_scroll, 100);
+    ASSERT_GT(app.m_sidebar_scroll, 10);
+    render_frame(app);
+
+    if (c.sidebar)
+      app.m_cats.erase(app.m_cats.begin() + c.keep, app.m_cats.end());
+    else if (c.manual)
+      app.m_manual.resize(static_cast<size_t>(c.keep));
+    else
+      app.m_cats.back().items.resize(static_cast<size_t>(c.keep));
+    const Frame next = render_frame(app, FrameSetup{1100, 720 + c.taller_by});
+
+    if (c.sidebar) {
+      EXPECT_NE(next.find(Act::SelectOverview), nullptr) << "the sidebar's first entry shows";
+      EXPECT_NE(next.find(Act::SelectCategory, c.keep - 1), nullptr) << "and its last";
+      continue;
+    }
+    const Act card = c.manual ? Act::OpenManualItem : Act::ToggleItem;
+    EXPECT_NE(next.find(card, c.keep - 1), nullptr) << "the last card left shows";
+    EXPECT_FALSE(targets_of(next, card).empty());
+    EXPECT_LE(app.m_scroll, std::max(0.0, app.m_content_height - app.m_r_content.h));
+    if (c.keep <= 2) {
+      EXPECT_EQ(app.m_scroll, 0);
+      EXPECT_NE(next.find(card, 0), nullptr);
+    }
+  }
 }
 
 TEST(VisibleRows, TableOfViews) {
