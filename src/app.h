@@ -618,8 +618,10 @@ class App {
   // index, so it follows the target across frames that rebuild the list,
   // and falls back to the nearest focusable target when its own is gone.
   // Tab and Shift+Tab step through the focusable targets in reading order,
-  // Space and Return do what a click does, the arrow keys move within the
-  // sidebar and the entry list. Main thread.
+  // scrolling a view on to reach its controls not yet drawn and scrolling
+  // the one they reach whole into view; Space and Return do what a click
+  // does, the arrow keys move within the sidebar and the entry list. Main
+  // thread.
   struct TargetKey {
     Act act = Act::None;
     int index = 0;
@@ -629,6 +631,23 @@ class App {
   RectF m_focus_rect;        // where the focused target was last drawn
   bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
   int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+  // A Tab that scrolled a view to reach controls not yet drawn: the next
+  // frame focuses the first (last) control of that view after (before) the
+  // place the focus had, in the view's own coordinates.
+  struct TabPending {
+    int step = 0;     // +1 Tab, -1 Shift+Tab
+    int view = 0;     // which scrolled view (app_focus.cpp)
+    long row = 0;     // the place, as the reading order ranks it
+    double start_edge = 0;
+  };
+  std::optional<TabPending> m_tab_pending;
+  bool m_focus_reveal = false;  // the keyboard moved the focus: scroll it whole into view
+  // The focused target as add_target last saw it, before the clip of its view.
+  struct FocusDrawn {
+    TargetKey key;
+    RectF whole;
+  };
+  FocusDrawn m_focus_drawn;
   bool m_key_activated = false;  // since the last frame: its targets may be gone
   Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
   std::optional<TargetKey> m_focus_before_overlay;
@@ -645,6 +664,12 @@ class App {
   std::vector<HitTarget> focus_order() const;
   const HitTarget* focused_target() const;
   void move_focus(int step);
+  // Gives the focus to a target of this frame, as the keyboard does.
+  void focus_on(const HitTarget& target);
+  // Ends a Tab that scrolled a view, once the frame shows what it revealed.
+  void settle_tab();
+  // Scrolls the focused target whole into the view that holds it.
+  void reveal_focus(const HitTarget& focused);
   // Settles the focus on this frame's targets and paints its ring; the
   // last step of every frame.
   void draw_focus_ring();

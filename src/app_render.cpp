@@ -377,6 +377,7 @@ RectF intersection(const RectF& a, const RectF& b) {
 }  // namespace
 
 void App::add_target(const RectF& r, Act act, int index) {
+  if (m_focus && m_focus->act == act && m_focus->index == index) m_focus_drawn = {*m_focus, mirror(r)};
   if (!m_target_clip) {
     m_targets.push_back({mirror(r), act, index});
     return;
