@@ -510,6 +510,7 @@ struct Target {
   std::string path;
   int64_t size = 0;
   const char* refusal = nullptr;
+  shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
 };
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -537,10 +538,19 @@ const char* left_to_a_tool(const std::string& path) {
   return nullptr;
 }
 
-void judge(Target& target, bool measure) {
-  target.refusal = shell_ops::refusal_key(target.path);
+// The space a deletion of path gives back: a link's own, never its target's,
+// since only the link goes.
+int64_t measure(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+  return scanner::size_guarded(path, MEASURE_SECONDS, nullptr);
+}
+
+void judge(Target& target, bool measure_it) {
+  target.checked = shell_ops::check(target.path);
+  target.refusal = target.checked.refusal;
   if (!target.refusal) target.refusal = left_to_a_tool(target.path);
-  if (!target.refusal && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
+  if (!target.refusal && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -644,11 +654,12 @@ int delete_paths(const Options& o) {
   return delete_targets(targets, o, [&] {
     // What was refused is not handed on: the deletion repeats the guard's
     // checks, but not every refusal made here.
-    std::vector<std::string> paths;
+    // Each goes through the folders judged and measured before the question.
+    std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refusal) paths.push_back(t.path);
+      if (!t.refusal) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
-        paths.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(paths);
+        checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
     Outcomes outcomes;
     outcomes.freed = result.freed;
@@ -679,7 +690,7 @@ int delete_safe(const Options& o) {
     for (CatState& cat : app.m_cats) {
       app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, nullptr});
+        if (item.selected) targets.push_back({item.path, item.size, nullptr, {}});
     }
   }
   if (targets.empty()) {
