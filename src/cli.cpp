@@ -25,8 +25,10 @@
 
 #include "app.h"
 #include "build_info.h"
+#include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "provenance.h"
 #include "scanner.h"
 #include "settings.h"
@@ -53,10 +55,12 @@ constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "jav
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
+// Indexed by in_use::Reason::Kind; None is written as null.
+constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
-enum class Mode { Unchosen, List, Delete, DeleteSafe, Help, Version };
+enum class Mode { Unchosen, List, Delete, DeleteSafe, Keep, Unkeep, Help, Version };
 
 struct Options {
   Mode mode = Mode::Unchosen;
@@ -125,6 +129,10 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       choose(Mode::Delete, "--delete");
     } else if (arg == "--delete-safe") {
       choose(Mode::DeleteSafe, "--delete-safe");
+    } else if (arg == "--keep") {
+      choose(Mode::Keep, "--keep");
+    } else if (arg == "--unkeep") {
+      choose(Mode::Unkeep, "--unkeep");
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--dry-run") {
@@ -161,6 +169,15 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
   check_ids(o.categories);
   if (o.mode == Mode::DeleteSafe) check_ids(o.operands);
   const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
+  const bool keeping = o.mode == Mode::Keep || o.mode == Mode::Unkeep;
+  if (keeping) {
+    if (o.operands.empty()) fail(I18n::instance().trf("%s needs an argument", o.mode_option));
+    for (const char* option : {o.json ? "--json" : nullptr, o.categories.empty() ? nullptr : "--category",
+                               o.has_projects ? "--projects" : nullptr, o.yes ? "--yes" : nullptr,
+                               o.dry_run ? "--dry-run" : nullptr})
+      if (option) fail(I18n::instance().trf("%s cannot be combined with %s", option, o.mode_option));
+    return o;
+  }
   if (!deleting) {
     if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", su::printable(o.operands[0]).c_str()));
     for (const char* option : {o.yes ? "--yes" : nullptr, o.dry_run ? "--dry-run" : nullptr})
@@ -180,6 +197,8 @@ void print_synopsis(FILE* stream) {
   text += "  brellvane --list [--json] [--category ID]... [--projects DIR]\n";
   text += "  brellvane --delete [--yes] [--dry-run] [--] PATH...\n";
   text += "  brellvane --delete-safe [--yes] [--dry-run] [--projects DIR] ID...\n";
+  text += "  brellvane --keep [--] PATH...\n";
+  text += "  brellvane --unkeep [--] PATH...\n";
   write_out(stream, text);
 }
 
@@ -195,6 +214,8 @@ void print_help() {
       {"--delete-safe ID...", tr_noop("Delete the Safe entries of these categories, never the newest kept version")},
       {"--yes", tr_noop("Do not ask before deleting")},
       {"--dry-run", tr_noop("Show what would happen and change nothing")},
+      {"--keep PATH...", tr_noop("Never offer or delete these paths")},
+      {"--unkeep PATH...", tr_noop("Offer these paths again")},
       {"--help", tr_noop("Show this help")},
       {"--version", tr_noop("Show the version")},
   };
@@ -345,6 +366,7 @@ void print_json(const App& app) {
   document["version"] = build_info::VERSION;
   document["total"] = app.total_reclaimable();
   document["safe_total"] = app.safe_reclaimable();
+  document["kept_total"] = app.kept_total();
   json groups = json::array();
   for (const App::VisibleGroup& group : groups_largest_first(app)) {
     json g;
@@ -370,6 +392,12 @@ void print_json(const App& app) {
         e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        if (item.in_use.any())
+          e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+        else
+          e["in_use"] = nullptr;
+        e["environments"] = item.environments;
+        e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
       }
@@ -442,7 +470,9 @@ void print_text(const App& app) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + su::printable(item.path);
-        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
+        if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
+        if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +
                   I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
@@ -459,6 +489,7 @@ void print_text(const App& app) {
   }
   rows.push_back({fmt::bytes(app.total_reclaimable()), tr("total")});
   rows.push_back({fmt::bytes(app.safe_reclaimable()), tr("safe to delete")});
+  if (const int64_t kept = app.kept_total(); kept > 0) rows.push_back({fmt::bytes(kept), tr("kept by you")});
   print_rows(rows);
 }
 
@@ -479,6 +510,7 @@ struct Target {
   std::string path;
   int64_t size = 0;
   const char* refusal = nullptr;
+  shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
 };
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -506,10 +538,19 @@ const char* left_to_a_tool(const std::string& path) {
   return nullptr;
 }
 
-void judge(Target& target, bool measure) {
-  target.refusal = shell_ops::refusal_key(target.path);
+// The space a deletion of path gives back: a link's own, never its target's,
+// since only the link goes.
+int64_t measure(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+  return scanner::size_guarded(path, MEASURE_SECONDS, nullptr);
+}
+
+void judge(Target& target, bool measure_it) {
+  target.checked = shell_ops::check(target.path);
+  target.refusal = target.checked.refusal;
   if (!target.refusal) target.refusal = left_to_a_tool(target.path);
-  if (!target.refusal && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
+  if (!target.refusal && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -613,11 +654,12 @@ int delete_paths(const Options& o) {
   return delete_targets(targets, o, [&] {
     // What was refused is not handed on: the deletion repeats the guard's
     // checks, but not every refusal made here.
-    std::vector<std::string> paths;
+    // Each goes through the folders judged and measured before the question.
+    std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refusal) paths.push_back(t.path);
+      if (!t.refusal) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
-        paths.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(paths);
+        checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
     Outcomes outcomes;
     outcomes.freed = result.freed;
@@ -648,7 +690,7 @@ int delete_safe(const Options& o) {
     for (CatState& cat : app.m_cats) {
       app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, nullptr});
+        if (item.selected) targets.push_back({item.path, item.size, nullptr, {}});
     }
   }
   if (targets.empty()) {
@@ -693,6 +735,63 @@ int delete_safe(const Options& o) {
   });
 }
 
+// The path --keep stores for an operand: absolute, and where it names an
+// existing entry through "." or "..", that entry's real path. Empty when it
+// names nothing.
+std::string path_to_keep(const std::string& operand) {
+  const std::string path = absolute(operand);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::string();
+  if (std::string normalized = keep_list::normalized(path); !normalized.empty()) return normalized;
+  return real_path(path).value_or(std::string());
+}
+
+// --keep and --unkeep: the list in the settings, as the window edits it.
+int edit_kept(const Options& o) {
+  const bool keep = o.mode == Mode::Keep;
+  Settings& settings = SettingsStore::instance().mutable_get();
+  bool failed = false, changed = false;
+  std::vector<std::pair<std::string, std::string>> rows;  // status, path
+  for (const std::string& operand : o.operands) {
+    std::string path;
+    if (keep) {
+      path = path_to_keep(operand);
+    } else {
+      // As stored, or as the entry it names really is.
+      const std::string written = keep_list::normalized(absolute(operand));
+      const auto kept = [&](const std::string& p) {
+        return !p.empty() && std::find(settings.kept.begin(), settings.kept.end(), p) != settings.kept.end();
+      };
+      path = kept(written) ? written : real_path(absolute(operand)).value_or(std::string());
+      if (!kept(path)) path.clear();
+    }
+    const char* status = nullptr;
+    if (path.empty()) {
+      status = tr_noop("Nothing found");
+    } else if (!settings_util::valid_kept_path(path)) {
+      status = tr_noop("The settings could not be saved.");
+    } else if (keep) {
+      changed = settings_util::add_kept(settings, path) || changed;
+      status = deletion_guard::KEPT_BY_YOU;
+    } else {
+      changed = settings_util::remove_kept(settings, path) || changed;
+      status = tr_noop("No longer kept");
+    }
+    failed = failed || path.empty() || !settings_util::valid_kept_path(path);
+    rows.emplace_back(tr(status), path.empty() ? absolute(operand) : path);
+  }
+  if (changed && !SettingsStore::instance().save()) {
+    write_out(stderr, std::string(PROGRAM) + ": " + tr("The settings could not be saved.") + "\n");
+    return EXIT_FAILED;
+  }
+  size_t width = 0;
+  for (const auto& [status, path] : rows) width = std::max(width, display_width(status));
+  std::string out;
+  for (const auto& [status, path] : rows) out += pad_right(status, width) + COLUMN_GAP + su::printable(path) + "\n";
+  write_out(stdout, out);
+  return failed ? EXIT_FAILED : EXIT_DONE;
+}
+
 bool is_gtk_option(const char* arg) {
   for (const char* prefix : {"--display", "--gtk-", "--gdk-", "--g-fatal-warnings", "--class", "--name"})
     if (std::strncmp(arg, prefix, std::strlen(prefix)) == 0) return true;
@@ -723,6 +822,9 @@ int run(int argc, char** argv) {
     case Mode::Unchosen:
     case Mode::List:
       return list(o);
+    case Mode::Keep:
+    case Mode::Unkeep:
+      return edit_kept(o);
     case Mode::Delete:
     case Mode::DeleteSafe:
       break;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a screen reader is given of names that come from the file system:
-// every name painted or put into the accessibility tree is valid UTF-8 on
-// one line, in the escaped form, on the entry list, the manual list and the
-// settings overlay.
+// What a screen reader is given, on frames drawn offscreen: names from the
+// file system are painted and put into the accessibility tree as valid
+// UTF-8 on one line, in the escaped form, on the entry list, the manual list
+// and the settings overlay; an open overlay's controls are named from the
+// overlay alone.
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,7 +91,7 @@ bool painted(const App& app, const std::string& part) {
   return false;
 }
 
-class HostileNamesTest : public ::testing::Test {
+class ScreenReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SettingsStore::instance().mutable_get() = Settings{};
@@ -108,7 +110,7 @@ class HostileNamesTest : public ::testing::Test {
   App app;
 };
 
-TEST_F(HostileNamesTest, EntriesArePaintedAndNamedInTheEscapedForm) {
+TEST_F(ScreenReaderTest, EntriesArePaintedAndNamedInTheEscapedForm) {
   app.m_selection = "hostileProjects";
   frame();
   expect_frame_safe();
@@ -126,7 +128,7 @@ TEST_F(HostileNamesTest, EntriesArePaintedAndNamedInTheEscapedForm) {
   EXPECT_TRUE(painted(app, "weird\\nproject/node_modules"));
 }
 
-TEST_F(HostileNamesTest, TheManualListAndTheSettingsShowTheSameForm) {
+TEST_F(ScreenReaderTest, TheManualListAndTheSettingsShowTheSameForm) {
   app.m_manual = hostile_items();
   app.m_manual[0].detail = "Permission denied";
   app.m_selection = App::MANUAL_SELECTION;
@@ -142,6 +144,43 @@ TEST_F(HostileNamesTest, TheManualListAndTheSettingsShowTheSameForm) {
   frame();
   expect_frame_safe();
   EXPECT_TRUE(painted(app, "/home/dev/caf\\xe9\\nprojects"));
+}
+
+// An open overlay's controls are named from the overlay alone: never from
+// the screen it covers, whatever that screen is.
+TEST_F(ScreenReaderTest, OverlayControlsTakeNoTextFromTheScreenBelow) {
+  app.m_manual = sample_manual_items();
+  const std::vector<std::string> screens = {"", "hostileProjects", App::MANUAL_SELECTION, "gradleCaches"};
+  const App::Overlay overlays[] = {App::Overlay::Settings, App::Overlay::Language};
+  for (const std::string& screen : screens)
+    for (App::Overlay overlay : overlays) {
+      SCOPED_TRACE("screen '" + screen + "', overlay " + std::to_string(static_cast<int>(overlay)));
+      app.m_selection = screen;
+      app.m_overlay = overlay;
+      frame();
+      std::set<std::string> above, below_only;
+      for (const App::PaintedText& p : app.m_painted_texts)
+        if (p.on_overlay) above.insert(p.text);
+      for (const App::PaintedText& p : app.m_painted_texts)
+        if (!p.on_overlay && !above.count(p.text)) below_only.insert(p.text);
+      ASSERT_GT(below_only.size(), 5u);
+      const std::vector<App::A11yNode> tree = app.accessible_tree();
+      ASSERT_EQ(tree.size(), 1u);
+      int controls = 0;
+      for (const App::A11yNode& n : tree[0].children) {
+        if (n.role == App::A11yRole::Label) {
+          EXPECT_TRUE(above.count(n.name)) << n.name;
+          continue;
+        }
+        ++controls;
+        const std::string id = std::to_string(static_cast<int>(n.act)) + ":" + std::to_string(n.index);
+        EXPECT_FALSE(n.name.empty()) << id;
+        EXPECT_FALSE(below_only.count(n.name)) << id << " is named " << n.name;
+        for (const std::string& hidden : below_only)
+          EXPECT_EQ(n.description.find(hidden), std::string::npos) << id << " is described as " << n.description;
+      }
+      EXPECT_GT(controls, overlay == App::Overlay::Language ? 40 : 5);
+    }
 }
 
 }  // namespace

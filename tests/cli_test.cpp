@@ -545,6 +545,20 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
+// Deleting a link removes the link alone, and the plan says what that gives
+// back: the link's own size, not its target's.
+TEST_F(CliTest, ALinkToAFolderIsPlannedWithItsOwnSize) {
+  home.write("big/data.bin", std::string(2 << 20, 'x'));
+  const std::string link = home.symlink(home.path("big"), "link");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  const Outcome run = brellvane({"--delete", "--dry-run", link});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(fmt::bytes(static_cast<int64_t>(st.st_blocks) * 512) + "  " + link), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("MB"), std::string::npos) << run.out;
+}
+
 // A tool's variable that names the user's documents, or a link to the home,
 // is not followed: "Safe ones" of its row take nothing there, and the
 // listing says why the variable was passed over.
@@ -630,6 +644,82 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   const Outcome missing = brellvane({"--list", "--projects", home.path("no/such/folder")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+}
+
+// --keep and --unkeep edit the list the window keeps; a kept path is marked
+// in the listing and refused by --delete and --delete-safe with the reason,
+// and so are what lies inside it and what holds it, while the rest goes.
+TEST_F(CliTest, KeptPathsAreMarkedRefusedAndEditedFromTheTerminal) {
+  home.write(".cache/pip/wheels/w", "data");
+  home.write(".cache/pip/http/h", "data");
+  const std::string kept = home.mkdir("code/app/node_modules");
+  home.write("code/app/node_modules/left-pad/index.js", "x");
+  home.write("code/other/node_modules/right-pad/index.js", "x");
+  const std::string settings = home.path(".config/Brellvane/settings.json");
+
+  const Outcome keep = brellvane({"--keep", "code/app/node_modules/", "--", ".cache/pip/wheels"}, {}, home.root());
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(keep.out, "Kept by you  " + kept + "\nKept by you  " + home.path(".cache/pip/wheels") + "\n");
+  EXPECT_NE(read_file(settings).find("\"kept\": [\n    \"" + kept + "\",\n"), std::string::npos) << read_file(settings);
+  const Outcome missing = brellvane({"--keep", home.path("no/such/thing")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Nothing found  " + home.path("no/such/thing") + "\n");
+
+  const Outcome list = brellvane({"--json", "--category", "nodeModules", "--projects", home.path("code")});
+  ASSERT_EQ(list.status, 0) << list.err;
+  const nlohmann::json doc = nlohmann::json::parse(list.out);
+  std::map<std::string, bool> marks;
+  int64_t offered = 0, kept_size = 0;
+  for (const auto& group : doc["groups"])
+    for (const auto& cat : group["categories"])
+      for (const auto& entry : cat["entries"]) {
+        marks[entry["path"]] = entry["kept"];
+        (entry["kept"].get<bool>() ? kept_size : offered) += entry["size"].get<int64_t>();
+      }
+  EXPECT_EQ(marks, (std::map<std::string, bool>{{kept, true}, {home.path("code/other/node_modules"), false}}));
+  EXPECT_GT(kept_size, 0);
+  EXPECT_EQ(doc["kept_total"].get<int64_t>(), kept_size);
+  EXPECT_EQ(doc["total"].get<int64_t>(), offered) << "what is kept is not counted as what can be freed";
+  EXPECT_EQ(doc["groups"][0]["categories"][0]["total"].get<int64_t>(), offered);
+  const Outcome text = brellvane({"--list", "--category", "nodeModules", "--projects", home.path("code")});
+  bool marked = false;
+  for (const std::string& line : lines_of(text.out))
+    if (line.find(kept) != std::string::npos) marked = line.find("(kept by you)") != std::string::npos;
+  EXPECT_TRUE(marked) << text.out;
+  EXPECT_NE(text.out.find("kept by you\n"), std::string::npos) << "the kept total: " << text.out;
+
+  const Outcome inside = brellvane({"--delete", "--yes", kept + "/left-pad", home.path("code/app"),
+                                    home.path("code/other/node_modules")});
+  EXPECT_EQ(inside.status, 1);
+  const auto status_of = [](const std::string& out, const std::string& path) {
+    for (const std::string& line : lines_of(out))
+      if (su::ends_with(line, "  " + path)) return line.substr(0, line.find("  "));
+    return std::string("(not listed)");
+  };
+  EXPECT_EQ(status_of(inside.out, kept + "/left-pad"), "Kept by you") << inside.out;
+  EXPECT_EQ(status_of(inside.out, home.path("code/app")), "Kept by you") << inside.out;
+  EXPECT_EQ(status_of(inside.out, home.path("code/other/node_modules")), "Deleted") << inside.out;
+  EXPECT_TRUE(exists(kept + "/left-pad/index.js"));
+  EXPECT_FALSE(exists(home.path("code/other/node_modules")));
+
+  // The pip cache holds a kept folder: "Safe ones" offers it, the guard refuses it.
+  const Outcome safe = brellvane({"--delete-safe", "--yes", "pipCache"});
+  EXPECT_EQ(safe.status, 1) << safe.out;
+  EXPECT_EQ(status_of(safe.out, home.path(".cache/pip")), "Kept by you") << safe.out;
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheels/w")));
+
+  const Outcome unkeep = brellvane({"--unkeep", kept});
+  EXPECT_EQ(unkeep.status, 0) << unkeep.err;
+  EXPECT_EQ(unkeep.out, "No longer kept  " + kept + "\n");
+  EXPECT_EQ(read_file(settings).find(kept), std::string::npos);
+  EXPECT_EQ(brellvane({"--unkeep", kept}).status, 1) << "not kept";
+  const Outcome gone = brellvane({"--delete", "--yes", kept});
+  EXPECT_EQ(gone.status, 0) << gone.out;
+  EXPECT_FALSE(exists(kept));
+
+  const Outcome usage = brellvane({"--keep", "--json", kept});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(brellvane({"--unkeep"}).status, 2);
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
