@@ -14,6 +14,7 @@
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "paths.h"
 #include "provenance.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -165,6 +166,7 @@ void App::start_clean() {
       do_clean();
       m_worker_running = false;
     });
+    arm_poll();
   } catch (const std::system_error&) {
     // No thread, no clean: nothing was touched.
     m_worker_running = false;
@@ -315,6 +317,6 @@ void App::reveal_or_explain(const std::string& path) {
   if (shell_ops::reveal_in_file_manager(path)) return;
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
-  message += ltr(su::printable(path));
+  message += ltr(su::printable(home_as_tilde(path, real_home())));
   show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
 }

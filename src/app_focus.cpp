@@ -398,7 +398,7 @@ void App::draw_focus_ring() {
   const RectF ring{static_cast<float>(r.x - RING_GAP), static_cast<float>(r.y - RING_GAP),
                    static_cast<float>(r.w + 2 * RING_GAP), static_cast<float>(r.h + 2 * RING_GAP)};
   Rgb accent;
-  if (!hex_to_rgb(m_palette.accent, accent)) return;
+  if (!hex_to_rgb(m_palette.accent_text, accent)) return;
   cairo_save(m_cr);
   cairo_set_source_rgba(m_cr, accent.r, accent.g, accent.b, 1);
   cairo_set_line_width(m_cr, RING_WIDTH);

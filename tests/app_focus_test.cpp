@@ -161,7 +161,7 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
 // Whether the focus ring's accent shows around r: on the ring, 2 pixels
 // outside the rectangle's left edge at its middle.
 bool ring_at(const Frame& f, const RectF& r) {
-  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent) < 40;
+  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent_text) < 40;
 }
 
 TEST_F(FocusTest, FocusFollowsItsCategoryWhenTheSidebarReorders) {
