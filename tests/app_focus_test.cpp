@@ -39,6 +39,18 @@ class FocusTest : public ::testing::Test {
     return frame(language);
   }
   Key focus() const { return app.m_focus.value_or(Key{Act::None, -1}); }
+  // Tab (step 1) or Shift+Tab (-1), then the frames the program asks for,
+  // as a scroll shows with the next one.
+  Key tab(int step, const std::string& language = "en") {
+    if (step > 0)
+      app.on_key(GDK_KEY_Tab, NO_MODS);
+    else
+      app.on_key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    for (int i = 0; i < 20 && (i == 0 || app.m_tab_pending || app.m_focus_reveal); ++i) frame(language);
+    EXPECT_FALSE(app.m_tab_pending);
+    frame(language);
+    return focus();
+  }
   void show_category(CatState cat) {
     app.m_cats.push_back(std::move(cat));
     app.m_selection = app.m_cats.back().def.id;
@@ -132,15 +144,7 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
       std::set<std::pair<int, int>> visited;
       std::optional<Key> first;
       for (size_t presses = 0; presses < 3 * every.size(); ++presses) {
-        if (step > 0)
-          app.on_key(GDK_KEY_Tab, NO_MODS);
-        else
-          app.on_key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
-        // The frames the program asks for: a scroll shows with the next one.
-        for (int i = 0; i < 20 && (i == 0 || app.m_tab_pending || app.m_focus_reveal); ++i) frame(language);
-        ASSERT_FALSE(app.m_tab_pending);
-        frame(language);
-        const Key now = focus();
+        const Key now = tab(step, language);
         if (first && now == *first) break;
         if (!first) first = now;
         visited.insert({static_cast<int>(now.act), now.index});
@@ -156,6 +160,27 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
       EXPECT_EQ(visited, every);
     }
   }
+}
+
+// In a window held below its minimum height (tiling window managers may
+// do so) the language chooser shows only part of its list; Tab walks every
+// language, each scrolled into the chooser's view.
+TEST_F(FocusTest, TabWalksEveryLanguageOfTheScrolledChooser) {
+  height = 420;
+  app.m_overlay = App::Overlay::Language;
+  frame();
+  const App::OverlayScroll& scroll = app.m_overlay_scroll;
+  ASSERT_GT(scroll.height, scroll.view.h + 100) << "the chooser must scroll at this size";
+  const RectF view = app.mirror(scroll.view);
+  std::set<int> languages;
+  for (int presses = 0; presses < 200; ++presses) {
+    const Key now = tab(1);
+    if (now.act != Act::SettingsLang) continue;
+    if (!languages.insert(now.index).second) break;
+    const RectF& whole = app.m_focus_drawn.whole;
+    EXPECT_TRUE(whole.y >= view.y - 0.5 && whole.y + whole.h <= view.y + view.h + 0.5) << now.index;
+  }
+  EXPECT_EQ(languages.size(), I18n::instance().available().size() + 1) << "every language and Automatic";
 }
 
 // Whether the focus ring's accent shows around r: on the ring, 2 pixels
