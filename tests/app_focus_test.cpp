@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "offscreen.h"
 #include "sample_model.h"
 #include "settings.h"
+#include "theme.h"
 
 namespace {
 
@@ -183,10 +185,47 @@ TEST_F(FocusTest, TabWalksEveryLanguageOfTheScrolledChooser) {
   EXPECT_EQ(languages.size(), I18n::instance().available().size() + 1) << "every language and Automatic";
 }
 
-// Whether the focus ring's accent shows around r: on the ring, 2 pixels
-// outside the rectangle's left edge at its middle.
+// The focus ring's two lines outside the left edge of r, at its middle:
+// the light one next to the edge, the dark one around it.
+Frame::Pixel ring_light(const Frame& f, const RectF& r) {
+  return f.pixel(static_cast<int>(r.x) - 1, static_cast<int>(r.y + r.h / 2));
+}
+Frame::Pixel ring_dark(const Frame& f, const RectF& r) {
+  return f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2));
+}
 bool ring_at(const Frame& f, const RectF& r) {
-  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent_text) < 40;
+  return colour_distance(ring_light(f, r), "#FFFFFF") < 40 && colour_distance(ring_dark(f, r), "#111111") < 40;
+}
+
+std::string hex_of(Frame::Pixel p) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", p.r, p.g, p.b);
+  return hex;
+}
+
+// Around the pink delete button and a plain one, in both themes, one of the
+// ring's lines stands at least 3:1 against the button and one against what
+// lies behind it.
+TEST_F(FocusTest, TheRingStandsOutFromTheButtonAndFromWhatIsBehindIt) {
+  app.m_cats[cat_index("gradleCaches")].items[0].selected = true;
+  for (const bool dark : {false, true})
+    for (const Act act : {Act::Clean, Act::About}) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(static_cast<int>(act)));
+      app.m_focus = Key{act, 0};
+      app.m_focus_ring = true;
+      const Frame f = render_frame(app, FrameSetup{1100, 720, "en", dark});
+      const App::HitTarget* target = f.find(act);
+      ASSERT_NE(target, nullptr);
+      const RectF& r = target->rect;
+      const std::string light = hex_of(ring_light(f, r)), outer = hex_of(ring_dark(f, r));
+      const std::string button = hex_of(f.pixel(static_cast<int>(r.x) + 4, static_cast<int>(r.y + r.h / 2)));
+      const std::string behind = hex_of(f.pixel(static_cast<int>(r.x) - 8, static_cast<int>(r.y + r.h / 2)));
+      EXPECT_GE(std::max(contrast_ratio(light, button), contrast_ratio(outer, button)), 3.0)
+          << light << " " << outer << " on " << button;
+      EXPECT_GE(std::max(contrast_ratio(light, behind), contrast_ratio(outer, behind)), 3.0)
+          << light << " " << outer << " on " << behind;
+      EXPECT_GE(contrast_ratio(light, outer), 3.0) << "the two lines themselves";
+    }
 }
 
 TEST_F(FocusTest, FocusFollowsItsCategoryWhenTheSidebarReorders) {
