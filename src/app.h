@@ -203,6 +203,9 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
+  // A name from disk in a right-to-left interface: isolated, in the
+  // direction of its own first letter, so its slashes and escapes stay put.
+  std::string own_direction(const std::string& name) const;
 
   // The drawing toolkit (app_render.cpp). Every operation takes logical,
   // left-to-right coordinates and mirrors them itself in a right-to-left
