@@ -186,7 +186,12 @@ class App {
 
   void draw_all(cairo_t* cr);
   void request_redraw();
+  // Joins a finished worker and turns a raised dirty flag into a draw. The
+  // window's poll timer calls it only while a worker is started and not yet
+  // joined (arm_poll); an idle window has no timer and never wakes.
   void on_poll();
+  void arm_poll();
+  bool poll_armed() const { return m_poll_source != 0; }
   void cancel_scan();
   void save_geometry();
   bool position_on_a_monitor(int x, int y, int w, int h) const;
@@ -198,6 +203,9 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
+  // A name from disk in a right-to-left interface: isolated, in the
+  // direction of its own first letter, so its slashes and escapes stay put.
+  std::string own_direction(const std::string& name) const;
 
   // The drawing toolkit (app_render.cpp). Every operation takes logical,
   // left-to-right coordinates and mirrors them itself in a right-to-left
@@ -454,6 +462,7 @@ class App {
   static gboolean on_delete_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy_cb(GtkWidget* widget, gpointer self);
   static gboolean on_poll_cb(gpointer self);
+  guint m_poll_source = 0;  // the armed poll timer, or 0; main thread only
 
  public:
   GtkWidget* m_window = nullptr;

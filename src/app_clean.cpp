@@ -166,6 +166,7 @@ void App::start_clean() {
       do_clean();
       m_worker_running = false;
     });
+    arm_poll();
   } catch (const std::system_error&) {
     // No thread, no clean: nothing was touched.
     m_worker_running = false;

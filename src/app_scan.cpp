@@ -188,6 +188,7 @@ void App::start_scan() {
       scan_worker();
       m_worker_running.store(false);
     });
+    arm_poll();
   } catch (const std::system_error&) {
     m_worker_running.store(false);
     m_scanning = false;

@@ -26,6 +26,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "deletion_guard.h"
+#include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
 #include "keep_list.h"
@@ -263,6 +264,10 @@ bool choose_projects_folder(const Options& o) {
   if (!is_directory(folder)) {
     write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " +
                           tr("This folder is empty or does not exist.") + "\n");
+    return false;
+  }
+  if (const char* refusal = deletion_guard::projects_folder_refusal(folder, real_home())) {
+    write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " + tr(refusal) + "\n");
     return false;
   }
   catalog::set_projects_root(folder);
