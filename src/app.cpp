@@ -23,6 +23,13 @@ int64_t CatState::total_size() const {
   return total;
 }
 
+int64_t CatState::reclaimable_size() const {
+  int64_t total = 0;
+  for (const Item& item : items)
+    if (item.size > 0 && !item.left_to_its_tool()) total += item.size;
+  return total;
+}
+
 App::App() = default;
 
 App::~App() {
@@ -32,11 +39,16 @@ App::~App() {
 }
 
 int App::run(int argc, char** argv) {
-  gtk_init(&argc, &argv);
+  const bool have_display = gtk_init_check(&argc, &argv);
   setlocale(LC_NUMERIC, "C");
   SettingsStore::instance().load();
   const Settings& settings = SettingsStore::instance().get();
   I18n::instance().set_language(settings.language);
+  if (!have_display) {
+    // The command line works without one; say where it is.
+    std::fprintf(stderr, "%s\n", tr("No display: use brellvane --list or --help for the command line"));
+    return 1;
+  }
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
   build_window();
   follow_desktop_theme();

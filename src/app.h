@@ -46,6 +46,17 @@ struct Item {
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
+  // Non-empty for an entry that only its own tool may take apart: the
+  // command that does it. Such an entry is never ticked, counted as space
+  // to reclaim, nor deleted here.
+  std::string tool_command;
+  // Entries of the manual list: why the deletion left it, and the command
+  // that removes it where one can be given (empty: the file manager is
+  // offered instead).
+  shell_ops::Failure failure;
+  std::string fix_command;
+
+  bool left_to_its_tool() const { return !tool_command.empty(); }
 };
 
 struct CatState {
@@ -56,6 +67,8 @@ struct CatState {
 
   // Sum of the sizes above zero; unmeasured and empty entries add nothing.
   int64_t total_size() const;
+  // The same without the entries left to their tools: what a clean can free.
+  int64_t reclaimable_size() const;
 };
 
 // Layout of the window, in pixels; every screen places its parts from these.
@@ -250,6 +263,9 @@ class App {
     std::string badge_color;
   };
   void draw_sidebar_entry(const SidebarEntry& entry);
+  // A category's figure in the sidebar: what a clean can free, what is left
+  // to its tool when that is all, or "…" while nothing of it is measured.
+  std::string category_size_text(const CatState& cat, int64_t reclaimable) const;
   // The overview (app_render_overview.cpp).
   void draw_overview();
   void draw_hero_card(const RectF& card);
@@ -345,6 +361,7 @@ class App {
     std::vector<int> category_selected;  // selected entries, by index into m_cats
     int64_t total = 0;                   // total_reclaimable
     int64_t safe = 0;                    // safe_reclaimable
+    int64_t left_to_tools = 0;           // left_to_tools
     int64_t selected_size = 0;
     int selected_count = 0;
     int64_t size_of(size_t category) const { return category < category_size.size() ? category_size[category] : 0; }
@@ -457,8 +474,13 @@ class App {
   std::vector<VisibleGroup> visible_groups() const;
   // The same from category totals already summed, by index into m_cats.
   std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
+  // What a clean can free: entries left to their tools count in neither,
+  // only in left_to_tools.
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
+  int64_t left_to_tools() const;
+  // Whether "Safe ones" would tick anything in the category.
+  bool has_safe_to_select(const CatState& cat) const;
   int64_t selected_size() const;
   int selected_count() const;
   void select_all_safe(CatState& cat);
@@ -480,6 +502,15 @@ class App {
   void apply_deletion(const std::vector<std::string>& deleted);
   void reveal_or_explain(const std::string& path);
   void show_failed_items_dialog();
+  // What kinds of failure the manual list holds, of all its entries or of
+  // those with these paths; m_mutex held.
+  struct ManualKinds {
+    bool sandbox = false;        // the sandbox was in the way: the file manager can do it
+    bool administrator = false;  // another user's files: an administrator's command
+    bool tool = false;           // a store left to its own tool: the tool's command
+    bool other = false;          // anything else: the card says what stopped it
+  };
+  ManualKinds manual_kinds(const std::vector<std::string>& paths = {}) const;
 
   // Input (app_input.cpp), main thread. on_scroll applies a wheel step that
   // wheel_step derived from the event.

@@ -195,7 +195,9 @@ void App::run_action(Act act, int index) {
       shell_ops::open_url(std::string("mailto:") + build_info::CONTACT_EMAIL);
       break;
     case Act::ToggleItem:
-      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size())
+      // An entry left to its own tool is never ticked, by any way of asking.
+      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size() &&
+                                              !cat->items[index].left_to_its_tool())
         cat->items[index].selected = !cat->items[index].selected;
       break;
     case Act::SelectAllSafe:

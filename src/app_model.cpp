@@ -7,7 +7,7 @@
 
 std::vector<App::VisibleGroup> App::visible_groups() const {
   std::vector<int64_t> totals(m_cats.size());
-  for (size_t i = 0; i < m_cats.size(); ++i) totals[i] = m_cats[i].total_size();
+  for (size_t i = 0; i < m_cats.size(); ++i) totals[i] = m_cats[i].reclaimable_size();
   return visible_groups(totals);
 }
 
@@ -34,7 +34,7 @@ std::vector<App::VisibleGroup> App::visible_groups(const std::vector<int64_t>& t
 
 int64_t App::total_reclaimable() const {
   int64_t total = 0;
-  for (const CatState& cat : m_cats) total += cat.total_size();
+  for (const CatState& cat : m_cats) total += cat.reclaimable_size();
   return total;
 }
 
@@ -42,8 +42,21 @@ int64_t App::safe_reclaimable() const {
   int64_t total = 0;
   for (const CatState& cat : m_cats)
     for (const Item& item : cat.items)
-      if (item.safety == Safe && item.size > 0) total += item.size;
+      if (item.safety == Safe && item.size > 0 && !item.left_to_its_tool()) total += item.size;
   return total;
+}
+
+int64_t App::left_to_tools() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats) total += cat.total_size() - cat.reclaimable_size();
+  return total;
+}
+
+bool App::has_safe_to_select(const CatState& cat) const {
+  return std::any_of(cat.items.begin(), cat.items.end(), [](const Item& item) {
+    return item.safety == Safe && !item.keep_hint && !item.left_to_its_tool() &&
+           provenance::selectable_as_safe(item.verdict) && !item.selected;
+  });
 }
 
 int64_t App::selected_size() const {
@@ -66,7 +79,8 @@ void App::select_all_safe(CatState& cat) {
   // An entry found by name counts as safe only once a tool is shown to have
   // made it; one whose verdict has not arrived is left alone.
   for (Item& item : cat.items)
-    if (item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict))
+    if (item.safety == Safe && !item.keep_hint && !item.left_to_its_tool() &&
+        provenance::selectable_as_safe(item.verdict))
       item.selected = true;
 }
 

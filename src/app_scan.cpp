@@ -168,6 +168,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.modified = e.info.modified;
     item.safety = e.info.safety;
     item.verdict = e.verdict;
+    item.tool_command = def.tool_command;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {

@@ -198,11 +198,11 @@ struct Builder {
   }
 
   // A store that only its own tool can take apart: listed and measured as
-  // Risky folders, never deleted by a clean (removal names the tool's way).
+  // Risky folders, never deleted by a clean (command is the tool's way).
   void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
-                  std::string path, const char* removal) {
+                  std::string path, const char* command) {
     CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, ChildDirectories);
-    d.manual_removal = removal;
+    d.tool_command = command;
     add(std::move(d));
   }
 
@@ -617,9 +617,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers) {
   // Rootless container storage belongs partly to the user's sub-UIDs: a
   // deletion would fail half-way and leave a corrupted store.
   b.tool_store("podmanStorage", Containers, "Podman", tr_noop("Images and layers of your local containers"), Layers,
-               under(data, "containers/storage"), tr_noop("Use podman system reset"));
+               under(data, "containers/storage"), "podman system reset");
   b.tool_store("dockerRootless", Containers, "Docker", tr_noop("Images and layers of your local containers"), Layers,
-               under(data, "docker"), tr_noop("Use docker system prune"));
+               under(data, "docker"), "docker system prune");
   b.dirs("flatpakBuilder", Containers, "flatpak-builder", tr_noop("Intermediate files from building packages"), Cube,
          under(cache, "flatpak-builder"), Safe, false);
   b.whole("snapcraftCache", Containers, "Snapcraft", tr_noop("Intermediate files from building packages"), Cube,

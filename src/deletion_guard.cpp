@@ -15,9 +15,6 @@
 namespace deletion_guard {
 namespace {
 
-const char* const PROTECTED = tr_noop("Protected system location");
-const char* const READ_ONLY = tr_noop("Read-only location");
-const char* const OTHER_HOME = tr_noop("Another user's home directory");
 
 // A user-directories file is a few hundred bytes; anything far larger is not one.
 const size_t MAX_USER_DIRS_BYTES = 1 << 20;
@@ -89,9 +86,16 @@ const std::vector<std::string>& protected_trees() {
   return trees;
 }
 
-const std::unordered_set<std::string>& protected_exact() {
+const std::unordered_set<std::string>& system_exact() {
+  static const auto& exact =
+      *new const std::unordered_set<std::string>{"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
+  return exact;
+}
+
+// The home and its well-known folders, as configured and as really located.
+const std::unordered_set<std::string>& home_exact() {
   static const auto& exact = *new const std::unordered_set<std::string>([] {
-    std::unordered_set<std::string> set = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
+    std::unordered_set<std::string> set;
     static const char* const kHomeFolders[] = {
         "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
         ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
@@ -151,35 +155,72 @@ std::optional<std::string> real_location(const std::string& path) {
   return std::nullopt;
 }
 
-const char* classify_location(const std::string& path) {
-  if (protected_exact().count(path)) return PROTECTED;
-  if (in_protected_tree(path)) return PROTECTED;
-  if (is_direct_child(path, "/home")) return OTHER_HOME;
-  if (is_mount_point(path)) return PROTECTED;
-  if (is_home_ancestor(path)) return PROTECTED;
-  return nullptr;
+// The home's own folders come first: the home of root is /root, which is
+// also a folder of the system.
+Refusal by_table(const std::string& path) {
+  if (home_exact().count(path)) return Refusal::HomeFolder;
+  if (system_exact().count(path)) return Refusal::SystemFolder;
+  if (in_protected_tree(path)) return Refusal::SystemFolder;
+  if (is_direct_child(path, "/home")) return Refusal::OtherUsersHome;
+  return Refusal::None;
 }
 
-const char* classify(const std::string& raw_path) {
+Refusal classify_location(const std::string& path) {
+  if (const Refusal r = by_table(path); r != Refusal::None) return r;
+  if (is_mount_point(path)) return Refusal::MountPoint;
+  if (is_home_ancestor(path)) return Refusal::HoldsHome;
+  return Refusal::None;
+}
+
+Refusal classify(const std::string& raw_path) {
   const std::string path = normalize(raw_path);
-  if (path.empty() || path[0] != '/' || has_ambiguous_component(path)) return PROTECTED;
-  if (is_mount_point(path)) return PROTECTED;
-  if (!is_writable_location(path)) return READ_ONLY;
-  if (protected_exact().count(path)) return PROTECTED;
-  if (in_protected_tree(path)) return PROTECTED;
-  if (is_direct_child(path, "/home")) return OTHER_HOME;
-  if (is_home_ancestor(path)) return PROTECTED;
+  if (path.empty() || path[0] != '/' || has_ambiguous_component(path)) return Refusal::UnclearPath;
+  // A mount point that is also a folder of the system or of a home is
+  // refused as that, which says more.
+  if (is_mount_point(path)) {
+    const Refusal r = by_table(path);
+    return r != Refusal::None ? r : Refusal::MountPoint;
+  }
+  if (!is_writable_location(path)) return Refusal::ReadOnlyLocation;
+  if (const Refusal r = by_table(path); r != Refusal::None) return r;
+  if (is_home_ancestor(path)) return Refusal::HoldsHome;
   const std::optional<std::string> real = real_location(path);
-  if (!real) return PROTECTED;
-  if (*real == path) return nullptr;
+  // A folder on the way that exists but cannot be resolved (a loop of
+  // links): where the entry really lies is unknown.
+  if (!real) return Refusal::UnclearPath;
+  if (*real == path) return Refusal::None;
   return classify_location(*real);
 }
 
 }  // namespace
 
-bool is_protected(const std::string& path) { return classify(path) != nullptr; }
+Refusal refusal(const std::string& path) { return classify(path); }
 
-const char* reason_key(const std::string& path) { return classify(path); }
+const char* refusal_text(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None:
+      return nullptr;
+    case Refusal::SystemFolder:
+      return tr_noop("A system folder");
+    case Refusal::HomeFolder:
+      return tr_noop("Your home folder");
+    case Refusal::HoldsHome:
+      return tr_noop("Holds your home folder");
+    case Refusal::MountPoint:
+      return tr_noop("A mount point");
+    case Refusal::OtherUsersHome:
+      return tr_noop("Another user's home");
+    case Refusal::ReadOnlyLocation:
+      return tr_noop("Read-only location");
+    case Refusal::UnclearPath:
+      return tr_noop("Not a plain full path");
+  }
+  return tr_noop("A system folder");
+}
+
+bool is_protected(const std::string& path) { return classify(path) != Refusal::None; }
+
+const char* reason_key(const std::string& path) { return refusal_text(classify(path)); }
 
 std::vector<std::string> user_dirs_entries(const std::string& text, const std::string& home) {
   std::vector<std::string> entries;
