@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an assistive technology costs a frame, offscreen at 1100 x 720:
 //   a11y_bench [FRAMES]
 // For the overview of 100,000 entries, a detail screen of 10,000 entries

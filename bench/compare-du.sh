@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times measure_tree against GNU du on one tree, on a warm page cache.
 #
 #   bench/compare-du.sh TREE [SCALE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the application's whole scan of a synthetic home (scan_home) against
 # `gdu -n` and GNU `du -s` over the same home, in alternating runs: pinned to
 # one processor, to two, and on all of them; with a warm page cache and, when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws whole frames offscreen at 1100 x 720 and prints the median time per
 // frame of each case:
 //   frame_bench [FRAMES]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures each path given with scanner::measure, no time limit, and prints
 // "<bytes>\t<newest_mtime>\t<path>" per path.
 #include <cinttypes>

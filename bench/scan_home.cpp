@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the application's whole scan for the current HOME, the same App code
 // path as the window but without one, and prints "<id>\t<entries>\t<bytes>"
 // for every category with entries, then "total\t<entries>\t<bytes>\t<seconds>".
 // With --entries FILE it also writes every entry's path to FILE, each
 // followed by a NUL byte (for `du --files0-from`). With --no-verdicts the
 // entries found by name are not judged, to show what the verdicts cost. With
-// --workers N the pool has N workers instead of one per processor.
+// --no-activity the projects those entries lie in are not dated, to show
+// what that costs. With --workers N the pool has N workers instead of one
+// per processor.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -17,22 +20,26 @@
 int main(int argc, char** argv) {
   const char* entries_file = nullptr;
   bool verdicts = true;
+  bool activity = true;
   int workers = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
       entries_file = argv[++i];
     } else if (std::strcmp(argv[i], "--no-verdicts") == 0) {
       verdicts = false;
+    } else if (std::strcmp(argv[i], "--no-activity") == 0) {
+      activity = false;
     } else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
       workers = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--entries FILE] [--no-verdicts] [--workers N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--entries FILE] [--no-verdicts] [--no-activity] [--workers N]\n", argv[0]);
       return 2;
     }
   }
 
   App app;
   app.m_judge_found = verdicts;
+  app.m_date_projects = activity;
   app.m_scan_workers = workers;
   const auto start = std::chrono::steady_clock::now();
   app.start_scan();

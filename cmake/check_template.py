@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks po/brellvane.pot against what xgettext extracts from src/.
 
 The template holds exactly the texts the sources pass to tr, trf, trn, trnf

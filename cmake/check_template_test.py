@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks that check_template.py tells a template that matches the sources from one that does not."""
 
 import os

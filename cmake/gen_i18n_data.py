@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Turns po/*.po into the translation table header i18n_data.h.
 
 The keys come from the template (brellvane.pot), the language rows from

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Checks that gen_i18n_data.py refuses every kind of broken PO file."""
 
 import os

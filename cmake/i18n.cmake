@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The translation table: cmake/gen_i18n_data.py turns po/*.po into
 # generated/i18n_data.h before brellvane_core compiles. Editing a PO file
 # regenerates it; a PO file that is missing a key, has an extra or empty one,

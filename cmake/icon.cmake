@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The application icon: cmake/make_icon.cpp draws it with cairo at build
 # time into generated/brellvane.png (installed under the icon name
 # "brellvane") and generated/icon_data.h (the same bytes as icon_data::PNG,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where a desktop expects it, and the Debian
 # package `cpack -G DEB` makes of the same files.
 include(GNUInstallDirs)
@@ -10,6 +11,21 @@ install(TARGETS brellvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/brellvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${BRELLVANE_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${BRELLVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The licence in Debian's machine-readable form, and the Debian changelog
+# written from the metainfo's releases.
+set(BRELLVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brellvane)
+configure_file(${CMAKE_SOURCE_DIR}/data/copyright.in ${CMAKE_BINARY_DIR}/generated/copyright @ONLY)
+set(BRELLVANE_CHANGELOG ${CMAKE_BINARY_DIR}/generated/changelog.gz)
+add_custom_command(
+  OUTPUT ${BRELLVANE_CHANGELOG}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gen_changelog.py ${BRELLVANE_METAINFO}
+          "${BRELLVANE_COMPANY} <${BRELLVANE_CONTACT_EMAIL}>" ${BRELLVANE_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_changelog.py ${BRELLVANE_METAINFO}
+  COMMENT "Writing the Debian changelog"
+  VERBATIM)
+add_custom_target(brellvane_changelog ALL DEPENDS ${BRELLVANE_CHANGELOG})
+install(FILES ${CMAKE_BINARY_DIR}/generated/copyright ${BRELLVANE_CHANGELOG} DESTINATION ${BRELLVANE_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brellvane)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the application icon: the pink-to-orange chip of the toolbar with the
 // white gear, at 128 x 128 with room for a soft shadow. Run by the build; it
 // writes the PNG that is installed under the icon name "brellvane" and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary file contents to the window geometry reader: the result
 // always respects the minimum size, and writing it and reading it again
 // gives the same geometry.

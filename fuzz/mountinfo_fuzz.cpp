@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary text to the mount-table reader and its queries, checking
 // the properties the deletion guard relies on.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary file contents to the settings reader: whatever it accepts
 // must be a usable value, and what it accepted must survive a write and a
 // second read unchanged.

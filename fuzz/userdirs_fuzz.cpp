@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary text to the reader of the desktop's user-directories file
 // and checks that every folder it names is an absolute, normalized path.
 #include <cstddef>

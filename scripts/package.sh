@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Brellvane the way Debian builds packages — Release, with the flags
 # of dpkg-buildflags, hardening included — and makes its Debian package with
 # cpack. Warnings stay warnings unless -DBRELLVANE_WARNINGS_AS_ERRORS=ON is passed.

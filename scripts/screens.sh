@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes pictures of the main screens into build/screens/ (or the directory
 # given), drawn offscreen from sample models: open them and look.
 #   scripts/screens.sh [BUILD_DIR] [NAME...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Brellvane and runs every test:
 # the sanitizer builds (AddressSanitizer + UndefinedBehaviorSanitizer, and
 # ThreadSanitizer), the fuzzers for a bounded time, a Release build with

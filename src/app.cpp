@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app.h"
 
 #include <algorithm>
@@ -19,14 +21,21 @@ constexpr guint POLL_INTERVAL_MS = 120;
 int64_t CatState::total_size() const {
   int64_t total = 0;
   for (const Item& item : items)
-    if (item.size > 0) total += item.size;
+    if (item.size > 0 && !item.kept) total += item.size;
+  return total;
+}
+
+int64_t CatState::kept_size() const {
+  int64_t total = 0;
+  for (const Item& item : items)
+    if (item.size > 0 && item.kept) total += item.size;
   return total;
 }
 
 int64_t CatState::reclaimable_size() const {
   int64_t total = 0;
   for (const Item& item : items)
-    if (item.size > 0 && !item.left_to_its_tool()) total += item.size;
+    if (item.size > 0 && !item.kept && !item.left_to_its_tool()) total += item.size;
   return total;
 }
 
@@ -50,6 +59,9 @@ int App::run(int argc, char** argv) {
     return 1;
   }
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
+  // While the kept folders are where the user left them: one renamed with
+  // its project later is still known.
+  resolve_kept_in_background();
   build_window();
   follow_desktop_theme();
   {

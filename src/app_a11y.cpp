@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing area as ATK sees it: a panel whose children are the nodes of
 // accessible_tree, published after every frame. Objects are kept by their
 // action and index, so a client's handles stay valid across frames and only
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app.h"
+#include "strutil.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ const char* act_name(Act act) {
       "ResetProjects", "EditFileManager", "ClearFileManager", "TestFileManager", "About",          "LinkWebsite",
       "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
@@ -398,6 +401,11 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
   std::vector<Node> children = std::move(node.children);
   node.children.clear();
   s->node = std::move(node);
+  // The bridge sends every text over D-Bus, which ends the program on one
+  // that is not UTF-8. Names from disk arrive escaped; one that came raw is
+  // escaped the same way here.
+  for (std::string* text : {&s->node.name, &s->node.description, &s->node.text})
+    if (!su::is_valid_utf8(*text)) *text = su::printable(*text);
   const Node& n = s->node;
   // atk_object_set_name signals even when the name stays the same.
   if (!signal || old.name != n.name) atk_object_set_name(object, n.name.c_str());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cleaning: the confirmation dialog, the clean worker that deletes the
 // selected entries without holding the mutex, the failed-items dialog when
 // the worker is collected, and the one way a path is shown in the file
@@ -21,8 +22,12 @@
 #include "provenance.h"
 #include "scanner.h"
 #include "shell_ops.h"
+#include "strutil.h"
 
 namespace {
+
+// The confirmation names this many of the entries that go, the largest.
+constexpr size_t CONFIRM_NAMED = 5;
 
 struct Selected {
   std::string path;
@@ -49,7 +54,7 @@ bool held_back_by_git(const Selected& entry, provenance::Verdict& now) {
 
 // What the checks just before deleting found for one entry.
 struct Checked {
-  enum class Verdict { Delete, Protected, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
+  enum class Verdict { Delete, Protected, Kept, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
   deletion_guard::Refusal refusal = deletion_guard::Refusal::None;
   provenance::Verdict git;  // why git holds it back
 };
@@ -64,13 +69,33 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
       [entry] {
         Checked c;
         c.refusal = deletion_guard::refusal(entry.path);
-        if (c.refusal != deletion_guard::Refusal::None)
+        if (c.refusal == deletion_guard::Refusal::KeptByYou)
+          c.verdict = Checked::Verdict::Kept;
+        else if (c.refusal != deletion_guard::Refusal::None)
           c.verdict = Checked::Verdict::Protected;
         else
           c.verdict = held_back_by_git(entry, c.git) ? Checked::Verdict::HeldBack : Checked::Verdict::Delete;
         return c;
       },
       stop);
+}
+
+// Moves the failures for something kept out of result, counting them into
+// kept: what the user keeps stays, and is nothing to remove by hand.
+void take_out_kept(shell_ops::DeleteResult& result, int& kept) {
+  shell_ops::DeleteResult rest;
+  rest.deleted = std::move(result.deleted);
+  rest.freed = result.freed;
+  for (size_t k = 0; k < result.failed.size(); ++k) {
+    const shell_ops::Failure failure = k < result.failures.size() ? result.failures[k] : shell_ops::Failure{};
+    if (failure.cause == shell_ops::Cause::Refused && failure.refusal == deletion_guard::Refusal::KeptByYou) {
+      ++kept;
+      continue;
+    }
+    const std::string& why = k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
+    add_failure(rest, std::move(result.failed[k]), why, failure);
+  }
+  result = std::move(rest);
 }
 
 // An entry measured again after a clean: gone, or what is left of it. The
@@ -119,15 +144,35 @@ std::string fix_command_for(const Item& item, const shell_ops::Failure& failure)
 void App::confirm_clean() {
   int count = 0;
   int64_t size = 0;
+  struct Going {
+    std::string name;
+    int64_t size;
+  };
+  std::vector<Going> going;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     count = selected_count();
     size = selected_size();
+    for (const CatState& cat : m_cats)
+      for (const Item& item : cat.items)
+        if (item.selected) going.push_back({item.name, item.size_known ? item.size : -1});
   }
   if (count == 0) return;
-  std::string message = I18n::instance().trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
-                                              ltr(fmt::bytes(size)).c_str());
-  message += "\n";
+  I18n& i18n = I18n::instance();
+  std::string message =
+      i18n.trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  // What goes, the largest first; the rest as a count.
+  std::stable_sort(going.begin(), going.end(), [](const Going& a, const Going& b) { return a.size > b.size; });
+  const size_t named = std::min(going.size(), CONFIRM_NAMED);
+  for (size_t i = 0; i < named; ++i) {
+    message += "\n\u2022 " + ltr(going[i].name);
+    if (going[i].size >= 0) message += "  " + ltr(fmt::bytes(going[i].size));
+  }
+  if (going.size() > named) {
+    const int64_t rest = static_cast<int64_t>(going.size() - named);
+    message += "\n" + i18n.trnf("and %s more", "and %s more", rest, ltr(fmt::count(rest)).c_str());
+  }
+  message += "\n\n";
   message += tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
                 "Risky is not.");
   show_dialog(tr("Delete permanently?"), message,
@@ -166,7 +211,7 @@ void App::do_clean() {
   // ends, and soon after the window closes.
   std::vector<std::string> paths, unanswered;
   std::vector<std::string> held, held_reasons;
-  std::vector<std::pair<std::string, deletion_guard::Refusal>> refused;
+  int kept = 0;
   for (const Selected& entry : selected) {
     if (m_quitting) break;
     Checked c = check_before_deleting(entry, m_delete_seconds, &m_quitting);
@@ -175,7 +220,9 @@ void App::do_clean() {
         paths.push_back(entry.path);
         break;
       case Checked::Verdict::Protected:
-        refused.emplace_back(entry.path, c.refusal);
+        break;
+      case Checked::Verdict::Kept:
+        ++kept;
         break;
       case Checked::Verdict::HeldBack:
         held.push_back(entry.path);
@@ -190,6 +237,8 @@ void App::do_clean() {
 
   shell_ops::DeleteResult result;
   if (!paths.empty()) result = shell_ops::delete_permanently(paths, m_delete_seconds, &m_quitting);
+  // The walk may still have met a kept folder under another name.
+  take_out_kept(result, kept);
   for (std::string& path : unanswered)
     add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER), {shell_ops::Cause::NoAnswer, {}, {}, {}});
   for (size_t k = 0; k < held.size(); ++k)
@@ -286,6 +335,9 @@ void App::do_clean() {
     } else if (!result.deleted.empty()) {
       m_status_message = I18n::instance().trf("%s freed", freed.c_str());
       m_status_failed = false;
+    } else if (kept > 0) {
+      m_status_message = tr(deletion_guard::KEPT_BY_YOU);
+      m_status_failed = true;
     }
   }
   m_dirty = true;
@@ -362,6 +414,6 @@ void App::reveal_or_explain(const std::string& path) {
   if (shell_ops::reveal_in_file_manager(path)) return;
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
-  message += ltr(path);
+  message += ltr(su::printable(path));
   show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
 }

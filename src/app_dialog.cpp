@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hit testing against the targets of the last frame, and the dialog overlay.
 #include "app.h"
 

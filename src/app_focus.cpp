@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard focus: which target has it, the order Tab walks, the arrow keys
 // within the sidebar and the entry list, activation with Space and Return,
 // and the ring that shows where the focus is.
@@ -136,6 +137,14 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
       m_focus_ring = true;
       m_key_activated = true;
       activate(focused->act, focused->index);
+      return true;
+    case GDK_KEY_k:
+    case GDK_KEY_K:
+      // Keep the focused entry, or stop keeping it.
+      if (!focused || m_overlay != Overlay::None) return false;
+      if (focused->act != Act::ToggleItem && focused->act != Act::KeepItem && focused->act != Act::KeepProject)
+        return false;
+      activate(Act::KeepItem, focused->index);
       return true;
     case GDK_KEY_Menu:
     case GDK_KEY_F10:

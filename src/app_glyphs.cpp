@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fourteen line drawings of the interface, stroked from coordinates in
 // a unit box so they scale to any rectangle, and the icon chip that frames
 // one in white on a gradient tile. A glyph moves with its rectangle in a

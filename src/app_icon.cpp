@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon compiled into the program (generated/icon_data.h,
 // drawn by cmake/make_icon.cpp), decoded for the window and the About panel.
 #include "app.h"

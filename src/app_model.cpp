@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results model: what the sidebar lists, the totals every screen shows, the
 // bulk selection commands and the category the content area shows. Plain
 // walks over m_cats, recomputed on every call; the caller holds m_mutex.
 #include <algorithm>
 
 #include "app.h"
+#include "keep_list.h"
 
 std::vector<App::VisibleGroup> App::visible_groups() const {
   std::vector<int64_t> totals(m_cats.size());
@@ -42,7 +44,13 @@ int64_t App::safe_reclaimable() const {
   int64_t total = 0;
   for (const CatState& cat : m_cats)
     for (const Item& item : cat.items)
-      if (item.safety == Safe && item.size > 0 && !item.left_to_its_tool()) total += item.size;
+      if (item.safety == Safe && !item.kept && !item.left_to_its_tool() && item.size > 0) total += item.size;
+  return total;
+}
+
+int64_t App::kept_total() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats) total += cat.kept_size();
   return total;
 }
 
@@ -53,10 +61,8 @@ int64_t App::left_to_tools() const {
 }
 
 bool App::has_safe_to_select(const CatState& cat) const {
-  return std::any_of(cat.items.begin(), cat.items.end(), [](const Item& item) {
-    return item.safety == Safe && !item.keep_hint && !item.left_to_its_tool() &&
-           provenance::selectable_as_safe(item.verdict) && !item.selected;
-  });
+  return std::any_of(cat.items.begin(), cat.items.end(),
+                     [](const Item& item) { return offered_as_safe(item) && !item.selected; });
 }
 
 int64_t App::selected_size() const {
@@ -75,13 +81,23 @@ int App::selected_count() const {
   return count;
 }
 
-void App::select_all_safe(CatState& cat) {
+bool App::offered_as_safe(const Item& item) {
   // An entry found by name counts as safe only once a tool is shown to have
   // made it; one whose verdict has not arrived is left alone.
+  return tickable(item) && item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict);
+}
+
+void App::select_all_safe(CatState& cat) {
   for (Item& item : cat.items)
-    if (item.safety == Safe && !item.keep_hint && !item.left_to_its_tool() &&
-        provenance::selectable_as_safe(item.verdict))
-      item.selected = true;
+    if (offered_as_safe(item)) item.selected = true;
+}
+
+void App::mark_kept() {
+  for (CatState& cat : m_cats)
+    for (Item& item : cat.items) {
+      item.kept = !keep_list::covering(item.path).empty();
+      if (item.kept) item.selected = false;
+    }
 }
 
 void App::select_none(CatState& cat) {

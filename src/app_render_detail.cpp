@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content screens of one category and of the entries to remove by hand:
 // a header that stays put and a list of cards below it that scrolls. Every
 // card is laid out — the list's height is published for scrolling — but only
@@ -9,6 +10,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 
 namespace {
 
@@ -44,12 +46,6 @@ constexpr double HOVER_TINT = 0.05;          // the text colour over what the po
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
-
-RectF intersection(const RectF& a, const RectF& b) {
-  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 // The scrolling part of a screen: from the list top to the bottom of the content region.
@@ -154,23 +150,32 @@ void App::draw_category_detail() {
   const double first_top = list_top - m_scroll;
   m_entry_list = EntryList{view, count, ITEM_H};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
-  cairo_save(m_cr);
-  const RectF clip = mirror(view);
-  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(m_cr);
-  for (int i = rows.begin; i < rows.end; ++i)
-    draw_item_row(cat->items[i], i, rect_of(x, first_top + i * ITEM_H, w, CARD_H), largest, color, view);
-  cairo_restore(m_cr);
+  {
+    // The cards' parts under the header take no clicks: its buttons keep them.
+    const ScrolledRegion list(*this, view);
+    for (int i = rows.begin; i < rows.end; ++i)
+      draw_item_row(cat->items[i], i, rect_of(x, first_top + i * ITEM_H, w, CARD_H), largest, color);
+  }
 
   m_content_height = list_top - content.y + count * ITEM_H + PAD;
 }
 
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
-std::string App::item_location_line(const Item& item) const { return item.detail.empty() ? item.path : item.detail; }
+std::string App::item_location_line(const Item& item) const {
+  return su::printable(item.detail.empty() ? item.path : item.detail);
+}
 
-void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color,
-                        const RectF& view) {
+std::string App::item_age_line(const Item& item) const {
+  I18n& i18n = I18n::instance();
+  std::string line;
+  const auto add = [&](const std::string& part) { line += line.empty() ? part : " · " + part; };
+  if (item.activity > 0) add(i18n.trf("project last worked on %s", fmt::relative(item.activity).c_str()));
+  if (item.modified > 0) add(i18n.trf("last changed %s", fmt::relative(item.modified).c_str()));
+  return line;
+}
+
+void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color) {
   const std::string safety_color = catalog::safety_color(item.safety);
 
   fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
@@ -214,8 +219,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
     pill_x = tx + name_w + 8;
   }
-  draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
-             m_palette.text, 1);
+  draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+             rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED, PILL_TINT);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
@@ -241,19 +246,15 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
                      held ? m_palette.text : m_palette.secondary, 1);
     reason_room += REASON_GAP;
   }
-  if (item.modified > 0) {
+  if (const std::string age = item_age_line(item); !age.empty()) {
     Rgb secondary;
     if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
-    const std::string age = I18n::instance().trf("last changed %s", fmt::relative(item.modified).c_str());
     const double age_w = tw - 15 - reason_room;
     draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
                m_palette.secondary, 1);
   }
 
-  // Only the part of the card inside the list can be clicked: the rest lies
-  // under the header, whose buttons must keep their clicks.
-  const RectF clickable = intersection(r, view);
-  if (!clickable.empty()) add_target(clickable, Act::ToggleItem, index);
+  add_target(r, Act::ToggleItem, index);
 }
 
 void App::draw_manual_list() {
@@ -284,10 +285,7 @@ void App::draw_manual_list() {
 
   const std::string button_label = tr("Show in file manager");
   const double button_w = measure_text(button_label, Font::Body) + MANUAL_BUTTON_PADDING;
-  cairo_save(m_cr);
-  const RectF clip = mirror(view);
-  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(m_cr);
+  const ScrolledRegion list(*this, view);
   for (int i = rows.begin; i < rows.end; ++i) {
     const Item& item = m_manual[i];
     const RectF row = rect_of(x, first_top + i * MANUAL_PITCH, w, MANUAL_CARD_H);
@@ -304,12 +302,12 @@ void App::draw_manual_list() {
       name_w -= measure_text(size_text, Font::MonoBold) + 10;
       draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
     }
-    draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
+    draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(item.path, Font::Mono, aw)), Font::Mono, rect_of(tx, row.y + 28, aw, 16),
-               m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(item.path), Font::Mono, aw)), Font::Mono,
+               rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     if (!item.detail.empty())
-      draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
+      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10), Font::CaptionBold,
                 KEEP_RED, PILL_TINT);
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
@@ -318,10 +316,8 @@ void App::draw_manual_list() {
       fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
     draw_label_center(button_label, Font::Body, button, m_palette.text, 1);
-    const RectF clickable = intersection(button, view);
-    if (!clickable.empty()) add_target(clickable, Act::OpenManualItem, i);
+    add_target(button, Act::OpenManualItem, i);
   }
-  cairo_restore(m_cr);
 
   m_content_height = list_top - content.y + count * MANUAL_PITCH + PAD;
 }

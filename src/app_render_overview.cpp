@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview: how much can be freed (the hero card and its two stat
 // boxes), where it is (a donut by group with its legend) and what is
 // biggest (the eight largest categories); a waiting picture while the scan

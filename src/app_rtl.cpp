@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app.h"
 
 bool App::rtl() const { return m_rtl; }

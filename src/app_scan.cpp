@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "keep_list.h"
 #include "scan_pool.h"
 #include "scanner.h"
 
@@ -128,6 +131,7 @@ void App::start_scan() {
   m_cancel = std::make_shared<std::atomic<bool>>(false);
   m_entries_settled = std::make_shared<std::atomic<int>>(0);
   m_repos = std::make_shared<provenance::RepoCache>();
+  m_activity = std::make_shared<activity::ProjectActivity>(m_repos);
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -152,6 +156,7 @@ scanner::ScanOptions scan_options_of(const App& app) {
   o.nice = WORKER_NICE;
   o.settled = app.m_entries_settled;
   if (app.m_judge_found) o.repos = app.m_repos;
+  if (app.m_date_projects) o.activity = app.m_activity;
   return o;
 }
 
@@ -169,6 +174,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.safety = e.info.safety;
     item.verdict = e.verdict;
     item.tool_command = def.tool_command;
+    item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {
@@ -177,6 +183,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
       item.safety = level_after(item.safety, item.verdict);
     }
+    item.kept = !keep_list::covering(item.path).empty();
     items.push_back(std::move(item));
   }
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app.h"
 #include "desktop_theme.h"
 #include "settings.h"

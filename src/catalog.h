@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in catalog of places where developer tools leave disk space
 // behind: one CategoryDef per location, in a fixed order, for the folders
 // that exist on this machine; plus the project-search name lists and the
@@ -114,6 +115,16 @@ bool known_id(const std::string& id);
 // The tools' own variables that move a category's folder, each read with
 // the rules of the XDG variables (absolute values only, none in a sandbox).
 const std::vector<const char*>& tool_variables();
+
+// A tool's variable that the last build of all() did not take: it named no
+// folder of the tool's own (the home or one holding it, a well-known folder,
+// a system folder, another row's folder), and the row stayed in its usual
+// place.
+struct RefusedVariable {
+  std::string name;
+  std::string value;  // as set
+};
+const std::vector<RefusedVariable>& refused_variables();
 
 // Names the project search ignores directly inside the projects folder.
 const std::vector<std::string>& recursive_skip();

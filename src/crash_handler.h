@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crash handler: catches the fatal signals of the process, writes a
 // plain-text report, and starts a small shell script in a child process that
 // asks the user for a description (zenity) and opens a pre-addressed mail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a piece of work under a time limit: the work gets a thread of its
 // own, and the caller waits for it only until the limit passes or the cancel
 // flag is raised. Walks of a hung or huge file system are abandoned this way

@@ -1,25 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decides whether the program may delete a path, and if not, why: system
 // trees, the home and its well-known folders, mount points, other users'
-// homes and the ancestors of the home are refused, as written and, when a
-// link on the way leads elsewhere, as really located. Never changes the disk.
+// homes, the ancestors of the home and what the user keeps are refused, as
+// written and, when a link on the way leads elsewhere, as really located.
+// Never changes the disk.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "i18n.h"
+
 namespace deletion_guard {
+
+// The reason of a path the user keeps, lies inside a kept folder or holds
+// a kept path (keep_list.h).
+inline constexpr const char* KEPT_BY_YOU = tr_noop("Kept by you");
 
 // Why the guard refuses a path. One list for every caller that tells the
 // user why something stays: add a value here, with its text in refusal_text.
 enum class Refusal : int {
-  None = 0,        // may be deleted
-  SystemFolder,    // "/", the top folders of the system and everything in its trees
-  HomeFolder,      // the user's home or one of its well-known folders
-  HoldsHome,       // a folder the user's home lies in
-  MountPoint,      // a mounted file system itself
-  OtherUsersHome,  // a folder directly in /home that is not the user's
+  None = 0,          // may be deleted
+  SystemFolder,      // "/", the top folders of the system and everything in its trees
+  HomeFolder,        // the user's home or one of its well-known folders
+  HoldsHome,         // a folder the user's home lies in
+  MountPoint,        // a mounted file system itself
+  OtherUsersHome,    // a folder directly in /home that is not the user's
   ReadOnlyLocation,  // the sandbox may only read it
-  UnclearPath,     // relative, or with "." or ".." in it, or a NUL byte
+  UnclearPath,       // relative, with "." or ".." or a NUL byte in it, or not resolvable
+  TooLong,           // longer than the system takes
+  KeptByYou,         // the user keeps it, or it holds or lies in what the user keeps
 };
 
 Refusal refusal(const std::string& path);
@@ -29,6 +39,13 @@ const char* refusal_text(Refusal refusal);
 bool is_protected(const std::string& path);
 // Null when the path may be deleted; otherwise refusal_text(refusal(path)).
 const char* reason_key(const std::string& path);
+
+// Whether a tool's folder, an absolute path, is or holds a location the guard
+// protects for itself (the given home and its well-known folders, "/", /home
+// and the other fixed system folders, another user's home) or lies inside a
+// protected system tree: a tool's variable that names such a folder names no
+// folder of the tool's own. Judged as written; pass the real path as well.
+bool holds_protected(const std::string& folder, const std::string& home);
 
 // The folders a user-directories file (~/.config/user-dirs.dirs) names, for
 // the given home; exposed for tests and fuzzing.

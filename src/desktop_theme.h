@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's light or dark preference: the settings portal's colour
 // scheme on the session bus, else the GTK settings (prefer-dark flag, theme
 // name). Main thread only.

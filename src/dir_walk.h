@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces every walk of the scanner is made of: examining an entry
 // without following links, opening a directory without touching its access
 // time, reading a directory a kernel buffer at a time, the test hook, and the
@@ -38,7 +39,9 @@ struct Stat {
   bool ok = false;
   bool is_dir = false;
   bool is_link = false;
+  bool is_regular = false;
   time_t mtime = 0;
+  time_t atime = 0;
   int64_t blocks = 0;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -50,7 +53,9 @@ inline Stat to_stat(const struct stat& st) {
   s.ok = true;
   s.is_dir = S_ISDIR(st.st_mode);
   s.is_link = S_ISLNK(st.st_mode);
+  s.is_regular = S_ISREG(st.st_mode);
   s.mtime = st.st_mtime;
+  s.atime = st.st_atime;
   s.blocks = st.st_blocks;
   s.dev = st.st_dev;
   s.ino = st.st_ino;

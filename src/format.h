@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short texts for sizes, counts, durations and dates as the screens show
 // them (1.50 MB, 12,345, 3 d ago), with the decimal and group separators
 // of the interface language. Numbers are printed in the "C" numeric locale

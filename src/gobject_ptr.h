@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning pointers for GObjects (pixbufs, loaders, Pango layouts): the one
 // reference a *_new or *_create call hands over is dropped when the pointer
 // goes, so an early return cannot leak it. Main thread, like the objects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Localisation: every text the user sees is written in the code as its
 // English wording (the key) and passed through tr() when it is shown; a text
 // that holds a count goes through trn() with its English singular and plural,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remembers which multiply-linked files one measurement has already counted.
 // Keys are the exact (device, inode) pair: folding both into one 64-bit number
 // would let two different files on a 64-bit-inode file system share a key, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning handles for the C objects the drawing code creates besides GObjects
 // (gobject_ptr.h): cairo surfaces, contexts and patterns, and Pango font
 // descriptions. Each releases its object once, when it goes out of

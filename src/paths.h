@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host environment: the user's real home, the program's configuration
 // directory, sandbox detection, and the mapping between the paths the user
 // sees (display paths) and the paths the program opens (scan paths) inside

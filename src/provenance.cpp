@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "provenance.h"
 
 #include <dirent.h>
@@ -28,6 +30,9 @@ struct Repo {
   std::vector<std::string> gitlinks;  // submodule entries, sorted byte-wise
   std::mutex handle_mutex;            // a libgit2 repository serves one thread at a time
   std::unique_ptr<git_repository, decltype(&git_repository_free)> handle{nullptr, git_repository_free};
+  // When it was last worked in; set by load() once the work tree is confirmed.
+  bool work_known = false;
+  time_t last_work = 0;
 };
 
 namespace {
@@ -396,6 +401,28 @@ std::string real_path(const std::string& path) {
   return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// HEAD's commit time and the index file's modification time, the newer of
+// the two. A repository without commits has only its index to go by; a HEAD
+// that names a commit libgit2 cannot read leaves the time unknown.
+void read_last_work(Repo& repo) {
+  git_repository* raw = repo.handle.get();
+  time_t newest = 0;
+  if (git_repository_head_unborn(raw) != 1) {
+    git_reference* head = nullptr;
+    if (git_repository_head(&head, raw) != 0) return;
+    std::unique_ptr<git_reference, decltype(&git_reference_free)> head_ref(head, git_reference_free);
+    git_object* peeled = nullptr;
+    if (git_reference_peel(&peeled, head, GIT_OBJECT_COMMIT) != 0) return;
+    std::unique_ptr<git_object, decltype(&git_object_free)> commit(peeled, git_object_free);
+    newest = static_cast<time_t>(git_commit_time(reinterpret_cast<const git_commit*>(peeled)));
+  }
+  struct stat st;
+  const std::string index_path = std::string(git_repository_path(raw)) + "index";
+  if (::stat(index_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) newest = std::max(newest, st.st_mtime);
+  repo.last_work = newest;
+  repo.work_known = true;
+}
+
 // Opens the repository whose ".git" sits in `root` and reads its index.
 // Anything unexpected leaves it unreadable: a ".git" owned by another user,
 // a work tree configured elsewhere, a missing or damaged index, an index
@@ -414,6 +441,7 @@ void load(Repo& repo) {
   const char* workdir = git_repository_workdir(raw);
   const std::string real_root = real_path(repo.root);
   if (!workdir || real_root.empty() || real_path(workdir) != real_root) return;
+  read_last_work(repo);
 
   // libgit2 takes a missing index for an empty one; here it means the
   // tracked files are not known.
@@ -556,6 +584,16 @@ std::shared_ptr<Repo> RepoCache::repo_at(const std::string& root) {
     repo->loaded = true;
   }
   return repo;
+}
+
+RepoCache::LastWork RepoCache::last_work(const std::string& dir) {
+  LastWork out;
+  const std::shared_ptr<Repo> repo = enclosing(dir);
+  if (!repo) return out;
+  out.in_repository = true;
+  out.readable = repo->work_known;
+  out.newest = repo->last_work;
+  return out;
 }
 
 Verdict judge(const std::string& path, const std::string& name, RepoCache& repos,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a folder the project search found by its name really is the output
 // of a build or dependency tool. A folder called "out" may hold photos, a
 // "dist" or "vendor" may be committed to git: the name alone proves nothing.
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +65,16 @@ class RepoCache {
   // The repository whose work tree holds the folder `dir` (a scan path
   // without a trailing "/"), or null when it lies in none.
   std::shared_ptr<Repo> enclosing(const std::string& dir);
+
+  // When the repository holding `dir` was last worked in: the newer of its
+  // HEAD commit's time and its index file's modification time (the last
+  // `git add`, checkout or commit). Read once per repository.
+  struct LastWork {
+    bool in_repository = false;  // false: `dir` lies in no repository
+    bool readable = false;       // false: it does, but git could not be read
+    time_t newest = 0;           // 0 for a repository without commits or index
+  };
+  LastWork last_work(const std::string& dir);
 
  private:
   std::shared_ptr<Repo> repo_at(const std::string& root);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "scan_pool.h"
 
 #include <sched.h>
@@ -100,9 +102,14 @@ struct Entry {
   bool judged = false;        // found by name: a Judge task gives its verdict
   std::string display_path;  // what the verdict is asked about
   provenance::Verdict verdict;  // written by its Judge task
+  bool dated = false;          // found by name: an Activity task dates its project
+  time_t activity = 0;         // written by its Activity task
   std::atomic<int64_t> bytes{0};
   std::atomic<time_t> newest{0};
-  std::atomic<int64_t> pending{1};    // directory tasks not yet done
+  std::atomic<int64_t> pending{1};    // tasks not yet done: directories, verdict, activity
+  std::atomic<int64_t> walking{1};    // directory tasks of the measurement not yet done
+  std::atomic<bool> verdict_ready{false};   // `verdict` is written
+  std::atomic<bool> activity_ready{false};  // `activity` is written
   std::atomic<int64_t> started{0};    // clock ticks when a worker took it up; 0 before
   std::atomic<bool> stop{false};      // settled or cancelled: its walks end
   std::mutex links_m;
@@ -113,14 +120,15 @@ struct Entry {
   bool measured = false;
   Measure result;
   provenance::Verdict settled_verdict;
+  time_t settled_activity = 0;
 };
 
-enum class TaskKind : uint8_t { List, Measure, Dir, Judge, ProjectRoot, Project };
+enum class TaskKind : uint8_t { List, Measure, Dir, Judge, Activity, ProjectRoot, Project };
 
 struct Task {
   TaskKind kind = TaskKind::List;
   uint32_t index = 0;       // category (List) or walk (ProjectRoot, Project)
-  Entry* entry = nullptr;   // Measure, Dir, Judge
+  Entry* entry = nullptr;   // Measure, Dir, Judge, Activity
   std::shared_ptr<DirNode> dir;  // Dir: the folder to read; Project: the folder holding `name`
   std::string name;         // Project: the entry to examine
   int depth = 0;            // Project: depth of `dir` below the projects folder
@@ -248,12 +256,14 @@ void complete_category(State& st, size_t c) {
   }
 }
 
-void settle_entry(State& st, Entry& e, bool measured, Measure result, provenance::Verdict verdict) {
+void settle_entry(State& st, Entry& e, bool measured, Measure result, provenance::Verdict verdict,
+                  time_t activity) {
   if (e.done) return;
   e.done = true;
   e.measured = measured;
   e.result = result;
   e.settled_verdict = verdict;
+  e.settled_activity = activity;
   e.stop.store(true);
   if (st.options.settled) st.options.settled->fetch_add(1);
   Category& cat = st.categories[e.category];
@@ -268,7 +278,8 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   if (cat.listed) return tasks;
   cat.listed = true;
   const bool judged = cat.def.listing == Recursive && st.options.repos;
-  tasks.reserve(infos.size() * (judged ? 2 : 1));
+  const bool dated = cat.def.listing == Recursive && st.options.activity;
+  tasks.reserve(infos.size() * (1 + (judged ? 1 : 0) + (dated ? 1 : 0)));
   for (ScannedInfo& info : infos) {
     auto e = std::make_unique<Entry>();
     e->category = c;
@@ -277,7 +288,11 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
       e->judged = true;
       e->display_path = info.path;
       e->verdict.state = provenance::State::Pending;
-      e->pending.store(2);
+      e->pending.fetch_add(1);
+    }
+    if (dated) {
+      e->dated = true;
+      e->pending.fetch_add(1);
     }
     e->info = std::move(info);
     cat.entries.push_back(e.get());
@@ -287,7 +302,11 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
     tasks.push_back(t);
     if (judged) {
       t.kind = TaskKind::Judge;
-      tasks.push_back(std::move(t));
+      tasks.push_back(t);
+    }
+    if (dated) {
+      t.kind = TaskKind::Activity;
+      tasks.push_back(t);
     }
     st.entries.push_back(std::move(e));
   }
@@ -323,6 +342,21 @@ void raise_newest(std::atomic<time_t>& newest, time_t t) {
   time_t seen = newest.load(std::memory_order_relaxed);
   while (t > seen && !newest.compare_exchange_weak(seen, t, std::memory_order_relaxed)) {
   }
+}
+
+// An entry over its time limit. A measurement that has ended keeps its size
+// even when the verdict or the project's date has not arrived: those are
+// the ones that ran out of time. Called with m held.
+void settle_timed_out(State& st, Entry& e) {
+  const bool walked = e.walking.load(std::memory_order_acquire) == 0;
+  const Measure size = walked ? Measure{e.bytes.load(), e.newest.load()} : Measure{};
+  provenance::Verdict verdict = provenance::timed_out();
+  if (walked && e.judged && e.verdict_ready.load(std::memory_order_acquire))
+    verdict = e.verdict;
+  else if (walked && !e.judged)
+    verdict = provenance::Verdict{};
+  const time_t activity = e.activity_ready.load(std::memory_order_acquire) ? e.activity : 0;
+  settle_entry(st, e, true, size, verdict, activity);
 }
 
 // Opens a subdirectory. A process out of descriptors gets them back as the
@@ -398,7 +432,7 @@ void finish_entry_task(State& st, Entry& e) {
   if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::lock_guard<std::mutex> lock(st.m);
   if (st.cancelled()) return;  // cut short: the entry stays unmeasured
-  settle_entry(st, e, true, Measure{e.bytes.load(), e.newest.load()}, e.verdict);
+  settle_entry(st, e, true, Measure{e.bytes.load(), e.newest.load()}, e.verdict, e.activity);
 }
 
 // Reads one directory of a measurement: counts what it holds and hands on
@@ -445,6 +479,7 @@ void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int f
   node->unopened.store(static_cast<int>(children));
   keep_or_close(st, *node, fd);
   e.pending.fetch_add(static_cast<int64_t>(children), std::memory_order_relaxed);
+  e.walking.fetch_add(static_cast<int64_t>(children), std::memory_order_relaxed);
   for (Worker::Subdir& sub : w.subdirs) {
     if (is_ancestor_or_self(node.get(), sub.dev, sub.ino)) continue;
     auto child = std::make_shared<DirNode>();
@@ -485,6 +520,7 @@ void run_measure(Worker& w, Task& t) {
       }
     }
   }
+  e.walking.fetch_sub(1, std::memory_order_acq_rel);
   finish_entry_task(*w.st, e);
 }
 
@@ -500,16 +536,32 @@ void run_dir(Worker& w, Task& t) {
     // Unreadable or gone: its own blocks are already counted.
     if (fd >= 0) read_measured_dir(w, e, std::move(node), fd);
   }
+  e.walking.fetch_sub(1, std::memory_order_acq_rel);
   finish_entry_task(*w.st, e);
+}
+
+// The end of the entry's time limit, which runs from when a worker first took it up.
+Clock::time_point deadline_of(const State& st, Entry& e) {
+  const auto limit = std::chrono::duration<double>(std::clamp(st.options.measure_seconds, 0.0, 1e9));
+  return take_up(e) + std::chrono::duration_cast<Clock::duration>(limit);
 }
 
 void run_judge(Worker& w, Task& t) {
   Entry& e = *t.entry;
   State& st = *w.st;
-  const auto limit = std::chrono::duration<double>(std::clamp(st.options.measure_seconds, 0.0, 1e9));
-  const Clock::time_point until = take_up(e) + std::chrono::duration_cast<Clock::duration>(limit);
+  const Clock::time_point until = deadline_of(st, e);
   e.verdict = provenance::judge(e.display_path, su::basename_of(e.display_path), *st.options.repos, st.cancel.get(),
                                 until);
+  e.verdict_ready.store(true, std::memory_order_release);
+  finish_entry_task(st, e);
+}
+
+// Dates the project that holds the entry: the folder the search found it in.
+void run_activity(Worker& w, Task& t) {
+  Entry& e = *t.entry;
+  State& st = *w.st;
+  e.activity = st.options.activity->of(su::parent_of(e.scan_path), st.cancel.get(), deadline_of(st, e));
+  e.activity_ready.store(true, std::memory_order_release);
   finish_entry_task(st, e);
 }
 
@@ -655,6 +707,7 @@ bool wanted(const Task& t) {
     case TaskKind::Measure:
     case TaskKind::Dir:
     case TaskKind::Judge:
+    case TaskKind::Activity:
       return !t.entry->stop.load(std::memory_order_relaxed);
     default:
       return true;
@@ -674,6 +727,9 @@ void run(Worker& w, Task& t) {
       break;
     case TaskKind::Judge:
       run_judge(w, t);
+      break;
+    case TaskKind::Activity:
+      run_activity(w, t);
       break;
     case TaskKind::ProjectRoot:
     case TaskKind::Project:
@@ -813,7 +869,7 @@ void enforce_limits(const std::shared_ptr<State>& sp) {
     if (e->done) continue;
     const int64_t started = e->started.load();
     if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
-      settle_entry(st, *e, true, Measure{}, provenance::timed_out());
+      settle_timed_out(st, *e);
   }
   while (st.active < st.target && st.threads < kMaxThreads && !st.ending())
     if (!spawn(sp)) break;
@@ -932,6 +988,7 @@ CategoryResult ScanPool::take(size_t category) {
     if (r.measured) r.size = e->result;
     if (e->done) {
       r.verdict = e->settled_verdict;
+      r.activity = e->settled_activity;
     } else if (e->judged) {
       r.verdict.state = provenance::State::Pending;
     }

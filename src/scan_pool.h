@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole scan on one pool of worker threads: every category is listed and
 // every entry measured by the same workers, one directory at a time, so one
 // huge entry spreads over every processor and no category waits for
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "activity.h"
 #include "catalog.h"
 #include "provenance.h"
 #include "scanner.h"
@@ -35,6 +37,9 @@ struct ScanOptions {
   // repositories, beside their measurement and within its time limit; null
   // leaves them unchecked.
   std::shared_ptr<provenance::RepoCache> repos;
+  // The same entries get the time their project was last worked on, beside
+  // their measurement and within its time limit; null leaves it unknown.
+  std::shared_ptr<activity::ProjectActivity> activity;
 };
 
 struct EntryResult {
@@ -42,6 +47,7 @@ struct EntryResult {
   Measure size;  // a zero Measure for an entry that ran out of time
   bool measured = false;  // false: the scan was cancelled before its walk ended
   provenance::Verdict verdict;  // Pending when cancelled before it arrived
+  time_t activity = 0;          // project last worked on; 0 when not known
 };
 
 struct CategoryResult {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a category's entries and measuring directory trees in allocated
 // bytes, hard links counted once per entry and links never followed; the
 // guarded forms give up after a time limit without blocking the caller.

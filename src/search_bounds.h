@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the project search may go. It looks for folders by name below the
 // projects folder, and must keep out of two kinds of folder: the locations of
 // the catalog's other categories, whose bytes those categories already list,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "deadline.h"
 #include "deletion_guard.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "paths.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -57,6 +60,11 @@ struct Progress {
   deadline::Pulse& pulse;
   std::atomic<int64_t>& freed;
   Blocked& blocked;
+
+  // Set when the walk met something the user keeps and left it, with every
+  // folder above it; kept_path is the first such thing.
+  bool met_kept = false;
+  std::string kept_path;
 
   void add_freed(int64_t bytes) { freed.fetch_add(bytes, std::memory_order_relaxed); }
   void block(int error, std::string path, uid_t owner, bool other_mount = false) {
@@ -110,12 +118,16 @@ bool is_dot_or_dotdot(const char* name) {
 // linked into projects) frees nothing, and of several links removed in one
 // clean the last one, seeing a link count of 1, counts the file once.
 bool unlink_entry(int dir_fd, const char* name, const struct stat& st, Progress& progress) {
+  if (keep_list::is_kept(st.st_dev, st.st_ino)) {
+    progress.met_kept = true;
+    return false;
+  }
   if (::unlinkat(dir_fd, name, 0) != 0) return errno == ENOENT;
   if (st.st_nlink <= 1) progress.add_freed(static_cast<int64_t>(st.st_blocks) * 512);
   return true;
 }
 
-enum class Opened { Dir, Gone, Failed };
+enum class Opened { Dir, Gone, Failed, Kept };
 
 // One open directory of the walk, from the item down to the current level.
 struct Level {
@@ -152,6 +164,12 @@ Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, Lev
     out.other_mount = true;
     ::close(fd);
     return Opened::Failed;
+  }
+  // Reached under another name than the one the guard judged: a parent
+  // renamed since it was kept, or a bind mount.
+  if (keep_list::is_kept(st.st_dev, st.st_ino)) {
+    ::close(fd);
+    return Opened::Kept;
   }
   constexpr mode_t kNeeded = S_IRUSR | S_IWUSR | S_IXUSR;
   out.mode = st.st_mode & 07777;
@@ -238,6 +256,10 @@ bool remove_recursive(int parent_fd, const std::string& name, const std::string&
   switch (open_dir(parent_fd, name.c_str(), mount, stack.back())) {
     case Opened::Gone:
       return true;
+    case Opened::Kept:
+      progress.met_kept = true;
+      if (progress.kept_path.empty()) progress.kept_path = path;
+      return false;
     case Opened::Failed:
       note_unopened(progress, stack.back(), path, st);
       return false;
@@ -281,6 +303,11 @@ bool remove_recursive(int parent_fd, const std::string& name, const std::string&
       Level child;
       switch (open_dir(level_fd, entry->d_name, mount, child)) {
         case Opened::Gone:
+          break;
+        case Opened::Kept:
+          progress.met_kept = true;
+          if (progress.kept_path.empty()) progress.kept_path = entry_path;
+          level.failed = true;
           break;
         case Opened::Failed:
           level.failed = true;
@@ -435,10 +462,15 @@ Failure delete_one(const std::string& path, Progress& progress) {
   if (!progress.step()) {
     failure.cause = Cause::NoAnswer;
   } else if (!(remove_recursive(folder_fd, name, path, progress) && is_gone(folder_fd, name))) {
-    if (progress.step())
-      failure = failure_of(progress.blocked, path);
-    else
+    if (!progress.step()) {
       failure.cause = Cause::NoAnswer;
+    } else if (progress.met_kept) {
+      // What the user keeps stays, and so does every folder above it.
+      failure = refused(deletion_guard::Refusal::KeptByYou);
+      if (progress.kept_path != path) failure.blocking = progress.kept_path;
+    } else {
+      failure = failure_of(progress.blocked, path);
+    }
   }
   ::close(folder_fd);
   return failure;
@@ -502,7 +534,7 @@ DeleteResult delete_permanently(const std::vector<std::string>& paths, double se
         seconds_per_path, Ended{},
         [path, freed](deadline::Pulse& pulse) {
           Blocked blocked;
-          Progress progress{pulse, *freed, blocked};
+          Progress progress{pulse, *freed, blocked, false, {}};
           return Ended{true, delete_one(path, progress)};
         },
         stop);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operations that leave the program: permanent deletion (shell_ops.cpp, part
 // of the core library), and the hand-off to the desktop — the file manager,
 // links, the folder chooser (shell_ops_desktop.cpp, D-Bus and GTK).

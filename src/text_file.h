@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing the program's own small text files (settings,
 // window geometry) so that a damaged, hostile or half-written file can
 // neither hang nor crash the reader, and a failed write never destroys the

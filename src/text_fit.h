@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fitting a text into a width: shortening it at the end or in the middle
 // with an ellipsis. Pure functions over a measuring function, so they run
 // the same with Pango (App::truncate_to_width) and with a fixed-advance

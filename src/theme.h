@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours of the interface: the #RRGGBB strings every drawing call takes,
 // their conversion to channels and back, mixing, and the two fixed palettes.
 // No dependencies beyond the C library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remembers the main window's size, position and maximised state between
 // runs in geometry.json of the configuration directory: a fixed seven-line
 // text written by save() and read back by a key search. Main thread only.

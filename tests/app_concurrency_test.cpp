@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main thread keeps selecting and deselecting, as a user clicking rows
 // would, while the clean worker and then the scan worker run. Meant for the
 // ThreadSanitizer build; in every build the model must match the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard focus on frames drawn offscreen: the order Tab walks in both
 // directions and both writing directions, the focus following its target
 // when the lists change or falling back to the nearest one, the arrows in

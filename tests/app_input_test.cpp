@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks, pointer motion, keys, the wheel and the file-manager command field,
 // driven with the targets a frame would have registered.
 #include <gdk/gdkkeysyms.h>

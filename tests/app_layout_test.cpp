@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole frame drawn offscreen: the four regions, the toolbar, sidebar
 // and footer targets at their places and mirrored in a right-to-left
 // language, the delete button only with a selection, the published sidebar
@@ -48,7 +49,7 @@ TEST(AppLayout, RegionsFollowTheWindowSize) {
     // Toolbar and footer are there whatever the height; the middle only with room.
     EXPECT_NE(frame.find(Act::About), nullptr);
     EXPECT_EQ(frame.find(Act::SelectOverview) != nullptr, c.middle_h > 0);
-    EXPECT_EQ(frame.find(Act::TopConsumer) != nullptr, c.middle_h > 0);
+    EXPECT_EQ(frame.find(Act::LegendEntry) != nullptr, c.middle_h > 0);
   }
 }
 

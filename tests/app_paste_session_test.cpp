@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control+v in the file-manager command field reads the clipboard of a real
 // (private) display, so the whole way from the key to the field is covered.
 #include <gdk/gdkkeysyms.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing toolkit on a real cairo image surface with a Pango context
 // made from it: label placement in both directions, the bar's stub, the
 // radius cap, colours that do not parse, text fitting with real fonts and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole life of the program on a private display and bus: App::run from
 // start-up to a close request, and what may still arrive on the main loop
 // once run has returned or the App is gone.

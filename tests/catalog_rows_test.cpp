@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalog rows on homes laid out as the tools themselves lay them out:
 // what each category lists, how safe each entry is, which ones carry the
 // keep mark, and what "Safe ones" then selects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verdicts on folders found by name, on real trees and real git
 // repositories: tool outputs with their markers against look-alikes, and the
 // repositories git cannot be trusted to describe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shortening texts to a width, with a stand-in measurer that gives every
 // character the same advance and records what it was asked to measure.
 #include <gtest/gtest.h>

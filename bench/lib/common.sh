@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the comparison scripts: builds the measuring programs, creates a
 # missing tree with make_tree.py, and times commands. Source it after setting
 # `repo`; it sets `build` and `make_tree`.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A clean that is refused: the program runs as an unprivileged user (nobody)
 # on a home of its own, in which one folder inside a cache belongs to root.
 # The confirmed clean removes what it may, the failed-items dialog says what

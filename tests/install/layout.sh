@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` of the build directory $1 (AppStream id $2) into a staging root: exactly
 # the program, its desktop entry, its icon and its AppStream metainfo, where
 # a desktop looks for them, each naming the others correctly, and accepted by
@@ -13,6 +14,8 @@ DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >/dev/null
 app_id=$2
 want="usr/bin/brellvane
 usr/share/applications/brellvane.desktop
+usr/share/doc/brellvane/changelog.gz
+usr/share/doc/brellvane/copyright
 usr/share/icons/hicolor/128x128/apps/brellvane.png
 usr/share/metainfo/$app_id.metainfo.xml"
 got=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)

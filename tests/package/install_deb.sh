@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package $1 on this machine: its dependencies were computed (GTK 3
 # among them) and xdg-utils and zenity are recommended; it installs with
 # dpkg -i, the installed /usr/bin/brellvane opens its window under Xvfb and

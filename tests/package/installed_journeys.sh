@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first start and the clean (tests/e2e/journeys_clean.sh) once more, with
 # the program installed from the Debian package $1 and run as
 # /usr/bin/brellvane; BUILD_DIR $2 has the helpers the journeys use (a normal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program that installs the crash handler and then faults, for the
 // tests that need a crash to happen in a known way, many times over:
 //   crash_probe fault-while-allocating   the main thread writes through a null

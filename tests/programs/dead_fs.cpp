@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A FUSE file system that stops answering, the way a network share does when
 // its server dies: it answers the kernel's handshake, so the mount is in
 // place, and then answers no request ever again. Every call that reaches it

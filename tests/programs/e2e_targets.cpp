@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints where the clickable things of the window are, so a script driving
 // the real program with the mouse knows where to click:
 //   e2e_targets [--lang L] [--dark] [--size WxH] COMMAND...
@@ -40,6 +41,7 @@ const char* act_name(App::Act act) {
       "TestFileManager", "About",        "LinkWebsite",     "LinkContact",      "ToggleItem",
       "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
       "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A file manager for the tests: owns org.freedesktop.FileManager1 on the
 session bus and appends one line per call to the log, written before the call
 is answered:  method TAB uri SPACE uri ... TAB startup-id.

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A settings portal for the tests: owns org.freedesktop.portal.Desktop and
 answers org.freedesktop.portal.Settings.Read for
 ("org.freedesktop.appearance", "color-scheme") like the real portal, with the

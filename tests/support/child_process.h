@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs test code in a forked child, so that it may change what a process
 // keeps for its whole life — the environment read once, the mount namespace,
 // the user id, the root directory, resource limits — without touching the

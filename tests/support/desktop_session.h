@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private desktop for the tests that talk to the session bus or the
 // display: a dbus-daemon that activates no services, an Xvfb display, a
 // default application for folders (open-folder) and for https links

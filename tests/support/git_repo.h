@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real git repositories for tests, made with the git program in a test's
 // own tree. The program runs with no system or user configuration and fixed
 // identities, so what a test builds does not depend on the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders one frame of an App without a display: onto a cairo image surface,
 // with a Pango context made from it, in a chosen window size, language and
 // theme. The frame keeps the surface (to sample pixels or save a PNG) and the

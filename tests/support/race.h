@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tools that make a race in a file-system test certain instead of likely:
 // exchanging two entries in one step, and holding a thread at one system
 // call while the test changes the tree under it.

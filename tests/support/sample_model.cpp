@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "sample_model.h"
 
 #include <ctime>
@@ -146,6 +148,36 @@ CatState long_list_category(int count) {
   CatState cat = sample_category("manyProjects", Projects, "node_modules", Folder, std::move(items));
   cat.def.subtitle = "Dependency folders in your projects — npm install restores them";
   cat.def.path = "/home/developer/projects";
+  return cat;
+}
+
+CatState sample_projects_category() {
+  const time_t now = std::time(nullptr);
+  constexpr int64_t DAY = 86400;
+  std::vector<Item> items;
+  const auto add = [&](const char* project, int64_t size, int64_t worked_days_ago, int64_t changed_days_ago,
+                       provenance::State state, const char* reason, const char* subject) {
+    items.push_back(sample_item(std::string("/home/dev/code/") + project + "/node_modules", size, Safe));
+    Item& item = items.back();
+    item.name = std::string(project) + "/node_modules";
+    item.detail = std::string("/home/dev/code/") + project;
+    item.modified = now - changed_days_ago * DAY;
+    item.activity = worked_days_ago < 0 ? 0 : now - worked_days_ago * DAY;
+    item.verdict = provenance::Verdict{state, reason, subject, 0};
+    if (state != provenance::State::Proven) item.safety = Caution;
+  };
+  add("shop-frontend", 1240 * MB, 1100, 0, provenance::State::Proven, "Made by %s", "npm");
+  add("design-system", 860 * MB, 400, 380, provenance::State::Proven, "Made by %s", "pnpm");
+  items.back().selected = true;
+  add("weekend-game", 410 * MB, 35, 2, provenance::State::Proven, "Made from %s beside it", "package.json");
+  add("vendored-widgets", 120 * MB, 700, 690, provenance::State::Unproven, "No sign of a build tool beside or inside it",
+      nullptr);
+  add("api-server", 96 * MB, 3, 3, provenance::State::Proven, "Made by %s", "Yarn");
+  add("old-experiment", 12 * MB, -1, 900, provenance::State::Unknown, "Git could not be read", nullptr);
+  CatState cat = sample_category("nodeModules", Projects, "node_modules", Folder, std::move(items));
+  cat.def.subtitle = "Dependency folders in your projects — npm install restores them";
+  cat.def.path = "/home/dev/code";
+  cat.def.listing = Recursive;
   return cat;
 }
 

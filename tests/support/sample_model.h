@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Models of scan results for drawing tests, screen pictures and the frame
 // benchmark: categories as the catalog defines them, with entries, sizes and
 // selections, without touching the file system.
@@ -29,5 +30,8 @@ CatState sample_detail_category();
 // A projects category of count node_modules folders with long paths,
 // largest first, every seventh selected.
 CatState long_list_category(int count);
+// Dependency folders found in projects: each with when its project was last
+// worked on beside its own age, proven, unproven and vetoed, one selected.
+CatState sample_projects_category();
 // Entries a clean could not delete, each with its reason; one unmeasured.
 std::vector<Item> sample_manual_items();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-only stand-ins for a Snap or Flatpak sandbox. enter_snap_with_hostfs()
 // moves the calling process (a forked child: a death-test body or a fork)
 // into a private mount namespace where /var/lib/snapd/hostfs exists, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh temporary directory that stands in for the user's home: HOME points
 // at it and the XDG, Snap and Android variables are cleared, so nothing a
 // test does reaches the real home. The tree is removed afterwards.

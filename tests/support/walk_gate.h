@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a hung file system: while installed, every scanner walk that
 // reads the chosen name blocks until the gate opens, the way a walk stalls on
 // a dead network mount. Lets tests hold walks past their time limits.
