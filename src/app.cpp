@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 
+#include "build_info.h"
 #include "desktop_theme.h"
 #include "i18n.h"
 #include "settings.h"
@@ -48,7 +50,15 @@ App::~App() {
 }
 
 int App::run(int argc, char** argv) {
+  // The window's class (X11) and app id (Wayland) name the desktop entry,
+  // so that docks match the window to its launcher and icon. GTK would
+  // capitalise the class; a --class of the user's own still wins.
+  const bool class_given = std::any_of(argv, argv + argc, [](const char* arg) {
+    return std::strncmp(arg, "--class", std::strlen("--class")) == 0;
+  });
+  g_set_prgname(build_info::APP_ID);
   const bool have_display = gtk_init_check(&argc, &argv);
+  if (have_display && !class_given) gdk_set_program_class(build_info::APP_ID);
   setlocale(LC_NUMERIC, "C");
   SettingsStore::instance().load();
   const Settings& settings = SettingsStore::instance().get();
@@ -80,7 +90,7 @@ void App::build_window() {
   m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(m_window);
   gtk_window_set_title(window, "Brellvane");
-  gtk_window_set_icon_name(window, "brellvane");
+  gtk_window_set_icon_name(window, build_info::APP_ID);
   // Launchers find the installed icon by that name; the window itself
   // carries the built-in copy, so it has an icon in a build tree too.
   if (GObjectPtr<GdkPixbuf> icon = decode_app_icon()) gtk_window_set_icon(window, icon.get());

@@ -43,7 +43,10 @@ struct Item {
   int64_t size = -1;  // -1: not measured yet
   bool size_known = false;
   SafetyLevel safety = Safe;
+  // Kept: the newest version of its product, or a version in use (then
+  // in_use says why). Never ticked by a bulk selection.
   bool keep_hint = false;
+  in_use::Reason in_use;
   // Covered by a path the user keeps (keep_list.h): listed, never ticked,
   // counted apart from what can be freed.
   bool kept = false;
@@ -749,7 +752,24 @@ bool natural_less(const std::string& a, const std::string& b);
 // as the one to keep: Risky, with the keep hint. Judged by name alone, so it
 // runs before anything is measured; of names equal in natural order the
 // first stays.
-void mark_newest_per_product(std::vector<Item>& items);
+// Entries below tool folders ("IDEA-U/ch-1/241.1") are products of their
+// folder, so each tool and each channel keeps its own newest; by_minor keeps
+// the newest of every minor version (catalog::product_key).
+void mark_newest_per_product(std::vector<Item>& items, bool by_minor = false);
+// Marks the entries in use (their in_use reason) as kept: Risky, with the
+// keep hint.
+void mark_in_use(std::vector<Item>& items);
+// Whether "Safe ones", "Older than…" and --delete-safe may tick the entry:
+// never one that is kept, as the newest version, as one in use or by the
+// user's keep-list.
+bool bulk_selectable(const Item& item);
+// The pill of a kept entry ("newest — keep", "in use — keep"), translated;
+// empty for the others.
+std::string keep_pill(const Item& item);
+// Why a kept entry is in use ("the default of sdkman", "used by
+// ~/code/app/.python-version"), translated, with the name or path isolated
+// as left-to-right text when rtl; empty when it is not in use.
+std::string in_use_text(const Item& item, bool rtl = false);
 // Marks the most recently modified entry as the one to keep, for folders
 // named by hashes; of entries modified at the same second the first stays.
 void mark_most_recent(std::vector<Item>& items);

@@ -215,7 +215,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   std::string keep_text;
   double pill_x = 0;
   if (item.keep_hint) {
-    keep_text = tr("newest — keep");
+    keep_text = keep_pill(item);
     name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
     pill_x = tx + name_w + 8;
   }
@@ -233,13 +233,14 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
   draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color, PILL_TINT);
 
-  // The last line: the age at the start, and at the end why an entry the
-  // project search found is or is not taken for a tool's output — in the
-  // text colour when that holds it back.
-  const std::string reason = provenance::describe(item.verdict);
+  // The last line: the age at the start, and at the end why a version is
+  // in use, or why an entry the project search found is or is not taken for
+  // a tool's output — in the text colour when that holds it back.
+  const std::string in_use = in_use_text(item, m_rtl);
+  const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {
-    const bool held = !provenance::selectable_as_safe(item.verdict);
+    const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
     reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
     draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),

@@ -55,6 +55,8 @@ constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "jav
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
+// Indexed by in_use::Reason::Kind; None is written as null.
+constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
@@ -390,6 +392,10 @@ void print_json(const App& app) {
         e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        if (item.in_use.any())
+          e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+        else
+          e["in_use"] = nullptr;
         e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
@@ -463,7 +469,8 @@ void print_text(const App& app) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + su::printable(item.path);
-        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
+        if (const std::string why = in_use_text(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
         if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +

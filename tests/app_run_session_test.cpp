@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "build_info.h"
 #include "desktop_session.h"
 #include "settings.h"
 #include "temp_home.h"
@@ -113,7 +114,7 @@ TEST_F(AppRunTest, RunBuildsTheWindowAndArmsThePollTick) {
   ASSERT_EQ(app.run(1, argv), 0);
 
   EXPECT_EQ(seen.title, "Brellvane");
-  EXPECT_EQ(seen.icon_name, "brellvane");
+  EXPECT_EQ(seen.icon_name, build_info::APP_ID);
   EXPECT_EQ(seen.default_width, 1100);
   EXPECT_EQ(seen.default_height, 720);
   EXPECT_TRUE(seen.canvas_is_the_child) << "one drawing area fills the window";
