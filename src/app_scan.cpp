@@ -78,6 +78,22 @@ void mark_in_use(std::vector<Item>& items) {
   }
 }
 
+std::string environments_text(const Item& item) {
+  if (item.environments.empty()) return std::string();
+  if (item.environments.size() == 1 && su::basename_of(item.path) == item.environments.front())
+    return tr("a virtual environment");
+  std::string names;
+  for (const std::string& name : item.environments) names += (names.empty() ? "" : ", ") + name;
+  return I18n::instance().trf("environments inside: %s", names.c_str());
+}
+
+std::string version_note(const Item& item, bool rtl) {
+  const std::string why = in_use_text(item, rtl);
+  const std::string envs = environments_text(item);
+  if (why.empty() || envs.empty()) return why + envs;
+  return why + " · " + envs;
+}
+
 bool bulk_selectable(const Item& item) { return !item.keep_hint && !item.kept; }
 
 std::string keep_pill(const Item& item) {
@@ -157,6 +173,7 @@ void App::start_scan() {
       scan_worker();
       m_worker_running.store(false);
     });
+    arm_poll();
   } catch (const std::system_error&) {
     m_worker_running.store(false);
     m_scanning = false;
@@ -192,6 +209,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.modified = e.info.modified;
     item.safety = e.info.safety;
     item.in_use = std::move(e.info.in_use);
+    item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
     item.tool_command = def.tool_command;
     item.activity = e.activity;

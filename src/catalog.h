@@ -88,6 +88,10 @@ struct CategoryDef {
   // ChildDirectories rows of installed versions: where the tool records the
   // versions in use, which are kept whatever their age.
   in_use::Sources in_use;
+  // ChildDirectories rows: the folder inside each entry that holds virtual
+  // environments made on it (pyenv-virtualenv's "envs"). An entry holding
+  // any, or being one itself (a pyvenv.cfg at its top), is Risky.
+  std::string environments;
   // ChildDirectories only: the levels of tool folders between the path and
   // the version folders that are listed, one pattern each ("*" any name,
   // "ch-*" any name starting "ch-"). An entry is named by its path below the

@@ -584,6 +584,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // there by an older pyenv-virtualenv is a product of its own, so it is kept.
   b.dirs("pyenvVersions", Python, "pyenv", tr_noop("Installed Python versions and environments"), Snake,
          under(pyenv, "versions"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "pyenvVersions") b.out.back().environments = "envs";
   b.whole("pyenvCache", Python, "pyenv", tr_noop("Downloaded installers"), Box, under(pyenv, "cache"), Safe);
   // uv links each minor version (cpython-3.12-…) to one of its builds, and
   // every environment on that minor version runs through the link.
@@ -1030,12 +1031,12 @@ const GroupMeta kGroups[] = {
     {tr_noop("IDEs & editors"), Code, "#FF5B54"},
     {tr_noop("Android"), Phone, "#FF8A2B"},
     {tr_noop("Java & Gradle"), Cube, "#FFB020"},
-    {tr_noop("JavaScript & Node"), Box, "#FF3D91"},
+    {tr_noop("JavaScript & Node"), Box, "#FF2E83"},
     {tr_noop("Python"), Snake, "#FF7EB0"},
     {tr_noop("Models & data sets"), Network, "#F0476F"},
     {tr_noop("Rust, Go & others"), Gear, "#FF9C6B"},
     {tr_noop("C/C++ & build systems"), Wrench, "#FF6F3C"},
-    {tr_noop("Containers & packaging"), Layers, "#FFA45B"},
+    {tr_noop("Containers & packaging"), Layers, "#3B9EE8"},
     {tr_noop("Embedded"), Phone, "#FFC53D"},
     {tr_noop("Your projects"), Folder, "#FF599E"},
     {tr_noop("Logs"), Doc, "#FFD93D"},

@@ -396,6 +396,7 @@ void print_json(const App& app) {
           e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
         else
           e["in_use"] = nullptr;
+        e["environments"] = item.environments;
         e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
@@ -470,7 +471,7 @@ void print_text(const App& app) {
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + su::printable(item.path);
         if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
-        if (const std::string why = in_use_text(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
+        if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
         if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +
@@ -509,6 +510,7 @@ struct Target {
   std::string path;
   int64_t size = 0;
   std::string refusal;
+  shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
   bool refused() const { return !refusal.empty(); }
 };
 
@@ -541,10 +543,19 @@ std::string left_to_a_tool(const std::string& path) {
   return {};
 }
 
-void judge(Target& target, bool measure) {
-  if (const char* key = shell_ops::refusal_key(target.path)) target.refusal = tr(key);
+// The space a deletion of path gives back: a link's own, never its target's,
+// since only the link goes.
+int64_t measure(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+  return scanner::size_guarded(path, MEASURE_SECONDS, nullptr);
+}
+
+void judge(Target& target, bool measure_it) {
+  target.checked = shell_ops::check(target.path);
+  target.refusal = shell_ops::describe(target.checked.failure);
   if (!target.refused()) target.refusal = left_to_a_tool(target.path);
-  if (!target.refused() && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
+  if (!target.refused() && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -648,11 +659,12 @@ int delete_paths(const Options& o) {
   return delete_targets(targets, o, [&] {
     // What was refused is not handed on: the deletion repeats the guard's
     // checks, but not every refusal made here.
-    std::vector<std::string> paths;
+    // Each goes through the folders judged and measured before the question.
+    std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refused()) paths.push_back(t.path);
+      if (!t.refused()) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
-        paths.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(paths);
+        checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
     Outcomes outcomes;
     outcomes.freed = result.freed;
@@ -705,7 +717,7 @@ int delete_safe(const Options& o) {
     for (CatState& cat : app.m_cats) {
       app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, {}});
+        if (item.selected) targets.push_back({item.path, item.size, {}, {}});
     }
   }
   if (targets.empty()) return nothing_safe(app);

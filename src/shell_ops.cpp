@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -350,26 +352,70 @@ bool remove_recursive(int parent_fd, const std::string& name, const std::string&
   }
 }
 
+FolderIdentity identity(const struct stat& st) {
+  return FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Opens the entry `name` of the folder dir_fd as a directory, never through a
+// link: with openat2 refusing every link, magic ones included, where the
+// kernel has it, else with O_NOFOLLOW.
+int open_component(int dir_fd, const char* name, int flags) {
+#ifdef SYS_openat2
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+#endif
+  return ::openat(dir_fd, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // Opens the folder at real_path, an absolute path without links as realpath()
-// gives it, one component at a time and never following a link. Had a link
-// been put on the way since the path was resolved, the open fails instead of
+// gives it, one component at a time and never following a link, for reading.
+// With `expected` the folder met at each step must be the one recorded
+// there; without it, the identities met are recorded into `met`. Had a link
+// or another folder been put on the way since, the open fails instead of
 // leading elsewhere: the folder opened is the one the path names.
-int open_real_folder(const std::string& real_path) {
-  const int last_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  if (real_path == "/") return ::open("/", last_flags);
+int open_real_folder(const std::string& real_path, const std::vector<FolderIdentity>* expected,
+                     std::vector<FolderIdentity>* met) {
   int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  size_t step = 0;
+  auto matches = [&](int opened) {
+    struct stat st;
+    if (::fstat(opened, &st) != 0) return false;
+    const FolderIdentity id = identity(st);
+    if (met) met->push_back(id);
+    const bool same = !expected || (step < expected->size() && (*expected)[step] == id);
+    ++step;
+    return same;
+  };
+  if (fd >= 0 && !matches(fd)) {
+    ::close(fd);
+    return -1;
+  }
   size_t start = 1;
   while (fd >= 0 && start < real_path.size()) {
     size_t end = real_path.find('/', start);
     if (end == std::string::npos) end = real_path.size();
     const std::string component = real_path.substr(start, end - start);
-    const bool last = end == real_path.size();
-    const int next = ::openat(fd, component.c_str(), last ? last_flags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next = open_component(fd, component.c_str(), O_PATH);
     ::close(fd);
     fd = next;
+    if (fd >= 0 && !matches(fd)) {
+      ::close(fd);
+      return -1;
+    }
     start = end + 1;
   }
-  return fd;
+  if (fd < 0) return -1;
+  if (expected && step != expected->size()) {
+    ::close(fd);
+    return -1;
+  }
+  // Read access for the walk, to the very folder just checked.
+  const int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::close(fd);
+  return readable;
 }
 
 bool is_gone(int folder_fd, const std::string& name) {
@@ -440,36 +486,37 @@ Failure judge(const std::string& path, std::string& real_folder, std::string& na
   return refused(deletion_guard::refusal(su::join_path(to_display_path(real_folder), name)));
 }
 
-// Cause None when the path is gone afterwards; otherwise why not. Each look
-// at the disk may wait on a location that does not answer; one that returns
-// after the deletion was given up ends it before anything more is touched.
-Failure delete_one(const std::string& path, Progress& progress) {
+// Cause None when the path is gone afterwards; otherwise why not. The path
+// is judged again, for what may have changed since it was checked, and its
+// folder reached through the folders that were checked. Each look at the
+// disk may wait on a location that does not answer; one that returns after
+// the deletion was given up ends it before anything more is touched.
+Failure delete_one(const Checked& checked, Progress& progress) {
+  if (checked.failure.cause != Cause::None) return checked.failure;
+  // Its folder did not exist: nothing of it can.
+  if (checked.real_folder.empty()) return Failure{};
   std::string real_folder, name;
-  if (Failure f = judge(path, real_folder, name); f.cause != Cause::None) return f;
-  if (real_folder.empty()) return Failure{};
+  if (Failure f = judge(checked.path, real_folder, name); f.cause != Cause::None) return f;
   if (!progress.step()) return Failure{Cause::NoAnswer, {}, {}, {}};
-  const int folder_fd = open_real_folder(real_folder);
-  if (folder_fd < 0) {
-    const int error = errno;
-    struct stat st;
-    const bool seen = ::lstat(real_folder.c_str(), &st) == 0;
-    // Nothing can lie below a folder that is gone or a file.
-    if (error == ENOENT || (error == ENOTDIR && seen && S_ISREG(st.st_mode))) return Failure{};
-    Blocked blocked{true, error, su::parent_of(path), seen ? st.st_uid : ::geteuid(), false};
-    return failure_of(blocked, path);
-  }
+  const int folder_fd = open_real_folder(checked.real_folder, &checked.chain, nullptr);
+  if (folder_fd < 0) return Failure{progress.step() ? Cause::Changed : Cause::NoAnswer, {}, {}, {}};
   Failure failure;
+  struct stat st;
+  const bool found = ::fstatat(folder_fd, checked.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!progress.step()) {
     failure.cause = Cause::NoAnswer;
-  } else if (!(remove_recursive(folder_fd, name, path, progress) && is_gone(folder_fd, name))) {
+  } else if (found && (!checked.entry_found || !(identity(st) == checked.entry))) {
+    failure.cause = Cause::Changed;
+  } else if (found && !(remove_recursive(folder_fd, checked.name, checked.path, progress) &&
+                        is_gone(folder_fd, checked.name))) {
     if (!progress.step()) {
       failure.cause = Cause::NoAnswer;
     } else if (progress.met_kept) {
       // What the user keeps stays, and so does every folder above it.
       failure = refused(deletion_guard::Refusal::KeptByYou);
-      if (progress.kept_path != path) failure.blocking = progress.kept_path;
+      if (progress.kept_path != checked.path) failure.blocking = progress.kept_path;
     } else {
-      failure = failure_of(progress.blocked, path);
+      failure = failure_of(progress.blocked, checked.path);
     }
   }
   ::close(folder_fd);
@@ -501,6 +548,8 @@ const char* key_of(const Failure& f) {
       return tr_noop("Another file system is mounted inside");
     case Cause::InUse:
       return tr_noop("In use");
+    case Cause::Changed:
+      return CHANGED;
     case Cause::LeftToTool:
     case Cause::HeldBack:
     case Cause::Other:
@@ -518,40 +567,92 @@ std::string describe(const Failure& failure) {
   return key ? tr(key) : std::string();
 }
 
+Checked check(const std::string& path) {
+  Checked c;
+  c.path = path;
+  c.failure = judge(path, c.real_folder, c.name);
+  if (c.failure.cause != Cause::None || c.real_folder.empty()) return c;
+  const int folder_fd = open_real_folder(c.real_folder, nullptr, &c.chain);
+  if (folder_fd < 0) {
+    const int error = errno;
+    struct stat st;
+    const bool seen = ::lstat(c.real_folder.c_str(), &st) == 0;
+    // Nothing can lie below a folder that is gone, or below a file.
+    if (error == ENOENT || (error == ENOTDIR && seen && S_ISREG(st.st_mode))) {
+      c.real_folder.clear();
+      return c;
+    }
+    c.failure = failure_of(Blocked{true, error, su::parent_of(path), seen ? st.st_uid : ::geteuid(), false}, path);
+    if (in_a_sandbox()) c.failure.cause = Cause::Sandbox;
+    return c;
+  }
+  struct stat st;
+  c.entry_found = ::fstatat(folder_fd, c.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (c.entry_found) c.entry = identity(st);
+  ::close(folder_fd);
+  return c;
+}
+
 const char* refusal_key(const std::string& path) {
   std::string real_folder, name;
   return key_of(judge(path, real_folder, name));
 }
 
-DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path,
-                                const std::atomic<bool>* stop) {
+namespace {
+
+// Deletes each item under its own time limit; `check_first` says whether an
+// item is still to be checked, on the deleting thread, just before.
+DeleteResult delete_each(const std::vector<Checked>& items, bool check_first, double seconds_per_path,
+                         const std::atomic<bool>* stop) {
   DeleteResult result;
-  for (const std::string& path : paths) {
+  for (const Checked& item : items) {
     if (stop && stop->load()) break;
     // Shared with the deleting thread, which may outlive this call.
     auto freed = std::make_shared<std::atomic<int64_t>>(0);
     const Ended ended = deadline::run_while_moving<Ended>(
         seconds_per_path, Ended{},
-        [path, freed](deadline::Pulse& pulse) {
+        [item, check_first, freed](deadline::Pulse& pulse) {
           Blocked blocked;
           Progress progress{pulse, *freed, blocked, false, {}};
-          return Ended{true, delete_one(path, progress)};
+          if (!check_first) return Ended{true, delete_one(item, progress)};
+          const Checked now = check(item.path);
+          if (!progress.step()) return Ended{true, Failure{Cause::NoAnswer, {}, {}, {}}};
+          return Ended{true, delete_one(now, progress)};
         },
         stop);
     result.freed += freed->load();
     Failure failure = ended.ended ? ended.failure : Failure{Cause::NoAnswer, {}, {}, {}};
     if (failure.cause == Cause::None) {
-      result.deleted.push_back(path);
+      result.deleted.push_back(item.path);
       continue;
     }
     std::string reason = describe(failure);
     ++result.failed_count;
-    result.failed.push_back(path);
+    result.failed.push_back(item.path);
     if (result.error.empty()) result.error = reason;
     result.failed_reasons.push_back(std::move(reason));
     result.failures.push_back(std::move(failure));
   }
   return result;
+}
+
+}  // namespace
+
+DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path,
+                                const std::atomic<bool>* stop) {
+  std::vector<Checked> items;
+  items.reserve(paths.size());
+  for (const std::string& path : paths) {
+    Checked c;
+    c.path = path;
+    items.push_back(std::move(c));
+  }
+  return delete_each(items, true, seconds_per_path, stop);
+}
+
+DeleteResult delete_permanently(const std::vector<Checked>& checked, double seconds_per_path,
+                                const std::atomic<bool>* stop) {
+  return delete_each(checked, false, seconds_per_path, stop);
 }
 
 }  // namespace shell_ops
