@@ -217,6 +217,9 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
+  // A name from disk in a right-to-left interface: isolated, in the
+  // direction of its own first letter, so its slashes and escapes stay put.
+  std::string own_direction(const std::string& name) const;
 
   // The drawing toolkit (app_render.cpp). Every operation takes logical,
   // left-to-right coordinates and mirrors them itself in a right-to-left
@@ -798,6 +801,10 @@ void mark_newest_per_product(std::vector<Item>& items, bool by_minor = false);
 // Marks the entries in use (their in_use reason) as kept: Risky, with the
 // keep hint.
 void mark_in_use(std::vector<Item>& items);
+// Entries named after another one with the suffix (Toolbox's
+// "241.1.plugins" beside "241.1") belong to it: rated and kept as it is.
+// One whose build is gone stays as listed.
+void follow_builds(std::vector<Item>& items, const std::string& suffix);
 // Whether "Safe ones", "Older than…" and --delete-safe may tick the entry:
 // never one that is kept, as the newest version, as one in use or by the
 // user's keep-list.
@@ -811,7 +818,7 @@ std::string keep_pill(const Item& item);
 std::string in_use_text(const Item& item, bool rtl = false);
 // The environments an entry holds ("environments inside: shop, blog"), or
 // that it is one, translated; empty for the others.
-std::string environments_text(const Item& item);
+std::string environments_text(const Item& item, bool rtl = false);
 // What the card says of a kept or Risky version: why it is in use and the
 // environments it holds, joined; empty when neither applies.
 std::string version_note(const Item& item, bool rtl = false);

@@ -98,6 +98,9 @@ struct CategoryDef {
   // category's folder ("node/20.11.1"), so each tool keeps its own newest.
   // Hidden child rules apply at every level.
   std::vector<std::string> nesting;
+  // With keep_newest: entries named after another entry with this suffix
+  // belong to it (Toolbox keeps a build's plugins in "<build>.plugins").
+  std::string companion_suffix;
   std::vector<ChildRule> child_rules;
   // Non-empty for stores that only their own tool can take apart (parts of
   // them belong to other user ids): the command that does it, given to
