@@ -38,6 +38,7 @@ App::App() = default;
 
 App::~App() {
   if (m_follows_desktop) desktop_theme::unwatch();
+  if (m_poll_source) g_source_remove(m_poll_source);
   end_worker();
   if (m_pango) g_object_unref(m_pango);
 }
@@ -67,10 +68,10 @@ int App::run(int argc, char** argv) {
     m_cats = unscanned_categories(m_folder_answer_seconds);
   }
   start_scan();
-  const guint poll = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
   gtk_main();
   // The App may be gone before the default main context runs again.
-  g_source_remove(poll);
+  if (m_poll_source) g_source_remove(m_poll_source);
+  m_poll_source = 0;
   return 0;
 }
 
@@ -244,7 +245,18 @@ void App::on_destroy_cb(GtkWidget*, gpointer self) {
   app->m_canvas = nullptr;
 }
 
+void App::arm_poll() {
+  // Without a window nothing would run the timer, and tests that drive an
+  // App by hand call on_poll themselves.
+  if (m_poll_source || !m_window) return;
+  m_poll_source = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
+}
+
 gboolean App::on_poll_cb(gpointer self) {
-  at_c_edge("poll", [&] { static_cast<App*>(self)->on_poll(); });
-  return TRUE;
+  App* app = static_cast<App*>(self);
+  at_c_edge("poll", [&] { app->on_poll(); });
+  // A rescan the tick started keeps it armed.
+  if (app->m_worker.joinable()) return G_SOURCE_CONTINUE;
+  app->m_poll_source = 0;
+  return G_SOURCE_REMOVE;
 }

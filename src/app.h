@@ -47,6 +47,9 @@ struct Item {
   // in_use says why). Never ticked by a bulk selection.
   bool keep_hint = false;
   in_use::Reason in_use;
+  // The virtual environments made on this version (or its own name, for an
+  // entry that is one): deleting the version breaks them.
+  std::vector<std::string> environments;
   // Covered by a path the user keeps (keep_list.h): listed, never ticked,
   // counted apart from what can be freed.
   bool kept = false;
@@ -183,7 +186,12 @@ class App {
 
   void draw_all(cairo_t* cr);
   void request_redraw();
+  // Joins a finished worker and turns a raised dirty flag into a draw. The
+  // window's poll timer calls it only while a worker is started and not yet
+  // joined (arm_poll); an idle window has no timer and never wakes.
   void on_poll();
+  void arm_poll();
+  bool poll_armed() const { return m_poll_source != 0; }
   void cancel_scan();
   void save_geometry();
   bool position_on_a_monitor(int x, int y, int w, int h) const;
@@ -197,6 +205,9 @@ class App {
   std::string ltr(const std::string& s) const;
   // A translated text with its code words isolated in a right-to-left language.
   std::string ltr_code(const std::string& s) const;
+  // A name from disk in a right-to-left interface: isolated, in the
+  // direction of its own first letter, so its slashes and escapes stay put.
+  std::string own_direction(const std::string& name) const;
 
   // The drawing toolkit (app_render.cpp). Every operation takes logical,
   // left-to-right coordinates and mirrors them itself in a right-to-left
@@ -459,6 +470,7 @@ class App {
   static gboolean on_delete_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy_cb(GtkWidget* widget, gpointer self);
   static gboolean on_poll_cb(gpointer self);
+  guint m_poll_source = 0;  // the armed poll timer, or 0; main thread only
 
  public:
   GtkWidget* m_window = nullptr;
@@ -765,6 +777,10 @@ void mark_newest_per_product(std::vector<Item>& items, bool by_minor = false);
 // Marks the entries in use (their in_use reason) as kept: Risky, with the
 // keep hint.
 void mark_in_use(std::vector<Item>& items);
+// Entries named after another one with the suffix (Toolbox's
+// "241.1.plugins" beside "241.1") belong to it: rated and kept as it is.
+// One whose build is gone stays as listed.
+void follow_builds(std::vector<Item>& items, const std::string& suffix);
 // Whether "Safe ones", "Older than…" and --delete-safe may tick the entry:
 // never one that is kept, as the newest version, as one in use or by the
 // user's keep-list.
@@ -776,6 +792,12 @@ std::string keep_pill(const Item& item);
 // ~/code/app/.python-version"), translated, with the name or path isolated
 // as left-to-right text when rtl; empty when it is not in use.
 std::string in_use_text(const Item& item, bool rtl = false);
+// The environments an entry holds ("environments inside: shop, blog"), or
+// that it is one, translated; empty for the others.
+std::string environments_text(const Item& item, bool rtl = false);
+// What the card says of a kept or Risky version: why it is in use and the
+// environments it holds, joined; empty when neither applies.
+std::string version_note(const Item& item, bool rtl = false);
 // Marks the most recently modified entry as the one to keep, for folders
 // named by hashes; of entries modified at the same second the first stays.
 void mark_most_recent(std::vector<Item>& items);

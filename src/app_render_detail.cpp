@@ -227,7 +227,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
-  draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+  draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
              rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
@@ -249,7 +249,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   // The last line: the age at the start, and at the end why a version is
   // in use, or why an entry the project search found is or is not taken for
   // a tool's output — in the text colour when that holds it back.
-  const std::string in_use = in_use_text(item, m_rtl);
+  const std::string in_use = version_note(item, m_rtl);
   const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {
@@ -316,7 +316,7 @@ void App::draw_manual_list() {
       name_w -= measure_text(size_text, Font::MonoBold) + 10;
       draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
     }
-    draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+    draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
     draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(item.path, real_home())), Font::Mono, aw)),
                Font::Mono, rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);

@@ -61,6 +61,12 @@ std::string isolate_code_tokens(const std::string& text) {
 
 std::string App::ltr_code(const std::string& s) const { return m_rtl ? isolate_code_tokens(s) : s; }
 
+std::string App::own_direction(const std::string& name) const {
+  if (!m_rtl) return name;
+  // U+2068 FIRST STRONG ISOLATE ... U+2069 POP DIRECTIONAL ISOLATE
+  return "\u2068" + name + "\u2069";
+}
+
 std::string isolate_ltr(const std::string& s, bool rtl) {
   if (!rtl) return s;
   // U+2066 LEFT-TO-RIGHT ISOLATE ... U+2069 POP DIRECTIONAL ISOLATE

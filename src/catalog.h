@@ -88,12 +88,19 @@ struct CategoryDef {
   // ChildDirectories rows of installed versions: where the tool records the
   // versions in use, which are kept whatever their age.
   in_use::Sources in_use;
+  // ChildDirectories rows: the folder inside each entry that holds virtual
+  // environments made on it (pyenv-virtualenv's "envs"). An entry holding
+  // any, or being one itself (a pyvenv.cfg at its top), is Risky.
+  std::string environments;
   // ChildDirectories only: the levels of tool folders between the path and
   // the version folders that are listed, one pattern each ("*" any name,
   // "ch-*" any name starting "ch-"). An entry is named by its path below the
   // category's folder ("node/20.11.1"), so each tool keeps its own newest.
   // Hidden child rules apply at every level.
   std::vector<std::string> nesting;
+  // With keep_newest: entries named after another entry with this suffix
+  // belong to it (Toolbox keeps a build's plugins in "<build>.plugins").
+  std::string companion_suffix;
   std::vector<ChildRule> child_rules;
   // Non-empty for stores that only their own tool can take apart (parts of
   // them belong to other user ids): the English key of the reason shown in

@@ -449,10 +449,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.dirs("masonPackages", Ides, "mason.nvim", tr_noop("Language servers and tools installed for Neovim"), Puzzle,
          under(data, "nvim/mason/packages"), Caution, false);
   // Toolbox keeps the builds an IDE was updated from, for a rollback, as
-  // apps/<product>/ch-<channel>/<build>; the newest of each stays.
+  // apps/<product>/ch-<channel>/<build>, each build's plugins beside it in
+  // <build>.plugins; the newest of each channel stays. Toolbox 2 installs an
+  // IDE in apps/<product> itself, which is no entry.
   b.versions("jetbrainsToolboxBuilds", Ides, "JetBrains Toolbox",
              tr_noop("Older IDE builds kept for rollback (the newest is kept)"), Wrench,
              under(data, "JetBrains/Toolbox/apps"), Caution, {"*", "ch-*"});
+  if (!b.out.empty() && b.out.back().id == "jetbrainsToolboxBuilds") b.out.back().companion_suffix = ".plugins";
   b.dirs("androidStudioCaches", Ides, tr_noop("Android Studio caches"),
          tr_noop("One folder per Android Studio version"), Wrench, under(cache, "Google"), Safe, false);
 
@@ -584,6 +587,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // there by an older pyenv-virtualenv is a product of its own, so it is kept.
   b.dirs("pyenvVersions", Python, "pyenv", tr_noop("Installed Python versions and environments"), Snake,
          under(pyenv, "versions"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "pyenvVersions") b.out.back().environments = "envs";
   b.whole("pyenvCache", Python, "pyenv", tr_noop("Downloaded installers"), Box, under(pyenv, "cache"), Safe);
   // uv links each minor version (cpython-3.12-…) to one of its builds, and
   // every environment on that minor version runs through the link.

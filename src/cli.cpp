@@ -26,6 +26,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "deletion_guard.h"
+#include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
 #include "keep_list.h"
@@ -265,6 +266,10 @@ bool choose_projects_folder(const Options& o) {
                           tr("This folder is empty or does not exist.") + "\n");
     return false;
   }
+  if (const char* refusal = deletion_guard::projects_folder_refusal(folder, real_home())) {
+    write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " + tr(refusal) + "\n");
+    return false;
+  }
   catalog::set_projects_root(folder);
   return true;
 }
@@ -396,6 +401,7 @@ void print_json(const App& app) {
           e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
         else
           e["in_use"] = nullptr;
+        e["environments"] = item.environments;
         e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
@@ -470,7 +476,7 @@ void print_text(const App& app) {
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + su::printable(item.path);
         if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
-        if (const std::string why = in_use_text(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
+        if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
         if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +

@@ -20,6 +20,9 @@ struct ScannedInfo {
   time_t modified = 0;
   SafetyLevel safety = Safe;  // the category's level, or its child rule's
   in_use::Reason in_use;       // rows of installed versions: why this one is in use
+  // The virtual environments made on this version, by name; for an entry
+  // that is an environment itself, its own name.
+  std::vector<std::string> environments;
 };
 
 namespace scanner {

@@ -181,11 +181,14 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
       {"rbenvVersions",
        {".rbenv/versions/3.2.2/bin/ruby", ".rbenv/versions/3.3.0/lib/ruby/gems/3.3.0/gems/rails-7.1.2/x"},
        {"3.2.2 Caution", "3.3.0 Risky keep"}},
-      // The environment's link keeps the version it lives in.
+      // A version holding environments is Risky; the environment's link
+      // keeps the version it lives in; an environment made in the versions
+      // folder itself is one of its own.
       {"pyenvVersions",
        {".pyenv/versions/3.11.7/bin/python", ".pyenv/versions/3.12.1/envs/shop/pyvenv.cfg",
-        ".pyenv/versions/shop -> 3.12.1/envs/shop", ".pyenv/versions/3.10.13/bin/python"},
-       {"3.10.13 Caution", "3.11.7 Caution", "3.12.1 Risky keep"}},
+        ".pyenv/versions/shop -> 3.12.1/envs/shop", ".pyenv/versions/3.10.13/bin/python",
+        ".pyenv/versions/3.10.13/envs/old-api/pyvenv.cfg", ".pyenv/versions/legacy/pyvenv.cfg"},
+       {"3.10.13 Risky", "3.11.7 Caution", "3.12.1 Risky keep", "legacy Risky keep"}},
       {"uvPython",
        {".local/share/uv/python/cpython-3.11.7-linux-x86_64-gnu/bin/python3",
         ".local/share/uv/python/cpython-3.12.1-linux-x86_64-gnu/bin/python3",
@@ -205,6 +208,20 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
         ".local/share/JetBrains/Toolbox/apps/intellij-idea-ultimate/bin/idea.sh"},
        {"IDEA-U/ch-0/232.10227.8 Caution", "IDEA-U/ch-0/233.11799.241 Risky keep",
         "IDEA-U/ch-0/233.11799.241.plugins Risky keep", "PyCharm-P/ch-0/233.11799.259 Risky keep"}},
+      // Each channel keeps its own build; a build's plugins go and stay with
+      // it, and those of a build that is gone are offered.
+      {"jetbrainsToolboxBuilds",
+       {".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.241/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.300/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.241.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.300.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/231.9011.34.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-1/241.14024.14/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-1/241.14494.17/bin/idea.sh"},
+       {"IDEA-U/ch-0/231.9011.34.plugins Caution", "IDEA-U/ch-0/233.11799.241 Caution",
+        "IDEA-U/ch-0/233.11799.241.plugins Caution", "IDEA-U/ch-0/233.11799.300 Risky keep",
+        "IDEA-U/ch-0/233.11799.300.plugins Risky keep", "IDEA-U/ch-1/241.14024.14 Caution",
+        "IDEA-U/ch-1/241.14494.17 Risky keep"}},
       // The login token beside the hub folder is never an entry.
       {"huggingfaceHub",
        {".cache/huggingface/hub/models--bert-base-uncased/blobs/3d8a", ".cache/huggingface/hub/datasets--squad/refs/main",
@@ -255,7 +272,7 @@ std::vector<std::string> describe_use(const CatState& cat) {
   for (const Item& item : cat.items) {
     std::string line = item.name + " " + kLevels[item.safety];
     if (item.keep_hint) line += " keep";
-    if (const std::string why = in_use_text(item); !why.empty()) line += " (" + why + ")";
+    if (const std::string why = version_note(item); !why.empty()) line += " (" + why + ")";
     out.push_back(line);
   }
   std::sort(out.begin(), out.end());
@@ -334,6 +351,14 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
         ".pyenv/versions/3.9.18/bin/python", ".pyenv/version", "code/app/.python-version"},
        {"3.10.13 Risky keep (the default of pyenv)", "3.11.7 Risky keep (used by ~/code/app/.python-version)",
         "3.12.1 Risky keep", "3.9.18 Caution"}},
+      // The card names the environments a version holds.
+      {"pyenvVersions",
+       {".pyenv/versions/3.12.1/envs/shop/pyvenv.cfg", ".pyenv/versions/3.12.1/envs/blog/pyvenv.cfg",
+        ".pyenv/versions/shop -> 3.12.1/envs/shop", ".pyenv/versions/3.10.13/envs/old-api/pyvenv.cfg",
+        ".pyenv/versions/3.13.0/bin/python", ".pyenv/versions/legacy/pyvenv.cfg"},
+       {"3.10.13 Risky (environments inside: old-api)",
+        "3.12.1 Risky keep (linked as shop · environments inside: blog, shop)", "3.13.0 Risky keep",
+        "legacy Risky keep (a virtual environment)"}},
       {"asdfInstalls",
        {".asdf/installs/nodejs/18.19.0/bin/node", ".asdf/installs/nodejs/20.11.1/bin/node",
         ".asdf/installs/ruby/3.2.2/bin/ruby", ".asdf/installs/ruby/3.3.0/bin/ruby", ".tool-versions"},

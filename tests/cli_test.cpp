@@ -644,6 +644,16 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   const Outcome missing = brellvane({"--list", "--projects", home.path("no/such/folder")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+
+  // "/", a system folder or a folder holding the home would offer the
+  // system's and other users' build folders as the user's own.
+  for (const std::string& folder : {std::string("/"), std::string("/tmp"), std::string("/usr/share"),
+                                    home.root() + "/.."}) {
+    const Outcome refused = brellvane({"--list", "--projects", folder});
+    EXPECT_EQ(refused.status, 2) << folder;
+    EXPECT_NE(refused.err.find("cannot be the projects folder"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "") << folder;
+  }
 }
 
 // --keep and --unkeep edit the list the window keeps; a kept path is marked
