@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "app.h"
@@ -73,7 +74,9 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
       [entry] {
         Checked c;
         if (const char* key = deletion_guard::reason_key(entry.path)) {
-          c.verdict = key == deletion_guard::KEPT_BY_YOU ? Checked::Verdict::Kept : Checked::Verdict::Protected;
+          // By text: each file may hold its own copy of the same literal.
+          const bool kept = std::string_view(key) == deletion_guard::KEPT_BY_YOU;
+          c.verdict = kept ? Checked::Verdict::Kept : Checked::Verdict::Protected;
         } else if (held_back_by_git(entry, c.git)) {
           c.verdict = Checked::Verdict::HeldBack;
         } else {

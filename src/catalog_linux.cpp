@@ -292,7 +292,9 @@ struct ProjectSearchRow {
 };
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
-  static const std::vector<ProjectSearchRow> rows = {
+  // Never destroyed, like the other tables below that walks read: a walk
+  // abandoned at its time limit may still read them while the program ends.
+  static const auto& rows = *new std::vector<ProjectSearchRow>{
       {"nodeModules", "node_modules", tr_noop("Dependency folders in your projects — npm install restores them"),
        Folder, {"node_modules"}, Safe},
       // CLion names a build folder after each profile: cmake-build-<profile>.
@@ -943,7 +945,7 @@ bool known_id(const std::string& id) {
 }
 
 const std::vector<std::string>& recursive_skip() {
-  static const std::vector<std::string> list = {
+  static const auto& list = *new std::vector<std::string>{
       ".cache", ".local", ".config", ".var",  "snap",    ".steam",   ".wine",  ".gradle",
       ".m2",    ".npm",   ".cargo",  ".rustup", ".nuget", ".ivy2",  ".android", "Android",
       "go",     ".git",   ".svn",    ".Trash", "Music",   "Pictures", "Videos", "Downloads"};
@@ -1008,7 +1010,7 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
 }
 
 const std::vector<std::string>& recursive_claimed() {
-  static const std::vector<std::string> list = [] {
+  static const auto& list = *new std::vector<std::string>([] {
     std::vector<std::string> names;
     for (const ProjectSearchRow& row : project_search_rows()) {
       for (const std::string& n : row.names) {
@@ -1018,7 +1020,7 @@ const std::vector<std::string>& recursive_claimed() {
       }
     }
     return names;
-  }();
+  }());
   return list;
 }
 

@@ -55,13 +55,17 @@ constexpr const char* LEVEL_INDENT = "  ";
 constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "javaScript", "python",   "models",
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
+// The form of the JSON document, as data/brellvane-list.schema.json describes
+// it. Fields are only ever added under one number; it goes up when a field
+// changes its meaning or goes away.
+constexpr int JSON_SCHEMA = 1;
 // Indexed by provenance::State.
 // Indexed by in_use::Reason::Kind; None is written as null.
 constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
-enum class Mode { Unchosen, List, Delete, DeleteSafe, Keep, Unkeep, Help, Version };
+enum class Mode { Unchosen, List, Delete, DeleteSafe, Keep, Unkeep, ListCategories, Help, Version };
 
 struct Options {
   Mode mode = Mode::Unchosen;
@@ -134,6 +138,8 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       choose(Mode::Keep, "--keep");
     } else if (arg == "--unkeep") {
       choose(Mode::Unkeep, "--unkeep");
+    } else if (arg == "--list-categories") {
+      choose(Mode::ListCategories, "--list-categories");
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--dry-run") {
@@ -179,6 +185,11 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       if (option) fail(I18n::instance().trf("%s cannot be combined with %s", option, o.mode_option));
     return o;
   }
+  if (o.mode == Mode::ListCategories) {
+    if (o.json) fail(I18n::instance().trf("%s cannot be combined with %s", "--json", o.mode_option));
+    if (!o.categories.empty())
+      fail(I18n::instance().trf("%s cannot be combined with %s", "--category", o.mode_option));
+  }
   if (!deleting) {
     if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", su::printable(o.operands[0]).c_str()));
     for (const char* option : {o.yes ? "--yes" : nullptr, o.dry_run ? "--dry-run" : nullptr})
@@ -200,6 +211,7 @@ void print_synopsis(FILE* stream) {
   text += "  brellvane --delete-safe [--yes] [--dry-run] [--projects DIR] ID...\n";
   text += "  brellvane --keep [--] PATH...\n";
   text += "  brellvane --unkeep [--] PATH...\n";
+  text += "  brellvane --list-categories [--projects DIR]\n";
   write_out(stream, text);
 }
 
@@ -217,6 +229,7 @@ void print_help() {
       {"--dry-run", tr_noop("Show what would happen and change nothing")},
       {"--keep PATH...", tr_noop("Never offer or delete these paths")},
       {"--unkeep PATH...", tr_noop("Offer these paths again")},
+      {"--list-categories", tr_noop("Print the id and name of each category found on this machine")},
       {"--help", tr_noop("Show this help")},
       {"--version", tr_noop("Show the version")},
   };
@@ -368,6 +381,7 @@ std::vector<App::VisibleGroup> groups_largest_first(const App& app) {
 void print_json(const App& app) {
   using nlohmann::json;
   json document;
+  document["schema"] = JSON_SCHEMA;
   document["version"] = build_info::VERSION;
   document["total"] = app.total_reclaimable();
   document["safe_total"] = app.safe_reclaimable();
@@ -496,6 +510,15 @@ void print_text(const App& app) {
   rows.push_back({fmt::bytes(app.safe_reclaimable()), tr("safe to delete")});
   if (const int64_t kept = app.kept_total(); kept > 0) rows.push_back({fmt::bytes(kept), tr("kept by you")});
   print_rows(rows);
+}
+
+// One line per category this machine has: its id, a tab, its name. The
+// shell completions read the ids from here.
+int list_categories() {
+  std::string out;
+  for (const CategoryDef& def : catalog::all()) out += def.id + "\t" + tr(def.title.c_str()) + "\n";
+  write_out(stdout, out);
+  return EXIT_DONE;
 }
 
 int list(const Options& o) {
@@ -824,6 +847,8 @@ int run(int argc, char** argv) {
     case Mode::Version:
       print_version();
       return EXIT_DONE;
+    case Mode::ListCategories:
+      return list_categories();
     case Mode::Unchosen:
     case Mode::List:
       return list(o);
