@@ -217,6 +217,8 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
+  // A translated text with its code words isolated in a right-to-left language.
+  std::string ltr_code(const std::string& s) const;
   // A name from disk in a right-to-left interface: isolated, in the
   // direction of its own first letter, so its slashes and escapes stay put.
   std::string own_direction(const std::string& name) const;
@@ -262,6 +264,12 @@ class App {
                           double alpha = 1.0);
   double draw_label_center(const std::string& text, Font font, const RectF& r, const std::string& color,
                            double alpha = 1.0);
+  // At the start edge with its baseline where a Latin text of the role,
+  // centred in r, has its own: texts in scripts whose fonts stand taller
+  // line up with their neighbours.
+  double draw_label_on_baseline(const std::string& text, Font font, const RectF& r, const std::string& color);
+  // Paints the text's layout at the start edge of r with its top at top.
+  double paint_layout(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha, double top);
   // Controls return their logical rectangle for add_target.
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
   // A rounded tag in a hue: its tint behind, its text in a shade of it that reads there.
@@ -843,6 +851,10 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
+// Every word of a text that is code (%s, ~/.cache, node_modules, --yes)
+// isolated as left-to-right text, so that a right-to-left paragraph keeps
+// its characters in order; sentence punctuation around it stays outside.
+std::string isolate_code_tokens(const std::string& text);
 // The rows [begin, end) of a list that show in a view: rows row_height high
 // every pitch pixels, the first with its top at first_top; a row touching
 // the view's top or bottom edge counts as shown.

@@ -170,7 +170,7 @@ void App::confirm_clean() {
   std::stable_sort(going.begin(), going.end(), [](const Going& a, const Going& b) { return a.size > b.size; });
   const size_t named = std::min(going.size(), CONFIRM_NAMED);
   for (size_t i = 0; i < named; ++i) {
-    message += "\n\u2022 " + ltr(going[i].name);
+    message += "\n\u2022 " + own_direction(su::printable(going[i].name));
     if (going[i].size >= 0) message += "  " + ltr(fmt::bytes(going[i].size));
   }
   if (going.size() > named) {

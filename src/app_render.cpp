@@ -307,14 +307,38 @@ void App::draw_bar(const RectF& r, double fraction, const std::string& color) {
 
 // ---- Labels and controls ----------------------------------------------------
 
+namespace {
+
+// Pixels from a layout's top to its first line's baseline.
+double baseline_of(PangoLayout* layout) { return static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE; }
+
+}  // namespace
+
+double App::draw_label_on_baseline(const std::string& text, Font font, const RectF& r, const std::string& color) {
+  Rgb rgb;
+  if (text.empty() || !hex_to_rgb(color, rgb)) return 0;
+  PangoContext* context = ensure_context(*this);
+  refresh_text_cache(m_text_cache, context, m_text_cache.language);
+  const TextCache::LayoutEntry& latin = cached_layout(m_text_cache, context, "Ag", font, -1);
+  const double baseline = r.y + (r.h - latin.height) * 0.5 + baseline_of(latin.layout.get());
+  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, text, font, -1);
+  return paint_layout(text, font, r, rgb, 1, baseline - baseline_of(entry.layout.get()));
+}
+
 double App::draw_label_rgb(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha) {
   if (text.empty()) return 0;
-  const RectF m = mirror(r);
   PangoContext* context = ensure_context(*this);
   refresh_text_cache(m_text_cache, context, m_text_cache.language);
   const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, text, font, -1);
+  return paint_layout(text, font, r, color, alpha, r.y + (r.h - entry.height) * 0.5);
+}
+
+double App::paint_layout(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha,
+                         double top) {
+  const RectF m = mirror(r);
+  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, m_pango, text, font, -1);
   const double x = m_rtl ? m.x + m.w - entry.width : m.x;
-  const double y = m.y + (m.h - entry.height) * 0.5;
+  const double y = top;
   cairo_set_source_rgba(m_cr, color.r, color.g, color.b, alpha);
   cairo_move_to(m_cr, x, y);
   pango_cairo_show_layout(m_cr, entry.layout.get());

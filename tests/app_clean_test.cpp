@@ -186,11 +186,11 @@ TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {
             "8 items · 36.00 MB\n\u2022 e8  8.00 MB\n\u2022 e7  7.00 MB\n\u2022 e6  6.00 MB\n\u2022 e5  5.00 MB\n"
             "\u2022 e4  4.00 MB\nand 3 more");
 
-  // In a right-to-left language names, sizes and the count stay left to right.
+  // In a right-to-left language names keep their own direction, sizes and the count stay left to right.
   I18n::instance().set_language("ar");
   app.m_rtl = true;
   click_delete(app);
-  EXPECT_NE(app.m_dialog_message.find("\u2022 \u2066e8\u2069  \u20668.00 MB\u2069"), std::string::npos)
+  EXPECT_NE(app.m_dialog_message.find("\u2022 \u2068e8\u2069  \u20668.00 MB\u2069"), std::string::npos)
       << app.m_dialog_message;
   EXPECT_NE(app.m_dialog_message.find("\u20663\u2069"), std::string::npos);
 }
