@@ -46,6 +46,14 @@ constexpr double ICON_ROUNDING = 16;
 constexpr double SETTINGS_INSET = 22;
 constexpr double SNAP_SHIFT = 18;          // room for the Snap warning
 constexpr double FIELD_H = 30;
+// The kept folders in Settings: a few rows shown, the rest scrolled to.
+constexpr int KEPT_ROWS_SHOWN = 4;
+constexpr double KEPT_SECTION_TOP_GAP = 14;  // from the language field
+constexpr double KEPT_HEADING_H = 22;
+constexpr double KEPT_BUTTON_H = 22;
+constexpr double KEPT_BUTTON_PAD = 10;
+constexpr double KEPT_BUTTON_TINT = 0.16;
+constexpr double KEPT_THUMB_ROOM = 8;        // keeps the buttons clear of the scroll indicator
 
 constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pixels lower
 constexpr double LANGUAGE_COLUMNS = 3;
@@ -230,7 +238,11 @@ void App::draw_about() {
 
 void App::draw_settings() {
   const bool snap = in_snap();
-  const RectF panel = draw_panel(SETTINGS_MAX_W, snap ? 456 : 438);
+  const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
+  const int kept_rows = std::min(static_cast<int>(kept.size()), KEPT_ROWS_SHOWN);
+  // The kept folders add a section above the close button once there are any.
+  const double kept_h = kept.empty() ? 0 : KEPT_SECTION_TOP_GAP + KEPT_HEADING_H + kept_rows * KEPT_ROW_H;
+  const RectF panel = draw_panel(SETTINGS_MAX_W, (snap ? 456 : 438) + kept_h);
   const double x0 = panel.x, y0 = panel.y, w = panel.w;
   const double left = x0 + SETTINGS_INSET, cw = w - 2 * SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
   const double shift = snap ? SNAP_SHIFT : 0;
@@ -279,7 +291,38 @@ void App::draw_settings() {
   heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
 
+  if (!kept.empty()) {
+    const double top = 362 + shift + KEPT_SECTION_TOP_GAP;
+    heading(tr_noop("Kept folders"), top);
+    draw_kept_list(rect_of(x0, y0 + top + KEPT_HEADING_H, w, kept_rows * KEPT_ROW_H), left, cw, kept);
+  }
+
   draw_panel_close_button(panel, y0 + panel.h - 44);
+}
+
+void App::draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept) {
+  const double height = KEPT_ROW_H * static_cast<double>(kept.size());
+  const double top = view.y - overlay_scroll_for(view, height);
+  const std::string label = tr("Stop keeping");
+  const double button_w = measure_text(label, Font::CaptionBold) + 2 * KEPT_BUTTON_PAD;
+  const double path_w = std::max(0.0, cw - button_w - 8 - KEPT_THUMB_ROOM);
+  {
+    const ScrolledRegion region(*this, view);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const double y = top + KEPT_ROW_H * static_cast<double>(i);
+      if (y + KEPT_ROW_H < view.y || y > view.y + view.h) continue;
+      draw_label(ltr(truncate_path_middle(su::printable(kept[i]), Font::Mono, path_w)), Font::Mono,
+                 rect_of(left, y + 4, path_w, 20), m_palette.text, 1);
+      const int index = static_cast<int>(i);
+      const RectF button = rect_of(left + cw - KEPT_THUMB_ROOM - button_w, y + (KEPT_ROW_H - KEPT_BUTTON_H) / 2,
+                                   button_w, KEPT_BUTTON_H);
+      const bool hovered = m_hover_act == Act::UnkeepFolder && m_hover_index == index;
+      fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, hovered ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
+      draw_label_center(label, Font::CaptionBold, button, m_palette.accent, 1);
+      add_target(button, Act::UnkeepFolder, index);
+    }
+  }
+  draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, height);
 }
 
 void App::draw_theme_options(double x, double y) {
