@@ -346,6 +346,9 @@ class App {
   // Settings' kept folders, each with a button to stop keeping it, in view
   // and scrolled within it; left and cw are the panel's content column.
   void draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept);
+  // A kept path as the list shows it within max_width: the home as "~",
+  // shortened at its start.
+  std::string kept_path_line(const std::string& path, double max_width);
   // The part of the open overlay that scrolls when it holds more than the
   // window has room for (the language cells, a long dialog message): its
   // view, the height of all it holds and how far it is scrolled. It starts

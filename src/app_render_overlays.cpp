@@ -11,6 +11,7 @@
 #include "build_info.h"
 #include "catalog.h"
 #include "i18n.h"
+#include "paths.h"
 #include "settings.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -300,6 +301,31 @@ void App::draw_settings() {
   draw_panel_close_button(panel, y0 + panel.h - 44);
 }
 
+std::string App::kept_path_line(const std::string& path, double max_width) {
+  // Kept paths differ at their ends (the project, the folder): the home
+  // becomes "~" and what does not fit goes from the start.
+  const std::string home = real_home();
+  std::string text = su::printable(!home.empty() && su::starts_with(path, home + "/") ? "~" + path.substr(home.size())
+                                                                                      : path);
+  if (measure_text(text, Font::Mono) <= max_width) return text;
+  const std::string ellipsis = "\u2026";
+  const auto char_start = [&](size_t i) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  };
+  // The least start whose tail fits, found by halving.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = char_start(lo + (hi - lo) / 2);
+    if (mid >= hi) break;
+    if (measure_text(ellipsis + text.substr(mid), Font::Mono) <= max_width)
+      hi = mid;
+    else
+      lo = char_start(mid + 1);
+  }
+  return ellipsis + text.substr(char_start(hi));
+}
+
 void App::draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept) {
   const double height = KEPT_ROW_H * static_cast<double>(kept.size());
   const double top = view.y - overlay_scroll_for(view, height);
@@ -311,8 +337,7 @@ void App::draw_kept_list(const RectF& view, double left, double cw, const std::v
     for (size_t i = 0; i < kept.size(); ++i) {
       const double y = top + KEPT_ROW_H * static_cast<double>(i);
       if (y + KEPT_ROW_H < view.y || y > view.y + view.h) continue;
-      draw_label(ltr(truncate_path_middle(su::printable(kept[i]), Font::Mono, path_w)), Font::Mono,
-                 rect_of(left, y + 4, path_w, 20), m_palette.text, 1);
+      draw_label(ltr(kept_path_line(kept[i], path_w)), Font::Mono, rect_of(left, y + 4, path_w, 20), m_palette.text, 1);
       const int index = static_cast<int>(i);
       const RectF button = rect_of(left + cw - KEPT_THUMB_ROOM - button_w, y + (KEPT_ROW_H - KEPT_BUTTON_H) / 2,
                                    button_w, KEPT_BUTTON_H);
