@@ -73,7 +73,7 @@ int App::selected_count() const {
 bool App::offered_as_safe(const Item& item) {
   // An entry found by name counts as safe only once a tool is shown to have
   // made it; one whose verdict has not arrived is left alone.
-  return tickable(item) && item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict);
+  return tickable(item) && item.safety == Safe && bulk_selectable(item) && provenance::selectable_as_safe(item.verdict);
 }
 
 void App::select_all_safe(CatState& cat) {

@@ -14,6 +14,12 @@ double App::mirror_x(double x) const { return m_rtl ? m_width - x : x; }
 
 std::string App::ltr(const std::string& s) const { return isolate_ltr(s, m_rtl); }
 
+std::string App::own_direction(const std::string& name) const {
+  if (!m_rtl) return name;
+  // U+2068 FIRST STRONG ISOLATE ... U+2069 POP DIRECTIONAL ISOLATE
+  return "\u2068" + name + "\u2069";
+}
+
 std::string isolate_ltr(const std::string& s, bool rtl) {
   if (!rtl) return s;
   // U+2066 LEFT-TO-RIGHT ISOLATE ... U+2069 POP DIRECTIONAL ISOLATE

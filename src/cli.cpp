@@ -26,6 +26,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "deletion_guard.h"
+#include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
 #include "keep_list.h"
@@ -55,6 +56,8 @@ constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "jav
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
+// Indexed by in_use::Reason::Kind; None is written as null.
+constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
@@ -263,6 +266,10 @@ bool choose_projects_folder(const Options& o) {
                           tr("This folder is empty or does not exist.") + "\n");
     return false;
   }
+  if (const char* refusal = deletion_guard::projects_folder_refusal(folder, real_home())) {
+    write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " + tr(refusal) + "\n");
+    return false;
+  }
   catalog::set_projects_root(folder);
   return true;
 }
@@ -390,6 +397,11 @@ void print_json(const App& app) {
         e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        if (item.in_use.any())
+          e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+        else
+          e["in_use"] = nullptr;
+        e["environments"] = item.environments;
         e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
@@ -463,7 +475,8 @@ void print_text(const App& app) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + su::printable(item.path);
-        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
+        if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
         if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +
@@ -502,6 +515,7 @@ struct Target {
   std::string path;
   int64_t size = 0;
   const char* refusal = nullptr;
+  shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
 };
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -529,10 +543,19 @@ const char* left_to_a_tool(const std::string& path) {
   return nullptr;
 }
 
-void judge(Target& target, bool measure) {
-  target.refusal = shell_ops::refusal_key(target.path);
+// The space a deletion of path gives back: a link's own, never its target's,
+// since only the link goes.
+int64_t measure(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+  return scanner::size_guarded(path, MEASURE_SECONDS, nullptr);
+}
+
+void judge(Target& target, bool measure_it) {
+  target.checked = shell_ops::check(target.path);
+  target.refusal = target.checked.refusal;
   if (!target.refusal) target.refusal = left_to_a_tool(target.path);
-  if (!target.refusal && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
+  if (!target.refusal && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -636,11 +659,12 @@ int delete_paths(const Options& o) {
   return delete_targets(targets, o, [&] {
     // What was refused is not handed on: the deletion repeats the guard's
     // checks, but not every refusal made here.
-    std::vector<std::string> paths;
+    // Each goes through the folders judged and measured before the question.
+    std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refusal) paths.push_back(t.path);
+      if (!t.refusal) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
-        paths.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(paths);
+        checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
     Outcomes outcomes;
     outcomes.freed = result.freed;
@@ -671,7 +695,7 @@ int delete_safe(const Options& o) {
     for (CatState& cat : app.m_cats) {
       app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, nullptr});
+        if (item.selected) targets.push_back({item.path, item.size, nullptr, {}});
     }
   }
   if (targets.empty()) {

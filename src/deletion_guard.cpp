@@ -364,6 +364,25 @@ bool holds_protected(const std::string& raw_folder, const std::string& home) {
   return is_direct_child(folder, "/home");
 }
 
+const char* projects_folder_refusal(const std::string& raw_folder, const std::string& home) {
+  static const char* const NOT_YOURS =
+      tr_noop("This folder holds the system's or other users' files, so it cannot be the projects folder");
+  std::vector<std::string> forms = {normalize(raw_folder)};
+  int error = 0;
+  if (std::optional<std::string> real = resolve(forms.front(), &error); real && *real != forms.front())
+    forms.push_back(*real);
+  const std::vector<std::string> all_homes = home_and_real(home);
+  for (const std::string& folder : forms) {
+    if (folder.empty() || folder[0] != '/' || has_ambiguous_component(folder)) return NOT_YOURS;
+    for (const char* location : kFixedExact)
+      if (folder == location) return NOT_YOURS;
+    if (in_protected_tree(folder)) return NOT_YOURS;
+    for (const std::string& h : all_homes)
+      if (folder != h && is_inside(h, folder)) return NOT_YOURS;
+  }
+  return nullptr;
+}
+
 bool is_protected(const std::string& path) { return classify(path) != nullptr; }
 
 const char* reason_key(const std::string& path) { return classify(path); }

@@ -30,6 +30,12 @@ const char* reason_key(const std::string& path);
 // folder of the tool's own. Judged as written; pass the real path as well.
 bool holds_protected(const std::string& folder, const std::string& home);
 
+// Null when folder may be searched as the projects folder; otherwise the
+// English key of the reason, to be passed through tr(): "/", a system
+// folder, and a folder holding the home would offer the system's and other
+// users' build folders as the user's own.
+const char* projects_folder_refusal(const std::string& folder, const std::string& home);
+
 // The folders a user-directories file (~/.config/user-dirs.dirs) names, for
 // the given home; exposed for tests and fuzzing.
 std::vector<std::string> user_dirs_entries(const std::string& text, const std::string& home);

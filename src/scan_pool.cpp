@@ -572,7 +572,7 @@ void run_list(Worker& w, Task& t) {
     if (st.categories[t.index].listed) return;
     w.slot->listing = static_cast<int>(t.index);
   }
-  std::vector<ScannedInfo> infos = scanner::list(st.categories[t.index].def, st.cancel.get());
+  std::vector<ScannedInfo> infos = scanner::list(st.categories[t.index].def, st.cancel.get(), st.options.pins.get());
   std::lock_guard<std::mutex> lock(st.m);
   w.slot->listing = -1;
   if (st.cancelled()) return;  // perhaps cut short: the category stays unlisted
@@ -639,7 +639,7 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
       const bool has_project = !project.empty() && project != "/";
       const size_t c = walk.categories[b];
       found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety}});
+                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}}});
     } else if (!claimed && t.depth < walk.max_depth[b]) {
       onward |= uint64_t{1} << b;
     }

@@ -19,6 +19,10 @@ struct ScannedInfo {
   std::string detail;
   time_t modified = 0;
   SafetyLevel safety = Safe;  // the category's level, or its child rule's
+  in_use::Reason in_use;       // rows of installed versions: why this one is in use
+  // The virtual environments made on this version, by name; for an entry
+  // that is an environment itself, its own name.
+  std::vector<std::string> environments;
 };
 
 namespace scanner {
@@ -32,7 +36,10 @@ struct Measure {
 // they had; a null flag never cancels.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
-std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel);
+// A row of installed versions learns which are in use from the project
+// pins of the scan (walked here when null).
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel,
+                              in_use::ProjectPins* pins = nullptr);
 
 // Run the walk on a thread of its own and return the fallback (a zero Measure,
 // an empty list) when it has not finished within the limit, or as soon as the

@@ -545,6 +545,20 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
+// Deleting a link removes the link alone, and the plan says what that gives
+// back: the link's own size, not its target's.
+TEST_F(CliTest, ALinkToAFolderIsPlannedWithItsOwnSize) {
+  home.write("big/data.bin", std::string(2 << 20, 'x'));
+  const std::string link = home.symlink(home.path("big"), "link");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  const Outcome run = brellvane({"--delete", "--dry-run", link});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(fmt::bytes(static_cast<int64_t>(st.st_blocks) * 512) + "  " + link), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("MB"), std::string::npos) << run.out;
+}
+
 // A tool's variable that names the user's documents, or a link to the home,
 // is not followed: "Safe ones" of its row take nothing there, and the
 // listing says why the variable was passed over.
@@ -630,6 +644,16 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   const Outcome missing = brellvane({"--list", "--projects", home.path("no/such/folder")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+
+  // "/", a system folder or a folder holding the home would offer the
+  // system's and other users' build folders as the user's own.
+  for (const std::string& folder : {std::string("/"), std::string("/tmp"), std::string("/usr/share"),
+                                    home.root() + "/.."}) {
+    const Outcome refused = brellvane({"--list", "--projects", folder});
+    EXPECT_EQ(refused.status, 2) << folder;
+    EXPECT_NE(refused.err.find("cannot be the projects folder"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "") << folder;
+  }
 }
 
 // --keep and --unkeep edit the list the window keeps; a kept path is marked

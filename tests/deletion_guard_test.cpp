@@ -398,6 +398,22 @@ TEST_F(GuardTest, APathTooLongForTheSystemIsRefusedAsTooLong) {
   expect_verdicts(cases, judge_in_child(cases, home_is(H)));
 }
 
+TEST_F(GuardTest, TheProjectsFolderIsNeverTheSystemsNorAboveTheHome) {
+  const char* const NOT_YOURS = "This folder holds the system's or other users' files, so it cannot be the projects folder";
+  const std::vector<GuardCase> cases = {
+      {"/", NOT_YOURS},          {"//", NOT_YOURS},         {"/tmp", NOT_YOURS},           {"/var", NOT_YOURS},
+      {"/home", NOT_YOURS},      {"/usr", NOT_YOURS},       {"/usr/local/src", NOT_YOURS}, {"/etc/x", NOT_YOURS},
+      {R, NOT_YOURS},            {R + "/u", NOT_YOURS},     {H + "/rootlink", NOT_YOURS},  {H + "/etclink", NOT_YOURS},
+      {H + "/up", NOT_YOURS},    {"relative", NOT_YOURS},   {H, nullptr},                  {H + "/", nullptr},
+      {H + "/realdir", nullptr}, {H + "/via", nullptr},     {"/tmp/build-farm", nullptr},  {"/srv/code", nullptr},
+      {"/opt/work", nullptr},
+  };
+  for (const GuardCase& c : cases) {
+    const char* reason = deletion_guard::projects_folder_refusal(c.path, H);
+    EXPECT_EQ(std::string(reason ? reason : "-"), c.reason ? c.reason : "-") << c.path;
+  }
+}
+
 // A FIFO in place of the user-directories file would block a plain open for
 // good; the guard reads nothing from it and goes on.
 TEST_F(GuardTest, AUserDirectoriesFileThatIsNotAFileIsIgnored) {

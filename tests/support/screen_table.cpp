@@ -2,6 +2,7 @@
 #include "screen_table.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "i18n.h"
 #include "keep_list.h"
@@ -37,6 +38,36 @@ void detail(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+// Installed versions: the default, one a project uses, the newest, one
+// holding environments, and the old ones that may go.
+void versions(App& app) {
+  scanned(app);
+  const std::string root = "/home/dev/.pyenv/versions/";
+  auto version = [&](const char* name, int64_t size, SafetyLevel safety) {
+    Item item = sample_item(root + name, size, safety);
+    item.name = name;
+    item.modified = std::time(nullptr) - 86400 * 40;
+    return item;
+  };
+  std::vector<Item> items = {version("3.13.1", 212LL << 20, Risky), version("3.12.8", 198LL << 20, Risky),
+                             version("3.11.9", 187LL << 20, Risky), version("3.10.13", 176LL << 20, Risky),
+                             version("3.9.18", 160LL << 20, Caution)};
+  items[0].keep_hint = true;
+  items[1].keep_hint = true;
+  items[1].in_use = {in_use::Reason::Kind::Default, "pyenv"};
+  items[1].environments = {"shop", "blog"};
+  items[2].keep_hint = true;
+  items[2].in_use = {in_use::Reason::Kind::Project, "/home/dev/code/customer-portal/.python-version"};
+  items[3].environments = {"old-api"};
+  CatState cat = sample_category("pyenvVersions", Python, "pyenv", Snake, std::move(items));
+  cat.def.subtitle = "Installed Python versions and environments";
+  cat.def.path = "/home/dev/.pyenv/versions";
+  cat.def.safety = Caution;
+  cat.def.keep_newest = true;
+  app.m_cats.push_back(std::move(cat));
+  app.m_selection = app.m_cats.back().def.id;
+}
+
 // Dependency folders in projects: each card's age line says when its project
 // was last worked on beside the folder's own age.
 void projects(App& app) {
@@ -57,6 +88,12 @@ void kept_projects(App& app) {
   // The pointer on the first card: its offer to keep shows.
   app.m_hover_act = App::Act::ToggleItem;
   app.m_hover_index = 0;
+}
+
+void node_modules(App& app) {
+  scanned(app);
+  app.m_cats.push_back(long_list_category(30));
+  app.m_selection = app.m_cats.back().def.id;
 }
 
 void manual(App& app) {
@@ -227,6 +264,11 @@ const std::vector<Screen>& screens() {
          app.m_selection = app.m_cats.back().def.id;
          app.m_scroll = 5000 * ITEM_H + 37;
        }},
+      // Subtitles that end in how to get the folders back wrap before they are cut.
+      {"detail-node-modules-japanese", {1100, 720, "ja"}, node_modules},
+      {"detail-node-modules-russian", {1100, 720, "ru", true}, node_modules},
+      {"detail-node-modules-hindi", {1100, 720, "hi"}, node_modules},
+      {"detail-node-modules-arabic", {1100, 720, "ar"}, node_modules},
       {"detail-scanning", {}, [](App& app) {
          detail(app);
          app.m_cats.back().items.clear();
@@ -239,6 +281,9 @@ const std::vector<Screen>& screens() {
          app.m_cats.back().items.clear();
        }},
       {"detail-narrow", {600, 720, "en"}, detail},
+      {"detail-versions", {}, versions},
+      {"detail-versions-dark", {1100, 720, "en", true}, versions},
+      {"detail-versions-arabic", {1100, 720, "ar"}, versions},
       {"detail-hover", {}, [](App& app) {
          detail(app);
          app.m_hover_act = App::Act::ToggleItem;
