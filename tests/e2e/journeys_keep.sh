@@ -64,22 +64,24 @@ echo "keep with the keyboard: ok"
 # ---- An assistive technology: the card's action "keep" ------------------
 click_target SelectCategory pipCache scan
 wait_until 3 [ -n "$(card "$pip")" ] || fail "the pip cache did not open"
-/usr/bin/python3 - "$pip" <<'EOF' || fail "the accessible action keep failed"
+/usr/bin/python3 - "$pip" "$JOURNEY_LIB" <<'EOF' || fail "the accessible action keep failed"
 import sys
 import pyatspi
+sys.path.insert(0, sys.argv[2])
+from a11y_check import APP_ID  # noqa: E402
 for app in pyatspi.Registry.getDesktop(0):
-    if app is None or app.name != "brellvane":
+    if app is None or app.name != APP_ID:
         continue
     canvas = pyatspi.findDescendant(app, lambda a: a.getRole() == pyatspi.ROLE_PANEL and a.name == "Brellvane",
                                     breadth_first=True)
-    for i in range(canvas.childCount if canvas else 0):
-        child = canvas.getChildAtIndex(i)
-        if child.getRole() == pyatspi.ROLE_CHECK_BOX and (child.description or "").startswith(sys.argv[1] + ","):
-            action = child.queryAction()
-            names = [action.getName(k) for k in range(action.nActions)]
-            if "keep" not in names:
-                sys.exit(f"the card offers {names}")
-            sys.exit(0 if action.doAction(names.index("keep")) else "the action was not taken")
+    card = canvas and pyatspi.findDescendant(
+        canvas, lambda a: a.getRole() == pyatspi.ROLE_CHECK_BOX and (a.description or "").startswith(sys.argv[1] + ","))
+    if card:
+        action = card.queryAction()
+        names = [action.getName(k) for k in range(action.nActions)]
+        if "keep" not in names:
+            sys.exit(f"the card offers {names}")
+        sys.exit(0 if action.doAction(names.index("keep")) else "the action was not taken")
 sys.exit("no card for " + sys.argv[1])
 EOF
 wait_until 3 is_kept "$pip" || fail "the accessible action did not store $pip: $(cat "$settings")"
