@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "strutil.h"
+#include "text_file.h"
 
 namespace provenance {
 
@@ -401,6 +403,145 @@ std::string real_path(const std::string& path) {
   return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// ---- Files libgit2 reads ----
+// libgit2 reads a repository's files with plain blocking reads: a FIFO, a
+// device or a socket in the place of one would hold the verdict's thread for
+// the life of the process. So every file it is going to read is looked at
+// first, and one that is not a regular file, or that lies outside the
+// repository and the home, leaves git unread.
+
+// A configuration or ignore file is small; one far larger is no such file.
+constexpr size_t MAX_GIT_TEXT_BYTES = 4 << 20;
+// Configuration files include others; git itself stops at ten levels.
+constexpr int MAX_INCLUDE_DEPTH = 10;
+
+struct GitFiles {
+  std::vector<std::string> allowed;  // real paths of the folders its files may lie in
+  bool fine = true;
+
+  // A file git may read: missing, or a regular file (links followed) lying
+  // in one of the allowed folders.
+  bool check(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) fine = false;
+      return fine;
+    }
+    const std::string real = real_path(path);
+    bool inside = false;
+    for (const std::string& root : allowed) inside = inside || su::is_inside_path(real, root);
+    if (!S_ISREG(st.st_mode) || !inside) fine = false;
+    return fine;
+  }
+  // The text of a file that passed check(); empty when missing.
+  std::string text(const std::string& path) {
+    std::string content;
+    if (check(path)) text_file::read_small(path, MAX_GIT_TEXT_BYTES, content);
+    return content;
+  }
+};
+
+std::string trimmed(const std::string& s) {
+  const size_t begin = s.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return std::string();
+  std::string out = s.substr(begin, s.find_last_not_of(" \t\r\n") - begin + 1);
+  if (out.size() >= 2 && out.front() == '"' && out.back() == '"') out = out.substr(1, out.size() - 2);
+  return out;
+}
+
+// A path as a configuration file writes it: "~/" is the home, a relative
+// one lies beside the file (or, for core.excludesFile, in the work tree).
+std::string config_path(const std::string& value, const std::string& base) {
+  if (su::starts_with(value, "~/")) return su::join_path(real_home(), value.substr(2));
+  if (!value.empty() && value[0] == '/') return value;
+  return su::join_path(base, value);
+}
+
+// Checks a configuration file and every file it names that git reads: the
+// files it includes, and the excludes file of core.excludesFile.
+void check_config(GitFiles& files, const std::string& path, const std::string& work_tree, int depth) {
+  if (depth > MAX_INCLUDE_DEPTH) {
+    files.fine = false;
+    return;
+  }
+  const std::string text = files.text(path);
+  std::string section;
+  size_t start = 0;
+  while (files.fine && start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t stop = line.find_first_of(" \t]");
+      section = su::lower_ascii(line.substr(1, stop == std::string::npos ? std::string::npos : stop - 1));
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = su::lower_ascii(trimmed(line.substr(0, eq)));
+    const std::string value = trimmed(line.substr(eq + 1));
+    if ((section == "include" || section == "includeif") && key == "path")
+      check_config(files, config_path(value, su::parent_of(path)), work_tree, depth + 1);
+    else if (section == "core" && key == "excludesfile")
+      files.check(config_path(value, work_tree));
+  }
+}
+
+// Whether libgit2 may read the repository whose ".git" sits in `root`
+// without waiting on anything but regular files.
+bool git_files_answer(const std::string& root) {
+  GitFiles files;
+  const std::string real_root = real_path(root);
+  const std::string home = real_path(real_home());
+  if (real_root.empty()) return false;
+  files.allowed.push_back(real_root);
+  if (!home.empty()) files.allowed.push_back(home);
+  std::string git_dir = root + "/.git";
+  struct stat st;
+  if (::lstat(git_dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    // A work tree of another repository, or a submodule: "gitdir: <path>".
+    const std::string text = files.text(git_dir);
+    if (!files.fine || !su::starts_with(text, "gitdir:")) return false;
+    git_dir = config_path(trimmed(text.substr(7, text.find('\n') - 7)), root);
+  }
+  const std::string real_git_dir = real_path(git_dir);
+  if (real_git_dir.empty()) return false;
+  files.allowed.push_back(real_git_dir);
+  std::vector<std::string> dirs = {git_dir};
+  const std::string common = trimmed(files.text(git_dir + "/commondir"));
+  if (!common.empty()) {
+    const std::string common_dir = config_path(common, git_dir);
+    const std::string real_common = real_path(common_dir);
+    if (real_common.empty()) return false;
+    files.allowed.push_back(real_common);
+    dirs.push_back(common_dir);
+  }
+  const std::string head = trimmed(files.text(git_dir + "/HEAD"));
+  for (const std::string& dir : dirs) {
+    for (const char* name : {"HEAD", "index", "packed-refs", "shallow", "info/exclude", "info/grafts",
+                             "objects/info/alternates"})
+      files.check(dir + "/" + name);
+    if (su::starts_with(head, "ref:")) files.check(dir + "/" + trimmed(head.substr(4)));
+    check_config(files, dir + "/config", root, 0);
+  }
+  return files.fine;
+}
+
+// Whether every ignore file git reads for `dir` (a folder of the work tree
+// at `root`) is one it may read: those of the folders from the root down.
+bool ignore_files_answer(const std::string& root, const std::string& dir) {
+  GitFiles files;
+  files.allowed.push_back(real_path(root));
+  for (std::string d = dir; files.fine; d = su::parent_of(d)) {
+    files.check(d + "/.gitignore");
+    if (d == root || d.size() <= root.size()) break;
+  }
+  return files.fine;
+}
+
 // HEAD's commit time and the index file's modification time, the newer of
 // the two. A repository without commits has only its index to go by; a HEAD
 // that names a commit libgit2 cannot read leaves the time unknown.
@@ -432,6 +573,7 @@ void load(Repo& repo) {
   const std::string dot_git = repo.root + "/.git";
   struct stat st;
   if (::lstat(dot_git.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+  if (!git_files_answer(repo.root)) return;
 
   git_repository* raw = nullptr;
   // No search upwards, and without GIT_REPOSITORY_OPEN_FROM_ENV the
@@ -503,9 +645,10 @@ Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string&
         break;
       case Where::BesideIfIgnored:
         if (!marker_file_at(parent_fd, m.file)) break;
-        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan));
-            repo && repo->readable && ignored(*repo, relative_to(*repo, scan)))
-          return verdict(State::Proven, MADE_FROM_IGNORED, m.file);
+        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan)); repo && repo->readable) {
+          if (!ignore_files_answer(repo->root, scan)) return verdict(State::Unknown, GIT_UNREADABLE);
+          if (ignored(*repo, relative_to(*repo, scan))) return verdict(State::Proven, MADE_FROM_IGNORED, m.file);
+        }
         break;
     }
   }

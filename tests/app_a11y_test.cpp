@@ -140,7 +140,8 @@ TEST_F(ScreenReaderTest, TheManualListAndTheSettingsShowTheSameForm) {
   app.m_selection = App::MANUAL_SELECTION;
   frame();
   expect_frame_safe();
-  const App::A11yNode* first = find_node(app.accessible_tree(), Act::OpenManualItem, 0);
+  const std::vector<App::A11yNode> tree = app.accessible_tree();
+  const App::A11yNode* first = find_node(tree, Act::OpenManualItem, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first->description.find("caf\\xe9-site/node_modules"), std::string::npos) << first->description;
   EXPECT_TRUE(painted(app, "weird\\nproject/node_modules"));

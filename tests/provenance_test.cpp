@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
+#include "child_process.h"
 #include "i18n.h"
 #include "temp_home.h"
 #include "git_repo.h"
@@ -268,6 +270,74 @@ TEST_F(ProvenanceTest, ARepositoryOwnedByAnotherUserIsNotRead) {
   const provenance::Verdict v = judge(home.path("p/dist"));
   EXPECT_STREQ(state_name(v.state), "Unknown");
   EXPECT_EQ(provenance::describe(v), "Git could not be read");
+}
+
+// A FIFO where libgit2 would read one of the repository's files, or a file it
+// would read that lies outside the repository and the home: the verdict is
+// unknown at once, and no thread waits on a read.
+TEST_F(ProvenanceTest, RepositoryFilesThatAreNotRegularFilesMakeTheVerdictUnknownAtOnce) {
+  char outside_template[] = "/tmp/brellvane-outside-XXXXXX";
+  const std::string outside = ::mkdtemp(outside_template);
+  const std::string outside_config = outside + "/included.conf";
+  {
+    FILE* f = std::fopen(outside_config.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[core]\n\tbare = false\n", f);
+    std::fclose(f);
+  }
+  struct Sabotage {
+    const char* label;
+    std::string fifo;    // below p, made a FIFO; empty for none
+    std::string config;  // appended to p/.git/config
+  };
+  const Sabotage cases[] = {
+      {"configuration", ".git/config", ""},
+      {"HEAD", ".git/HEAD", ""},
+      {"the branch HEAD names", ".git/refs/heads/main", ""},
+      {"index", ".git/index", ""},
+      {"packed refs", ".git/packed-refs", ""},
+      {"info/exclude", ".git/info/exclude", ""},
+      {"an included configuration file", ".git/more.conf", "[include]\n\tpath = more.conf\n"},
+      {"a conditionally included one", "more.conf", "[includeIf \"gitdir:/\"]\n\tpath = ../more.conf\n"},
+      {"core.excludesFile", "excludes", "[core]\n\texcludesFile = excludes\n"},
+      {".gitignore", ".gitignore", ""},
+      {"an included file outside the repository and the home", "", "[include]\n\tpath = " + outside_config + "\n"},
+  };
+  for (const Sabotage& c : cases) {
+    SCOPED_TRACE(c.label);
+    remove_tree(home.path("p"));
+    home.write("p/package.json", "{}");
+    home.write("p/.gitignore", "/dist\n");
+    home.write("p/dist/app.js");
+    git_commit_all(home.path("p"));
+    git(home.path("p"), "branch -M main");
+    home.mkdir("p/.git/info");
+    home.write("p/.git/info/exclude", "");
+    git(home.path("p"), "pack-refs --all --no-prune");
+    ASSERT_EQ(judge(home.path("p/dist")).state, State::Proven);
+    if (!c.config.empty()) {
+      FILE* f = std::fopen(home.path("p/.git/config").c_str(), "a");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.config.c_str(), f);
+      std::fclose(f);
+    }
+    if (!c.fifo.empty()) {
+      ::unlink(home.path("p/" + c.fifo).c_str());
+      ASSERT_EQ(::mkfifo(home.path("p/" + c.fifo).c_str(), 0644), 0);
+    }
+    const std::string dist = home.path("p/dist");
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      ::alarm(20);  // a read that blocks ends the child instead of the test
+      const auto start = std::chrono::steady_clock::now();
+      const provenance::Verdict v = judge(dist);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return std::string(state_name(v.state)) + " | " + provenance::describe(v) +
+             (seconds < 1.0 ? "" : " | took " + std::to_string(seconds) + " s");
+    });
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    EXPECT_EQ(outcome.output, "Unknown | Git could not be read");
+  }
+  remove_tree(outside);
 }
 
 TEST_F(ProvenanceTest, TheEnvironmentDoesNotPointGitElsewhere) {
