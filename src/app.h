@@ -57,9 +57,21 @@ struct Item {
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
+  // Non-empty for an entry that only its own tool may take apart: the
+  // command that does it. Such an entry is never ticked, counted as space
+  // to reclaim, nor deleted here.
+  std::string tool_command;
+  // Entries of the manual list: why the deletion left it, and the command
+  // that removes it where one can be given (empty: the file manager is
+  // offered instead).
+  shell_ops::Failure failure;
+  std::string fix_command;
+
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
   time_t activity = 0;
+
+  bool left_to_its_tool() const { return !tool_command.empty(); }
 };
 
 struct CatState {
@@ -71,6 +83,8 @@ struct CatState {
   // Sum of the sizes above zero of the entries not kept; unmeasured and
   // empty entries add nothing.
   int64_t total_size() const;
+  // The same without the entries left to their tools: what a clean can free.
+  int64_t reclaimable_size() const;
   // The same over the kept entries.
   int64_t kept_size() const;
 };
@@ -321,6 +335,9 @@ class App {
     std::string badge_color;
   };
   void draw_sidebar_entry(const SidebarEntry& entry);
+  // A category's figure in the sidebar: what a clean can free, what is left
+  // to its tool when that is all, or "…" while nothing of it is measured.
+  std::string category_size_text(const CatState& cat, int64_t reclaimable) const;
   // The overview (app_render_overview.cpp).
   void draw_overview();
   void draw_hero_card(const RectF& card);
@@ -431,6 +448,7 @@ class App {
     std::vector<int> category_selected;  // selected entries, by index into m_cats
     int64_t total = 0;                   // total_reclaimable
     int64_t safe = 0;                    // safe_reclaimable
+    int64_t left_to_tools = 0;           // left_to_tools
     int64_t kept = 0;                    // kept_total
     int64_t selected_size = 0;
     int selected_count = 0;
@@ -551,15 +569,20 @@ class App {
   std::vector<VisibleGroup> visible_groups() const;
   // The same from category totals already summed, by index into m_cats.
   std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
+  // What a clean can free: entries left to their tools count in neither,
+  // only in left_to_tools.
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
+  int64_t left_to_tools() const;
+  // Whether "Safe ones" would tick anything in the category.
+  bool has_safe_to_select(const CatState& cat) const;
   // What the kept entries take, shown apart from what can be freed.
   int64_t kept_total() const;
   int64_t selected_size() const;
   int selected_count() const;
   // The one rule of what may be ticked: by hand, by "Safe ones" and by any
-  // other bulk selection. A kept entry never is.
-  static bool tickable(const Item& item) { return !item.kept; }
+  // other bulk selection. A kept entry never is, nor one left to its tool.
+  static bool tickable(const Item& item) { return !item.kept && !item.left_to_its_tool(); }
   // What "Safe ones" ticks: tickable, Safe, not the newest version kept,
   // and for an entry found by name, shown to be a tool's output.
   static bool offered_as_safe(const Item& item);
@@ -594,6 +617,15 @@ class App {
   void apply_deletion(const std::vector<std::string>& deleted);
   void reveal_or_explain(const std::string& path);
   void show_failed_items_dialog();
+  // What kinds of failure the manual list holds, of all its entries or of
+  // those with these paths; m_mutex held.
+  struct ManualKinds {
+    bool sandbox = false;        // the sandbox was in the way: the file manager can do it
+    bool administrator = false;  // another user's files: an administrator's command
+    bool tool = false;           // a store left to its own tool: the tool's command
+    bool other = false;          // anything else: the card says what stopped it
+  };
+  ManualKinds manual_kinds(const std::vector<std::string>& paths = {}) const;
 
   // Input (app_input.cpp), main thread. on_scroll applies a wheel step that
   // wheel_step derived from the event.

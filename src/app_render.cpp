@@ -516,6 +516,10 @@ void App::sum_frame_totals() {
         t.kept += counted;
         continue;
       }
+      if (item.left_to_its_tool()) {
+        t.left_to_tools += counted;
+        continue;
+      }
       size += counted;
       if (item.safety == Safe) t.safe += counted;
       if (item.selected) {
@@ -691,10 +695,10 @@ void App::draw_sidebar() {
                                  : static_cast<int>(std::count_if(cat.items.begin(), cat.items.end(),
                                                                   [](const Item& i) { return i.selected; }));
         const bool pending = cat.scanning || !cat.did_scan;
-        const int64_t size = totals_current ? m_frame.size_of(ci) : cat.total_size();
+        const int64_t size = totals_current ? m_frame.size_of(ci) : cat.reclaimable_size();
         SidebarEntry entry = entry_at(ex, ry, iw, cat.def.glyph, color, Act::SelectCategory, ci);
         entry.title = tr(cat.def.title.c_str());
-        entry.subtitle = pending ? std::string(scanning) : ltr(fmt::bytes(size));
+        entry.subtitle = pending ? std::string(scanning) : category_size_text(cat, size);
         entry.text_w = selected > 0 ? iw - 85 : iw - 55;
         entry.selected = m_selection == cat.def.id;
         entry.selected_color = color;
@@ -708,6 +712,15 @@ void App::draw_sidebar() {
     y = ry + 6;
   }
   m_sidebar_height = y + m_sidebar_scroll - side.y + 10;
+}
+
+std::string App::category_size_text(const CatState& cat, int64_t reclaimable) const {
+  if (!cat.items.empty() &&
+      std::none_of(cat.items.begin(), cat.items.end(), [](const Item& item) { return item.size_known; }))
+    return "\u2026";
+  const int64_t left = cat.total_size() - reclaimable;
+  if (reclaimable == 0 && left > 0) return I18n::instance().trf("%s left to its tool", ltr(fmt::bytes(left)).c_str());
+  return ltr(fmt::bytes(reclaimable));
 }
 
 void App::draw_content() {
