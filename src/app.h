@@ -218,8 +218,6 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
-  // A translated text with its code words isolated in a right-to-left language.
-  std::string ltr_code(const std::string& s) const;
   // A name from disk in a right-to-left interface: isolated, in the
   // direction of its own first letter, so its slashes and escapes stay put.
   std::string own_direction(const std::string& name) const;
@@ -868,9 +866,10 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
-// Every word of a text that is code (%s, ~/.cache, node_modules, --yes)
+// Every word of a text that is code (%s, ~/.cache, node_modules, C/C++)
 // isolated as left-to-right text, so that a right-to-left paragraph keeps
 // its characters in order; sentence punctuation around it stays outside.
+// The labels apply it to every text they draw in a right-to-left language.
 std::string isolate_code_tokens(const std::string& text);
 // The rows [begin, end) of a list that show in a view: rows row_height high
 // every pitch pixels, the first with its top at first_top; a row touching

@@ -125,7 +125,7 @@ void App::draw_category_detail() {
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
   // The subtitle often ends in how to get the folder back: it wraps to a
   // second line, and the rest of the header moves down, before it is cut.
-  const std::vector<std::string> subtitle = fit_lines(ltr_code(tr(def.subtitle.c_str())), Font::Body, hw, SUBTITLE_LINES);
+  const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
   const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
   const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y + below : 8);
   const double list_top = y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS : LIST_TOP);

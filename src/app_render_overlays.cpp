@@ -134,7 +134,7 @@ void App::draw_overlay() {
 void App::draw_dialog() {
   const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, DIALOG_MAX_W));
   const double tw = w - 2 * DIALOG_PADDING;
-  const std::vector<std::string> lines = wrap_text(ltr_code(m_dialog_message), Font::Body, tw);
+  const std::vector<std::string> lines = wrap_text(m_dialog_message, Font::Body, tw);
   // A message taller than the window leaves scrolls within the dialog,
   // between its title and its buttons, which stay in view.
   const double message_h = DIALOG_LINE_H * lines.size();
@@ -248,8 +248,8 @@ void App::draw_settings() {
     draw_label(tr(key), Font::CaptionBold, rect_of(left, y0 + y, cw, 16), m_palette.secondary, 1);
   };
   const auto note = [&](const char* key, double y, const std::string& color) {
-    draw_label(truncate_to_width(ltr_code(tr(key)), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16),
-               color, 1);
+    draw_label(truncate_to_width(tr(key), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16), color,
+               1);
   };
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
