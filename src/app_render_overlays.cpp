@@ -47,6 +47,14 @@ constexpr double ICON_ROUNDING = 16;
 constexpr double SETTINGS_INSET = 22;
 constexpr double SNAP_SHIFT = 18;          // room for the Snap warning
 constexpr double FIELD_H = 30;
+// The kept folders in Settings: a few rows shown, the rest scrolled to.
+constexpr int KEPT_ROWS_SHOWN = 4;
+constexpr double KEPT_SECTION_TOP_GAP = 14;  // from the language field
+constexpr double KEPT_HEADING_H = 22;
+constexpr double KEPT_BUTTON_H = 22;
+constexpr double KEPT_BUTTON_PAD = 10;
+constexpr double KEPT_BUTTON_TINT = 0.16;
+constexpr double KEPT_THUMB_ROOM = 8;        // keeps the buttons clear of the scroll indicator
 
 constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pixels lower
 constexpr double LANGUAGE_COLUMNS = 3;
@@ -228,7 +236,11 @@ void App::draw_about() {
 
 void App::draw_settings() {
   const bool snap = in_snap();
-  const RectF panel = draw_panel(SETTINGS_MAX_W, snap ? 456 : 438);
+  const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
+  const int kept_rows = std::min(static_cast<int>(kept.size()), KEPT_ROWS_SHOWN);
+  // The kept folders add a section above the close button once there are any.
+  const double kept_h = kept.empty() ? 0 : KEPT_SECTION_TOP_GAP + KEPT_HEADING_H + kept_rows * KEPT_ROW_H;
+  const RectF panel = draw_panel(SETTINGS_MAX_W, (snap ? 456 : 438) + kept_h);
   const double x0 = panel.x, y0 = panel.y, w = panel.w;
   const double left = x0 + SETTINGS_INSET, cw = w - 2 * SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
   const double shift = snap ? SNAP_SHIFT : 0;
@@ -279,7 +291,62 @@ void App::draw_settings() {
   heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
 
+  if (!kept.empty()) {
+    const double top = 362 + shift + KEPT_SECTION_TOP_GAP;
+    heading(tr_noop("Kept folders"), top);
+    draw_kept_list(rect_of(x0, y0 + top + KEPT_HEADING_H, w, kept_rows * KEPT_ROW_H), left, cw, kept);
+  }
+
   draw_panel_close_button(panel, y0 + panel.h - 44);
+}
+
+std::string App::kept_path_line(const std::string& path, double max_width) {
+  // Kept paths differ at their ends (the project, the folder): the home
+  // becomes "~" and what does not fit goes from the start.
+  const std::string home = real_home();
+  std::string text = su::printable(!home.empty() && su::starts_with(path, home + "/") ? "~" + path.substr(home.size())
+                                                                                      : path);
+  if (measure_text(text, Font::Mono) <= max_width) return text;
+  const std::string ellipsis = "\u2026";
+  const auto char_start = [&](size_t i) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  };
+  // The least start whose tail fits, found by halving.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = char_start(lo + (hi - lo) / 2);
+    if (mid >= hi) break;
+    if (measure_text(ellipsis + text.substr(mid), Font::Mono) <= max_width)
+      hi = mid;
+    else
+      lo = char_start(mid + 1);
+  }
+  return ellipsis + text.substr(char_start(hi));
+}
+
+void App::draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept) {
+  const double height = KEPT_ROW_H * static_cast<double>(kept.size());
+  const double top = view.y - overlay_scroll_for(view, height);
+  const std::string label = tr("Stop keeping");
+  const double button_w = measure_text(label, Font::CaptionBold) + 2 * KEPT_BUTTON_PAD;
+  const double path_w = std::max(0.0, cw - button_w - 8 - KEPT_THUMB_ROOM);
+  {
+    const ScrolledRegion region(*this, view);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const double y = top + KEPT_ROW_H * static_cast<double>(i);
+      if (y + KEPT_ROW_H < view.y || y > view.y + view.h) continue;
+      draw_label(ltr(kept_path_line(kept[i], path_w)), Font::Mono, rect_of(left, y + 4, path_w, 20), m_palette.text, 1);
+      const int index = static_cast<int>(i);
+      const RectF button = rect_of(left + cw - KEPT_THUMB_ROOM - button_w, y + (KEPT_ROW_H - KEPT_BUTTON_H) / 2,
+                                   button_w, KEPT_BUTTON_H);
+      const bool hovered = m_hover_act == Act::UnkeepFolder && m_hover_index == index;
+      fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, hovered ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
+      draw_label_center(label, Font::CaptionBold, button, m_palette.accent, 1);
+      add_target(button, Act::UnkeepFolder, index);
+    }
+  }
+  draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, height);
 }
 
 void App::draw_theme_options(double x, double y) {
@@ -366,8 +433,8 @@ void App::draw_language_field(double x, double y, double cw) {
   std::string name = tr("Automatic");
   for (const LanguageInfo& language : I18n::instance().available())
     if (language.code == chosen) name = language.native_name;
-  draw_label(truncate_to_width(name, Font::Body, cw - 40), Font::Body, rect_of(x + 9, y + 5, cw - 40, 20),
-             m_palette.text, 1);
+  draw_label_on_baseline(truncate_to_width(name, Font::Body, cw - 40), Font::Body, rect_of(x + 9, y + 5, cw - 40, 20),
+                         m_palette.text);
   draw_label("\u25BE", Font::Body, rect_of(x + cw - 22, y + 5, 14, 20), m_palette.secondary, 1);
   add_target(field, Act::OpenLanguage, 0);
 }
@@ -383,6 +450,7 @@ void App::draw_language() {
   draw_panel_close_button(panel, y0 + h - 44);
 
   const std::string& chosen = I18n::instance().language();
+  const std::vector<size_t> order = language_chooser_order(languages);
   const double column_w = (panel.w - 44) / LANGUAGE_COLUMNS;
   // In a low window the cells scroll between the title and the close button.
   const RectF view = rect_of(x0, y0 + LANGUAGE_CELLS_TOP, panel.w, std::max(0.0, h - LANGUAGE_CELLS_TOP - 52));
@@ -390,17 +458,21 @@ void App::draw_language() {
   const ScrolledRegion region(*this, view);
   for (int k = 0; k < cells; ++k) {
     const bool automatic = k == 0;
-    const int command = automatic ? CMD_LANG_AUTO : CMD_LANG_FIRST + (k - 1);
+    // Listed by name; the command still names the language's place in available().
+    const size_t language = automatic ? 0 : order[k - 1];
+    const int command = automatic ? CMD_LANG_AUTO : CMD_LANG_FIRST + static_cast<int>(language);
     const RectF cell = rect_of(x0 + 22 + (k / rows) * column_w, top + (k % rows) * LANGUAGE_CELL_H,
                                column_w - 6, LANGUAGE_CELL_H - 2);
-    const bool current = automatic ? chosen == "auto" : languages[k - 1].code == chosen;
+    const bool current = automatic ? chosen == "auto" : languages[language].code == chosen;
     if (current)
       fill_round_rect(cell, CELL_ROUNDING, m_palette.accent, CHOSEN_TINT);
     else if (m_hover_act == Act::SettingsLang && m_hover_index == command)
       fill_round_rect(cell, CELL_ROUNDING, m_palette.text, HOVER_TINT);
-    const std::string label = automatic ? std::string(tr("Automatic")) : languages[k - 1].native_name;
-    draw_label(truncate_to_width(label, Font::Body, cell.w - 12), Font::Body,
-               rect_of(cell.x + 6, cell.y, cell.w - 12, cell.h), m_palette.text, 1);
+    const std::string label = automatic ? std::string(tr("Automatic")) : languages[language].native_name;
+    // Names in scripts with taller fonts (Devanagari, Bengali) sit on the
+    // same baseline as their Latin neighbours.
+    draw_label_on_baseline(truncate_to_width(label, Font::Body, cell.w - 12), Font::Body,
+                           rect_of(cell.x + 6, cell.y, cell.w - 12, cell.h), m_palette.text);
     add_target(cell, Act::SettingsLang, command);
   }
   draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, LANGUAGE_CELL_H * rows);

@@ -226,6 +226,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.in_use = std::move(e.info.in_use);
     item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
+    item.tool_command = def.tool_command;
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
