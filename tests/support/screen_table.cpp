@@ -190,6 +190,10 @@ const std::vector<Screen>& screens() {
       {"overview-arabic", {1100, 720, "ar"}, scanned},
       {"overview-german", {1100, 720, "de"}, scanned},
       {"overview-narrow", {600, 720, "en"}, scanned},
+      {"overview-kept", {}, [](App& app) {
+         kept_projects(app);
+         app.m_selection.clear();
+       }},
       {"overview-highlight", {}, [](App& app) {
          scanned(app);
          app.m_highlight_group = Java;
