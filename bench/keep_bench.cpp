@@ -88,6 +88,5 @@ int main(int argc, char** argv) {
   std::printf("guard, path not kept\t%.4f ms\n", judge_free);
   std::printf("guard, path inside a kept one\t%.4f ms\n", judge_kept);
   std::printf("mark %d entries\t%.2f ms\n", count, mark);
-  std::system(("rm -rf '" + home + "'").c_str());
-  return 0;
+  return std::system(("rm -rf '" + home + "'").c_str()) == 0 ? 0 : 1;
 }

@@ -169,8 +169,14 @@ void add_every_screen(std::vector<Screen>& table) {
   for (const Kind& kind : kinds)
     for (const char* language : languages)
       for (const bool dark : {false, true}) {
-        table.push_back({std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light"),
-                         {1100, 720, language, dark}, kind.prepare});
+        // Filled field by field: built in one braced list, GCC at -O3 takes
+        // the language for uninitialised.
+        Screen screen;
+        screen.name = std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light");
+        screen.setup.language = language;
+        screen.setup.dark = dark;
+        screen.prepare = kind.prepare;
+        table.push_back(std::move(screen));
       }
 }
 
@@ -190,7 +196,7 @@ const std::vector<Screen>& screens() {
       {"overview-arabic", {1100, 720, "ar"}, scanned},
       {"overview-german", {1100, 720, "de"}, scanned},
       {"overview-narrow", {600, 720, "en"}, scanned},
-      {"overview-kept", {}, [](App& app) {
+      {"overview-kept", {1100, 720, "en"}, [](App& app) {
          kept_projects(app);
          app.m_selection.clear();
        }},
