@@ -169,8 +169,8 @@ void add_every_screen(std::vector<Screen>& table) {
   for (const Kind& kind : kinds)
     for (const char* language : languages)
       for (const bool dark : {false, true}) {
-        // Filled field by field: built in one braced list, GCC at -O3 takes
-        // the language for uninitialised.
+        // Field by field: GCC 12 at -O3 takes the braced temporary's string
+        // for one that may be used uninitialised.
         Screen screen;
         screen.name = std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light");
         screen.setup.language = language;
