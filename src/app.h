@@ -101,6 +101,7 @@ inline constexpr double GROUP_H = 26;      // one sidebar group header
 inline constexpr double CARD_RADIUS = 16;  // overview cards and overlay panels
 inline constexpr double PAD = 22;          // outer padding of the screens and the footer
 inline constexpr double ITEM_H = 104;      // pitch of the entry cards: a 96-pixel card and a gap
+inline constexpr double KEPT_ROW_H = 28;   // pitch of Settings' kept folders
 
 class App {
  public:
@@ -353,6 +354,15 @@ class App {
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
   void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // The controls at the end of the last line of the card at index, from the
+  // end edge: keep it and, for an entry the project search found, keep its
+  // project, while the pointer or the focus is on the card; or stop keeping
+  // it. The caller holds m_mutex.
+  struct KeepControl {
+    std::string label;
+    Act act = Act::KeepItem;
+  };
+  std::vector<KeepControl> keep_controls(const Item& item, int index) const;
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
   // The card's age line: when the entry's project was last worked on, where
@@ -375,6 +385,12 @@ class App {
   void draw_theme_options(double x, double y);
   void draw_command_field(double x, double y, double cw);
   void draw_language_field(double x, double y, double cw);
+  // Settings' kept folders, each with a button to stop keeping it, in view
+  // and scrolled within it; left and cw are the panel's content column.
+  void draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept);
+  // A kept path as the list shows it within max_width: the home as "~",
+  // shortened at its start.
+  std::string kept_path_line(const std::string& path, double max_width);
   // The part of the open overlay that scrolls when it holds more than the
   // window has room for (the language cells, a long dialog message): its
   // view, the height of all it holds and how far it is scrolled. It starts
@@ -758,6 +774,7 @@ class App {
     bool selectable = false, selected = false;
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
+    Act keep = Act::None;       // an entry's keep control, also while it is not shown
     std::vector<A11yNode> children;
   };
   struct PaintedText {
