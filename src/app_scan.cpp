@@ -126,6 +126,8 @@ std::string in_use_text(const Item& item, bool rtl) {
       return I18n::instance().trf("linked as %s", subject.c_str());
     case in_use::Reason::Kind::Project:
       return I18n::instance().trf("used by %s", subject.c_str());
+    case in_use::Reason::Kind::Shared:
+      return I18n::instance().trf("used by %s", subject.c_str());
     case in_use::Reason::Kind::None:
       break;
   }
@@ -230,7 +232,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {
-      item.size = e.size.bytes;
+      item.size = e.info.bytes >= 0 ? e.info.bytes : e.size.bytes;
       item.size_known = true;
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
       item.safety = level_after(item.safety, item.verdict);
