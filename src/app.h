@@ -57,9 +57,21 @@ struct Item {
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
+  // Non-empty for an entry that only its own tool may take apart: the
+  // command that does it. Such an entry is never ticked, counted as space
+  // to reclaim, nor deleted here.
+  std::string tool_command;
+  // Entries of the manual list: why the deletion left it, and the command
+  // that removes it where one can be given (empty: the file manager is
+  // offered instead).
+  shell_ops::Failure failure;
+  std::string fix_command;
+
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
   time_t activity = 0;
+
+  bool left_to_its_tool() const { return !tool_command.empty(); }
 };
 
 struct CatState {
@@ -71,6 +83,8 @@ struct CatState {
   // Sum of the sizes above zero of the entries not kept; unmeasured and
   // empty entries add nothing.
   int64_t total_size() const;
+  // The same without the entries left to their tools: what a clean can free.
+  int64_t reclaimable_size() const;
   // The same over the kept entries.
   int64_t kept_size() const;
 };
@@ -87,6 +101,7 @@ inline constexpr double GROUP_H = 26;      // one sidebar group header
 inline constexpr double CARD_RADIUS = 16;  // overview cards and overlay panels
 inline constexpr double PAD = 22;          // outer padding of the screens and the footer
 inline constexpr double ITEM_H = 104;      // pitch of the entry cards: a 96-pixel card and a gap
+inline constexpr double KEPT_ROW_H = 28;   // pitch of Settings' kept folders
 
 class App {
  public:
@@ -203,8 +218,6 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
-  // A translated text with its code words isolated in a right-to-left language.
-  std::string ltr_code(const std::string& s) const;
   // A name from disk in a right-to-left interface: isolated, in the
   // direction of its own first letter, so its slashes and escapes stay put.
   std::string own_direction(const std::string& name) const;
@@ -323,6 +336,9 @@ class App {
     std::string badge_color;
   };
   void draw_sidebar_entry(const SidebarEntry& entry);
+  // A category's figure in the sidebar: what a clean can free, what is left
+  // to its tool when that is all, or "…" while nothing of it is measured.
+  std::string category_size_text(const CatState& cat, int64_t reclaimable) const;
   // The overview (app_render_overview.cpp).
   void draw_overview();
   void draw_hero_card(const RectF& card);
@@ -338,6 +354,15 @@ class App {
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
   void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // The controls at the end of the last line of the card at index, from the
+  // end edge: keep it and, for an entry the project search found, keep its
+  // project, while the pointer or the focus is on the card; or stop keeping
+  // it. The caller holds m_mutex.
+  struct KeepControl {
+    std::string label;
+    Act act = Act::KeepItem;
+  };
+  std::vector<KeepControl> keep_controls(const Item& item, int index) const;
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
   // The card's age line: when the entry's project was last worked on, where
@@ -360,6 +385,12 @@ class App {
   void draw_theme_options(double x, double y);
   void draw_command_field(double x, double y, double cw);
   void draw_language_field(double x, double y, double cw);
+  // Settings' kept folders, each with a button to stop keeping it, in view
+  // and scrolled within it; left and cw are the panel's content column.
+  void draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept);
+  // A kept path as the list shows it within max_width: the home as "~",
+  // shortened at its start.
+  std::string kept_path_line(const std::string& path, double max_width);
   // The part of the open overlay that scrolls when it holds more than the
   // window has room for (the language cells, a long dialog message): its
   // view, the height of all it holds and how far it is scrolled. It starts
@@ -433,6 +464,7 @@ class App {
     std::vector<int> category_selected;  // selected entries, by index into m_cats
     int64_t total = 0;                   // total_reclaimable
     int64_t safe = 0;                    // safe_reclaimable
+    int64_t left_to_tools = 0;           // left_to_tools
     int64_t kept = 0;                    // kept_total
     int64_t selected_size = 0;
     int selected_count = 0;
@@ -553,15 +585,20 @@ class App {
   std::vector<VisibleGroup> visible_groups() const;
   // The same from category totals already summed, by index into m_cats.
   std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
+  // What a clean can free: entries left to their tools count in neither,
+  // only in left_to_tools.
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
+  int64_t left_to_tools() const;
+  // Whether "Safe ones" would tick anything in the category.
+  bool has_safe_to_select(const CatState& cat) const;
   // What the kept entries take, shown apart from what can be freed.
   int64_t kept_total() const;
   int64_t selected_size() const;
   int selected_count() const;
   // The one rule of what may be ticked: by hand, by "Safe ones" and by any
-  // other bulk selection. A kept entry never is.
-  static bool tickable(const Item& item) { return !item.kept; }
+  // other bulk selection. A kept entry never is, nor one left to its tool.
+  static bool tickable(const Item& item) { return !item.kept && !item.left_to_its_tool(); }
   // What "Safe ones" ticks: tickable, Safe, not the newest version kept,
   // and for an entry found by name, shown to be a tool's output.
   static bool offered_as_safe(const Item& item);
@@ -596,6 +633,15 @@ class App {
   void apply_deletion(const std::vector<std::string>& deleted);
   void reveal_or_explain(const std::string& path);
   void show_failed_items_dialog();
+  // What kinds of failure the manual list holds, of all its entries or of
+  // those with these paths; m_mutex held.
+  struct ManualKinds {
+    bool sandbox = false;        // the sandbox was in the way: the file manager can do it
+    bool administrator = false;  // another user's files: an administrator's command
+    bool tool = false;           // a store left to its own tool: the tool's command
+    bool other = false;          // anything else: the card says what stopped it
+  };
+  ManualKinds manual_kinds(const std::vector<std::string>& paths = {}) const;
 
   // Input (app_input.cpp), main thread. on_scroll applies a wheel step that
   // wheel_step derived from the event.
@@ -728,6 +774,7 @@ class App {
     bool selectable = false, selected = false;
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
+    Act keep = Act::None;       // an entry's keep control, also while it is not shown
     std::vector<A11yNode> children;
   };
   struct PaintedText {
@@ -819,9 +866,10 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
-// Every word of a text that is code (%s, ~/.cache, node_modules, --yes)
+// Every word of a text that is code (%s, ~/.cache, node_modules, C/C++)
 // isolated as left-to-right text, so that a right-to-left paragraph keeps
 // its characters in order; sentence punctuation around it stays outside.
+// The labels apply it to every text they draw in a right-to-left language.
 std::string isolate_code_tokens(const std::string& text);
 // The rows [begin, end) of a list that show in a view: rows row_height high
 // every pitch pixels, the first with its top at first_top; a row touching

@@ -228,6 +228,10 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.in_use = std::move(e.info.in_use);
     item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
+    item.tool_command = def.tool_command;
+    // Ollama removes a model by its name; the parts models share go with
+    // the last model that uses them.
+    if (def.listing == ModelStore && e.info.bytes >= 0) item.tool_command += " " + item.name;
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.

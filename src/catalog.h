@@ -104,9 +104,9 @@ struct CategoryDef {
   std::string companion_suffix;
   std::vector<ChildRule> child_rules;
   // Non-empty for stores that only their own tool can take apart (parts of
-  // them belong to other user ids): the English key of the reason shown in
-  // the manual list. A clean never deletes an entry of such a category.
-  std::string manual_removal;
+  // them belong to other user ids): the command that does it, given to
+  // every entry (Item::tool_command). No clean deletes such an entry.
+  std::string tool_command;
   // Recursive only: the locations of the catalog's other categories, which
   // the search never enters, and whether it keeps out of the hidden folders
   // directly in its folder (when that folder is the home).

@@ -251,11 +251,11 @@ struct Builder {
   }
 
   // A store that only its own tool can take apart: listed and measured as
-  // Risky folders, never deleted by a clean (removal names the tool's way).
+  // Risky folders, never deleted by a clean (command is the tool's way).
   void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
-                  std::string path, const char* removal, ListingKind listing = ChildDirectories) {
+                  std::string path, const char* command, ListingKind listing = ChildDirectories) {
     CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, listing);
-    d.manual_removal = removal;
+    d.tool_command = command;
     add(std::move(d));
   }
 
@@ -646,7 +646,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // file cannot be pulled again, and a part may be shared by several
   // models: only Ollama itself removes one.
   b.tool_store("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
-               tool("OLLAMA_MODELS", H(".ollama/models")), tr_noop("Use ollama rm"), ModelStore);
+               tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
 
@@ -722,9 +722,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // Rootless container storage belongs partly to the user's sub-UIDs: a
   // deletion would fail half-way and leave a corrupted store.
   b.tool_store("podmanStorage", Containers, "Podman", tr_noop("Images and layers of your local containers"), Layers,
-               under(data, "containers/storage"), tr_noop("Use podman system reset"));
+               under(data, "containers/storage"), "podman system reset");
   b.tool_store("dockerRootless", Containers, "Docker", tr_noop("Images and layers of your local containers"), Layers,
-               under(data, "docker"), tr_noop("Use docker system prune"));
+               under(data, "docker"), "docker system prune");
   b.dirs("flatpakBuilder", Containers, "flatpak-builder", tr_noop("Intermediate files from building packages"), Cube,
          under(cache, "flatpak-builder"), Safe, false);
   b.whole("snapcraftCache", Containers, "Snapcraft", tr_noop("Intermediate files from building packages"), Cube,
@@ -741,13 +741,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // belong to their tool: one disk may be the backing image of others, and
   // deleting it leaves a defined machine without its disk.
   b.tool_store("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
-               under(minikube, "machines"), tr_noop("Use minikube delete"));
+               under(minikube, "machines"), "minikube delete");
   b.tool_store("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
-               under(data, "libvirt/images"), tr_noop("Use virsh vol-delete"), ChildItems);
+               under(data, "libvirt/images"), "virsh vol-delete", ChildItems);
   b.tool_store("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
-               under(data, "gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
+               under(data, "gnome-boxes/images"), "GNOME Boxes", ChildItems);
   b.tool_store("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"),
-               Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
+               Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), "GNOME Boxes", ChildItems);
 
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,

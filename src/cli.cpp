@@ -533,12 +533,13 @@ int list(const Options& o) {
 }
 
 // One path to delete, with its size and, when the deletion would not go
-// ahead, the key of the reason.
+// ahead, the translated reason.
 struct Target {
   std::string path;
   int64_t size = 0;
-  const char* refusal = nullptr;
+  std::string refusal;
   shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
+  bool refused() const { return !refusal.empty(); }
 };
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -552,18 +553,22 @@ bool inside_or_same(const std::string& path, const std::string& folder) {
                             path[folder.size()] == '/');
 }
 
+std::string remove_with(const std::string& command) {
+  return I18n::instance().trf("Remove with: %s", command.c_str());
+}
+
 // A store that only its own tool can take apart is never deleted here, as in
 // the window's clean: not the store, nothing inside it, nothing holding it.
 // The reason names the tool's command.
-const char* left_to_a_tool(const std::string& path) {
+std::string left_to_a_tool(const std::string& path) {
   const std::optional<std::string> real = real_path(path);
-  if (!real) return nullptr;
+  if (!real) return {};
   for (const CategoryDef& def : catalog::all()) {
-    if (def.manual_removal.empty()) continue;
+    if (def.tool_command.empty()) continue;
     const std::optional<std::string> store = real_path(def.path);
-    if (store && (inside_or_same(*real, *store) || inside_or_same(*store, *real))) return def.manual_removal.c_str();
+    if (store && (inside_or_same(*real, *store) || inside_or_same(*store, *real))) return remove_with(def.tool_command);
   }
-  return nullptr;
+  return {};
 }
 
 // The space a deletion of path gives back: a link's own, never its target's,
@@ -576,9 +581,9 @@ int64_t measure(const std::string& path) {
 
 void judge(Target& target, bool measure_it) {
   target.checked = shell_ops::check(target.path);
-  target.refusal = target.checked.refusal;
-  if (!target.refusal) target.refusal = left_to_a_tool(target.path);
-  if (!target.refusal && measure_it) target.size = measure(target.path);
+  target.refusal = shell_ops::describe(target.checked.failure);
+  if (!target.refused()) target.refusal = left_to_a_tool(target.path);
+  if (!target.refused() && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -587,11 +592,11 @@ void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const
   size_t status_width = 0, size_width = 0;
   for (const auto& [status, target] : outcomes) {
     status_width = std::max(status_width, display_width(status));
-    if (!target->refusal) size_width = std::max(size_width, display_width(fmt::bytes(target->size)));
+    if (!target->refused()) size_width = std::max(size_width, display_width(fmt::bytes(target->size)));
   }
   std::string out;
   for (const auto& [status, target] : outcomes) {
-    const std::string size = target->refusal ? std::string() : fmt::bytes(target->size);
+    const std::string size = target->refused() ? std::string() : fmt::bytes(target->size);
     out += pad_right(status, status_width) + COLUMN_GAP + pad_left(size, size_width) + COLUMN_GAP +
            su::printable(target->path) + "\n";
   }
@@ -601,7 +606,7 @@ void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const
 int64_t total_of(const std::vector<Target>& targets) {
   int64_t total = 0;
   for (const Target& t : targets)
-    if (!t.refusal && t.size > 0) total += t.size;
+    if (!t.refused() && t.size > 0) total += t.size;
   return total;
 }
 
@@ -625,7 +630,7 @@ using Deleter = std::function<Outcomes()>;
 
 void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count) {
   std::vector<std::pair<std::string, const Target*>> plan;
-  for (const Target& t : targets) plan.emplace_back(t.refusal ? tr(t.refusal) : tr("Would be deleted"), &t);
+  for (const Target& t : targets) plan.emplace_back(t.refused() ? t.refusal : tr("Would be deleted"), &t);
   print_outcomes(stream, plan);
   write_out(stream, I18n::instance().trnf("%s item · %s", "%s items · %s", count, fmt::count(count).c_str(),
                                           fmt::bytes(total_of(targets)).c_str()) +
@@ -635,8 +640,8 @@ void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count)
 // Deletes the targets with deleter, after the confirmation the options call
 // for, and reports what became of each.
 int delete_targets(const std::vector<Target>& targets, const Options& o, const Deleter& deleter) {
-  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refusal; });
-  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refusal; });
+  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refused(); });
+  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refused(); });
   if (o.dry_run) {
     print_plan(stdout, targets, count);
     return any_refused ? EXIT_FAILED : EXIT_DONE;
@@ -674,7 +679,7 @@ int delete_paths(const Options& o) {
     // read as done.
     struct stat st;
     if (::lstat(t.path.c_str(), &st) != 0 && errno == ENOENT)
-      t.refusal = tr_noop("Nothing found");
+      t.refusal = tr("Nothing found");
     else
       judge(t, true);
     targets.push_back(std::move(t));
@@ -685,7 +690,7 @@ int delete_paths(const Options& o) {
     // Each goes through the folders judged and measured before the question.
     std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refusal) checked.push_back(t.checked);
+      if (!t.refused()) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
         checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
@@ -693,8 +698,8 @@ int delete_paths(const Options& o) {
     outcomes.freed = result.freed;
     size_t next_deleted = 0, next_failed = 0;
     for (const Target& t : targets) {
-      if (t.refusal) {
-        outcomes.reasons.emplace_back(tr(t.refusal));
+      if (t.refused()) {
+        outcomes.reasons.emplace_back(t.refusal);
       } else if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
         ++next_deleted;
         outcomes.reasons.emplace_back();
@@ -708,6 +713,28 @@ int delete_paths(const Options& o) {
   });
 }
 
+// Nothing Safe in the categories named: each one that holds entries says so,
+// a store with the command of its tool. Only when they are all empty is
+// there nothing to do.
+int nothing_safe(const App& app) {
+  std::string out;
+  for (const CatState& cat : app.m_cats) {
+    if (cat.items.empty()) continue;
+    const std::string title = tr(cat.def.title.c_str());
+    if (!cat.def.tool_command.empty())
+      out += I18n::instance().trf("%s: left to its tool.", title.c_str()) + " " + remove_with(cat.def.tool_command);
+    else
+      out += I18n::instance().trf("%s: no entry is Safe to delete.", title.c_str());
+    out += "\n";
+  }
+  if (out.empty()) {
+    write_out(stdout, std::string(tr("Nothing found")) + "\n");
+    return EXIT_DONE;
+  }
+  write_out(stdout, out);
+  return EXIT_FAILED;
+}
+
 // "Safe ones" in each category named, deleted by the window's own clean.
 int delete_safe(const Options& o) {
   App app;
@@ -718,20 +745,17 @@ int delete_safe(const Options& o) {
     for (CatState& cat : app.m_cats) {
       app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, nullptr, {}});
+        if (item.selected) targets.push_back({item.path, item.size, {}, {}});
     }
   }
-  if (targets.empty()) {
-    write_out(stdout, std::string(tr("Nothing found")) + "\n");
-    return EXIT_DONE;
-  }
+  if (targets.empty()) return nothing_safe(app);
   for (Target& t : targets) judge(t, false);
   return delete_targets(targets, o, [&] {
     {
       // The clean takes only what was not refused here.
       std::set<std::string> refused;
       for (const Target& t : targets)
-        if (t.refusal) refused.insert(t.path);
+        if (t.refused()) refused.insert(t.path);
       std::lock_guard<std::mutex> lock(app.m_mutex);
       for (CatState& cat : app.m_cats)
         for (Item& item : cat.items)
@@ -757,7 +781,7 @@ int delete_safe(const Options& o) {
       if (manual != app.m_manual.end())
         outcomes.reasons.emplace_back(manual->detail);
       else
-        outcomes.reasons.emplace_back(tr(t.refusal ? t.refusal : tr_noop("The item could not be deleted")));
+        outcomes.reasons.emplace_back(t.refused() ? t.refusal : std::string(tr("The item could not be deleted")));
     }
     return outcomes;
   });

@@ -466,9 +466,10 @@ TEST(CatalogRowsTest, OllamaListsEachModelAndKeepsThePartsModelsShare) {
   app.do_clean();
   for (const std::string& path : {llama, llama_params, weights})
     EXPECT_GE(allocated(path), 0) << path << " is Ollama's to remove";
-  ASSERT_EQ(app.m_manual.size(), 1u);
-  EXPECT_EQ(app.m_manual[0].path, llama);
-  EXPECT_EQ(app.m_manual[0].detail, "Use ollama rm");
+  for (const Item& item : app.m_cats[0].items) {
+    EXPECT_TRUE(item.left_to_its_tool()) << item.name;
+    EXPECT_EQ(item.tool_command, item.name.starts_with("sha256-") ? "ollama rm" : "ollama rm " + item.name);
+  }
 }
 
 // The server of a remote editor is named after the commit it was built

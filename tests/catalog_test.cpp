@@ -758,7 +758,7 @@ TEST(CatalogTest, DefaultDefinition) {
   EXPECT_EQ(d.glyph, Box);
   EXPECT_FALSE(d.keep_newest);
   EXPECT_TRUE(d.child_rules.empty());
-  EXPECT_EQ(d.manual_removal, "");
+  EXPECT_EQ(d.tool_command, "");
 }
 
 // Children that are not listed like their siblings, and the stores a clean
@@ -776,7 +776,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       if (r.kind != ChildRule::Kind::Hidden) out += std::string(" ") + kLevels[r.safety];
       out += "; ";
     }
-    if (!d.manual_removal.empty()) out += "manual: " + d.manual_removal;
+    if (!d.tool_command.empty()) out += "left to: " + d.tool_command;
     if (!d.nesting.empty()) {
       out += "versions below";
       for (const std::string& level : d.nesting) out += " " + level;
@@ -791,14 +791,14 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"poetryCache", "virtualenvs expanded Caution; "},
       {"rubyGems", "ruby rated Caution; "},
       {"pubCache", "bin rated Caution; global_packages rated Caution; "},
-      {"podmanStorage", "manual: Use podman system reset"},
-      {"dockerRootless", "manual: Use docker system prune"},
+      {"podmanStorage", "left to: podman system reset"},
+      {"dockerRootless", "left to: docker system prune"},
       // A disk may back other disks, or belong to a machine still defined.
-      {"minikubeMachines", "manual: Use minikube delete"},
-      {"libvirtImages", "manual: Use virsh vol-delete"},
-      {"gnomeBoxesImages", "manual: Use GNOME Boxes"},
-      {"gnomeBoxesFlatpakImages", "manual: Use GNOME Boxes"},
-      {"ollamaModels", "manual: Use ollama rm"},
+      {"minikubeMachines", "left to: minikube delete"},
+      {"libvirtImages", "left to: virsh vol-delete"},
+      {"gnomeBoxesImages", "left to: GNOME Boxes"},
+      {"gnomeBoxesFlatpakImages", "left to: GNOME Boxes"},
+      {"ollamaModels", "left to: ollama rm"},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
