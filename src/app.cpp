@@ -40,6 +40,7 @@ int App::run(int argc, char** argv) {
   const Settings& settings = SettingsStore::instance().get();
   I18n::instance().set_language(settings.language);
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
+  m_entry_order = entry_order_from_word(settings.entry_order).value_or(EntryOrder::Size);
   build_window();
   follow_desktop_theme();
   {

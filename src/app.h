@@ -53,6 +53,28 @@ struct Item {
   time_t activity = 0;
 };
 
+// The orders a category's entries are listed in: by size, largest first (the
+// scan's own order); by age, oldest first; by name.
+enum class EntryOrder : int { Size = 0, Age = 1, Name = 2 };
+// The settings' and the command line's words for them: "size", "age", "name".
+const char* entry_order_word(EntryOrder order);
+std::optional<EntryOrder> entry_order_from_word(const std::string& word);
+// The time an entry's age is judged by, for sorting and for "Older than":
+// when its project was last worked on where that is known, else when it
+// last changed; 0 when nothing is known.
+time_t age_basis(const Item& item);
+// Whether that age is known and more than `days` days before `now`.
+bool older_than(const Item& item, int days, time_t now);
+// Size: largest first, unmeasured last. Age: oldest first, those of unknown
+// age last. Name: natural order. Ties keep the path order, so the result
+// depends on nothing but the entries.
+void sort_entries(std::vector<Item>& items, EntryOrder order);
+
+// Whether "Safe ones" ticks the entry; every bulk selection asks this one
+// rule: Safe, not the version kept, and, for a folder found by name, shown
+// to be a tool's output.
+bool tickable_as_safe(const Item& item);
+
 struct CatState {
   CategoryDef def;
   std::vector<Item> items;
@@ -92,7 +114,9 @@ class App {
   // is a rectangle registered while a frame is painted (app_dialog.cpp).
   // The index of a target says which one: 0 for the single buttons and
   // entries; an index into m_cats for SelectCategory, TopConsumer and
-  // RevealCategory; into m_manual for OpenManualItem; into the current
+  // RevealCategory; into m_manual for OpenManualItem;
+  // -1 for OlderThan on the overview (every category), else the index into
+  // m_cats; into the current
   // category's items for ToggleItem; the GroupKind for LegendEntry; the
   // command identifier for SettingsTheme, SettingsLang and DialogButton.
   enum class Act : int {
@@ -126,6 +150,8 @@ class App {
     DialogButton = 27,
     MenuItem = 28,
     CloseOverlay = 29,
+    SortEntries = 30,
+    OlderThan = 31,
   };
   struct HitTarget {
     RectF rect;
@@ -148,6 +174,9 @@ class App {
   static constexpr int CMD_THEME_DARK = 102;
   static constexpr int CMD_LANG_AUTO = 200;
   static constexpr int CMD_LANG_FIRST = 201;
+  // "Older than…": the first of the choices of OLDER_THAN_DAYS.
+  static constexpr int CMD_OLDER_THAN_FIRST = 300;
+  static constexpr int OLDER_THAN_DAYS[] = {30, 90, 180, 365};
 
   // One sidebar group as shown: its visible categories, largest first.
   struct VisibleGroup {
@@ -402,6 +431,12 @@ class App {
   bool m_rtl = false;
 
   std::vector<CatState> m_cats;  // guarded by m_mutex
+  // How every category's entries are ordered; guarded by m_mutex, as the
+  // scan thread sorts each category it stores by it.
+  EntryOrder m_entry_order = EntryOrder::Size;
+  // The detail's sort control: the next order, every category re-sorted and
+  // the choice saved. Main thread, m_mutex held.
+  void set_entry_order(EntryOrder order);
   std::string m_selection;
   bool m_scanning = false;
   bool m_cleaning = false;
@@ -476,6 +511,13 @@ class App {
   int64_t selected_size() const;
   int selected_count() const;
   void select_all_safe(CatState& cat);
+  // Ticks what select_all_safe would tick and whose age (age_basis) is known
+  // and older than `days` days before `now`; returns how many it ticked.
+  int select_older_than(CatState& cat, int days, time_t now);
+  // "Older than…": the choice of days for one category (an index into
+  // m_cats) or, with -1, for every category. Main thread.
+  void ask_older_than(int category);
+  int m_older_than_scope = -1;  // the category the open choice is for; -1 every one
   void select_none(CatState& cat);
   CatState* current_category();
   const CatState* current_category() const;

@@ -159,8 +159,8 @@ scanner::ScanOptions scan_options_of(const App& app) {
   return o;
 }
 
-// One category's entries as the interface shows them: the newest version
-// marked to keep, then largest first with unmeasured entries last.
+// One category's entries as the scan found them, the newest version marked
+// to keep; the caller puts them in the order the user chose.
 std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found) {
   std::vector<Item> items;
   items.reserve(found.entries.size());
@@ -191,8 +191,6 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
       mark_newest_per_product(items);
   }
 
-  // Largest first; unmeasured entries (-1) end up last.
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });
   return items;
 }
 
@@ -224,6 +222,9 @@ void App::scan_worker() {
       if (i < m_cats.size() && m_cats[i].def.id == defs[i].id) {
         m_cats[i].scanning = false;
         if (listed) {
+          // Sorted under the lock: the order may change on the main thread
+          // at any moment, and it re-sorts only what is stored.
+          sort_entries(items, m_entry_order);
           m_cats[i].items = std::move(items);
           m_cats[i].did_scan = true;
         }
@@ -247,4 +248,6 @@ void App::scan_category(CatState& cat) {
   while (!cancel->load() && pool.wait_completed(kScanTick).empty()) {
   }
   cat.items = items_of(cat.def, pool.take(0));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  sort_entries(cat.items, m_entry_order);
 }

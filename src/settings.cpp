@@ -64,6 +64,8 @@ bool valid_file_manager_command(const std::string& cmd) {
   return has_word;
 }
 
+bool valid_entry_order(const std::string& value) { return value == "size" || value == "age" || value == "name"; }
+
 bool storable(const std::string& value) { return value.find_first_of(std::string("\"\n\r\0", 4)) == std::string::npos; }
 
 }  // namespace settings_util
@@ -82,17 +84,20 @@ Settings SettingsStore::parse(const std::string& text, const Settings& current) 
   if (const std::string v = read_string(text, "projects_root"); is_existing_absolute_folder(v)) s.projects_root = v;
   if (const std::string v = read_string(text, "file_manager_command"); settings_util::valid_file_manager_command(v))
     s.file_manager_command = v;
+  if (const std::string v = read_string(text, "entry_order"); settings_util::valid_entry_order(v)) s.entry_order = v;
   return s;
 }
 
 std::string SettingsStore::format(const Settings& s) {
   const std::string command =
       settings_util::valid_file_manager_command(s.file_manager_command) ? s.file_manager_command : std::string();
+  const std::string order = settings_util::valid_entry_order(s.entry_order) ? s.entry_order : Settings().entry_order;
   return "{\n"
          "  \"language\": \"" + s.language + "\",\n"
          "  \"theme\": \"" + s.theme + "\",\n"
          "  \"projects_root\": \"" + s.projects_root + "\",\n"
-         "  \"file_manager_command\": \"" + command + "\"\n"
+         "  \"file_manager_command\": \"" + command + "\",\n"
+         "  \"entry_order\": \"" + order + "\"\n"
          "}\n";
 }
 
@@ -113,6 +118,7 @@ bool SettingsStore::save() const {
   out.theme = storable_or(m_settings.theme, m_stored.theme);
   out.projects_root = storable_or(m_settings.projects_root, m_stored.projects_root);
   out.file_manager_command = m_settings.file_manager_command;
+  out.entry_order = m_settings.entry_order;
   if (!text_file::replace(path(), format(out))) return false;
   m_stored = out;
   return true;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The four user settings, kept in memory and in settings.json of the
-// configuration directory. The file is a fixed six-line text written by
+// The user settings, kept in memory and in settings.json of the
+// configuration directory. The file is a fixed text written by
 // save() and read back by a key search; every value is validated when read,
 // so a damaged or hand-edited file cannot put an unusable value into the
 // running program. Main thread only.
@@ -13,6 +13,7 @@ struct Settings {
   std::string theme = "light";       // "auto", "light" or "dark"
   std::string projects_root;         // absolute folder; empty: the catalog's default
   std::string file_manager_command;  // empty: the desktop's file manager
+  std::string entry_order = "size";  // how a category's entries are listed: "size", "age" or "name"
 
   bool operator==(const Settings&) const = default;
 };
@@ -27,6 +28,9 @@ bool valid_file_manager_command(const std::string& cmd);
 // takes values literally up to the next double quote, and each value sits
 // on a line of its own.
 bool storable(const std::string& value);
+
+// The orders a category's entries may be listed in: "size", "age", "name".
+bool valid_entry_order(const std::string& value);
 
 }  // namespace settings_util
 

@@ -245,10 +245,29 @@ TEST(AppDetail, ANarrowWindowGivesTheTitleTheWholeWidthAndTheButtonsARowBelow) {
       ASSERT_TRUE(button);
       EXPECT_GE(button->rect.y, header_top + 61) << "below the summary line";
     }
-    const App::HitTarget* open = narrow.find(Act::RevealCategory);
+    // All five fit between the screen's margins, on as many rows as they
+    // need, none over another, and the cards start below the lowest.
+    const bool mirrored = std::string(language) == "ar";
+    const float content_start = mirrored ? 0 : 204, content_end = mirrored ? 600 - 204 : 600;
+    const Act header[] = {Act::SortEntries, Act::OlderThan, Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory};
+    float lowest = 0;
+    for (size_t i = 0; i < std::size(header); ++i) {
+      const App::HitTarget* a = narrow.find(header[i]);
+      ASSERT_TRUE(a) << static_cast<int>(header[i]);
+      EXPECT_GE(a->rect.x, content_start + 22) << static_cast<int>(header[i]);
+      EXPECT_LE(a->rect.x + a->rect.w, content_end - 22) << static_cast<int>(header[i]);
+      lowest = std::max(lowest, a->rect.y + a->rect.h);
+      for (size_t j = i + 1; j < std::size(header); ++j) {
+        const App::HitTarget* b = narrow.find(header[j]);
+        ASSERT_TRUE(b);
+        const bool apart = a->rect.x + a->rect.w <= b->rect.x || b->rect.x + b->rect.w <= a->rect.x ||
+                           a->rect.y + a->rect.h <= b->rect.y || b->rect.y + b->rect.h <= a->rect.y;
+        EXPECT_TRUE(apart) << static_cast<int>(header[i]) << " and " << static_cast<int>(header[j]);
+      }
+    }
     const auto cards = targets_of(narrow, Act::ToggleItem);
     ASSERT_FALSE(cards.empty());
-    EXPECT_GE(cards[0]->rect.y, open->rect.y + open->rect.h) << "no card under the buttons";
+    EXPECT_GE(cards[0]->rect.y, lowest) << "no card under the buttons";
     // The title is written out, not shortened to an ellipsis: its ink spans
     // the whole of "SDK platforms".
     const bool rtl = std::string(language) == "ar";
