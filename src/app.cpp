@@ -21,7 +21,14 @@ constexpr guint POLL_INTERVAL_MS = 120;
 int64_t CatState::total_size() const {
   int64_t total = 0;
   for (const Item& item : items)
-    if (item.size > 0) total += item.size;
+    if (item.size > 0 && !item.kept) total += item.size;
+  return total;
+}
+
+int64_t CatState::kept_size() const {
+  int64_t total = 0;
+  for (const Item& item : items)
+    if (item.size > 0 && item.kept) total += item.size;
   return total;
 }
 
@@ -41,6 +48,9 @@ int App::run(int argc, char** argv) {
   I18n::instance().set_language(settings.language);
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
   m_entry_order = entry_order_from_word(settings.entry_order).value_or(EntryOrder::Size);
+  // While the kept folders are where the user left them: one renamed with
+  // its project later is still known.
+  resolve_kept_in_background();
   build_window();
   follow_desktop_theme();
   {

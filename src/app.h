@@ -44,6 +44,9 @@ struct Item {
   bool size_known = false;
   SafetyLevel safety = Safe;
   bool keep_hint = false;
+  // Covered by a path the user keeps (keep_list.h): listed, never ticked,
+  // counted apart from what can be freed.
+  bool kept = false;
   bool selected = false;
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
@@ -70,20 +73,21 @@ bool older_than(const Item& item, int days, time_t now);
 // depends on nothing but the entries.
 void sort_entries(std::vector<Item>& items, EntryOrder order);
 
-// Whether "Safe ones" ticks the entry; every bulk selection asks this one
-// rule: Safe, not the version kept, and, for a folder found by name, shown
-// to be a tool's output.
-bool tickable_as_safe(const Item& item);
-
 struct CatState {
   CategoryDef def;
   std::vector<Item> items;
   bool scanning = false;
   bool did_scan = false;
 
-  // Sum of the sizes above zero; unmeasured and empty entries add nothing.
+  // Sum of the sizes above zero of the entries not kept; unmeasured and
+  // empty entries add nothing.
   int64_t total_size() const;
+  // The same over the kept entries.
+  int64_t kept_size() const;
 };
+
+// Learns where the kept paths really lie on a thread of its own (keep_list.h).
+void resolve_kept_in_background();
 
 // Layout of the window, in pixels; every screen places its parts from these.
 inline constexpr double TOOLBAR_H = 46;    // the toolbar band at the top
@@ -114,10 +118,10 @@ class App {
   // is a rectangle registered while a frame is painted (app_dialog.cpp).
   // The index of a target says which one: 0 for the single buttons and
   // entries; an index into m_cats for SelectCategory, TopConsumer and
-  // RevealCategory; into m_manual for OpenManualItem;
-  // -1 for OlderThan on the overview (every category), else the index into
-  // m_cats; into the current
-  // category's items for ToggleItem; the GroupKind for LegendEntry; the
+  // RevealCategory; into m_manual for OpenManualItem; into the current
+  // category's items for ToggleItem, KeepItem and KeepProject; into the
+  // kept paths of the settings for UnkeepFolder; -1 for OlderThan on the
+  // overview (every category), else the index into m_cats; the GroupKind for LegendEntry; the
   // command identifier for SettingsTheme, SettingsLang and DialogButton.
   enum class Act : int {
     None = 0,
@@ -150,8 +154,11 @@ class App {
     DialogButton = 27,
     MenuItem = 28,
     CloseOverlay = 29,
-    SortEntries = 30,
-    OlderThan = 31,
+    KeepItem = 30,      // the card's keep control (index into the current category's items)
+    KeepProject = 31,   // the card's "Keep this project" control (the same index)
+    UnkeepFolder = 32,  // a folder's button in Settings' kept list (index into that list)
+    SortEntries = 33,
+    OlderThan = 34,
   };
   struct HitTarget {
     RectF rect;
@@ -250,8 +257,27 @@ class App {
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
   RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& color,
                   double background_alpha);
-  // Registers the mirrored rectangle; see Act for what index means.
+  // Registers the mirrored rectangle; see Act for what index means. Inside
+  // a scrolled region only the part of r within the region's view is
+  // registered, and nothing when none of it is.
   void add_target(const RectF& r, Act act, int index = 0);
+  // A scrolled region while it is painted: paint and targets are clipped to
+  // its view (within any region around it) until the object goes. Every
+  // screen that scrolls draws through one, so nothing scrolled out of sight
+  // can be clicked, whichever screen it belongs to.
+  class ScrolledRegion {
+   public:
+    ScrolledRegion(App& app, const RectF& view);
+    ~ScrolledRegion();
+    ScrolledRegion(const ScrolledRegion&) = delete;
+    ScrolledRegion& operator=(const ScrolledRegion&) = delete;
+
+   private:
+    App& m_app;
+    std::optional<RectF> m_outer;
+  };
+  // The view of the innermost region being painted, logical; none outside one.
+  std::optional<RectF> m_target_clip;
 
   // Line drawings (app_glyphs.cpp): they move with their rectangle in a
   // right-to-left language but are never flipped.
@@ -266,6 +292,15 @@ class App {
   void draw_sidebar();
   void draw_content();
   void draw_footer();
+  // After every frame: the target under a pointer that stayed put may have
+  // changed (a scroll, a list that grew), and the hover moves to it.
+  void follow_pointer();
+  void draw_frame(cairo_t* cr);
+  // Brings the content's and the sidebar's offsets back inside what the
+  // frame just drew; true when one moved.
+  bool keep_scroll_in_content();
+  // The scroll indicator at the end edge of a view showing offset of height.
+  void draw_scroll_thumb(const RectF& view, double offset, double height);
   // One sidebar entry: background, chip, title, subtitle, badge, target.
   struct SidebarEntry {
     double x = 0, y = 0, w = 0;
@@ -297,10 +332,8 @@ class App {
   // and registered; m_content_height counts them all. Main thread; the
   // screens take m_mutex themselves.
   void draw_category_detail();
-  // One entry card; view is the list's visible region, the only part of the
-  // card that becomes its ToggleItem target.
-  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
-                     const RectF& view);
+  // One entry card, drawn inside the list's scrolled region.
+  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
   // The card's age line: when the entry's project was last worked on, where
@@ -323,6 +356,20 @@ class App {
   void draw_theme_options(double x, double y);
   void draw_command_field(double x, double y, double cw);
   void draw_language_field(double x, double y, double cw);
+  // The part of the open overlay that scrolls when it holds more than the
+  // window has room for (the language cells, a long dialog message): its
+  // view, the height of all it holds and how far it is scrolled. It starts
+  // at the top whenever another overlay opens. Main thread.
+  struct OverlayScroll {
+    Overlay overlay = Overlay::None;  // the overlay the offset belongs to
+    RectF view;                       // logical; empty while nothing scrolls
+    double offset = 0;
+    double height = 0;
+  };
+  OverlayScroll m_overlay_scroll;
+  // Publishes the height of the scrolled part in view and keeps the offset
+  // within it; returns the offset to draw with.
+  double overlay_scroll_for(const RectF& view, double height);
   // The About panel's icon, decoded and scaled on its first showing.
   struct AboutIcon {
     GObjectPtr<GdkPixbuf> scaled;
@@ -382,6 +429,7 @@ class App {
     std::vector<int> category_selected;  // selected entries, by index into m_cats
     int64_t total = 0;                   // total_reclaimable
     int64_t safe = 0;                    // safe_reclaimable
+    int64_t kept = 0;                    // kept_total
     int64_t selected_size = 0;
     int selected_count = 0;
     int64_t size_of(size_t category) const { return category < category_size.size() ? category_size[category] : 0; }
@@ -508,8 +556,16 @@ class App {
   std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
+  // What the kept entries take, shown apart from what can be freed.
+  int64_t kept_total() const;
   int64_t selected_size() const;
   int selected_count() const;
+  // The one rule of what may be ticked: by hand, by "Safe ones" and by any
+  // other bulk selection. A kept entry never is.
+  static bool tickable(const Item& item) { return !item.kept; }
+  // What "Safe ones" ticks: tickable, Safe, not the newest version kept,
+  // and for an entry found by name, shown to be a tool's output.
+  static bool offered_as_safe(const Item& item);
   void select_all_safe(CatState& cat);
   // Ticks what select_all_safe would tick and whose age (age_basis) is known
   // and older than `days` days before `now`; returns how many it ticked.
@@ -519,6 +575,18 @@ class App {
   void ask_older_than(int category);
   int m_older_than_scope = -1;  // the category the open choice is for; -1 every one
   void select_none(CatState& cat);
+  // Keeps the path (the entry's own, or its project folder) or stops keeping
+  // it: the settings are saved, the guard refuses or allows it from now on,
+  // and every entry it covers is marked at once. Main thread, without
+  // m_mutex held.
+  void set_kept(const std::string& path, bool keep);
+  // The folder "Keep this project" keeps for an entry the project search
+  // found: the one holding it, if that lies inside the projects folder;
+  // empty for every other entry.
+  static std::string project_folder_of(const CatState& cat, const Item& item);
+  // Marks every entry by the current keep list and unticks the kept ones;
+  // needs m_mutex held.
+  void mark_kept();
   CatState* current_category();
   const CatState* current_category() const;
 

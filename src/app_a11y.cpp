@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app.h"
+#include "strutil.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ const char* act_name(Act act) {
       "ResetProjects", "EditFileManager", "ClearFileManager", "TestFileManager", "About",          "LinkWebsite",
       "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
-      "SortEntries",  "OlderThan",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",
+      "SortEntries",   "OlderThan",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
@@ -400,6 +402,11 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
   std::vector<Node> children = std::move(node.children);
   node.children.clear();
   s->node = std::move(node);
+  // The bridge sends every text over D-Bus, which ends the program on one
+  // that is not UTF-8. Names from disk arrive escaped; one that came raw is
+  // escaped the same way here.
+  for (std::string* text : {&s->node.name, &s->node.description, &s->node.text})
+    if (!su::is_valid_utf8(*text)) *text = su::printable(*text);
   const Node& n = s->node;
   // atk_object_set_name signals even when the name stays the same.
   if (!signal || old.name != n.name) atk_object_set_name(object, n.name.c_str());

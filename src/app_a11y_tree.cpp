@@ -11,6 +11,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 #include "settings.h"
 
 namespace {
@@ -106,6 +107,10 @@ std::vector<App::A11yNode> App::accessible_tree() {
     return !(t.act == Act::CloseOverlay && t.rect.w >= m_width && t.rect.h >= m_height);
   };
 
+  // Under an open overlay only the texts painted on it are read: the screen
+  // below is covered, and its texts name none of the overlay's controls.
+  const auto readable = [&](const PaintedText& p) { return !panel || p.on_overlay; };
+
   std::vector<A11yNode> nodes;
   std::vector<bool> claimed(m_painted_texts.size(), false);
   for (const HitTarget& t : m_targets) {
@@ -120,7 +125,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
     node.focusable = true;
     std::vector<std::string> inside;
     for (size_t i = 0; i < m_painted_texts.size(); ++i)
-      if (!claimed[i] && centre_in(m_painted_texts[i].rect, t.rect)) {
+      if (!claimed[i] && readable(m_painted_texts[i]) && centre_in(m_painted_texts[i].rect, t.rect)) {
         claimed[i] = true;
         if (says_something(m_painted_texts[i].text)) inside.push_back(spoken(m_painted_texts[i].text));
       }
@@ -161,18 +166,34 @@ std::vector<App::A11yNode> App::accessible_tree() {
         node.secondary = Act::RevealItem;
         if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
           const Item& item = cat->items[t.index];
-          node.name = item.name;
+          node.name = su::printable(item.name);
           node.checked = item.selected;
-          node.description = joined({item.path, item.size_known ? fmt::bytes(item.size) : std::string(),
+          node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                                      tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                                     item.keep_hint ? std::string(tr("newest — keep")) : std::string()},
+                                     item.keep_hint ? std::string(tr("newest — keep")) : std::string(),
+                                     item.kept ? std::string(tr("kept by you")) : std::string()},
                                     ", ");
         }
+        break;
+      case Act::KeepItem:
+      case Act::KeepProject:
+        // The control's label names the action; the entry it acts on follows.
+        if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
+          const Item& item = cat->items[t.index];
+          node.description = joined({item.name, t.act == Act::KeepProject && !item.kept
+                                                    ? project_folder_of(*cat, item)
+                                                    : item.path},
+                                    ", ");
+        }
+        break;
+      case Act::UnkeepFolder:
+        if (t.index >= 0 && static_cast<size_t>(t.index) < store.get().kept.size())
+          node.description = store.get().kept[t.index];
         break;
       case Act::OpenManualItem:
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_manual.size()) {
           const Item& item = m_manual[t.index];
-          node.description = joined({item.name, item.path, item.detail}, ", ");
+          node.description = joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail)}, ", ");
         }
         break;
       case Act::SettingsTheme: {
@@ -228,9 +249,8 @@ std::vector<App::A11yNode> App::accessible_tree() {
   // The texts no target claimed are labels; under an overlay only its own.
   int label = 0;
   for (size_t i = 0; i < m_painted_texts.size(); ++i) {
-    if (claimed[i]) continue;
     const PaintedText& p = m_painted_texts[i];
-    if (panel && !p.on_overlay) continue;
+    if (claimed[i] || !readable(p)) continue;
     const std::string text = spoken(p.text);
     if (!says_something(text)) continue;
     A11yNode node;

@@ -16,8 +16,12 @@
 #include "i18n.h"
 #include "provenance.h"
 #include "shell_ops.h"
+#include "strutil.h"
 
 namespace {
+
+// The confirmation names this many of the entries that go, the largest.
+constexpr size_t CONFIRM_NAMED = 5;
 
 struct Selected {
   std::string path;
@@ -53,7 +57,7 @@ bool held_back_by_git(const Selected& entry, provenance::Verdict& now) {
 
 // What the checks just before deleting found for one entry.
 struct Checked {
-  enum class Verdict { Delete, Protected, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
+  enum class Verdict { Delete, Protected, Kept, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
   provenance::Verdict git;  // why git holds it back
 };
 
@@ -66,13 +70,29 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
       seconds, Checked{},
       [entry] {
         Checked c;
-        if (deletion_guard::is_protected(entry.path))
-          c.verdict = Checked::Verdict::Protected;
+        if (const char* key = deletion_guard::reason_key(entry.path))
+          c.verdict = key == deletion_guard::KEPT_BY_YOU ? Checked::Verdict::Kept : Checked::Verdict::Protected;
         else
           c.verdict = held_back_by_git(entry, c.git) ? Checked::Verdict::HeldBack : Checked::Verdict::Delete;
         return c;
       },
       stop);
+}
+
+// Moves the failures for something kept out of result, counting them into kept.
+void take_out_kept(shell_ops::DeleteResult& result, int& kept) {
+  const std::string reason = tr(deletion_guard::KEPT_BY_YOU);
+  shell_ops::DeleteResult rest;
+  rest.deleted = std::move(result.deleted);
+  rest.freed = result.freed;
+  for (size_t k = 0; k < result.failed.size(); ++k) {
+    const std::string& why = k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
+    if (why == reason)
+      ++kept;
+    else
+      add_failure(rest, std::move(result.failed[k]), why);
+  }
+  result = std::move(rest);
 }
 
 }  // namespace
@@ -83,6 +103,11 @@ void App::confirm_clean() {
   int count = 0;
   int64_t size = 0;
   bool any_left_to_a_tool = false;
+  struct Going {
+    std::string name;
+    int64_t size;
+  };
+  std::vector<Going> going;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
@@ -94,6 +119,7 @@ void App::confirm_clean() {
         }
         ++count;
         if (item.size > 0) size += item.size;
+        going.push_back({item.name, item.size_known ? item.size : -1});
       }
   }
   if (count == 0) {
@@ -102,9 +128,21 @@ void App::confirm_clean() {
     if (any_left_to_a_tool) start_clean();
     return;
   }
-  std::string message = I18n::instance().trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
-                                              ltr(fmt::bytes(size)).c_str());
-  message += "\n";
+  I18n& i18n = I18n::instance();
+  std::string message =
+      i18n.trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  // What goes, the largest first; the rest as a count.
+  std::stable_sort(going.begin(), going.end(), [](const Going& a, const Going& b) { return a.size > b.size; });
+  const size_t named = std::min(going.size(), CONFIRM_NAMED);
+  for (size_t i = 0; i < named; ++i) {
+    message += "\n\u2022 " + ltr(going[i].name);
+    if (going[i].size >= 0) message += "  " + ltr(fmt::bytes(going[i].size));
+  }
+  if (going.size() > named) {
+    const int64_t rest = static_cast<int64_t>(going.size() - named);
+    message += "\n" + i18n.trnf("and %s more", "and %s more", rest, ltr(fmt::count(rest)).c_str());
+  }
+  message += "\n\n";
   message += tr("This cannot be undone. Caches and build folders are recreated by their tools; anything marked "
                 "Risky is not.");
   show_dialog(tr("Delete permanently?"), message,
@@ -144,6 +182,7 @@ void App::do_clean() {
   std::vector<std::string> paths, unanswered;
   std::vector<std::string> held, held_reasons;
   bool any_left_to_a_tool = false;
+  int kept = 0;
   for (const Selected& entry : selected) {
     if (!entry.manual_removal.empty()) {
       any_left_to_a_tool = true;
@@ -157,6 +196,9 @@ void App::do_clean() {
         break;
       case Checked::Verdict::Protected:
         break;
+      case Checked::Verdict::Kept:
+        ++kept;
+        break;
       case Checked::Verdict::HeldBack:
         held.push_back(entry.path);
         held_reasons.push_back(provenance::describe(c.git));
@@ -166,10 +208,13 @@ void App::do_clean() {
         break;
     }
   }
-  if (paths.empty() && unanswered.empty() && !any_left_to_a_tool && held.empty()) return;
+  if (paths.empty() && unanswered.empty() && !any_left_to_a_tool && held.empty() && kept == 0) return;
 
   shell_ops::DeleteResult result;
   if (!paths.empty()) result = shell_ops::delete_permanently(paths, m_delete_seconds, &m_quitting);
+  // What the user keeps stays, and is nothing to remove by hand: the walk
+  // may still have met a kept folder under another name.
+  take_out_kept(result, kept);
   for (std::string& path : unanswered) add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER));
   add_left_to_their_tool(selected, result);
   for (size_t k = 0; k < held.size(); ++k) add_failure(result, std::move(held[k]), std::move(held_reasons[k]));
@@ -207,6 +252,9 @@ void App::do_clean() {
       m_status_message =
           I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
       m_status_failed = false;
+    } else if (kept > 0) {
+      m_status_message = tr(deletion_guard::KEPT_BY_YOU);
+      m_status_failed = true;
     }
   }
   m_dirty = true;
@@ -259,6 +307,6 @@ void App::reveal_or_explain(const std::string& path) {
   if (shell_ops::reveal_in_file_manager(path)) return;
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
-  message += ltr(path);
+  message += ltr(su::printable(path));
   show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
 }

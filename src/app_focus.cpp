@@ -138,6 +138,14 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
       m_key_activated = true;
       activate(focused->act, focused->index);
       return true;
+    case GDK_KEY_k:
+    case GDK_KEY_K:
+      // Keep the focused entry, or stop keeping it.
+      if (!focused || m_overlay != Overlay::None) return false;
+      if (focused->act != Act::ToggleItem && focused->act != Act::KeepItem && focused->act != Act::KeepProject)
+        return false;
+      activate(Act::KeepItem, focused->index);
+      return true;
     case GDK_KEY_Menu:
     case GDK_KEY_F10:
       // The right click's action: reveal the entry or the category.

@@ -9,6 +9,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "paths.h"
 #include "settings.h"
 #include "shell_ops.h"
@@ -196,9 +197,34 @@ void App::run_action(Act act, int index) {
       shell_ops::open_url(std::string("mailto:") + build_info::CONTACT_EMAIL);
       break;
     case Act::ToggleItem:
-      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size())
-        cat->items[index].selected = !cat->items[index].selected;
+      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size()) {
+        Item& item = cat->items[index];
+        if (tickable(item)) item.selected = !item.selected;
+      }
       break;
+    case Act::KeepItem:
+    case Act::KeepProject:
+      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size()) {
+        // On a kept entry the control stops keeping what keeps it: the entry
+        // itself or the project folder around it.
+        const Item& item = cat->items[index];
+        const bool keep = !item.kept;
+        const std::string path = !keep                        ? keep_list::covering(item.path)
+                                 : act == Act::KeepProject ? project_folder_of(*cat, item)
+                                                             : item.path;
+        lock.unlock();
+        if (!path.empty()) set_kept(path, keep);
+      }
+      break;
+    case Act::UnkeepFolder: {
+      const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
+      if (index >= 0 && static_cast<size_t>(index) < kept.size()) {
+        const std::string path = kept[index];
+        lock.unlock();
+        set_kept(path, false);
+      }
+      break;
+    }
     case Act::SelectAllSafe:
       if (CatState* cat = current_category()) select_all_safe(*cat);
       break;
@@ -276,6 +302,14 @@ double App::wheel_step(const GdkEventScroll& event) {
 }
 
 void App::on_scroll(double x, double y, double step) {
+  // An open overlay keeps the wheel from the screen below it.
+  if (m_overlay != Overlay::None) {
+    OverlayScroll& scroll = m_overlay_scroll;
+    if (scroll.overlay == m_overlay && mirror(scroll.view).contains(x, y))
+      scroll.offset = scrolled(scroll.offset, step, scroll.height, scroll.view.h);
+    request_redraw();
+    return;
+  }
   // The regions are logical; the pointer is where the sidebar is drawn.
   if (mirror(m_r_sidebar).contains(x, y))
     m_sidebar_scroll = scrolled(m_sidebar_scroll, step, m_sidebar_height, m_r_sidebar.h);

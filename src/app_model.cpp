@@ -7,6 +7,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "keep_list.h"
 
 std::vector<App::VisibleGroup> App::visible_groups() const {
   std::vector<int64_t> totals(m_cats.size());
@@ -45,7 +46,13 @@ int64_t App::safe_reclaimable() const {
   int64_t total = 0;
   for (const CatState& cat : m_cats)
     for (const Item& item : cat.items)
-      if (item.safety == Safe && item.size > 0) total += item.size;
+      if (item.safety == Safe && !item.kept && item.size > 0) total += item.size;
+  return total;
+}
+
+int64_t App::kept_total() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats) total += cat.kept_size();
   return total;
 }
 
@@ -65,15 +72,15 @@ int App::selected_count() const {
   return count;
 }
 
-bool tickable_as_safe(const Item& item) {
+bool App::offered_as_safe(const Item& item) {
   // An entry found by name counts as safe only once a tool is shown to have
   // made it; one whose verdict has not arrived is left alone.
-  return item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict);
+  return tickable(item) && item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict);
 }
 
 void App::select_all_safe(CatState& cat) {
   for (Item& item : cat.items)
-    if (tickable_as_safe(item)) item.selected = true;
+    if (offered_as_safe(item)) item.selected = true;
 }
 
 bool older_than(const Item& item, int days, time_t now) {
@@ -84,12 +91,20 @@ bool older_than(const Item& item, int days, time_t now) {
 int App::select_older_than(CatState& cat, int days, time_t now) {
   int ticked = 0;
   for (Item& item : cat.items) {
-    if (tickable_as_safe(item) && older_than(item, days, now) && !item.selected) {
+    if (offered_as_safe(item) && older_than(item, days, now) && !item.selected) {
       item.selected = true;
       ++ticked;
     }
   }
   return ticked;
+}
+
+void App::mark_kept() {
+  for (CatState& cat : m_cats)
+    for (Item& item : cat.items) {
+      item.kept = !keep_list::covering(item.path).empty();
+      if (item.kept) item.selected = false;
+    }
 }
 
 void App::select_none(CatState& cat) {

@@ -128,12 +128,13 @@ const App::TextCache::LayoutEntry& cached_layout(App::TextCache& cache, PangoCon
   // The paragraph direction is the interface's, not the text's first letter.
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_font_description(layout, cache.fonts[static_cast<int>(font)].get());
-  // Names read from disk need not be UTF-8; Pango takes nothing else.
+  // Names from disk arrive escaped; should one come raw, it is shown in the
+  // same form rather than handed to Pango, which takes nothing but UTF-8.
   if (su::is_valid_utf8(text))
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   else {
-    const std::string clean = su::sanitize_utf8(text);
-    pango_layout_set_text(layout, clean.c_str(), static_cast<int>(clean.size()));
+    const std::string shown = su::printable(text);
+    pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
   }
   if (wrap_width >= 0) {
     pango_layout_set_width(layout, wrap_width);
@@ -355,7 +356,38 @@ RectF App::draw_pill(double x, double y, const std::string& text, Font font, con
   return r;
 }
 
-void App::add_target(const RectF& r, Act act, int index) { m_targets.push_back({mirror(r), act, index}); }
+namespace {
+
+RectF intersection(const RectF& a, const RectF& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace
+
+void App::add_target(const RectF& r, Act act, int index) {
+  if (!m_target_clip) {
+    m_targets.push_back({mirror(r), act, index});
+    return;
+  }
+  const RectF seen = intersection(r, *m_target_clip);
+  if (!seen.empty()) m_targets.push_back({mirror(seen), act, index});
+}
+
+App::ScrolledRegion::ScrolledRegion(App& app, const RectF& view) : m_app(app), m_outer(app.m_target_clip) {
+  const RectF inner = m_outer ? intersection(view, *m_outer) : view;
+  m_app.m_target_clip = inner;
+  cairo_save(m_app.m_cr);
+  const RectF clip = m_app.mirror(inner);
+  cairo_rectangle(m_app.m_cr, clip.x, clip.y, clip.w, clip.h);
+  cairo_clip(m_app.m_cr);
+}
+
+App::ScrolledRegion::~ScrolledRegion() {
+  cairo_restore(m_app.m_cr);
+  m_app.m_target_clip = m_outer;
+}
 
 // ---- The frame ------------------------------------------------------------
 
@@ -371,10 +403,31 @@ void trim(Map& map, uint64_t frame) {
 }  // namespace
 
 void App::draw_all(cairo_t* cr) {
+  draw_frame(cr);
+  // Only a frame knows how tall the lists now are: a deletion, a rescan or a
+  // taller window can leave an offset past the end, with nothing in view.
+  // The frame is then drawn once more from the offsets brought back.
+  if (keep_scroll_in_content()) draw_frame(cr);
+}
+
+bool App::keep_scroll_in_content() {
+  const auto keep = [](double& offset, double height, double view_height) {
+    const double kept = std::clamp(offset, 0.0, std::max(0.0, height - view_height));
+    const bool moved = kept != offset;
+    offset = kept;
+    return moved;
+  };
+  const bool content_moved = keep(m_scroll, m_content_height, m_r_content.h);
+  const bool sidebar_moved = keep(m_sidebar_scroll, m_sidebar_height, m_r_sidebar.h);
+  return content_moved || sidebar_moved;
+}
+
+void App::draw_frame(cairo_t* cr) {
   m_cr = cr;
   const I18n& i18n = I18n::instance();
   m_rtl = i18n.is_rtl();
   m_targets.clear();
+  m_target_clip.reset();
   m_painted_texts.clear();
 
   PangoContext* context = ensure_context(*this);
@@ -395,9 +448,19 @@ void App::draw_all(cairo_t* cr) {
   draw_footer();
   if (m_overlay != Overlay::None) draw_overlay();
   draw_focus_ring();
+  follow_pointer();
 
   trim(m_text_cache.layouts, m_text_cache.frame);
   trim(m_text_cache.fits, m_text_cache.frame);
+}
+
+void App::follow_pointer() {
+  if (m_mouse_x < 0 || m_mouse_y < 0) return;  // the pointer is not over the window
+  const HitTarget hit = target_at(m_mouse_x, m_mouse_y);
+  if (hit.act == m_hover_act && hit.index == m_hover_index) return;
+  m_hover_act = hit.act;
+  m_hover_index = hit.index;
+  request_redraw();  // the next frame paints the hover where it now is
 }
 
 void App::sum_frame_totals() {
@@ -410,6 +473,10 @@ void App::sum_frame_totals() {
     int selected = 0;
     for (const Item& item : m_cats[i].items) {
       const int64_t counted = item.size > 0 ? item.size : 0;
+      if (item.kept) {
+        t.kept += counted;
+        continue;
+      }
       size += counted;
       if (item.safety == Safe) t.safe += counted;
       if (item.selected) {
@@ -474,14 +541,6 @@ namespace {
 // Whether a row from y of height h shows in the region at all.
 bool shows_in(const RectF& region, double y, double h) { return y + h > region.y && y < region.y + region.h; }
 
-// The part of r inside region: rows half scrolled away take clicks only
-// where they are seen.
-RectF clipped_to(const RectF& r, const RectF& region) {
-  const double top = std::max(r.y, region.y);
-  const double bottom = std::min(r.y + r.h, region.y + region.h);
-  return rect_of(r.x, top, r.w, std::max(0.0, bottom - top));
-}
-
 App::SidebarEntry entry_at(double x, double y, double w, Glyph glyph, const std::string& chip_color,
                            App::Act act, int index) {
   App::SidebarEntry e;
@@ -518,7 +577,7 @@ void App::draw_sidebar_entry(const SidebarEntry& e) {
   draw_label(title, e.title_font, rect_of(e.x + 47, e.y + 6, text_w, 20), m_palette.text);
   const std::string subtitle = truncate_to_width(e.subtitle, Font::Caption, text_w);
   draw_label(subtitle, Font::Caption, rect_of(e.x + 47, e.y + 23, text_w, 16), m_palette.secondary);
-  add_target(clipped_to(row, m_r_sidebar), e.act, e.index);
+  add_target(row, e.act, e.index);
 }
 
 void App::draw_sidebar() {
@@ -528,10 +587,7 @@ void App::draw_sidebar() {
   draw_hairline(side.y, side.x, side.x + side.w);
   fill_rect(rect_of(side.x + side.w - 1, side.y, 1, side.h), m_palette.divider);
 
-  cairo_save(m_cr);
-  const RectF clip = mirror(side);
-  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(m_cr);
+  const ScrolledRegion region(*this, side);
   std::lock_guard<std::mutex> lock(m_mutex);
 
   const double iw = side.w - 20;
@@ -613,31 +669,32 @@ void App::draw_sidebar() {
     y = ry + 6;
   }
   m_sidebar_height = y + m_sidebar_scroll - side.y + 10;
-  cairo_restore(m_cr);
 }
 
 void App::draw_content() {
   const RectF& content = m_r_content;
   if (content.empty()) return;
-  cairo_save(m_cr);
-  const RectF clip = mirror(content);
-  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(m_cr);
-  if (m_selection.empty())
-    draw_overview();
-  else if (m_selection == MANUAL_SELECTION)
-    draw_manual_list();
-  else
-    draw_category_detail();
-  cairo_restore(m_cr);
+  {
+    const ScrolledRegion region(*this, content);
+    if (m_selection.empty())
+      draw_overview();
+    else if (m_selection == MANUAL_SELECTION)
+      draw_manual_list();
+    else
+      draw_category_detail();
+  }
 
-  const double h = content.h;
-  if (m_content_height <= h) return;
+  draw_scroll_thumb(content, m_scroll, m_content_height);
+}
+
+void App::draw_scroll_thumb(const RectF& view, double offset, double height) {
+  const double h = view.h;
+  if (height <= h) return;
   const double track = h - 12;
-  const double thumb = std::max(SCROLL_THUMB_MIN, track * std::min(1.0, h / m_content_height));
-  const double travel = std::max(1.0, m_content_height - h);
-  const double thumb_y = content.y + 6 + m_scroll / travel * (track - thumb);
-  fill_round_rect(rect_of(content.x + content.w - 8, thumb_y, 4, thumb), 2, m_palette.text, SCROLL_ALPHA);
+  const double thumb = std::max(SCROLL_THUMB_MIN, track * std::min(1.0, h / height));
+  const double travel = std::max(1.0, height - h);
+  const double thumb_y = view.y + 6 + offset / travel * (track - thumb);
+  fill_round_rect(rect_of(view.x + view.w - 8, thumb_y, 4, thumb), 2, m_palette.text, SCROLL_ALPHA);
 }
 
 void App::draw_footer() {

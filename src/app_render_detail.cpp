@@ -10,6 +10,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ constexpr double HOVER_TINT = 0.05;          // the text colour over what the po
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
-
-RectF intersection(const RectF& a, const RectF& b) {
-  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return RectF{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 // The scrolling part of a screen: from the list top to the bottom of the content region.
@@ -202,20 +197,21 @@ void App::draw_category_detail() {
   const double first_top = list_top - m_scroll;
   m_entry_list = EntryList{view, count, ITEM_H};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
-  cairo_save(m_cr);
-  const RectF clip = mirror(view);
-  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(m_cr);
-  for (int i = rows.begin; i < rows.end; ++i)
-    draw_item_row(cat->items[i], i, rect_of(x, first_top + i * ITEM_H, w, CARD_H), largest, color, view);
-  cairo_restore(m_cr);
+  {
+    // The cards' parts under the header take no clicks: its buttons keep them.
+    const ScrolledRegion list(*this, view);
+    for (int i = rows.begin; i < rows.end; ++i)
+      draw_item_row(cat->items[i], i, rect_of(x, first_top + i * ITEM_H, w, CARD_H), largest, color);
+  }
 
   m_content_height = list_top - content.y + count * ITEM_H + PAD;
 }
 
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
-std::string App::item_location_line(const Item& item) const { return item.detail.empty() ? item.path : item.detail; }
+std::string App::item_location_line(const Item& item) const {
+  return su::printable(item.detail.empty() ? item.path : item.detail);
+}
 
 std::string App::item_age_line(const Item& item) const {
   I18n& i18n = I18n::instance();
@@ -226,8 +222,7 @@ std::string App::item_age_line(const Item& item) const {
   return line;
 }
 
-void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color,
-                        const RectF& view) {
+void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color) {
   const std::string safety_color = catalog::safety_color(item.safety);
 
   fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
@@ -271,8 +266,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
     pill_x = tx + name_w + 8;
   }
-  draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold, rect_of(tx, r.y + 8, name_w, 20),
-             m_palette.text, 1);
+  draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+             rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED, PILL_TINT);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
@@ -306,10 +301,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
                m_palette.secondary, 1);
   }
 
-  // Only the part of the card inside the list can be clicked: the rest lies
-  // under the header, whose buttons must keep their clicks.
-  const RectF clickable = intersection(r, view);
-  if (!clickable.empty()) add_target(clickable, Act::ToggleItem, index);
+  add_target(r, Act::ToggleItem, index);
 }
 
 void App::draw_manual_list() {
@@ -340,10 +332,7 @@ void App::draw_manual_list() {
 
   const std::string button_label = tr("Show in file manager");
   const double button_w = measure_text(button_label, Font::Body) + MANUAL_BUTTON_PADDING;
-  cairo_save(m_cr);
-  const RectF clip = mirror(view);
-  cairo_rectangle(m_cr, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(m_cr);
+  const ScrolledRegion list(*this, view);
   for (int i = rows.begin; i < rows.end; ++i) {
     const Item& item = m_manual[i];
     const RectF row = rect_of(x, first_top + i * MANUAL_PITCH, w, MANUAL_CARD_H);
@@ -360,12 +349,12 @@ void App::draw_manual_list() {
       name_w -= measure_text(size_text, Font::MonoBold) + 10;
       draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
     }
-    draw_label(truncate_to_width(item.name, Font::BodyBold, name_w), Font::BodyBold,
+    draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(item.path, Font::Mono, aw)), Font::Mono, rect_of(tx, row.y + 28, aw, 16),
-               m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(item.path), Font::Mono, aw)), Font::Mono,
+               rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     if (!item.detail.empty())
-      draw_pill(tx, row.y + 46, truncate_to_width(item.detail, Font::CaptionBold, aw - 10), Font::CaptionBold,
+      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10), Font::CaptionBold,
                 KEEP_RED, PILL_TINT);
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
@@ -374,10 +363,8 @@ void App::draw_manual_list() {
       fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
     draw_label_center(button_label, Font::Body, button, m_palette.text, 1);
-    const RectF clickable = intersection(button, view);
-    if (!clickable.empty()) add_target(clickable, Act::OpenManualItem, i);
+    add_target(button, Act::OpenManualItem, i);
   }
-  cairo_restore(m_cr);
 
   m_content_height = list_top - content.y + count * MANUAL_PITCH + PAD;
 }

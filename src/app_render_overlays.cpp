@@ -13,6 +13,7 @@
 #include "i18n.h"
 #include "settings.h"
 #include "shell_ops.h"
+#include "strutil.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ constexpr double DIALOG_PADDING = 24;
 constexpr double DIALOG_BUTTON_H = 34;
 constexpr double DIALOG_BUTTON_PADDING = 34;  // both sides of a label together
 constexpr double DIALOG_BUTTON_GAP = 10;
+constexpr double DIALOG_MESSAGE_TOP = 58;  // from the panel's top
+constexpr double DIALOG_CHROME_H = 150;    // the panel less its message: title, padding, buttons
 
 constexpr double CLOSE_BUTTON_H = 32;
 constexpr double ICON_SIZE = 72;
@@ -46,6 +49,7 @@ constexpr double FIELD_H = 30;
 
 constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pixels lower
 constexpr double LANGUAGE_COLUMNS = 3;
+constexpr double LANGUAGE_CELLS_TOP = 60;  // from the panel's top
 
 constexpr const char* GRADIENT_FROM = "#FF599E";
 constexpr const char* GRADIENT_TO = "#FF9C6B";
@@ -88,7 +92,17 @@ void App::draw_panel_close_button(const RectF& panel, double top) {
              Act::CloseOverlay, 0);
 }
 
+double App::overlay_scroll_for(const RectF& view, double height) {
+  OverlayScroll& scroll = m_overlay_scroll;
+  scroll.view = view;
+  scroll.height = height;
+  scroll.offset = std::clamp(scroll.offset, 0.0, std::max(0.0, height - view.h));
+  return scroll.offset;
+}
+
 void App::draw_overlay() {
+  if (m_overlay_scroll.overlay != m_overlay) m_overlay_scroll = OverlayScroll{m_overlay, RectF{}, 0, 0};
+  m_overlay_scroll.view = RectF{};
   m_targets.clear();
   const RectF window = rect_of(0, 0, m_width, m_height);
   fill_rect(window, "#000000", BACKDROP_ALPHA);
@@ -119,15 +133,15 @@ void App::draw_dialog() {
   // last ones at the bottom, each row filled from the end edge.
   std::vector<int> row_of(m_dialog_buttons.size(), 0);
   int rows = 1;
-  double room = tw;
+  double row_room = tw;
   for (size_t i = m_dialog_buttons.size(); i-- > 0;) {
     const double bw = measure_text(m_dialog_buttons[i].label, Font::Body) + DIALOG_BUTTON_PADDING;
-    if (bw > room && room < tw) {
+    if (bw > row_room && row_room < tw) {
       ++rows;
-      room = tw;
+      row_room = tw;
     }
     row_of[i] = rows - 1;
-    room -= bw + DIALOG_BUTTON_GAP;
+    row_room -= bw + DIALOG_BUTTON_GAP;
   }
   // Evened out where the rows still fit, so no button stands alone.
   if (rows > 1) {
@@ -141,16 +155,28 @@ void App::draw_dialog() {
     }
     if (std::all_of(used.begin(), used.end(), [&](double u) { return u <= tw; })) row_of = even;
   }
-  const double h = DIALOG_LINE_H * lines.size() + 96 + 54 + (rows - 1) * (DIALOG_BUTTON_H + DIALOG_BUTTON_GAP);
+  const double more_rows_h = (rows - 1) * (DIALOG_BUTTON_H + DIALOG_BUTTON_GAP);
+  // A message taller than the window leaves scrolls within the dialog,
+  // between its title and its buttons, which stay in view.
+  const double message_h = DIALOG_LINE_H * lines.size();
+  const double room = std::max(DIALOG_LINE_H, m_height - 2 * PANEL_MARGIN - DIALOG_CHROME_H - more_rows_h);
+  const double shown_h = std::min(message_h, room);
+  const double h = shown_h + DIALOG_CHROME_H + more_rows_h;
   const RectF panel = draw_panel(DIALOG_MAX_W, h);
   const double x0 = panel.x, y0 = panel.y;
 
   draw_label(m_dialog_title, Font::Title, rect_of(x0 + DIALOG_PADDING, y0 + 22, tw, 26), m_palette.text, 1);
-  double y = y0 + 58;
-  for (const std::string& line : lines) {
-    draw_label(line, Font::Body, rect_of(x0 + DIALOG_PADDING, y, tw, DIALOG_LINE_H), m_palette.secondary, 1);
-    y += DIALOG_LINE_H;
+  {
+    const RectF view = rect_of(x0, y0 + DIALOG_MESSAGE_TOP, w, shown_h);
+    const double top = view.y - overlay_scroll_for(view, message_h);
+    const ScrolledRegion region(*this, view);
+    const RowSpan shown =
+        visible_rows(top, DIALOG_LINE_H, DIALOG_LINE_H, static_cast<int>(lines.size()), view.y, view.y + view.h);
+    for (int i = shown.begin; i < shown.end; ++i)
+      draw_label(lines[i], Font::Body, rect_of(x0 + DIALOG_PADDING, top + i * DIALOG_LINE_H, tw, DIALOG_LINE_H),
+                 m_palette.secondary, 1);
   }
+  draw_scroll_thumb(rect_of(x0, y0 + DIALOG_MESSAGE_TOP, w - 4, shown_h), m_overlay_scroll.offset, message_h);
 
   // From the end edge: the last button of the list is the outermost.
   double right = x0 + w - DIALOG_PADDING;
@@ -256,7 +282,7 @@ void App::draw_settings() {
   const double choose_w = measure_text(choose, Font::Body) + 26;
   // Where "Choose …" is long the path yields to it.
   const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
-  draw_label(ltr(truncate_path_middle(catalog::projects_root(), Font::Mono, path_w)), Font::Mono,
+  draw_label(ltr(truncate_path_middle(su::printable(catalog::projects_root()), Font::Mono, path_w)), Font::Mono,
              rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
   note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
@@ -384,13 +410,18 @@ void App::draw_language() {
   const RectF panel = draw_panel(LANGUAGE_MAX_W, h);
   const double x0 = panel.x, y0 = panel.y;
   draw_label(tr("Language"), Font::Title, rect_of(x0 + 22, y0 + 20, panel.w - 44, 26), m_palette.text, 1);
+  draw_panel_close_button(panel, y0 + h - 44);
 
   const std::string& chosen = I18n::instance().language();
   const double column_w = (panel.w - 44) / LANGUAGE_COLUMNS;
+  // In a low window the cells scroll between the title and the close button.
+  const RectF view = rect_of(x0, y0 + LANGUAGE_CELLS_TOP, panel.w, std::max(0.0, h - LANGUAGE_CELLS_TOP - 52));
+  const double top = view.y - overlay_scroll_for(view, LANGUAGE_CELL_H * rows);
+  const ScrolledRegion region(*this, view);
   for (int k = 0; k < cells; ++k) {
     const bool automatic = k == 0;
     const int command = automatic ? CMD_LANG_AUTO : CMD_LANG_FIRST + (k - 1);
-    const RectF cell = rect_of(x0 + 22 + (k / rows) * column_w, y0 + 60 + (k % rows) * LANGUAGE_CELL_H,
+    const RectF cell = rect_of(x0 + 22 + (k / rows) * column_w, top + (k % rows) * LANGUAGE_CELL_H,
                                column_w - 6, LANGUAGE_CELL_H - 2);
     const bool current = automatic ? chosen == "auto" : languages[k - 1].code == chosen;
     if (current)
@@ -402,5 +433,5 @@ void App::draw_language() {
                rect_of(cell.x + 6, cell.y, cell.w - 12, cell.h), m_palette.text, 1);
     add_target(cell, Act::SettingsLang, command);
   }
-  draw_panel_close_button(panel, y0 + h - 44);
+  draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, LANGUAGE_CELL_H * rows);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "keep_list.h"
 #include "scan_pool.h"
 #include "scanner.h"
 
@@ -181,6 +182,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
       item.safety = level_after(item.safety, item.verdict);
     }
+    item.kept = !keep_list::covering(item.path).empty();
     items.push_back(std::move(item));
   }
 

@@ -116,6 +116,16 @@ bool known_id(const std::string& id);
 // the rules of the XDG variables (absolute values only, none in a sandbox).
 const std::vector<const char*>& tool_variables();
 
+// A tool's variable that the last build of all() did not take: it named no
+// folder of the tool's own (the home or one holding it, a well-known folder,
+// a system folder, another row's folder), and the row stayed in its usual
+// place.
+struct RefusedVariable {
+  std::string name;
+  std::string value;  // as set
+};
+const std::vector<RefusedVariable>& refused_variables();
+
 // Names the project search ignores directly inside the projects folder.
 const std::vector<std::string>& recursive_skip();
 // Every name any Recursive category looks for, each once. A name ending in

@@ -8,11 +8,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "catalog.h"
+#include "deadline.h"
+#include "deletion_guard.h"
 #include "dir_walk.h"
 #include "i18n.h"
 #include "paths.h"
@@ -32,15 +36,26 @@ const char* env_or_null(const char* name) {
 // a mount that has stopped answering never holds up the interface; such a
 // folder is taken as missing, as a drive that is not plugged in would be.
 // A folder not asked about yet counts as missing for now and is noted.
+// Where a tool's variable really leads is learnt the same way: each value is
+// resolved on a thread of its own under the same limit.
 struct Answers {
   std::map<std::string, FolderStat> known;
   std::set<std::string> unasked;
+  std::map<std::string, std::string> real;  // realpath, or the value itself when it has none
+  std::set<std::string> unresolved;
 
   const FolderStat* of(const std::string& p) {
     const auto it = known.find(p);
     if (it != known.end()) return &it->second;
     unasked.insert(p);
     return nullptr;
+  }
+  // The value as written until it is resolved.
+  const std::string& real_of(const std::string& p) {
+    const auto it = real.find(p);
+    if (it != real.end()) return it->second;
+    unresolved.insert(p);
+    return p;
   }
 };
 
@@ -99,19 +114,49 @@ bool holds_home(const std::string& p, const std::string& home) {
   return p == "/" || su::starts_with(home + "/", p + "/");
 }
 
+// What one build made of the tools' variables. A variable is taken only where
+// it names a folder of that tool's own: one that is or holds the home, a
+// well-known folder of it or a system folder, or another row's folder, is
+// refused and its row stays in its usual place.
+struct ToolChoices {
+  std::set<std::string> refused;           // names of the variables not taken
+  std::vector<catalog::RefusedVariable> refusals;
+  std::map<std::string, std::string> used;  // variable taken -> its folder as written
+  Answers* answers = nullptr;
+
+  void refuse(const char* var, const std::string& value) {
+    refused.insert(var);
+    for (const catalog::RefusedVariable& r : refusals)
+      if (r.name == var && r.value == value) return;
+    refusals.push_back({var, value});
+  }
+  // Whether a folder from a variable may hold a tool's files at all: as
+  // written and where it really leads.
+  bool unfit(const std::string& p, const std::string& home) {
+    return holds_home(p, home) || deletion_guard::holds_protected(p, home) ||
+           deletion_guard::holds_protected(answers->real_of(p), home);
+  }
+};
+
 // The folder a tool's variable moves its files to, with the rules of the XDG
 // variables: absolute values only, never inside a sandbox (the variable then
-// describes the sandbox, not the host), else the fallback. A value holding
-// the whole home is not taken either.
-std::string tool_dir(const char* var, const std::string& home, const std::string& fallback) {
+// describes the sandbox, not the host), else the fallback.
+std::string tool_dir(const char* var, const std::string& home, const std::string& fallback, ToolChoices& choices) {
   if (in_sandbox()) return fallback;
-  const std::string p = absolute_value(env_or_null(var));
-  return p.empty() || holds_home(p, home) ? fallback : p;
+  const char* value = env_or_null(var);
+  const std::string p = absolute_value(value);
+  if (p.empty() || choices.refused.count(var)) return fallback;
+  if (choices.unfit(p, home)) {
+    choices.refuse(var, value);
+    return fallback;
+  }
+  choices.used[var] = p;
+  return p;
 }
 
 // The absolute entries of a list variable (CONDA_PKGS_DIRS, GOPATH), with the
-// same rules as tool_dir; none inside a sandbox.
-std::vector<std::string> tool_dirs(const char* var, char separator, const std::string& home) {
+// same rules as tool_dir, entry by entry; none inside a sandbox.
+std::vector<std::string> tool_dirs(const char* var, char separator, const std::string& home, ToolChoices& choices) {
   std::vector<std::string> out;
   const char* v = env_or_null(var);
   if (!v || in_sandbox()) return out;
@@ -120,8 +165,14 @@ std::vector<std::string> tool_dirs(const char* var, char separator, const std::s
   while (begin <= list.size()) {
     size_t end = list.find(separator, begin);
     if (end == std::string::npos) end = list.size();
-    const std::string p = absolute_value(list.substr(begin, end - begin).c_str());
-    if (!p.empty() && !holds_home(p, home)) out.push_back(p);
+    const std::string entry = list.substr(begin, end - begin);
+    const std::string p = absolute_value(entry.c_str());
+    if (!p.empty()) {
+      if (choices.unfit(p, home))
+        choices.refuse(var, entry);
+      else
+        out.push_back(p);
+    }
     begin = end + 1;
   }
   return out;
@@ -268,7 +319,7 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
   return rows;
 }
 
-std::vector<CategoryDef> build(bool every_row, Answers& answers) {
+std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& choices) {
   const std::string home_dir = real_home();
   if (home_dir.empty()) return {};
   const std::string cache = xdg("XDG_CACHE_HOME", home_dir, ".cache");
@@ -282,11 +333,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers) {
   const std::string state = xdg("XDG_STATE_HOME", home_dir, ".local/state");
   auto H = [&](const char* rel) { return under(home_dir, rel); };
   // Folders the tools move with variables of their own.
-  auto tool = [&](const char* var, const std::string& fallback) { return tool_dir(var, home_dir, fallback); };
+  auto tool = [&](const char* var, const std::string& fallback) {
+    return tool_dir(var, home_dir, fallback, choices);
+  };
   const std::string gradle = tool("GRADLE_USER_HOME", H(".gradle"));
   const std::string cargo = tool("CARGO_HOME", H(".cargo"));
   const std::string rustup = tool("RUSTUP_HOME", H(".rustup"));
-  const std::vector<std::string> gopaths = tool_dirs("GOPATH", ':', home_dir);
+  const std::vector<std::string> gopaths = tool_dirs("GOPATH", ':', home_dir, choices);
   const std::string gomodcache = tool("GOMODCACHE", under(gopaths.empty() ? H("go") : gopaths.front(), "pkg/mod"));
   // npm reads its configuration from the environment in either case.
   const std::string npm = tool("npm_config_cache", tool("NPM_CONFIG_CACHE", H(".npm")));
@@ -515,7 +568,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers) {
     b.items(r.pkgs_id, Python, tr_noop("Conda packages"), r.pkgs_label, Box, under(H(r.folder), "pkgs"), Caution);
   // CONDA_PKGS_DIRS adds caches of its own; one already listed is not listed again.
   int pkgs_dirs = 0;
-  for (const std::string& dir : tool_dirs("CONDA_PKGS_DIRS", ',', home_dir)) {
+  for (const std::string& dir : tool_dirs("CONDA_PKGS_DIRS", ',', home_dir, choices)) {
     bool listed = false;
     for (const CategoryDef& d : b.out) listed = listed || same_folder(answers, d.path, dir);
     if (listed || !dir_exists(answers, dir)) continue;
@@ -668,27 +721,131 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers) {
   return std::move(b.out);
 }
 
+// A row whose children are offered as Safe takes whatever lies in its
+// folder for the tool's. Moved there by a variable, the folder must also
+// carry the tool's layout, one of these folders below the variable's folder;
+// without it the row's entries are Caution and no "Safe ones" takes them.
+struct LayoutSignature {
+  const char* id;
+  std::vector<const char*> any_of;
+};
+
+const std::vector<LayoutSignature>& layout_signatures() {
+  static const std::vector<LayoutSignature> table = {
+      // Gradle: the dependency cache, and the native libraries its daemon unpacks.
+      {"gradleCaches", {"caches/modules-2", "native"}},
+      {"gradleDists", {"caches/modules-2", "native"}},
+      {"gradleDaemon", {"caches/modules-2", "native"}},
+      // Cargo: the registry's index and downloaded crates; git's bare clones.
+      {"cargoRegistry", {"registry/index", "registry/cache"}},
+      {"cargoGit", {"git/db", "git/checkouts"}},
+      // pub (Dart, Flutter): packages of pub.dev and the clones of git dependencies.
+      {"pubCache", {"hosted", "git/cache"}},
+      // npm: the content-addressed cache beside the logs.
+      {"npmLogs", {"_cacache"}},
+  };
+  return table;
+}
+
+const LayoutSignature* signature_of(const std::string& id) {
+  for (const LayoutSignature& s : layout_signatures())
+    if (id == s.id) return &s;
+  return nullptr;
+}
+
+void offer_with_caution(CategoryDef& d) {
+  d.safety = std::max(d.safety, Caution);
+  for (ChildRule& rule : d.child_rules) rule.safety = std::max(rule.safety, Caution);
+}
+
+std::map<std::string, std::string> paths_by_id(const std::vector<CategoryDef>& defs) {
+  std::map<std::string, std::string> out;
+  for (const CategoryDef& d : defs) out[d.id] = d.path;
+  return out;
+}
+
+// The catalog with the tools' variables settled: each variable taken names
+// no other row's folder, and the rows it moved carry their tool's layout.
+// A variable's rows are those that move when it alone is refused.
+std::vector<CategoryDef> plan(bool every_row, Answers& answers, ToolChoices& choices) {
+  for (;;) {
+    choices.used.clear();
+    std::vector<CategoryDef> defs = build(every_row, answers, choices);
+    if (every_row || choices.used.empty()) return defs;
+    const std::map<std::string, std::string> used = choices.used;
+    ToolChoices again = choices;
+    const std::map<std::string, std::string> as_built = paths_by_id(build(true, answers, again));
+    std::map<std::string, std::set<std::string>> rows_of;
+    bool refused_more = false;
+    for (const auto& [var, folder] : used) {
+      ToolChoices without = choices;
+      without.refused.insert(var);
+      for (const auto& [id, path] : paths_by_id(build(true, answers, without)))
+        if (as_built.count(id) && as_built.at(id) != path) rows_of[var].insert(id);
+      const std::string real = answers.real_of(folder);
+      for (const CategoryDef& d : defs) {
+        if (d.listing == Recursive || rows_of[var].count(d.id)) continue;
+        if (su::is_inside_path(d.path, folder) || su::is_inside_path(answers.real_of(d.path), real)) {
+          choices.refuse(var.c_str(), env_or_null(var.c_str()));
+          refused_more = true;
+          break;
+        }
+      }
+    }
+    if (refused_more) continue;
+    for (CategoryDef& d : defs) {
+      const LayoutSignature* signature = signature_of(d.id);
+      if (!signature) continue;
+      for (const auto& [var, folder] : used) {
+        if (!rows_of[var].count(d.id)) continue;
+        bool carried = false;
+        for (const char* rel : signature->any_of) carried = carried || dir_exists(answers, under(folder, rel));
+        if (!carried) offer_with_caution(d);
+      }
+    }
+    return defs;
+  }
+}
+
 // A folder first looked at once the limit has passed still gets the time a
 // disk that answers needs.
 constexpr double LATE_ANSWER_SECONDS = 0.1;
+
+std::string resolved(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
 
 // Builds the catalog with the folders it looks at asked all at once, under
 // one time limit in all. Some folders are looked at only once others are
 // known (the Android SDK's rows lie in the first of its folders that
 // exists), so it builds again until it has looked only at folders it knows.
-std::vector<CategoryDef> build_answered(bool every_row, double answer_seconds) {
+std::vector<CategoryDef> build_answered(bool every_row, double answer_seconds,
+                                        std::vector<catalog::RefusedVariable>* refusals = nullptr) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(std::max(answer_seconds, 0.0)));
   Answers answers;
   for (;;) {
-    std::vector<CategoryDef> defs = build(every_row, answers);
-    if (answers.unasked.empty()) return defs;
+    ToolChoices choices;
+    choices.answers = &answers;
+    std::vector<CategoryDef> defs = plan(every_row, answers, choices);
+    if (answers.unasked.empty() && answers.unresolved.empty()) {
+      if (refusals) *refusals = std::move(choices.refusals);
+      return defs;
+    }
+    const double left = std::max(std::chrono::duration<double>(until - Clock::now()).count(), LATE_ANSWER_SECONDS);
     const std::vector<std::string> paths(answers.unasked.begin(), answers.unasked.end());
     answers.unasked.clear();
-    const double left = std::chrono::duration<double>(until - Clock::now()).count();
-    const std::vector<FolderStat> found = stat_folders(paths, std::max(left, LATE_ANSWER_SECONDS));
+    const std::vector<FolderStat> found = stat_folders(paths, left);
     for (size_t i = 0; i < paths.size(); ++i) answers.known[paths[i]] = found[i];
+    std::vector<std::function<std::string()>> works;
+    const std::vector<std::string> values(answers.unresolved.begin(), answers.unresolved.end());
+    answers.unresolved.clear();
+    for (const std::string& value : values) works.push_back([value] { return resolved(value); });
+    // A value that does not answer is judged as written.
+    const std::vector<std::string> reals = deadline::run_each<std::string>(left, std::string(), std::move(works));
+    for (size_t i = 0; i < values.size(); ++i) answers.real[values[i]] = reals[i].empty() ? values[i] : reals[i];
   }
 }
 
@@ -711,15 +868,21 @@ std::string projects_root() { return g_projects_root.empty() ? real_home() : g_p
 
 void set_projects_root(const std::string& path) { g_projects_root = path; }
 
+namespace {
+std::vector<RefusedVariable> g_refused_variables;
+}  // namespace
+
 const std::vector<CategoryDef>& all(double answer_seconds) {
   static std::vector<CategoryDef> cached;
   static std::string built_for(1, '\x01');
   if (projects_root() != built_for) {
-    cached = build_answered(false, answer_seconds);
+    cached = build_answered(false, answer_seconds, &g_refused_variables);
     built_for = projects_root();
   }
   return cached;
 }
+
+const std::vector<RefusedVariable>& refused_variables() { return g_refused_variables; }
 
 bool known_id(const std::string& id) {
   static const std::set<std::string> ids = [] {

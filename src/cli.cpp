@@ -25,8 +25,10 @@
 
 #include "app.h"
 #include "build_info.h"
+#include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "provenance.h"
 #include "scanner.h"
 #include "settings.h"
@@ -56,7 +58,7 @@ constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
-enum class Mode { Unchosen, List, Delete, DeleteSafe, Help, Version };
+enum class Mode { Unchosen, List, Delete, DeleteSafe, Keep, Unkeep, Help, Version };
 
 struct Options {
   Mode mode = Mode::Unchosen;
@@ -162,6 +164,10 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       choose(Mode::Delete, "--delete");
     } else if (arg == "--delete-safe") {
       choose(Mode::DeleteSafe, "--delete-safe");
+    } else if (arg == "--keep") {
+      choose(Mode::Keep, "--keep");
+    } else if (arg == "--unkeep") {
+      choose(Mode::Unkeep, "--unkeep");
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--dry-run") {
@@ -193,7 +199,7 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
         o.has_projects = true;
       }
     } else {
-      fail(I18n::instance().trf("Unknown option: %s", printable(arg).c_str()));
+      fail(I18n::instance().trf("Unknown option: %s", su::printable(arg).c_str()));
     }
   }
   if (error) return o;
@@ -208,7 +214,7 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
   // A mistyped id must not pass for a category this machine merely lacks.
   auto check_ids = [&](const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
-      if (!catalog::known_id(id)) fail(I18n::instance().trf("Unknown category: %s", printable(id).c_str()));
+      if (!catalog::known_id(id)) fail(I18n::instance().trf("Unknown category: %s", su::printable(id).c_str()));
   };
   check_ids(o.categories);
   if (o.mode == Mode::DeleteSafe) {
@@ -222,8 +228,17 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
   if (o.older_than_days && o.mode != Mode::List && o.mode != Mode::DeleteSafe)
     fail(I18n::instance().trf("%s is used only with %s", "--older-than", "--list, --delete-safe"));
   const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
+  const bool keeping = o.mode == Mode::Keep || o.mode == Mode::Unkeep;
+  if (keeping) {
+    if (o.operands.empty()) fail(I18n::instance().trf("%s needs an argument", o.mode_option));
+    for (const char* option : {o.json ? "--json" : nullptr, o.categories.empty() ? nullptr : "--category",
+                               o.has_projects ? "--projects" : nullptr, o.yes ? "--yes" : nullptr,
+                               o.dry_run ? "--dry-run" : nullptr})
+      if (option) fail(I18n::instance().trf("%s cannot be combined with %s", option, o.mode_option));
+    return o;
+  }
   if (!deleting) {
-    if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", printable(o.operands[0]).c_str()));
+    if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", su::printable(o.operands[0]).c_str()));
     for (const char* option : {o.yes ? "--yes" : nullptr, o.dry_run ? "--dry-run" : nullptr})
       if (option) fail(I18n::instance().trf("%s is used only with %s", option, "--delete, --delete-safe"));
     return o;
@@ -241,6 +256,8 @@ void print_synopsis(FILE* stream) {
   text += "  brellvane --list [--json] [--sort size|age|name] [--older-than DAYS] [--category ID]... [--projects DIR]\n";
   text += "  brellvane --delete [--yes] [--dry-run] [--] PATH...\n";
   text += "  brellvane --delete-safe [--yes] [--dry-run] [--older-than DAYS] [--projects DIR] ID...|all\n";
+  text += "  brellvane --keep [--] PATH...\n";
+  text += "  brellvane --unkeep [--] PATH...\n";
   write_out(stream, text);
 }
 
@@ -259,6 +276,8 @@ void print_help() {
       {"--sort size|age|name", tr_noop("Order the entries by size (the default), by age (oldest first) or by name")},
       {"--yes", tr_noop("Do not ask before deleting")},
       {"--dry-run", tr_noop("Show what would happen and change nothing")},
+      {"--keep PATH...", tr_noop("Never offer or delete these paths")},
+      {"--unkeep PATH...", tr_noop("Offer these paths again")},
       {"--help", tr_noop("Show this help")},
       {"--version", tr_noop("Show the version")},
   };
@@ -304,7 +323,7 @@ bool choose_projects_folder(const Options& o) {
   }
   const std::string folder = absolute(o.projects);
   if (!is_directory(folder)) {
-    write_out(stderr, std::string(PROGRAM) + ": " + printable(o.projects) + ": " +
+    write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " +
                           tr("This folder is empty or does not exist.") + "\n");
     return false;
   }
@@ -409,6 +428,7 @@ void print_json(const App& app) {
   document["version"] = build_info::VERSION;
   document["total"] = app.total_reclaimable();
   document["safe_total"] = app.safe_reclaimable();
+  document["kept_total"] = app.kept_total();
   json groups = json::array();
   for (const App::VisibleGroup& group : groups_largest_first(app)) {
     json g;
@@ -434,6 +454,7 @@ void print_json(const App& app) {
         e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
       }
@@ -444,6 +465,14 @@ void print_json(const App& app) {
     groups.push_back(std::move(g));
   }
   document["groups"] = std::move(groups);
+  json ignored = json::array();
+  for (const catalog::RefusedVariable& v : catalog::refused_variables()) {
+    json entry;
+    entry["name"] = v.name;
+    put_path(entry, "value", v.value);
+    ignored.push_back(std::move(entry));
+  }
+  document["ignored_variables"] = std::move(ignored);
   // Paths went in only where valid; names derived from invalid ones show
   // U+FFFD rather than stopping the output.
   write_out(stdout, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
@@ -480,6 +509,13 @@ void print_text(const App& app) {
         age_width = std::max(age_width, display_width(fmt::relative(item.modified)));
         safety_width = std::max(safety_width, display_width(tr(catalog::safety_title(item.safety))));
       }
+  // A tool's variable that names no folder of the tool's own is not
+  // followed; say so, or the listing reads as if the tool's files were gone.
+  for (const catalog::RefusedVariable& v : catalog::refused_variables())
+    write_out(stdout, I18n::instance().trf("%s is ignored: %s is not a folder of that tool's own, so its usual place "
+                                           "is listed",
+                                           v.name.c_str(), su::printable(v.value).c_str()) +
+                          "\n");
   std::vector<Row> rows;
   for (const App::VisibleGroup& group : groups) {
     rows.push_back({fmt::bytes(group.size), tr(catalog::group_title(group.group))});
@@ -490,8 +526,9 @@ void print_text(const App& app) {
       for (const Item& item : cat.items) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
-                           COLUMN_GAP + printable(item.path);
+                           COLUMN_GAP + su::printable(item.path);
         if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +
                   I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
@@ -508,6 +545,7 @@ void print_text(const App& app) {
   }
   rows.push_back({fmt::bytes(app.total_reclaimable()), tr("total")});
   rows.push_back({fmt::bytes(app.safe_reclaimable()), tr("safe to delete")});
+  if (const int64_t kept = app.kept_total(); kept > 0) rows.push_back({fmt::bytes(kept), tr("kept by you")});
   print_rows(rows);
 }
 
@@ -579,7 +617,7 @@ void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const
   for (const auto& [status, target] : outcomes) {
     const std::string size = target->refusal ? std::string() : fmt::bytes(target->size);
     out += pad_right(status, status_width) + COLUMN_GAP + pad_left(size, size_width) + COLUMN_GAP +
-           printable(target->path) + "\n";
+           su::printable(target->path) + "\n";
   }
   write_out(stream, out);
 }
@@ -753,6 +791,63 @@ int delete_safe(const Options& o) {
   });
 }
 
+// The path --keep stores for an operand: absolute, and where it names an
+// existing entry through "." or "..", that entry's real path. Empty when it
+// names nothing.
+std::string path_to_keep(const std::string& operand) {
+  const std::string path = absolute(operand);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::string();
+  if (std::string normalized = keep_list::normalized(path); !normalized.empty()) return normalized;
+  return real_path(path).value_or(std::string());
+}
+
+// --keep and --unkeep: the list in the settings, as the window edits it.
+int edit_kept(const Options& o) {
+  const bool keep = o.mode == Mode::Keep;
+  Settings& settings = SettingsStore::instance().mutable_get();
+  bool failed = false, changed = false;
+  std::vector<std::pair<std::string, std::string>> rows;  // status, path
+  for (const std::string& operand : o.operands) {
+    std::string path;
+    if (keep) {
+      path = path_to_keep(operand);
+    } else {
+      // As stored, or as the entry it names really is.
+      const std::string written = keep_list::normalized(absolute(operand));
+      const auto kept = [&](const std::string& p) {
+        return !p.empty() && std::find(settings.kept.begin(), settings.kept.end(), p) != settings.kept.end();
+      };
+      path = kept(written) ? written : real_path(absolute(operand)).value_or(std::string());
+      if (!kept(path)) path.clear();
+    }
+    const char* status = nullptr;
+    if (path.empty()) {
+      status = tr_noop("Nothing found");
+    } else if (!settings_util::valid_kept_path(path)) {
+      status = tr_noop("The settings could not be saved.");
+    } else if (keep) {
+      changed = settings_util::add_kept(settings, path) || changed;
+      status = deletion_guard::KEPT_BY_YOU;
+    } else {
+      changed = settings_util::remove_kept(settings, path) || changed;
+      status = tr_noop("No longer kept");
+    }
+    failed = failed || path.empty() || !settings_util::valid_kept_path(path);
+    rows.emplace_back(tr(status), path.empty() ? absolute(operand) : path);
+  }
+  if (changed && !SettingsStore::instance().save()) {
+    write_out(stderr, std::string(PROGRAM) + ": " + tr("The settings could not be saved.") + "\n");
+    return EXIT_FAILED;
+  }
+  size_t width = 0;
+  for (const auto& [status, path] : rows) width = std::max(width, display_width(status));
+  std::string out;
+  for (const auto& [status, path] : rows) out += pad_right(status, width) + COLUMN_GAP + su::printable(path) + "\n";
+  write_out(stdout, out);
+  return failed ? EXIT_FAILED : EXIT_DONE;
+}
+
 bool is_gtk_option(const char* arg) {
   for (const char* prefix : {"--display", "--gtk-", "--gdk-", "--g-fatal-warnings", "--class", "--name"})
     if (std::strncmp(arg, prefix, std::strlen(prefix)) == 0) return true;
@@ -783,6 +878,9 @@ int run(int argc, char** argv) {
     case Mode::Unchosen:
     case Mode::List:
       return list(o);
+    case Mode::Keep:
+    case Mode::Unkeep:
+      return edit_kept(o);
     case Mode::Delete:
     case Mode::DeleteSafe:
       break;
@@ -793,48 +891,6 @@ int run(int argc, char** argv) {
     return EXIT_FAILED;
   }
   return o.mode == Mode::Delete ? delete_paths(o) : delete_safe(o);
-}
-
-std::string printable(const std::string& text) {
-  std::string out;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\\') {
-      out += "\\\\";
-      ++p;
-    } else if (c == '\n') {
-      out += "\\n";
-      ++p;
-    } else if (c == '\t') {
-      out += "\\t";
-      ++p;
-    } else if (c < 0x20 || c == 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-      ++p;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++p;
-    } else {
-      const gunichar ch = g_utf8_get_char_validated(p, end - p);
-      // Invalid bytes and the C1 controls, which some terminals obey, are
-      // written as escapes, one byte each.
-      if (ch == static_cast<gunichar>(-1) || ch == static_cast<gunichar>(-2) || (ch >= 0x80 && ch < 0xa0)) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02x", c);
-        out += escape;
-        ++p;
-        continue;
-      }
-      const char* next = g_utf8_next_char(p);
-      out.append(p, next);
-      p = next;
-    }
-  }
-  return out;
 }
 
 size_t display_width(const std::string& text) {

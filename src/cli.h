@@ -18,10 +18,6 @@ bool wanted(int argc, char** argv);
 // for was done, 1 when a deletion failed or was refused, 2 for a usage error.
 int run(int argc, char** argv);
 
-// A path or name as a terminal may show it: control characters, invalid
-// UTF-8 and the backslash itself written as escapes (\n, \t, \x1b, \xff,
-// \\), so that no name can break a line or send the terminal a command.
-std::string printable(const std::string& text);
 // Columns a terminal gives the UTF-8 text: two for wide characters, none
 // for combining marks.
 size_t display_width(const std::string& text);

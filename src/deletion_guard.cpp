@@ -2,13 +2,22 @@
 
 #include "deletion_guard.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "i18n.h"
+#include "keep_list.h"
 #include "mounts.h"
 #include "paths.h"
 #include "strutil.h"
@@ -20,6 +29,7 @@ namespace {
 const char* const PROTECTED = tr_noop("Protected system location");
 const char* const READ_ONLY = tr_noop("Read-only location");
 const char* const OTHER_HOME = tr_noop("Another user's home directory");
+const char* const TOO_LONG = tr_noop("Path too long");
 
 // A user-directories file is a few hundred bytes; anything far larger is not one.
 const size_t MAX_USER_DIRS_BYTES = 1 << 20;
@@ -70,16 +80,19 @@ std::optional<std::string> resolve(const std::string& path, int* error) {
   return normalize(buf);
 }
 
-// The home as configured and, when a link leads there, as really located.
-std::vector<std::string> homes() {
+// The home as given and, when a link leads there, as really located.
+std::vector<std::string> home_and_real(const std::string& given) {
   std::vector<std::string> result;
-  const std::string home = normalize(real_home());
+  const std::string home = normalize(given);
   if (home.empty()) return result;
   result.push_back(home);
   int error = 0;
   if (std::optional<std::string> real = resolve(home, &error); real && *real != home) result.push_back(*real);
   return result;
 }
+
+// The home as configured and, when a link leads there, as really located.
+std::vector<std::string> homes() { return home_and_real(real_home()); }
 
 // The tables are never destroyed: a deletion abandoned on a location that
 // did not answer may still judge a path while the process exits.
@@ -91,23 +104,32 @@ const std::vector<std::string>& protected_trees() {
   return trees;
 }
 
+// The system folders protected themselves, while what lies below them is not.
+const char* const kFixedExact[] = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
+
+// The home and its well-known folders, at each place the home is reached.
+std::vector<std::string> home_locations(const std::vector<std::string>& all_homes) {
+  static const char* const kHomeFolders[] = {
+      "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
+      ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
+  };
+  std::vector<std::string> out;
+  if (all_homes.empty()) return out;
+  // Read without blocking: a FIFO or device in its place is no such file.
+  std::string text;
+  text_file::read_small(all_homes.front() + "/.config/user-dirs.dirs", MAX_USER_DIRS_BYTES, text);
+  for (const std::string& home : all_homes) {
+    out.push_back(home);
+    for (const char* name : kHomeFolders) out.push_back(home + "/" + name);
+    for (std::string& entry : user_dirs_entries(text, home)) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
 const std::unordered_set<std::string>& protected_exact() {
   static const auto& exact = *new const std::unordered_set<std::string>([] {
-    std::unordered_set<std::string> set = {"/", "/home", "/root", "/var", "/opt", "/srv", "/tmp", "/media", "/mnt"};
-    static const char* const kHomeFolders[] = {
-        "Desktop", "Documents", "Downloads",    "Music",  "Pictures", "Videos", "Templates", "Public",
-        ".config", ".local",    ".local/share", ".cache", ".ssh",     ".gnupg", ".var",      "snap",
-    };
-    const std::vector<std::string> all_homes = homes();
-    if (all_homes.empty()) return set;
-    // Read without blocking: a FIFO or device in its place is no such file.
-    std::string text;
-    text_file::read_small(all_homes.front() + "/.config/user-dirs.dirs", MAX_USER_DIRS_BYTES, text);
-    for (const std::string& home : all_homes) {
-      set.insert(home);
-      for (const char* name : kHomeFolders) set.insert(home + "/" + name);
-      for (std::string& entry : user_dirs_entries(text, home)) set.insert(std::move(entry));
-    }
+    std::unordered_set<std::string> set(std::begin(kFixedExact), std::end(kFixedExact));
+    for (std::string& location : home_locations(homes())) set.insert(std::move(location));
     return set;
   }());
   return exact;
@@ -140,19 +162,6 @@ bool in_protected_tree(const std::string& path) {
   return false;
 }
 
-// Where the entry itself really lies: its folder resolved, its own name kept,
-// so that a link is judged where it lives, never where it points. Nullopt
-// when the folder exists but cannot be resolved.
-std::optional<std::string> real_location(const std::string& path) {
-  int error = 0;
-  std::optional<std::string> parent = resolve(su::parent_of(path), &error);
-  if (parent) return normalize(su::join_path(*parent, su::basename_of(path)));
-  // Nothing can exist below a folder that is missing; and without the right
-  // to search the folder, opening it for the deletion fails the same way.
-  if (error == ENOENT || error == ENOTDIR || error == EACCES) return path;
-  return std::nullopt;
-}
-
 const char* classify_location(const std::string& path) {
   if (protected_exact().count(path)) return PROTECTED;
   if (in_protected_tree(path)) return PROTECTED;
@@ -162,22 +171,198 @@ const char* classify_location(const std::string& path) {
   return nullptr;
 }
 
+// Where the entry itself really lies: its folder resolved, its own name kept,
+// so that a link is judged where it lives, never where it points. Nullopt
+// when the folder exists but cannot be resolved.
+std::optional<std::string> real_location(const std::string& path, int* error) {
+  std::optional<std::string> parent = resolve(su::parent_of(path), error);
+  if (parent) return normalize(su::join_path(*parent, su::basename_of(path)));
+  // Nothing can exist below a folder that is missing; and without the right
+  // to search the folder, opening it for the deletion fails the same way.
+  if (*error == ENOENT || *error == ENOTDIR || *error == EACCES) return path;
+  return std::nullopt;
+}
+
+// Longer than the system takes in one call, as a whole or in one component.
+bool too_long(const std::string& path) {
+  if (path.size() >= PATH_MAX) return true;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end - start > NAME_MAX) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A folder as the file system knows it, whatever path leads there.
+struct FolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator<(const FolderId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+std::optional<FolderId> id_of(const std::string& path, bool follow) {
+  struct stat st;
+  const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (::fstatat(AT_FDCWD, path.c_str(), &st, flags) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+// Every protected folder by identity, so that no other name for it (a bind
+// mount, a link, a second mount of the same file system) passes: the
+// folders protected themselves with their reasons, and the roots of the
+// protected trees.
+struct Identities {
+  std::map<FolderId, const char*> exact;
+  std::set<FolderId> trees;
+};
+
+const Identities& identities() {
+  static const auto& ids = *new const Identities([] {
+    Identities t;
+    for (const std::string& p : protected_exact())
+      if (std::optional<FolderId> id = id_of(p, true)) t.exact.emplace(*id, PROTECTED);
+    for (const std::string& home : homes())
+      for (std::string p = su::parent_of(home); !p.empty(); p = su::parent_of(p)) {
+        if (std::optional<FolderId> id = id_of(p, true)) t.exact.emplace(*id, PROTECTED);
+        if (p == "/") break;
+      }
+    // The other users' homes; emplace keeps the user's own as protected.
+    if (DIR* dir = ::opendir("/home")) {
+      while (const struct dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (std::optional<FolderId> id = id_of("/home/" + name, false)) t.exact.emplace(*id, OTHER_HOME);
+      }
+      ::closedir(dir);
+    }
+    for (const std::string& tree : protected_trees())
+      if (std::optional<FolderId> id = id_of(tree, true)) t.trees.insert(*id);
+    return t;
+  }());
+  return ids;
+}
+
+// The mount a folder lies on, as statx names it; 0 when it cannot tell.
+uint64_t mount_id_of(const std::string& path, int flags, dev_t* dev) {
+  struct statx stx;
+  if (::statx(AT_FDCWD, path.c_str(), flags | AT_NO_AUTOMOUNT, STATX_MNT_ID, &stx) != 0) return 0;
+  *dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+  return (stx.stx_mask & STATX_MNT_ID) ? stx.stx_mnt_id : 0;
+}
+
+// Whether the entry is the top of a mount, also one bound from a folder of
+// the same file system, which no path text and no device number tells.
+bool is_mount_root(const std::string& path) {
+  dev_t dev = 0, parent_dev = 0;
+  const uint64_t id = mount_id_of(path, AT_SYMLINK_NOFOLLOW, &dev);
+  const uint64_t parent_id = mount_id_of(su::parent_of(path), 0, &parent_dev);
+  if (id && parent_id) return id != parent_id;
+  return dev != parent_dev;
+}
+
+const mounts::Mount* mount_by_id(const std::vector<mounts::Mount>& table, uint64_t id) {
+  for (const mounts::Mount& m : table)
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+// The path by which the file system's own mount shows the folder, when the
+// folder lies in a second view of it (a bind mount of one of its folders, or
+// the whole of it mounted again): ~/mnt/h/Documents for a home bound at
+// ~/mnt/h reads as ~/Documents. Nullopt when the folder's mount is the
+// first to show it, or when the table does not say.
+std::optional<std::string> through_mounts(const std::string& folder) {
+  dev_t dev = 0;
+  const uint64_t id = mount_id_of(folder, 0, &dev);
+  if (id == 0) return std::nullopt;
+  const std::vector<mounts::Mount>* table = &mounts::all();
+  std::vector<mounts::Mount> now;
+  const mounts::Mount* view = mount_by_id(*table, id);
+  if (!view) {
+    // Mounted since the table was read.
+    now = mounts::current();
+    table = &now;
+    view = mount_by_id(now, id);
+  }
+  if (!view || !is_inside(folder, normalize(view->point))) return std::nullopt;
+  const mounts::Mount* first = nullptr;
+  for (const mounts::Mount& m : *table)
+    if (m.device == view->device && is_inside(view->root, m.root)) {
+      first = &m;
+      break;
+    }
+  if (!first || first == view) return std::nullopt;
+  const std::string root_below = view->root.substr(first->root == "/" ? 0 : first->root.size());
+  const std::string below = folder.substr(normalize(view->point).size());
+  return normalize(to_display_path(normalize(first->point + "/" + root_below + "/" + below)));
+}
+
+// What the folders themselves are: the entry by its identity, and each
+// folder above it against the protected trees, whatever names lead there.
+const char* classify_identity(const std::string& real) {
+  const Identities& ids = identities();
+  if (std::optional<FolderId> id = id_of(real, false)) {
+    if (const auto it = ids.exact.find(*id); it != ids.exact.end()) return it->second;
+    if (ids.trees.count(*id)) return PROTECTED;
+    if (is_mount_root(real)) return PROTECTED;
+  }
+  const std::string folder = su::parent_of(real);
+  for (std::string p = folder; !p.empty(); p = su::parent_of(p)) {
+    if (std::optional<FolderId> id = id_of(p, true); id && ids.trees.count(*id)) return PROTECTED;
+    if (p == "/") break;
+  }
+  if (std::optional<std::string> seen = through_mounts(folder)) {
+    const std::string entry = su::join_path(*seen, su::basename_of(real));
+    if (in_protected_tree(entry)) return PROTECTED;
+    if (const char* key = classify_location(entry)) return key;
+  }
+  return nullptr;
+}
+
+
 const char* classify(const std::string& raw_path) {
   const std::string path = normalize(raw_path);
   if (path.empty() || path[0] != '/' || has_ambiguous_component(path)) return PROTECTED;
+  if (too_long(path)) return TOO_LONG;
   if (is_mount_point(path)) return PROTECTED;
   if (!is_writable_location(path)) return READ_ONLY;
   if (protected_exact().count(path)) return PROTECTED;
   if (in_protected_tree(path)) return PROTECTED;
   if (is_direct_child(path, "/home")) return OTHER_HOME;
   if (is_home_ancestor(path)) return PROTECTED;
-  const std::optional<std::string> real = real_location(path);
-  if (!real) return PROTECTED;
-  if (*real == path) return nullptr;
-  return classify_location(*real);
+  int error = 0;
+  const std::optional<std::string> real = real_location(path, &error);
+  if (!real) return error == ENAMETOOLONG ? TOO_LONG : PROTECTED;
+  if (*real != path)
+    if (const char* key = classify_location(*real)) return key;
+  if (const char* key = classify_identity(*real)) return key;
+  // What the user keeps, by the path as written and as really located.
+  keep_list::resolve();
+  if (keep_list::refuses(path) || keep_list::refuses(*real)) return KEPT_BY_YOU;
+  return nullptr;
 }
 
 }  // namespace
+
+bool holds_protected(const std::string& raw_folder, const std::string& home) {
+  const std::string folder = normalize(raw_folder);
+  if (folder.empty() || folder[0] != '/' || has_ambiguous_component(folder)) return true;
+  for (const char* location : kFixedExact)
+    if (is_inside(location, folder)) return true;
+  for (const std::string& tree : protected_trees())
+    if (is_inside(folder, tree) || is_inside(tree, folder)) return true;
+  const std::vector<std::string> all_homes = home_and_real(home);
+  for (const std::string& location : home_locations(all_homes))
+    if (is_inside(location, folder)) return true;
+  // Not refused by the deletion, which leaves it to the user; but no tool
+  // keeps a folder of its own that holds the state of every other.
+  for (const std::string& h : all_homes)
+    if (is_inside(h + "/.local/state", folder)) return true;
+  return is_direct_child(folder, "/home");
+}
 
 bool is_protected(const std::string& path) { return classify(path) != nullptr; }
 

@@ -2,6 +2,7 @@
 
 #include "mounts.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <unordered_set>
 
@@ -72,6 +73,9 @@ bool parse_mountinfo_line(const std::string& line, Mount& out) {
   out.fs_type = std::string(rest[0]);
   out.source = unescape(std::string(rest[1]));
   out.read_only = options == "ro" || options.substr(0, 3) == "ro,";
+  out.id = std::strtoull(std::string(fields[0]).c_str(), nullptr, 10);
+  out.device = std::string(fields[2]);
+  out.root = unescape(std::string(fields[3]));
   return true;
 }
 
@@ -87,6 +91,8 @@ std::vector<Mount> parse_mountinfo(const std::string& text) {
   }
   return table;
 }
+
+std::vector<Mount> current() { return read_mountinfo(); }
 
 const std::vector<Mount>& all() {
   static const std::vector<Mount> table = read_mountinfo();

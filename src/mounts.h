@@ -5,6 +5,7 @@
 // are pseudo, network or image file systems, and which mounts hold user data.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,15 @@ struct Mount {
   std::string fs_type;  // as the kernel names it: ext4, tmpfs, fuse.sshfs
   std::string source;   // escapes decoded: /dev/nvme0n1p2, server:/share, proc
   bool read_only = false;
+  uint64_t id = 0;      // the kernel's mount id, as statx reports it
+  std::string device;   // "major:minor" of the file system
+  std::string root;     // the folder of the file system shown at point, escapes decoded
 };
 
 // The table as read on the first call, in the kernel's order.
 const std::vector<Mount>& all();
+// The table as it stands now, read again on every call.
+std::vector<Mount> current();
 
 bool is_pseudo_fs(const std::string& fs_type);
 // Network and FUSE file systems.

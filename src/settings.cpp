@@ -2,15 +2,20 @@
 
 #include "settings.h"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 #include "i18n.h"
+#include "keep_list.h"
 #include "paths.h"
 #include "text_file.h"
 
 namespace {
 
-// The writer's file is well under a kilobyte; anything much larger is not ours.
-constexpr size_t MAX_FILE_BYTES = 64 * 1024;
+// The writer's file is well under a kilobyte plus the kept paths; anything
+// larger than a list of tens of thousands of them is not ours.
+constexpr size_t MAX_FILE_BYTES = 8 * 1024 * 1024;
 constexpr size_t MAX_COMMAND_BYTES = 300;
 
 // The text between the first two double quotes after the colon that
@@ -25,6 +30,31 @@ std::string read_string(const std::string& text, const std::string& key) {
   const size_t close = text.find('"', open + 1);
   if (close == std::string::npos) return std::string();
   return text.substr(open + 1, close - open - 1);
+}
+
+// The strings of the list that follows the colon after the first "key":
+// each the text between a pair of double quotes, up to the closing "]" or
+// the end of the text. Nullopt when no "[" follows the colon, so that a
+// list cut short keeps the paths it still holds, and one missing keeps what
+// was there. A string without its closing quote is not taken.
+std::optional<std::vector<std::string>> read_list(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\"" + key + "\"");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t colon = text.find(':', at + key.size() + 2);
+  if (colon == std::string::npos) return std::nullopt;
+  const size_t open = text.find_first_not_of(" \t\r\n", colon + 1);
+  if (open == std::string::npos || text[open] != '[') return std::nullopt;
+  std::vector<std::string> values;
+  size_t pos = open + 1;
+  for (;;) {
+    const size_t next = text.find_first_of("\"]", pos);
+    if (next == std::string::npos || text[next] == ']') break;
+    const size_t close = text.find('"', next + 1);
+    if (close == std::string::npos) break;
+    values.push_back(text.substr(next + 1, close - next - 1));
+    pos = close + 1;
+  }
+  return values;
 }
 
 bool is_language_setting(const std::string& value) {
@@ -68,6 +98,21 @@ bool valid_entry_order(const std::string& value) { return value == "size" || val
 
 bool storable(const std::string& value) { return value.find_first_of(std::string("\"\n\r\0", 4)) == std::string::npos; }
 
+bool valid_kept_path(const std::string& path) {
+  return !path.empty() && path[0] == '/' && storable(path) && keep_list::normalized(path) == path;
+}
+
+bool add_kept(Settings& settings, const std::string& path) {
+  if (!valid_kept_path(path)) return false;
+  if (std::find(settings.kept.begin(), settings.kept.end(), path) != settings.kept.end()) return false;
+  settings.kept.push_back(path);
+  return true;
+}
+
+bool remove_kept(Settings& settings, const std::string& path) {
+  return std::erase(settings.kept, path) > 0;
+}
+
 }  // namespace settings_util
 
 SettingsStore& SettingsStore::instance() {
@@ -85,20 +130,47 @@ Settings SettingsStore::parse(const std::string& text, const Settings& current) 
   if (const std::string v = read_string(text, "file_manager_command"); settings_util::valid_file_manager_command(v))
     s.file_manager_command = v;
   if (const std::string v = read_string(text, "entry_order"); settings_util::valid_entry_order(v)) s.entry_order = v;
+  // Without the list (an earlier version's file, or nothing kept) the
+  // current paths stay, as for every other value.
+  if (std::optional<std::vector<std::string>> list = read_list(text, "kept")) {
+    s.kept.clear();
+    std::unordered_set<std::string> seen;
+    for (const std::string& value : *list) {
+      // A hand-edited "/a//b/" is the path /a/b; a relative one means nothing.
+      if (value.empty() || value[0] != '/') continue;
+      std::string path = keep_list::normalized(value);
+      if (settings_util::valid_kept_path(path) && seen.insert(path).second) s.kept.push_back(std::move(path));
+    }
+  }
   return s;
 }
 
 std::string SettingsStore::format(const Settings& s) {
   const std::string command =
       settings_util::valid_file_manager_command(s.file_manager_command) ? s.file_manager_command : std::string();
-  const std::string order = settings_util::valid_entry_order(s.entry_order) ? s.entry_order : Settings().entry_order;
-  return "{\n"
-         "  \"language\": \"" + s.language + "\",\n"
-         "  \"theme\": \"" + s.theme + "\",\n"
-         "  \"projects_root\": \"" + s.projects_root + "\",\n"
-         "  \"file_manager_command\": \"" + command + "\",\n"
-         "  \"entry_order\": \"" + order + "\"\n"
-         "}\n";
+  std::vector<const std::string*> kept;
+  for (const std::string& path : s.kept)
+    if (settings_util::valid_kept_path(path)) kept.push_back(&path);
+  // Without kept paths and in the default order the text is the one every
+  // earlier version wrote.
+  std::string text = "{\n"
+                     "  \"language\": \"" + s.language + "\",\n"
+                     "  \"theme\": \"" + s.theme + "\",\n"
+                     "  \"projects_root\": \"" + s.projects_root + "\",\n"
+                     "  \"file_manager_command\": \"" + command + "\"";
+  if (settings_util::valid_entry_order(s.entry_order) && s.entry_order != Settings().entry_order)
+    text += ",\n  \"entry_order\": \"" + s.entry_order + "\"";
+  if (!kept.empty()) {
+    text += ",\n  \"kept\": [";
+    for (size_t i = 0; i < kept.size(); ++i) {
+      text += i == 0 ? "\n    \"" : ",\n    \"";
+      text += *kept[i];
+      text += "\"";
+    }
+    text += "\n  ]";
+  }
+  text += "\n}\n";
+  return text;
 }
 
 void SettingsStore::load() { load_from(path()); }
@@ -110,15 +182,20 @@ void SettingsStore::load_from(const std::string& file) {
   if (!text_file::read_small(file, MAX_FILE_BYTES, text)) return;
   m_settings = parse(text, m_settings);
   m_stored = m_settings;
+  keep_list::set(m_settings.kept);
 }
 
 bool SettingsStore::save() const {
+  // What the user keeps is refused from now on, also when the file cannot
+  // be written.
+  keep_list::set(m_settings.kept);
   Settings out;
   out.language = storable_or(m_settings.language, m_stored.language);
   out.theme = storable_or(m_settings.theme, m_stored.theme);
   out.projects_root = storable_or(m_settings.projects_root, m_stored.projects_root);
   out.file_manager_command = m_settings.file_manager_command;
   out.entry_order = m_settings.entry_order;
+  out.kept = m_settings.kept;
   if (!text_file::replace(path(), format(out))) return false;
   m_stored = out;
   return true;

@@ -17,6 +17,7 @@
 #include "deadline.h"
 #include "deletion_guard.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "paths.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -34,6 +35,10 @@ const char* const NOT_REMOVED = tr_noop("The item could not be deleted");
 struct Progress {
   deadline::Pulse& pulse;
   std::atomic<int64_t>& freed;
+
+  // Set when the walk met something the user keeps and left it, with every
+  // folder above it.
+  bool met_kept = false;
 
   void add_freed(int64_t bytes) { freed.fetch_add(bytes, std::memory_order_relaxed); }
   // After every step that returned: the deletion is moving. False once the
@@ -83,12 +88,16 @@ bool is_dot_or_dotdot(const char* name) {
 // linked into projects) frees nothing, and of several links removed in one
 // clean the last one, seeing a link count of 1, counts the file once.
 bool unlink_entry(int dir_fd, const char* name, const struct stat& st, Progress& progress) {
+  if (keep_list::is_kept(st.st_dev, st.st_ino)) {
+    progress.met_kept = true;
+    return false;
+  }
   if (::unlinkat(dir_fd, name, 0) != 0) return errno == ENOENT;
   if (st.st_nlink <= 1) progress.add_freed(static_cast<int64_t>(st.st_blocks) * 512);
   return true;
 }
 
-enum class Opened { Dir, Gone, Failed };
+enum class Opened { Dir, Gone, Failed, Kept };
 
 // One open directory of the walk, from the item down to the current level.
 struct Level {
@@ -114,6 +123,12 @@ Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, Lev
   if (!identity_of(fd, identity) || !same_mount(identity, mount) || ::fstat(fd, &st) != 0) {
     ::close(fd);
     return Opened::Failed;
+  }
+  // Reached under another name than the one the guard judged: a parent
+  // renamed since it was kept, or a bind mount.
+  if (keep_list::is_kept(st.st_dev, st.st_ino)) {
+    ::close(fd);
+    return Opened::Kept;
   }
   constexpr mode_t kNeeded = S_IRUSR | S_IWUSR | S_IXUSR;
   out.mode = st.st_mode & 07777;
@@ -151,6 +166,9 @@ bool remove_recursive(int parent_fd, const std::string& name, Progress& progress
   switch (open_dir(parent_fd, name.c_str(), mount, stack.back())) {
     case Opened::Gone:
       return true;
+    case Opened::Kept:
+      progress.met_kept = true;
+      return false;
     case Opened::Failed:
       return false;
     case Opened::Dir:
@@ -179,6 +197,10 @@ bool remove_recursive(int parent_fd, const std::string& name, Progress& progress
       Level child;
       switch (open_dir(level_fd, entry->d_name, mount, child)) {
         case Opened::Gone:
+          break;
+        case Opened::Kept:
+          progress.met_kept = true;
+          level.failed = true;
           break;
         case Opened::Failed:
           level.failed = true;
@@ -266,7 +288,7 @@ const char* delete_one(const std::string& path, Progress& progress) {
   if (!progress.step())
     failure = NO_ANSWER;
   else if (!(remove_recursive(folder_fd, name, progress) && is_gone(folder_fd, name)))
-    failure = progress.step() ? NOT_REMOVED : NO_ANSWER;
+    failure = !progress.step() ? NO_ANSWER : progress.met_kept ? deletion_guard::KEPT_BY_YOU : NOT_REMOVED;
   ::close(folder_fd);
   return failure;
 }

@@ -43,6 +43,29 @@ size_t sequence_at(const std::string& s, size_t i) {
   return len;
 }
 
+// Whether the code point of a well-formed sequence is shown escaped: a
+// control character, a line break Pango would honour, or a mark that turns
+// the direction of the text after it.
+bool hidden_or_reordering(const std::string& s, size_t i, size_t len) {
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  if (len == 1) return lead < 0x20 || lead == 0x7f;
+  const unsigned char second = static_cast<unsigned char>(s[i + 1]);
+  if (len == 2) return lead == 0xc2 && second < 0xa0;  // U+0080-U+009F
+  if (len != 3 || lead != 0xe2) return false;
+  const unsigned char third = static_cast<unsigned char>(s[i + 2]);
+  if (second == 0x80) return third >= 0xa8 && third <= 0xae;  // U+2028-U+202E
+  if (second == 0x81) return third >= 0xa6 && third <= 0xa9;  // U+2066-U+2069
+  return false;
+}
+
+void append_byte_escape(std::string& out, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '\\';
+  out += 'x';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
 }  // namespace
 
 std::string lower_ascii(std::string s) {
@@ -87,6 +110,12 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool is_inside_path(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/" || path == folder) return true;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 std::string join_path(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (name.empty()) return dir;
@@ -127,6 +156,30 @@ std::string sanitize_utf8(const std::string& s) {
       ++i;
     } else {
       out.append(s, i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string printable(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t len = sequence_at(name, i);
+    if (c == '\\' || c == '\n' || c == '\t') {
+      out += '\\';
+      out += c == '\\' ? '\\' : c == '\n' ? 'n' : 't';
+      ++i;
+    } else if (len == 0) {
+      append_byte_escape(out, c);
+      ++i;
+    } else if (hidden_or_reordering(name, i, len)) {
+      for (size_t k = 0; k < len; ++k) append_byte_escape(out, static_cast<unsigned char>(name[i + k]));
+      i += len;
+    } else {
+      out.append(name, i, len);
       i += len;
     }
   }

@@ -17,6 +17,9 @@ std::string basename_of(const std::string& path);
 // Everything before the last component: "/a/b" -> "/a", "/a" -> "/", "a" -> "".
 std::string parent_of(const std::string& path);
 std::string join_path(const std::string& dir, const std::string& name);
+// Whether path is folder or lies below it, both written without doubled or
+// trailing separators; everything lies below "/". "/usr2" is not below "/usr".
+bool is_inside_path(const std::string& path, const std::string& folder);
 // Lower-cased text after the last "."; empty for ".bashrc" and "file.".
 std::string extension_of(const std::string& name);
 
@@ -27,5 +30,13 @@ std::string truncate_utf8(const std::string& s, size_t max_bytes);
 bool is_valid_utf8(const std::string& s);
 // Replaces every byte that does not start a whole sequence with U+FFFD.
 std::string sanitize_utf8(const std::string& s);
+
+// A name from the file system as text for a person: valid UTF-8 on one line
+// that no name can rearrange. Invalid bytes, control characters (C0, DEL,
+// C1), the line and paragraph separators and the bidirectional embedding,
+// override and isolate controls are written as \xNN, one escape per byte;
+// newline, tab and the backslash itself as \n, \t and \\, so the form reads
+// back unambiguously. Every name shown, spoken or copied takes this form.
+std::string printable(const std::string& name);
 
 }  // namespace su

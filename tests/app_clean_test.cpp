@@ -28,6 +28,7 @@
 #include "format.h"
 #include "git_repo.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "race.h"
 #include "settings.h"
 #include "temp_home.h"
@@ -158,9 +159,10 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   click_delete(app);
   EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
   EXPECT_EQ(app.m_dialog_title, "Delete permanently?");
+  // What goes, the largest first, an unmeasured one without a size.
   EXPECT_EQ(app.m_dialog_message,
-            "3 items · 3.00 MB\nThis cannot be undone. Caches and build folders are recreated by their tools; "
-            "anything marked Risky is not.");
+            "3 items · 3.00 MB\n\u2022 b  2.00 MB\n\u2022 a  1.00 MB\n\u2022 c\n\nThis cannot be undone. Caches and "
+            "build folders are recreated by their tools; anything marked Risky is not.");
   ASSERT_EQ(app.m_dialog_buttons.size(), 2u);
   EXPECT_EQ(app.m_dialog_buttons[0].id, App::CMD_CLEAN_CONFIRM);
   EXPECT_EQ(app.m_dialog_buttons[0].label, "Delete permanently");
@@ -172,6 +174,25 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   empty.m_cats.push_back(category("c", {entry("/x/a", MB, false)}));
   click_delete(empty);
   EXPECT_EQ(empty.m_overlay, App::Overlay::None);
+}
+
+TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {
+  std::vector<Item> items;
+  for (int i = 1; i <= 8; ++i) items.push_back(entry("/x/e" + std::to_string(i), i * MB));
+  app.m_cats.push_back(category("c", std::move(items)));
+  click_delete(app);
+  const std::string& message = app.m_dialog_message;
+  EXPECT_EQ(message.substr(0, message.find("\n\n")),
+            "8 items · 36.00 MB\n\u2022 e8  8.00 MB\n\u2022 e7  7.00 MB\n\u2022 e6  6.00 MB\n\u2022 e5  5.00 MB\n"
+            "\u2022 e4  4.00 MB\nand 3 more");
+
+  // In a right-to-left language names, sizes and the count stay left to right.
+  I18n::instance().set_language("ar");
+  app.m_rtl = true;
+  click_delete(app);
+  EXPECT_NE(app.m_dialog_message.find("\u2022 \u2066e8\u2069  \u20668.00 MB\u2069"), std::string::npos)
+      << app.m_dialog_message;
+  EXPECT_NE(app.m_dialog_message.find("\u20663\u2069"), std::string::npos);
 }
 
 TEST_F(CleanTest, CancelOrEscapeInTheConfirmationDeletesNothing) {
@@ -242,6 +263,32 @@ TEST_F(CleanTest, OnlyProtectedSelectedChangesNothing) {
   EXPECT_EQ(app.m_status_message, "earlier");
   EXPECT_EQ(app.m_overlay, App::Overlay::None);
   EXPECT_FALSE(app.m_cleaning);
+}
+
+// A folder that holds something kept is refused below the interface, also
+// when it was ticked before the keeping; the rest of the selection goes and
+// nothing kept lands in the list for removal by hand.
+TEST_F(CleanTest, AFolderHoldingAKeptOneStaysAndTheRestGoes) {
+  const std::string project = home.mkdir("code/app");
+  const std::string kept = home.write("code/app/node_modules/pkg/index.js");
+  const std::string other = home.mkdir("code/other/node_modules");
+  keep_list::set({home.path("code/app/node_modules")});
+  app.m_cats.push_back(category("c", {entry(project, 2 * MB), entry(other, MB)}));
+  clean_selection(app);
+  EXPECT_TRUE(exists(kept));
+  EXPECT_FALSE(exists(other));
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{project});
+  EXPECT_TRUE(app.m_manual.empty());
+  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "no failed-items dialog";
+  EXPECT_NE(app.m_status_message.find("freed"), std::string::npos) << app.m_status_message;
+
+  // Only the holder ticked: nothing goes, and the footer says why.
+  app.m_cats[0].items[0].selected = true;
+  clean_selection(app);
+  EXPECT_TRUE(exists(kept));
+  EXPECT_EQ(app.m_status_message, "Kept by you");
+  EXPECT_TRUE(app.m_manual.empty());
+  keep_list::set({});
 }
 
 TEST_F(CleanTest, ConfirmingWhileAWorkerIsAttachedDoesNothing) {
@@ -646,7 +693,7 @@ class DeadMountCleanTest : public CleanTest {
     home.write("code/app/node_modules/pkg/index.js");
     c = home.write("cache/c", std::string(20000, 'c'));
     dead = std::make_unique<DeadMount>(modules + "/share");
-    if (!dead->unavailable().empty()) GTEST_SKIP() << dead->unavailable();
+    SKIP_UNLESS_MOUNTED(*dead);
     app.m_cats.push_back(category("one", {entry(home.path("cache/a"), MB), entry(modules, -1)}));
     app.m_cats.push_back(category("two", {entry(c, MB)}));
   }

@@ -4,9 +4,11 @@
 // out of view are neither drawn nor clickable but still counted in the
 // published height, what a card shows (keep pill, unmeasured size, the check
 // box in both directions), the waiting and empty pictures, and the fall-back
-// to the overview. Also the pure helpers behind them.
+// to the overview, a list that shrinks under its offset. Also the pure
+// helpers behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,7 +285,7 @@ TEST(AppDetail, SelectionOfAVanishedCategoryShowsTheOverview) {
   App app;
   app.m_cats = realistic_model();
   app.m_selection = "projectsFolderThatIsGone";
-  const Frame frame = render_frame(app);
+  const Frame frame = render_frame(app, {1100, 1100});  // tall enough for the ranking
   EXPECT_EQ(frame.find(Act::RevealCategory), nullptr);
   EXPECT_NE(frame.find(Act::TopConsumer), nullptr) << "the overview's ranking";
 }
@@ -379,6 +381,63 @@ TEST(AppManualList, OnlyTheButtonsOfCardsInViewAreClickable) {
   EXPECT_DOUBLE_EQ(app.m_content_height, list_top - 46 + 20 * 82 + 22);
 }
 
+// A list that gets shorter while scrolled to its end, or a window that gets
+// taller, still shows what is left in the very next frame.
+TEST(AppDetail, AListThatShrinksUnderItsOffsetShowsWhatIsLeftInTheNextFrame) {
+  struct Case {
+    const char* label;
+    int keep;           // entries (or sidebar categories) left
+    int taller_by = 0;  // pixels added to the window instead
+    bool manual = false;
+    bool sidebar = false;
+  };
+  const Case cases[] = {
+      {"the last entries deleted, two left", 2},
+      {"ten of forty left, more than the view holds", 10},
+      {"the manual list down to one", 1, 0, true},
+      {"the sidebar after a rescan with three categories", 3, 0, false, true},
+      {"the same list in a window 700 pixels taller", 40, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    App app;
+    show(app, long_list_category(40));
+    if (c.manual) {
+      app.m_manual = long_list_category(40).items;
+      app.m_selection = App::MANUAL_SELECTION;
+    }
+    render_frame(app);
+    // Scrolled to the end of the list or the sidebar, as the wheel leaves it.
+    app.m_scroll = app.m_content_height - app.m_r_content.h;
+    app.m_sidebar_scroll = app.m_sidebar_height - app.m_r_sidebar.h;
+    ASSERT_GT(app.m_scroll, 100);
+    ASSERT_GT(app.m_sidebar_scroll, 10);
+    render_frame(app);
+
+    if (c.sidebar)
+      app.m_cats.erase(app.m_cats.begin() + c.keep, app.m_cats.end());
+    else if (c.manual)
+      app.m_manual.resize(static_cast<size_t>(c.keep));
+    else
+      app.m_cats.back().items.resize(static_cast<size_t>(c.keep));
+    const Frame next = render_frame(app, FrameSetup{1100, 720 + c.taller_by});
+
+    if (c.sidebar) {
+      EXPECT_NE(next.find(Act::SelectOverview), nullptr) << "the sidebar's first entry shows";
+      EXPECT_NE(next.find(Act::SelectCategory, c.keep - 1), nullptr) << "and its last";
+      continue;
+    }
+    const Act card = c.manual ? Act::OpenManualItem : Act::ToggleItem;
+    EXPECT_NE(next.find(card, c.keep - 1), nullptr) << "the last card left shows";
+    EXPECT_FALSE(targets_of(next, card).empty());
+    EXPECT_LE(app.m_scroll, std::max(0.0, app.m_content_height - app.m_r_content.h));
+    if (c.keep <= 2) {
+      EXPECT_EQ(app.m_scroll, 0);
+      EXPECT_NE(next.find(card, 0), nullptr);
+    }
+  }
+}
+
 TEST(VisibleRows, TableOfViews) {
   // Rows 96 high every 104 pixels; the view runs from 100 to 500.
   struct Case {
@@ -428,6 +487,43 @@ TEST(CommandFieldScroll, KeepsTheCaretInViewAndNeverSplitsACharacter) {
   EXPECT_EQ(fm_scroll_start(accented, accented.size(), 25, width), 4u);
   EXPECT_EQ(fm_scroll_start(accented, accented.size(), 45, width), 2u);
   EXPECT_EQ(fm_scroll_start("abc", 3, 0, width), 3u) << "no room at all: nothing before the caret";
+}
+
+}  // namespace
+
+namespace {
+
+// The hover follows the pointer's target when the list moves under a pointer
+// that stays put: after three notches of the wheel the card under it is the
+// hovered one, and the frame after paints it so.
+TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
+  App app;
+  app.m_cats.push_back(long_list_category(50));
+  app.m_selection = app.m_cats.back().def.id;
+  render_frame(app);
+  const float x = CARD_X + 300, y = LIST_TOP + 2 * ITEM_H + 40;  // inside card 2
+  app.on_motion(x, y);
+  ASSERT_EQ(app.m_hover_act, Act::ToggleItem);
+  ASSERT_EQ(app.m_hover_index, 2);
+
+  for (int notch = 0; notch < 3; ++notch) app.on_scroll(x, y, 60);
+  app.m_dirty = false;
+  const Frame scrolled = render_frame(app);
+  const App::HitTarget* under = nullptr;
+  for (const App::HitTarget& t : scrolled.targets)
+    if (t.rect.contains(x, y)) under = &t;
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(under->index, 4) << "(2 x 104 + 40 + 180) / 104";
+  EXPECT_EQ(app.m_hover_act, Act::ToggleItem);
+  EXPECT_EQ(app.m_hover_index, 4);
+  EXPECT_TRUE(app.m_dirty) << "a frame with the hover in its new place is asked for";
+
+  // The pointer leaves: no frame brings a hover back.
+  app.m_hover_act = Act::None;
+  app.m_hover_index = 0;
+  app.m_mouse_x = app.m_mouse_y = -1;
+  render_frame(app);
+  EXPECT_EQ(app.m_hover_act, Act::None);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(AppGeometryTest, StoredPositionNeedsSixtyByHundredTwentyPixelsOnAMonitor)
 TEST_F(AppGeometryTest, StartsFromTheStoredSettingsAndSavesTheGeometryOnClose) {
   const std::string projects = m_home.mkdir("code");
   SettingsStore& store = SettingsStore::instance();
-  store.mutable_get() = Settings{"de", "dark", projects, ""};
+  store.mutable_get() = Settings{"de", "dark", projects, "", {}};
   ASSERT_TRUE(store.save());
   store.mutable_get() = Settings();
   I18n::instance().set_language("en");
@@ -92,7 +92,7 @@ TEST_F(AppGeometryTest, StartsFromTheStoredSettingsAndSavesTheGeometryOnClose) {
   char* argv[] = {name, nullptr};
   ASSERT_EQ(app.run(1, argv), 0);
 
-  EXPECT_EQ(store.get(), (Settings{"de", "dark", projects, ""}));
+  EXPECT_EQ(store.get(), (Settings{"de", "dark", projects, "", {}}));
   EXPECT_EQ(I18n::instance().effective_language(), "de");
   EXPECT_EQ(catalog::projects_root(), projects);
   EXPECT_TRUE(app.m_dark);

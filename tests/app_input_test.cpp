@@ -622,9 +622,12 @@ TEST_F(InputTest, TheSortControlStepsThroughTheOrdersAndIsRemembered) {
     click_on(Act::SortEntries);
     EXPECT_EQ(app.m_entry_order, step.order);
     EXPECT_EQ(order(), step.paths) << step.word;
-    EXPECT_NE(read_file(SettingsStore::instance().path()).find(std::string("\"entry_order\": \"") + step.word + "\""),
-              std::string::npos)
-        << read_file(SettingsStore::instance().path());
+    // The default order is stored by leaving it out.
+    const std::string stored = read_file(SettingsStore::instance().path());
+    if (step.order == EntryOrder::Size)
+      EXPECT_EQ(stored.find("entry_order"), std::string::npos) << stored;
+    else
+      EXPECT_NE(stored.find(std::string("\"entry_order\": \"") + step.word + "\""), std::string::npos) << stored;
   }
 }
 

@@ -49,7 +49,7 @@ TEST(AppLayout, RegionsFollowTheWindowSize) {
     // Toolbar and footer are there whatever the height; the middle only with room.
     EXPECT_NE(frame.find(Act::About), nullptr);
     EXPECT_EQ(frame.find(Act::SelectOverview) != nullptr, c.middle_h > 0);
-    EXPECT_EQ(frame.find(Act::TopConsumer) != nullptr, c.middle_h > 0);
+    EXPECT_EQ(frame.find(Act::LegendEntry) != nullptr, c.middle_h > 0);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
+#include "keep_list.h"
 
 namespace {
 
@@ -136,6 +137,59 @@ TEST(Selection, SelectAllSafeTakesOnlyProvenEntriesOfAProjectCategory) {
   std::vector<bool> selected;
   for (const Item& it : app.m_cats[0].items) selected.push_back(it.selected);
   EXPECT_EQ(selected, (std::vector<bool>{true, false, false, false, false, true, false}));
+}
+
+// What the user keeps stays listed but is never ticked, by hand or in bulk,
+// and counts apart from what can be freed.
+TEST(Selection, KeptEntriesAreNeverTickedAndCountApart) {
+  App app;
+  app.m_cats.push_back(cat("caches", Ides,
+                           {item("/p/app/node_modules", 100, Safe, true), item("/p/app/node_modules/x", 7),
+                            item("/p/app2/node_modules", 10), item("/p/other", 20, Caution, true)}));
+  keep_list::set({"/p/app/node_modules"});
+  app.mark_kept();
+  std::vector<bool> kept, selected;
+  for (const Item& it : app.m_cats[0].items) kept.push_back(it.kept);
+  EXPECT_EQ(kept, (std::vector<bool>{true, true, false, false}));
+  EXPECT_FALSE(app.m_cats[0].items[0].selected) << "keeping unticks";
+
+  app.select_all_safe(app.m_cats[0]);
+  for (const Item& it : app.m_cats[0].items) selected.push_back(it.selected);
+  EXPECT_EQ(selected, (std::vector<bool>{false, false, true, true}));
+  EXPECT_FALSE(App::tickable(app.m_cats[0].items[1]));
+  EXPECT_FALSE(App::offered_as_safe(app.m_cats[0].items[0]));
+
+  EXPECT_EQ(app.m_cats[0].total_size(), 30);
+  EXPECT_EQ(app.m_cats[0].kept_size(), 107);
+  EXPECT_EQ(app.total_reclaimable(), 30);
+  EXPECT_EQ(app.safe_reclaimable(), 10);
+  EXPECT_EQ(app.kept_total(), 107);
+  EXPECT_EQ(app.visible_groups().front().size, 30);
+
+  // The frame's sums agree with the model's.
+  app.sum_frame_totals();
+  EXPECT_EQ(app.m_frame.total, 30);
+  EXPECT_EQ(app.m_frame.safe, 10);
+  EXPECT_EQ(app.m_frame.kept, 107);
+  EXPECT_EQ(app.m_frame.size_of(0), 30);
+
+  keep_list::set({});
+  app.mark_kept();
+  EXPECT_EQ(app.kept_total(), 0);
+  EXPECT_EQ(app.total_reclaimable(), 137);
+}
+
+TEST(Selection, KeepThisProjectIsOfferedOnlyInsideTheProjectsFolder) {
+  CatState projects = cat("nodeModules", Projects, {});
+  projects.def.listing = Recursive;
+  projects.def.path = "/home/ana/code";
+  auto found = [](const std::string& path) { return item(path, 1); };
+  EXPECT_EQ(App::project_folder_of(projects, found("/home/ana/code/app/node_modules")), "/home/ana/code/app");
+  EXPECT_EQ(App::project_folder_of(projects, found("/home/ana/code/a/b/build")), "/home/ana/code/a/b");
+  EXPECT_EQ(App::project_folder_of(projects, found("/home/ana/code/node_modules")), "") << "the projects folder";
+  EXPECT_EQ(App::project_folder_of(projects, found("/home/ana/codex/app/node_modules")), "");
+  CatState caches = cat("pip", Python, {});
+  EXPECT_EQ(App::project_folder_of(caches, found("/x/pip/app/wheels")), "") << "not found by the project search";
 }
 
 TEST(Selection, SelectAllSafeInCautionCategorySelectsNothing) {

@@ -248,12 +248,29 @@ TEST_F(OverlayTest, LanguageGridHasFifteenRowsInThreeColumns) {
   ASSERT_EQ(closers.size(), 2u);
   EXPECT_FLOAT_EQ(closers[1]->rect.y, y0 + height - 44);
 
-  // A window lower than the panel: the panel shrinks, the rows stay where they were.
-  const Frame low = render_frame(app, {1100, 420});
+  // A window lower than the panel: the panel shrinks and its cells scroll
+  // between the title and the close button, which keeps its place; only
+  // the cells in view take clicks.
+  const FrameSetup short_window{1100, 420};
+  const Frame low = render_frame(app, short_window);
+  const float close_y = 20 + (420 - 40) - 44;
+  EXPECT_FLOAT_EQ(targets_of(low, Act::CloseOverlay)[1]->rect.y, close_y);
   const auto low_cells = targets_of(low, Act::SettingsLang);
-  ASSERT_EQ(low_cells.size(), languages + 1);
-  EXPECT_FLOAT_EQ(low_cells[14]->rect.y - low_cells[0]->rect.y, 14 * 26);
-  EXPECT_FLOAT_EQ(targets_of(low, Act::CloseOverlay)[1]->rect.y, 20 + (420 - 40) - 44);
+  ASSERT_LT(low_cells.size(), languages + 1);
+  EXPECT_EQ(low_cells[0]->index, App::CMD_LANG_AUTO);
+  EXPECT_FLOAT_EQ(low_cells[1]->rect.y - low_cells[0]->rect.y, 26);
+  for (const App::HitTarget* cell : low_cells) EXPECT_LE(cell->rect.y + cell->rect.h, close_y);
+  // The wheel over the cells brings the last row into view; the screen below does not move.
+  for (int i = 0; i < 10; ++i) app.on_scroll(550, 200, 60);
+  EXPECT_EQ(app.m_scroll, 0);
+  const Frame scrolled = render_frame(app, short_window);
+  const App::HitTarget* last = nullptr;
+  for (const App::HitTarget* cell : targets_of(scrolled, Act::SettingsLang))
+    if (cell->index == App::CMD_LANG_FIRST + static_cast<int>(languages) - 1) last = cell;
+  ASSERT_NE(last, nullptr) << "the last language is reached";
+  EXPECT_FLOAT_EQ(last->rect.h, 24) << "and shown whole";
+  EXPECT_LE(last->rect.y + last->rect.h, close_y);
+  EXPECT_EQ(scrolled.find(Act::SettingsLang, App::CMD_LANG_AUTO), nullptr) << "the first row went up";
 }
 
 TEST_F(OverlayTest, ChoosingALanguageReturnsToSettingsInThatLanguage) {

@@ -25,7 +25,10 @@ int count_targets(const Frame& frame, Act act) {
 TEST(AppOverview, CardsStackInOneColumnAndPublishTheirHeight) {
   App app;
   app.m_cats = realistic_model();
-  const Frame frame = render_frame(app);
+  // Tall enough for the first ranked row to show: rows below the content
+  // take no clicks.
+  const FrameSetup tall{1100, 1100};
+  const Frame frame = render_frame(app, tall);
   // 11 groups hold something: the donut card is 11 × 26 + 74 high.
   const double donut_h = 11 * 26 + 74;
   const double ranking_h = 8 * 52 + 64;
@@ -47,10 +50,23 @@ TEST(AppOverview, CardsStackInOneColumnAndPublishTheirHeight) {
   EXPECT_FLOAT_EQ(first->rect.h, 48);
 
   // Scrolling moves every card up but keeps the published height.
-  app.m_scroll = 100;
-  const Frame scrolled = render_frame(app);
+  app.m_scroll = 50;
+  const Frame scrolled = render_frame(app, tall);
   EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 128 + 20 + older_h + donut_h + 20 + ranking_h + 22);
-  EXPECT_FLOAT_EQ(scrolled.find(Act::TopConsumer, 0)->rect.y, first->rect.y - 100);
+  ASSERT_NE(scrolled.find(Act::TopConsumer, 0), nullptr);
+  EXPECT_FLOAT_EQ(scrolled.find(Act::TopConsumer, 0)->rect.y, first->rect.y - 50);
+
+  // In the smallest window, scrolled past the "Older than…" row, the rows
+  // below the fold are not registered, and the last one shown is cut at the
+  // footer.
+  app.m_scroll = older_h;
+  const Frame small = render_frame(app);
+  const App::HitTarget* last = nullptr;
+  for (const App::HitTarget& t : small.targets)
+    if (t.act == Act::TopConsumer) last = &t;
+  ASSERT_NE(last, nullptr);
+  EXPECT_FLOAT_EQ(last->rect.y + last->rect.h, 720 - 74);
+  EXPECT_LT(count_targets(small, Act::TopConsumer), 8);
 }
 
 TEST(AppOverview, OnlyTheEightLargestCategoriesAreRanked) {
@@ -60,7 +76,7 @@ TEST(AppOverview, OnlyTheEightLargestCategoriesAreRanked) {
                                          {sample_item("/x/" + std::to_string(i), (i + 1) * 1000)}));
   // A category whose entries are all unmeasured or empty is not ranked.
   app.m_cats.push_back(sample_category("empty", Logs, "Title", Box, {sample_item("/y", -1), sample_item("/z", 0)}));
-  const Frame frame = render_frame(app);
+  const Frame frame = render_frame(app, {1100, 1400});  // every ranked row in view
   EXPECT_EQ(count_targets(frame, Act::TopConsumer), 8);
   EXPECT_EQ(frame.find(Act::TopConsumer, 0), nullptr) << "the smallest of nine";
   EXPECT_EQ(frame.find(Act::TopConsumer, 9), nullptr);

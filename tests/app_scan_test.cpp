@@ -588,7 +588,7 @@ TEST(ScanTest, AnEntryHoldingAMountThatStopsAnsweringEndsUnmeasuredAndTheRestIsM
   home.write("code/web/node_modules/react/index.js", std::string(20000, 'r'));
   home.write("code/app/node_modules/big.bin", std::string(300000, 'b'));
   DeadMount dead(home.path("code/app/node_modules/share"));
-  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  SKIP_UNLESS_MOUNTED(dead);
   App app;
   app.m_list_seconds = 10.0;
   app.m_measure_seconds = 1.0;
@@ -619,7 +619,7 @@ TEST(ScanTest, AProjectsFolderHoldingAShareThatStopsAnsweringIsSearchedAroundIt)
   build_home(home);
   home.mkdir("code/lib/build");
   DeadMount dead(home.path("code/share"));
-  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  SKIP_UNLESS_MOUNTED(dead);
   App app;
   app.m_project_dir_seconds = 1.0;
   app.m_list_seconds = 600.0;  // far beyond the time the scan may take
@@ -652,7 +652,7 @@ TEST(ScanTest, AProjectsFolderThatStopsAnsweringHoldsUpNeitherStartUpNorTheScan)
   build_home(home);
   const std::string share = home.path("share");
   DeadMount dead(share);
-  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  SKIP_UNLESS_MOUNTED(dead);
   std::promise<void> finished;
   std::thread safety_net([&, done = finished.get_future()] {
     if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) dead.abort();

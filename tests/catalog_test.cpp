@@ -628,9 +628,9 @@ TEST(CatalogTest, LocationsOnMountsThatStopAnsweringAreLeftOutWithinTheLimit) {
   home.mkdir(".cache/JetBrains");
   home.mkdir(".npm/_logs");
   auto gradle = std::make_unique<DeadMount>(home.path(".gradle"));
-  if (!gradle->unavailable().empty()) GTEST_SKIP() << gradle->unavailable();
+  SKIP_UNLESS_MOUNTED(*gradle);
   auto pip = std::make_unique<DeadMount>(home.path(".cache/pip"));
-  if (!pip->unavailable().empty()) GTEST_SKIP() << pip->unavailable();
+  SKIP_UNLESS_MOUNTED(*pip);
   // Should the catalog wait for the shares after all, they give way in the
   // end and the test fails instead of hanging.
   std::promise<void> finished;
@@ -912,6 +912,113 @@ TEST(CatalogTest, ToolVariablesThatAreRelativeOrHoldTheHomeAreIgnored) {
     EXPECT_EQ(d->path, home.path(folder)) << id;
   }
   EXPECT_EQ(find(defs, "condaPkgsDirs"), nullptr);
+}
+
+// A variable is taken only where it names a folder of its tool's own. Each
+// case sets one variable in a home that holds the row's usual folder; a
+// refused variable leaves the row there and is reported.
+struct VariableCase {
+  const char* variable;
+  std::string value;  // below the home unless absolute
+  const char* id;
+  const char* usual;  // the row's folder below the home when the variable is refused
+  const char* taken;  // the row's folder below the home when taken; null: refused
+};
+
+TEST(CatalogTest, ToolVariablesAreTakenOnlyWhereTheyNameTheToolsOwnFolder) {
+  const std::vector<VariableCase> cases = {
+      {"PUB_CACHE", "Documents", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "Documents/", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "doclink", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "homelink", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "Bilder", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", ".ssh", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", ".local/state", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "/etc", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "/usr/share", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "/home", "pubCache", ".pub-cache", nullptr},
+      {"GRADLE_USER_HOME", ".local", "gradleCaches", ".gradle/caches", nullptr},
+      {"GRADLE_USER_HOME", ".config", "gradleCaches", ".gradle/caches", nullptr},
+      // Another row's folder, or one holding it.
+      {"PUB_CACHE", ".cargo", "pubCache", ".pub-cache", nullptr},
+      {"PUB_CACHE", "cargolink", "pubCache", ".pub-cache", nullptr},
+      {"PIP_CACHE_DIR", ".cache/JetBrains", "pipCache", ".cache/pip", nullptr},
+      {"GOCACHE", ".cargo/registry", "goBuildCache", ".cache/go-build", nullptr},
+      // Ordinary folders of the tool's own.
+      {"PUB_CACHE", "dev/pub-cache", "pubCache", ".pub-cache", "dev/pub-cache"},
+      {"CARGO_HOME", "dev/cargo", "cargoRegistry", ".cargo/registry", "dev/cargo/registry"},
+      {"PIP_CACHE_DIR", "dev/pip", "pipCache", ".cache/pip", "dev/pip"},
+  };
+  for (const VariableCase& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    TempHome home;
+    for (const char* dir : {".pub-cache/hosted", "Documents/letters", "Bilder/2024", ".ssh", ".local/state/x",
+                            ".config/x", ".gradle/caches/modules-2", ".cargo/registry/index", ".cache/JetBrains/x",
+                            ".cache/pip", ".cache/go-build", "dev/pub-cache/hosted", "dev/cargo/registry/index",
+                            "dev/pip"})
+      home.mkdir(dir);
+    home.write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    home.symlink(home.path("Documents"), "doclink");
+    home.symlink(home.root(), "homelink");
+    home.symlink(home.path(".cargo"), "cargolink");
+    const std::string value = c.value[0] == '/' ? c.value : home.path(c.value);
+    set_env(c.variable, value.c_str());
+    const std::vector<CategoryDef>& defs = catalog::all();
+    const CategoryDef* d = find(defs, c.id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->path, home.path(c.taken ? c.taken : c.usual));
+    const std::vector<catalog::RefusedVariable>& refused = catalog::refused_variables();
+    if (c.taken) {
+      EXPECT_TRUE(refused.empty());
+    } else {
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].name, c.variable);
+      EXPECT_EQ(refused[0].value, value);
+    }
+    for (const CategoryDef& other : defs)
+      EXPECT_FALSE(su::is_inside_path(other.path, home.path("Documents"))) << other.id;
+    set_env(c.variable, nullptr);
+  }
+}
+
+// A row whose children are offered as Safe, moved by a variable to a folder
+// without its tool's layout, offers them with Caution only.
+TEST(CatalogTest, RowsOfSafeChildrenMovedToAFolderWithoutTheToolsLayoutAreCaution) {
+  std::map<std::string, const Row*> rows;
+  for (const Row& r : kRows) rows[r.id] = &r;
+  int checked = 0;
+  for (const MovedRow& moved : kMovedRows) {
+    const Row* row = rows.count(moved.id) ? rows[moved.id] : nullptr;
+    if (!row || row->listing == SelfFolder || row->safety != Safe) continue;
+    SCOPED_TRACE(moved.variable);
+    ++checked;
+    TempHome home;
+    home.mkdir(moved_folder(home, moved).substr(home.root().size() + 1) + "/1.0");
+    set_env(moved.variable, home.path(std::string("moved/") + moved.variable).c_str());
+    const CategoryDef* d = find(catalog::all(), moved.id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->safety, Caution);
+    for (const ChildRule& rule : d->child_rules) EXPECT_NE(rule.safety, Safe) << rule.name;
+    set_env(moved.variable, nullptr);
+  }
+  EXPECT_GE(checked, 4);
+
+  // With the layout the tool leaves, the row keeps its level.
+  const std::pair<const char*, const char*> layouts[] = {
+      {"PUB_CACHE", "hosted"}, {"CARGO_HOME", "registry/index"}, {"GRADLE_USER_HOME", "caches/modules-2"}};
+  for (const auto& [variable, layout] : layouts) {
+    SCOPED_TRACE(variable);
+    TempHome home;
+    home.mkdir(std::string("tool/") + layout);
+    home.mkdir("tool/git/db");
+    set_env(variable, home.path("tool").c_str());
+    for (const CategoryDef& d : catalog::all()) {
+      if (su::starts_with(d.path, home.path("tool"))) {
+        EXPECT_EQ(d.safety, Safe) << d.id;
+      }
+    }
+    set_env(variable, nullptr);
+  }
 }
 
 // Each absolute entry of CONDA_PKGS_DIRS is a row of its own, unless another

@@ -27,9 +27,11 @@
 #include <vector>
 
 #include "child_process.h"
+#include "ci.h"
 #include "cli.h"
 #include "format.h"
 #include "i18n.h"
+#include "strutil.h"
 #include "temp_home.h"
 
 namespace {
@@ -231,7 +233,7 @@ Totals bench_totals() {
 }
 
 TEST_F(CliTest, ListingTotalsEqualTheWindowScanOfTheSameHome) {
-  if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
+  if (!make_tree(home)) SKIP_OUTSIDE_CI("make_tree.py not found beside the repository");
 
   // A file system may still trim the blocks it reserved for files just
   // written, so the two listings are taken between two benchmark scans that
@@ -332,7 +334,7 @@ TEST_F(CliTest, PathsTakenFromTheJsonAreDeletedAndNothingElse) {
 
   // The text listing shows the same paths escaped, one entry per line.
   const Outcome text = brellvane({"--list", "--category", "npmLogs"});
-  EXPECT_NE(text.out.find(cli::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(su::printable(home.path(".npm/_logs/" + odd_file))), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find('\xff'), std::string::npos);
 
   std::vector<std::string> args = {"--delete", "--yes"};
@@ -473,7 +475,7 @@ TEST_F(CliTest, ContainerStoresAreLeftToTheirToolsHoweverTheyAreNamed) {
 }
 
 TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {
-  if (!make_tree(home)) GTEST_SKIP() << "make_tree.py not found beside the repository";
+  if (!make_tree(home)) SKIP_OUTSIDE_CI("make_tree.py not found beside the repository");
   const auto before = snapshot(home.root());
 
   const Outcome paths = brellvane({"--delete", "--dry-run", home.path(".cache/pip"), home.root(), home.path("code")});
@@ -541,6 +543,39 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   const Outcome nothing = brellvane({"--delete-safe", "--yes", "rustupToolchains", "npmLogs"});
   EXPECT_EQ(nothing.status, 0) << nothing.err;
   EXPECT_EQ(nothing.out, "Nothing found\n");
+}
+
+// A tool's variable that names the user's documents, or a link to the home,
+// is not followed: "Safe ones" of its row take nothing there, and the
+// listing says why the variable was passed over.
+TEST_F(CliTest, AVariableNamingTheUsersOwnFoldersDeletesNothingThere) {
+  home.write("Documents/taxes/2024.pdf", "return");
+  home.write("Documents/letters/a.txt", "dear");
+  home.write("code/app/main.c", "int main;");
+  home.write(".pub-cache/hosted/pub.dev/http-1.0/lib.dart", "cache");
+  home.symlink(home.root(), "homelink");
+  for (const char* folder : {"Documents", "homelink"}) {
+    SCOPED_TRACE(folder);
+    const std::string value = home.path(folder);
+    set_env("PUB_CACHE", value.c_str());
+    const auto before = snapshot(home.path("Documents"));
+    const Outcome listed = brellvane({"--list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("PUB_CACHE is ignored: " + value + " is not a folder of that tool's own"),
+              std::string::npos)
+        << listed.out;
+    const Outcome json = brellvane({"--list", "--json"});
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["ignored_variables"].size(), 1u);
+    EXPECT_EQ(document["ignored_variables"][0]["name"], "PUB_CACHE");
+    EXPECT_EQ(document["ignored_variables"][0]["value"], value);
+    const Outcome run = brellvane({"--delete-safe", "--yes", "pubCache"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(snapshot(home.path("Documents")), before);
+    EXPECT_TRUE(exists(home.path("code/app/main.c")));
+    set_env("PUB_CACHE", nullptr);
+  }
+  EXPECT_FALSE(exists(home.path(".pub-cache/hosted"))) << "the usual folder's entries are still offered";
 }
 
 // Downloaded models under a group of their own, Node versions with the
@@ -734,6 +769,82 @@ TEST_F(CliTest, SortOrdersTheEntriesBySizeAgeOrName) {
   EXPECT_NE(text.out.find("(project last worked on 1 y ago)"), std::string::npos) << text.out;
 }
 
+// --keep and --unkeep edit the list the window keeps; a kept path is marked
+// in the listing and refused by --delete and --delete-safe with the reason,
+// and so are what lies inside it and what holds it, while the rest goes.
+TEST_F(CliTest, KeptPathsAreMarkedRefusedAndEditedFromTheTerminal) {
+  home.write(".cache/pip/wheels/w", "data");
+  home.write(".cache/pip/http/h", "data");
+  const std::string kept = home.mkdir("code/app/node_modules");
+  home.write("code/app/node_modules/left-pad/index.js", "x");
+  home.write("code/other/node_modules/right-pad/index.js", "x");
+  const std::string settings = home.path(".config/Brellvane/settings.json");
+
+  const Outcome keep = brellvane({"--keep", "code/app/node_modules/", "--", ".cache/pip/wheels"}, {}, home.root());
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(keep.out, "Kept by you  " + kept + "\nKept by you  " + home.path(".cache/pip/wheels") + "\n");
+  EXPECT_NE(read_file(settings).find("\"kept\": [\n    \"" + kept + "\",\n"), std::string::npos) << read_file(settings);
+  const Outcome missing = brellvane({"--keep", home.path("no/such/thing")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Nothing found  " + home.path("no/such/thing") + "\n");
+
+  const Outcome list = brellvane({"--json", "--category", "nodeModules", "--projects", home.path("code")});
+  ASSERT_EQ(list.status, 0) << list.err;
+  const nlohmann::json doc = nlohmann::json::parse(list.out);
+  std::map<std::string, bool> marks;
+  int64_t offered = 0, kept_size = 0;
+  for (const auto& group : doc["groups"])
+    for (const auto& cat : group["categories"])
+      for (const auto& entry : cat["entries"]) {
+        marks[entry["path"]] = entry["kept"];
+        (entry["kept"].get<bool>() ? kept_size : offered) += entry["size"].get<int64_t>();
+      }
+  EXPECT_EQ(marks, (std::map<std::string, bool>{{kept, true}, {home.path("code/other/node_modules"), false}}));
+  EXPECT_GT(kept_size, 0);
+  EXPECT_EQ(doc["kept_total"].get<int64_t>(), kept_size);
+  EXPECT_EQ(doc["total"].get<int64_t>(), offered) << "what is kept is not counted as what can be freed";
+  EXPECT_EQ(doc["groups"][0]["categories"][0]["total"].get<int64_t>(), offered);
+  const Outcome text = brellvane({"--list", "--category", "nodeModules", "--projects", home.path("code")});
+  bool marked = false;
+  for (const std::string& line : lines_of(text.out))
+    if (line.find(kept) != std::string::npos) marked = line.find("(kept by you)") != std::string::npos;
+  EXPECT_TRUE(marked) << text.out;
+  EXPECT_NE(text.out.find("kept by you\n"), std::string::npos) << "the kept total: " << text.out;
+
+  const Outcome inside = brellvane({"--delete", "--yes", kept + "/left-pad", home.path("code/app"),
+                                    home.path("code/other/node_modules")});
+  EXPECT_EQ(inside.status, 1);
+  const auto status_of = [](const std::string& out, const std::string& path) {
+    for (const std::string& line : lines_of(out))
+      if (su::ends_with(line, "  " + path)) return line.substr(0, line.find("  "));
+    return std::string("(not listed)");
+  };
+  EXPECT_EQ(status_of(inside.out, kept + "/left-pad"), "Kept by you") << inside.out;
+  EXPECT_EQ(status_of(inside.out, home.path("code/app")), "Kept by you") << inside.out;
+  EXPECT_EQ(status_of(inside.out, home.path("code/other/node_modules")), "Deleted") << inside.out;
+  EXPECT_TRUE(exists(kept + "/left-pad/index.js"));
+  EXPECT_FALSE(exists(home.path("code/other/node_modules")));
+
+  // The pip cache holds a kept folder: "Safe ones" offers it, the guard refuses it.
+  const Outcome safe = brellvane({"--delete-safe", "--yes", "pipCache"});
+  EXPECT_EQ(safe.status, 1) << safe.out;
+  EXPECT_EQ(status_of(safe.out, home.path(".cache/pip")), "Kept by you") << safe.out;
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheels/w")));
+
+  const Outcome unkeep = brellvane({"--unkeep", kept});
+  EXPECT_EQ(unkeep.status, 0) << unkeep.err;
+  EXPECT_EQ(unkeep.out, "No longer kept  " + kept + "\n");
+  EXPECT_EQ(read_file(settings).find(kept), std::string::npos);
+  EXPECT_EQ(brellvane({"--unkeep", kept}).status, 1) << "not kept";
+  const Outcome gone = brellvane({"--delete", "--yes", kept});
+  EXPECT_EQ(gone.status, 0) << gone.out;
+  EXPECT_FALSE(exists(kept));
+
+  const Outcome usage = brellvane({"--keep", "--json", kept});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(brellvane({"--unkeep"}).status, 2);
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
   home.write(".cache/pip/wheel", "data");
   const std::string pip = home.path(".cache/pip");
@@ -804,21 +915,6 @@ TEST_F(CliTest, BothModesNeedNoDisplayNorSessionBus) {
   const Outcome del = brellvane({"--delete", "--yes", home.path(".cache/pip")});
   EXPECT_EQ(del.status, 0) << del.err;
   EXPECT_FALSE(exists(home.path(".cache/pip")));
-}
-
-TEST(CliText, PrintableEscapesWhatWouldBreakALineOrReachTheTerminal) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/home/ana/my app", "/home/ana/my app"},
-      {"caf\xc3\xa9/\xe6\x97\xa5", "caf\xc3\xa9/\xe6\x97\xa5"},
-      {"a\nb\tc", "a\\nb\\tc"},
-      {"\x1b[2J", "\\x1b[2J"},
-      {"x\x7f", "x\\x7f"},
-      {"bad\xff\xfe", "bad\\xff\\xfe"},
-      {"cut\xe6\x97", "cut\\xe6\\x97"},
-      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
-      {"back\\slash", "back\\\\slash"},
-  };
-  for (const auto& [raw, shown] : cases) EXPECT_EQ(cli::printable(raw), shown) << raw;
 }
 
 TEST(CliText, DisplayWidthCountsColumns) {

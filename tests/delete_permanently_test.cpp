@@ -33,6 +33,7 @@
 
 #include "child_process.h"
 #include "dead_mount.h"
+#include "deadline.h"
 #include "deletion_guard.h"
 #include "i18n.h"
 #include "mounts.h"
@@ -228,11 +229,14 @@ TEST_F(DeleteTest, AMissingEntryInAnExistingFolderCountsAsDeleted) {
   EXPECT_EQ(r.failed_count, 0);
 }
 
-TEST_F(DeleteTest, ANameLongerThanTheFileSystemAllowsFails) {
-  const std::string name(300, 'x');
-  const DeleteResult r = delete_permanently({path(name)});
-  EXPECT_EQ(r.failed, std::vector<std::string>{path(name)});
-  EXPECT_EQ(r.failed_reasons, std::vector<std::string>{tr_of(NOT_REMOVED)});
+// Too long for the system, as one name or as a whole, and said so.
+TEST_F(DeleteTest, APathLongerThanTheSystemAllowsFailsAsTooLong) {
+  std::string deep = path("");
+  while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
+  const std::vector<std::string> paths = {path(std::string(300, 'x')), deep};
+  const DeleteResult r = delete_permanently(paths);
+  EXPECT_EQ(r.failed, paths);
+  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{"Path too long", "Path too long"}));
 }
 
 TEST_F(DeleteTest, AFolderThatCannotBeOpenedIsNoAccess) {
@@ -905,8 +909,9 @@ TEST_F(DeleteMountTest, AMountPointIsRefusedAndAFolderInsideItIsDeleted) {
 }
 
 // The walk stays on the file system of the selected folder: a tmpfs mounted
-// below it and a folder bound into it from elsewhere are left alone, and so
-// is a mount made after the mount table was read.
+// below it and a folder bound into it from elsewhere are left alone. A mount
+// made after the mount table was read is known by what it is and refused
+// as a mount point.
 TEST_F(DeleteMountTest, TheWalkNeverEntersAnotherMount) {
   const Snapshot victim = make_victim("victim");
   make_tree("tree", 2, 2);
@@ -927,7 +932,7 @@ TEST_F(DeleteMountTest, TheWalkNeverEntersAnotherMount) {
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
   EXPECT_EQ(outcome.output, "failed " + path("tree") + ": " + tr_of(NOT_REMOVED) + "\n" + "failed " + late_point +
-                                ": " + tr_of(NOT_REMOVED) + "\n" + "tmpfs kept\nlate mount kept\n");
+                                ": " + tr_of(PROTECTED) + "\n" + "tmpfs kept\nlate mount kept\n");
   EXPECT_EQ(snapshot(path("victim")), victim);
   EXPECT_FALSE(exists(path("tree/d0/sub"))) << "what lies on the selected file system goes";
 }
@@ -969,7 +974,7 @@ TEST_F(DeleteTest, AnEntryOnAMountThatStopsAnsweringIsAbandonedAndTheOthersGo) {
     files.push_back(write("project/node_modules/pkg" + std::to_string(i) + "/index.js", std::string(9000, 'p')));
   const std::string share = path("project/node_modules/share");
   DeadMount dead(share);
-  if (!dead.unavailable().empty()) GTEST_SKIP() << dead.unavailable();
+  SKIP_UNLESS_MOUNTED(dead);
   // Every file and folder that may go, with the space it takes; the
   // dependency folder itself holds the share and stays.
   std::map<std::string, int64_t> blocks;
@@ -1020,13 +1025,17 @@ TEST_F(DeleteTest, AnEntryOnAMountThatStopsAnsweringIsAbandonedAndTheOthersGo) {
 // longer than its limit in all; since each step returns well within it, the
 // deletion runs to its end.
 TEST_F(DeleteTest, ADeletionThatKeepsMovingIsNeverCutOffByItsTimeLimit) {
-  for (int i = 0; i < 12; ++i) write("slow/d" + std::to_string(i) + "/held", "x");
+  // Each step waits kStep, a tenth of the limit at most, so that a machine
+  // ten times slower still beats in time; the steps together always take
+  // longer than the limit, so a limit counted from the start cuts them.
+  constexpr int steps = 60;
+  constexpr auto kStep = std::chrono::milliseconds(25);
+  const double limit = 1.0;
+  static_assert(steps * kStep > std::chrono::seconds(1));
+  for (int i = 0; i < steps; ++i) write("slow/d" + std::to_string(i) + "/held", "x");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    const bool held = hold_syscall({__NR_unlinkat}, "held", [] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    });
+    const bool held = hold_syscall({__NR_unlinkat}, "held", [kStep] { std::this_thread::sleep_for(kStep); });
     if (!held) return "skip: no seccomp user notification here";
-    const double limit = 0.5;
     const auto start = std::chrono::steady_clock::now();
     std::string out = report(delete_permanently({path("slow")}, limit));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -1043,13 +1052,18 @@ TEST_F(DeleteTest, ADeletionThatKeepsMovingIsNeverCutOffByItsTimeLimit) {
 // is still deleted whole, though that takes longer than the second a stuck
 // one is given; the paths after it are left as they are.
 TEST_F(DeleteTest, AStopLetsThePathInHandEndWholeAndLeavesTheRest) {
-  for (int i = 0; i < 12; ++i) write("slow/d" + std::to_string(i) + "/held", "x");
+  // As above: steps of a fortieth of the second a hurried deletion may go
+  // without a beat, which together take longer than that second.
+  constexpr int steps = 60;
+  constexpr auto kStep = std::chrono::milliseconds(25);
+  static_assert(steps * kStep > deadline::kHurriedIdle);
+  for (int i = 0; i < steps; ++i) write("slow/d" + std::to_string(i) + "/held", "x");
   write("next/file", "x");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    const bool held = hold_syscall({__NR_unlinkat}, "held", [stop] {
+    const bool held = hold_syscall({__NR_unlinkat}, "held", [stop, kStep] {
       stop->store(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(kStep);
     });
     if (!held) return "skip: no seccomp user notification here";
     return report(delete_permanently({path("slow"), path("next")}, 45.0, stop.get()));

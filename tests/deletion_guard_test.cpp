@@ -322,6 +322,82 @@ TEST_F(GuardTest, RefusesAMountPointAndAllowsWhatIsInsideIt) {
   expect_verdicts(cases, verdicts);
 }
 
+// Another name for a protected folder is no way around the guard: the home
+// bound inside itself, the whole root file system mounted again, a system
+// folder bound into the home. Each path is refused exactly when the folder
+// reached by its ordinary path would be.
+TEST_F(GuardTest, BindMountsCannotPresentAProtectedFolderUnderAnotherName) {
+  const std::string h = H + "/mnt/h", r = H + "/mnt/r", l = H + "/mnt/l", c = H + "/mnt/c";
+  for (const std::string& point : {h, r, l, c}) ASSERT_EQ(::mkdir(point.c_str(), 0755), 0) << point;
+  tmp.mkdir("u/ana/.cache/pip/wheels");
+  const std::vector<GuardCase> cases = {
+      {h, P},
+      {h + "/Documents", P},
+      {h + "/.ssh", P},
+      {h + "/Herunterladen", P},
+      {h + "/.cache/pip", nullptr},
+      {h + "/Documents/x", nullptr},
+      {r, P},
+      {r + "/usr", P},
+      {r + "/usr/lib/x", P},
+      {r + "/etc/passwd", P},
+      {r + "/home", P},
+      {r + "/tmp", P},
+      {r + H, P},
+      {r + H + "/Documents", P},
+      {r + H + "/.cache/pip", nullptr},
+      {l + "/x", P},
+      {l + "/x/y", P},
+      {c + "/pip", nullptr},
+      {c + "/pip/wheels", nullptr},
+      // A link to one of these views is judged where it lies.
+      {H + "/hlink", nullptr},
+      {H + "/hlink/Documents", P},
+  };
+  tmp.symlink(h, "u/ana/hlink");
+  bool skipped = false;
+  const auto mounted = [&] {
+    set_env("HOME", H.c_str());
+    if (!enter_private_mount_namespace()) return false;
+    return ::mount(H.c_str(), h.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount("/", r.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount("/usr/lib", l.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount((H + "/.cache").c_str(), c.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  const std::vector<std::string> verdicts = judge_in_child(cases, mounted, &skipped);
+  if (skipped) GTEST_SKIP() << "no private mount namespace here (needs root or CAP_SYS_ADMIN)";
+  expect_verdicts(cases, verdicts);
+}
+
+// The same views made after the guard first looked at the system.
+TEST_F(GuardTest, ViewsMountedAfterTheFirstJudgementAreKnownToo) {
+  const std::string h = H + "/mnt/h", r = H + "/mnt/r";
+  for (const std::string& point : {h, r}) ASSERT_EQ(::mkdir(point.c_str(), 0755), 0) << point;
+  const std::vector<GuardCase> cases = {{h, P}, {h + "/Documents", P}, {r + "/usr/lib/x", P}, {r + "/etc", P}};
+  bool skipped = false;
+  const auto mounted = [&] {
+    set_env("HOME", H.c_str());
+    if (!enter_private_mount_namespace()) return false;
+    deletion_guard::reason_key(H + "/Documents/x");
+    return ::mount(H.c_str(), h.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount("/", r.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  const std::vector<std::string> verdicts = judge_in_child(cases, mounted, &skipped);
+  if (skipped) GTEST_SKIP() << "no private mount namespace here (needs root or CAP_SYS_ADMIN)";
+  expect_verdicts(cases, verdicts);
+}
+
+TEST_F(GuardTest, APathTooLongForTheSystemIsRefusedAsTooLong) {
+  std::string deep = H;
+  while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
+  const std::vector<GuardCase> cases = {
+      {deep, "Path too long"},
+      {H + "/" + std::string(256, 'n'), "Path too long"},
+      {H + "/" + std::string(255, 'n'), nullptr},
+  };
+  expect_verdicts(cases, judge_in_child(cases, home_is(H)));
+}
+
 // A FIFO in place of the user-directories file would block a plain open for
 // good; the guard reads nothing from it and goes on.
 TEST_F(GuardTest, AUserDirectoriesFileThatIsNotAFileIsIgnored) {

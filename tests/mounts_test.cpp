@@ -17,6 +17,15 @@ namespace {
 
 using mounts::Mount;
 
+Mount row(const std::string& point, const std::string& fs_type, const std::string& source, bool read_only) {
+  Mount m;
+  m.point = point;
+  m.fs_type = fs_type;
+  m.source = source;
+  m.read_only = read_only;
+  return m;
+}
+
 struct LineCase {
   const char* line;
   std::optional<Mount> row;
@@ -25,21 +34,21 @@ struct LineCase {
 TEST(MountsTest, ParsesMountinfoLines) {
   const LineCase cases[] = {
       {"36 35 98:0 /mnt1 /mnt/my\\040disk rw,noatime master:1 - ext3 /dev/root rw,errors=continue",
-       Mount{"/mnt/my disk", "ext3", "/dev/root", false}},
+       row("/mnt/my disk", "ext3", "/dev/root", false)},
       {"36 35 98:0 /mnt1 /mnt/my\\040disk ro,noatime master:1 - ext3 /dev/root rw,errors=continue",
-       Mount{"/mnt/my disk", "ext3", "/dev/root", true}},
-      {"36 35 98:0 /mnt1 /mnt/disk rw,ro master:1 - ext3 /dev/root rw", Mount{"/mnt/disk", "ext3", "/dev/root", false}},
-      {"36 35 98:0 / /mnt/disk ro - ext3 /dev/root rw", Mount{"/mnt/disk", "ext3", "/dev/root", true}},
-      {"36 35 98:0 / /mnt/disk rox - ext3 /dev/root ro", Mount{"/mnt/disk", "ext3", "/dev/root", false}},
-      {"22 28 0:21 / /proc rw,relatime - proc proc rw", Mount{"/proc", "proc", "proc", false}},
+       row("/mnt/my disk", "ext3", "/dev/root", true)},
+      {"36 35 98:0 /mnt1 /mnt/disk rw,ro master:1 - ext3 /dev/root rw", row("/mnt/disk", "ext3", "/dev/root", false)},
+      {"36 35 98:0 / /mnt/disk ro - ext3 /dev/root rw", row("/mnt/disk", "ext3", "/dev/root", true)},
+      {"36 35 98:0 / /mnt/disk rox - ext3 /dev/root ro", row("/mnt/disk", "ext3", "/dev/root", false)},
+      {"22 28 0:21 / /proc rw,relatime - proc proc rw", row("/proc", "proc", "proc", false)},
       {"22 28 0:21 / /a rw shared:1 master:2 propagate_from:3 - nfs4 srv:/x\\040y rw",
-       Mount{"/a", "nfs4", "srv:/x y", false}},
+       row("/a", "nfs4", "srv:/x y", false)},
       {"22\t28  0:21 / \t/tab\\011and\\012newline rw - tmpfs \\134back\\\\slash rw",
-       Mount{"/tab\tand\nnewline", "tmpfs", "\\back\\\\slash", false}},
-      {"22 28 0:21 / /t rw - fuse\\040x src rw", Mount{"/t", "fuse\\040x", "src", false}},
-      {"22 28 0:21 / /t rw - ext4 /dev/sda1", Mount{"/t", "ext4", "/dev/sda1", false}},
-      {"22 28 0:21 / /t rw - ext4 /dev/sda1 rw\r", Mount{"/t", "ext4", "/dev/sda1", false}},
-      {"22 28 0:21 / /t rw - - /dev/x rw", Mount{"/t", "-", "/dev/x", false}},
+       row("/tab\tand\nnewline", "tmpfs", "\\back\\\\slash", false)},
+      {"22 28 0:21 / /t rw - fuse\\040x src rw", row("/t", "fuse\\040x", "src", false)},
+      {"22 28 0:21 / /t rw - ext4 /dev/sda1", row("/t", "ext4", "/dev/sda1", false)},
+      {"22 28 0:21 / /t rw - ext4 /dev/sda1 rw\r", row("/t", "ext4", "/dev/sda1", false)},
+      {"22 28 0:21 / /t rw - - /dev/x rw", row("/t", "-", "/dev/x", false)},
       {"36 35 98:0 /mnt1 rw,noatime - ext3 /dev/root rw", std::nullopt},
       {"36 35 98:0 /mnt1 /mnt/disk rw - ext3", std::nullopt},
       {"36 35 98:0 /mnt1 /mnt/disk rw -", std::nullopt},
@@ -59,6 +68,18 @@ TEST(MountsTest, ParsesMountinfoLines) {
     EXPECT_EQ(m.source, c.row->source);
     EXPECT_EQ(m.read_only, c.row->read_only);
   }
+}
+
+// The id, device and root tell a second view of a file system (a bind
+// mount) from the mount that shows it from its top.
+TEST(MountsTest, ParsesTheIdDeviceAndRootOfAMount) {
+  Mount m;
+  ASSERT_TRUE(mounts::parse_mountinfo_line(
+      "1234 35 259:2 /home/ana/my\\040dir /home/ana/mnt/h rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw", m));
+  EXPECT_EQ(m.id, 1234u);
+  EXPECT_EQ(m.device, "259:2");
+  EXPECT_EQ(m.root, "/home/ana/my dir");
+  EXPECT_EQ(m.point, "/home/ana/mnt/h");
 }
 
 TEST(MountsTest, UnescapeDecodesOnlyThreeOctalDigits) {
@@ -98,7 +119,7 @@ TEST(MountsTest, ParsesATableInOrderSkippingMalformedLines) {
 
 std::vector<Mount> rows(std::initializer_list<const char*> points) {
   std::vector<Mount> table;
-  for (const char* p : points) table.push_back(Mount{p, "ext4", std::string("/dev/for") + p, false});
+  for (const char* p : points) table.push_back(row(p, "ext4", std::string("/dev/for") + p, false));
   return table;
 }
 
@@ -172,25 +193,25 @@ TEST(MountsTest, ForPathInsideASnapTriesTheHostForm) {
 
 TEST(MountsTest, ScannableRootsKeepUserDataOncePerDevice) {
   const std::vector<Mount> table = {
-      {"/", "ext4", "/dev/sda2", false},
-      {"/proc", "proc", "proc", false},
-      {"/home", "ext4", "/dev/sda3", false},
-      {"/boot/efi", "vfat", "/dev/sda1", false},
-      {"/var/lib/docker", "ext4", "/dev/sda4", false},
-      {"/run/user/1000", "tmpfs", "tmpfs", false},
-      {"/run/lock", "ext4", "/dev/sdc1", false},
-      {"/tmp", "tmpfs", "tmpfs", false},
-      {"/snap/core/1", "squashfs", "/dev/loop0", true},
-      {"/snapshots", "ext4", "/dev/sdd1", false},
-      {"/images", "squashfs", "/dev/loop1", true},
-      {"/var/lib/snapd/hostfs", "ext4", "/dev/sde1", false},
-      {"/var/snap/x", "ext4", "/dev/sde2", false},
-      {"/srv/again", "ext4", "/dev/sda2", false},
-      {"/run/media/ana/USB", "vfat", "/dev/sdb1", false},
-      {"/home", "ext4", "/dev/sda5", false},
-      {"/net/a", "nfs4", "server:/share", false},
-      {"/net/b", "nfs4", "server:/share", false},
-      {"/usr2", "ext4", "/dev/sdf1", false},
+      row("/", "ext4", "/dev/sda2", false),
+      row("/proc", "proc", "proc", false),
+      row("/home", "ext4", "/dev/sda3", false),
+      row("/boot/efi", "vfat", "/dev/sda1", false),
+      row("/var/lib/docker", "ext4", "/dev/sda4", false),
+      row("/run/user/1000", "tmpfs", "tmpfs", false),
+      row("/run/lock", "ext4", "/dev/sdc1", false),
+      row("/tmp", "tmpfs", "tmpfs", false),
+      row("/snap/core/1", "squashfs", "/dev/loop0", true),
+      row("/snapshots", "ext4", "/dev/sdd1", false),
+      row("/images", "squashfs", "/dev/loop1", true),
+      row("/var/lib/snapd/hostfs", "ext4", "/dev/sde1", false),
+      row("/var/snap/x", "ext4", "/dev/sde2", false),
+      row("/srv/again", "ext4", "/dev/sda2", false),
+      row("/run/media/ana/USB", "vfat", "/dev/sdb1", false),
+      row("/home", "ext4", "/dev/sda5", false),
+      row("/net/a", "nfs4", "server:/share", false),
+      row("/net/b", "nfs4", "server:/share", false),
+      row("/usr2", "ext4", "/dev/sdf1", false),
   };
   std::vector<std::string> points;
   for (const Mount& m : mounts::scannable_roots(table)) points.push_back(m.point);

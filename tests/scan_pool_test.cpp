@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "catalog.h"
+#include "ci.h"
 #include "scanner.h"
 #include "temp_home.h"
 #include "walk_gate.h"
@@ -83,7 +84,7 @@ std::string make_tree_script() {
 
 TEST(ScanPoolTest, FindsExactlyWhatTheSequentialWalksFindOnSyntheticHomes) {
   const std::string script = make_tree_script();
-  if (::access(script.c_str(), R_OK) != 0) GTEST_SKIP() << "make_tree.py not found at " << script;
+  if (::access(script.c_str(), R_OK) != 0) SKIP_OUTSIDE_CI("make_tree.py not found at " + script);
   for (int seed : {1, 7}) {
     SCOPED_TRACE(seed);
     TempHome home;

@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -20,8 +22,9 @@
 
 // Shown by gtest when a comparison fails.
 void PrintTo(const Settings& s, std::ostream* os) {
-  *os << "{" << s.language << " | " << s.theme << " | " << s.projects_root << " | " << s.file_manager_command << " | "
-      << s.entry_order << "}";
+  *os << "{" << s.language << " | " << s.theme << " | " << s.projects_root << " | " << s.file_manager_command;
+  for (const std::string& path : s.kept) *os << " | kept " << path;
+  *os << " | " << s.entry_order << "}";
 }
 
 namespace {
@@ -51,7 +54,7 @@ class SettingsTest : public testing::Test {
   static SettingsStore& store() { return SettingsStore::instance(); }
 
   // A stored state that differs from the defaults in every field.
-  Settings previous() const { return Settings{"de", "dark", projects, "nautilus --select %s", "age"}; }
+  Settings previous() const { return Settings{"de", "dark", projects, "nautilus --select %s", {}, "age"}; }
 
   void write_previous() {
     store().mutable_get() = previous();
@@ -85,21 +88,25 @@ TEST_F(SettingsTest, SavesTheFixedText) {
             "  \"entry_order\": \"age\"\n"
             "}\n");
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.json"});
+  // In the default order the file is the one earlier versions wrote.
+  store().mutable_get().entry_order = "size";
+  ASSERT_TRUE(store().save());
+  EXPECT_EQ(read_file(file).find("entry_order"), std::string::npos) << read_file(file);
 }
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValueTheFileCanHold) {
   const std::string odd = home.mkdir("dir with spaces, a back\\slash, a\ttab and ünïcödé {x}: \"");
   const std::string carried = odd.substr(0, odd.size() - 1) + "\\";  // ends in a backslash
   ASSERT_EQ(::mkdir(carried.c_str(), 0755), 0);
-  for (const Settings& s : {Settings{"zh_TW", "auto", carried, "thunar %s", "name"},
-                            Settings{"auto", "light", "", "", "size"},
-                            Settings{"ar", "dark", "/", "xdg-open 'the folder' --x=%s", "age"}}) {
+  for (const Settings& s : {Settings{"zh_TW", "auto", carried, "thunar %s", {}, "name"},
+                            Settings{"auto", "light", "", "", {}, "size"},
+                            Settings{"ar", "dark", "/", "xdg-open 'the folder' --x=%s", {}, "age"}}) {
     store().mutable_get() = s;
     ASSERT_TRUE(store().save());
-    store().mutable_get() = Settings{"fr", "dark", projects, "x", "age"};
+    store().mutable_get() = Settings{"fr", "dark", projects, "x", {}, "size"};
     store().load();
     const Settings expected{s.language, s.theme, s.projects_root.empty() ? projects : s.projects_root,
-                            s.file_manager_command.empty() ? "x" : s.file_manager_command, s.entry_order};
+                            s.file_manager_command.empty() ? "x" : s.file_manager_command, {}, s.entry_order};
     EXPECT_EQ(store().get(), expected);
   }
 }
@@ -119,13 +126,13 @@ TEST_F(SettingsTest, UnstorableValueKeepsThePreviousStoredValue) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
     store().mutable_get() = Settings();
     store().load();
-    EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", "age"}));
+    EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", {}, "age"}));
   }
   store().mutable_get().language = "de\", \"theme\": \"auto";
   ASSERT_TRUE(store().save());
   store().mutable_get() = Settings();
   store().load();
-  EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", "age"}));
+  EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", {}, "age"}));
 }
 
 TEST_F(SettingsTest, InvalidCommandIsSavedEmpty) {
@@ -156,7 +163,8 @@ TEST_F(SettingsTest, DamagedAndHostileFilesKeepThePreviousValues) {
   };
   std::string junk;
   for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919 + 13) % 256));
-  std::string huge = "{\"language\": \"fr\", \"theme\": \"auto\"" + std::string(100 * 1024, ' ') + "}";
+  // Larger than any list of kept paths the program would write.
+  std::string huge = "{\"language\": \"fr\", \"theme\": \"auto\"" + std::string(9 * 1024 * 1024, ' ') + "}";
   const std::vector<Case> cases = {
       {"empty", "", p},
       {"not json", "hello", p},
@@ -272,6 +280,118 @@ TEST_F(SettingsTest, ReadOnlyLoadReadsTheFileAndCreatesNoFolder) {
   store().load_read_only();
   EXPECT_EQ(store().get(), Settings());
   EXPECT_NE(::access(home.path(".config").c_str(), F_OK), 0) << "neither the configuration folder nor its parent";
+}
+
+TEST_F(SettingsTest, KeptPathsAreWrittenLastAndReadBackInOrder) {
+  Settings s = previous();
+  s.entry_order = Settings().entry_order;  // the default order, which is not written
+  s.kept = {home.path("code/app/node_modules"), "/gone/since [then], {x}: y", home.path("code/tool")};
+  store().mutable_get() = s;
+  ASSERT_TRUE(store().save());
+  EXPECT_EQ(read_file(file),
+            "{\n"
+            "  \"language\": \"de\",\n"
+            "  \"theme\": \"dark\",\n"
+            "  \"projects_root\": \"" + projects + "\",\n"
+            "  \"file_manager_command\": \"nautilus --select %s\",\n"
+            "  \"kept\": [\n"
+            "    \"" + s.kept[0] + "\",\n"
+            "    \"/gone/since [then], {x}: y\",\n"
+            "    \"" + s.kept[2] + "\"\n"
+            "  ]\n"
+            "}\n");
+  store().mutable_get() = Settings();
+  store().load();
+  EXPECT_EQ(store().get(), s) << "a kept path that no longer exists stays";
+
+  // Nothing kept any more: the file is the one earlier versions wrote.
+  store().mutable_get().kept.clear();
+  ASSERT_TRUE(store().save());
+  const std::string text = read_file(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+  EXPECT_EQ(text.find("kept"), std::string::npos);
+  store().mutable_get() = Settings();
+  store().load();
+  Settings unkept = s;
+  unkept.kept.clear();
+  EXPECT_EQ(store().get(), unkept);
+}
+
+// The previous version reads each value by searching for its quoted key and
+// takes the text between the next two quotes after the colon; it knows
+// nothing of lists. A file with kept paths, even ones named like its keys,
+// must give it the same four values as the file without them.
+TEST_F(SettingsTest, AFileWithKeptPathsReadsTheSameInTheVersionBefore) {
+  const auto previous_reader = [](const std::string& text, const std::string& key) {
+    const size_t at = text.find("\"" + key + "\"");
+    if (at == std::string::npos) return std::string();
+    const size_t colon = text.find(':', at + key.size() + 2);
+    const size_t open = colon == std::string::npos ? colon : text.find('"', colon);
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+  };
+  Settings s = previous();
+  const std::string without = SettingsStore::format(s);
+  s.kept = {"/theme", "/language: x", "/a/\"projects_root\"", "/b/file_manager_command"};
+  const std::string with = SettingsStore::format(s);
+  ASSERT_NE(with.find("/language: x"), std::string::npos);
+  EXPECT_EQ(with.find("projects_root\\\""), std::string::npos) << "a path with a quote is never written";
+  for (const char* key : {"language", "theme", "projects_root", "file_manager_command"})
+    EXPECT_EQ(previous_reader(with, key), previous_reader(without, key)) << key;
+  EXPECT_LE(with.size(), size_t{64 * 1024}) << "a short list stays within what the version before reads";
+}
+
+TEST_F(SettingsTest, DamagedListsKeepWhatTheyStillHold) {
+  const std::string a = home.path("a"), b = home.path("b");
+  const std::vector<std::string> before = {"/was/kept"};
+  struct Case {
+    const char* name;
+    std::string list;  // the text after "kept":
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no list at all", "", before},
+      {"not a list", " \"" + a + "\"", before},
+      {"empty list", " []", {}},
+      {"cut after a path", " [\"" + a + "\", \"" + b, {a}},
+      {"cut without a bracket", " [\"" + a + "\", \"" + b + "\"", {a, b}},
+      {"relative, dotted and empty paths", " [\"code\", \"/x/../etc\", \"/x/./y\", \"\", \"" + a + "\"]", {a}},
+      {"doubled and trailing slashes", " [\"/" + a + "//\"]", {a}},
+      {"duplicates once, first place", " [\"" + b + "\", \"" + a + "\", \"" + b + "/\"]", {b, a}},
+      {"junk between the strings", " [ 12, null, \"" + a + "\" true ]", {a}},
+      {"a bracket inside a path", " [\"/p]q\", \"" + a + "\"]", {"/p]q", a}},
+  };
+  for (const Case& c : cases) {
+    Settings current;
+    current.kept = before;
+    const std::string text = "{\"theme\": \"dark\"" + (c.list.empty() ? "" : ", \"kept\":" + c.list) + "\n";
+    const Settings got = SettingsStore::parse(text, current);
+    EXPECT_EQ(got.kept, c.expected) << c.name;
+    EXPECT_EQ(got.theme, "dark") << c.name;
+  }
+}
+
+TEST_F(SettingsTest, TenThousandKeptPathsRoundTrip) {
+  Settings s;
+  for (int i = 0; i < 10000; ++i) s.kept.push_back(home.path("code/project-" + std::to_string(i) + "/node_modules"));
+  store().mutable_get() = s;
+  ASSERT_TRUE(store().save());
+  store().mutable_get() = Settings();
+  store().load();
+  EXPECT_EQ(store().get().kept, s.kept);
+}
+
+TEST(KeptPaths, AddingAndRemoving) {
+  Settings s;
+  EXPECT_TRUE(settings_util::add_kept(s, "/a/b"));
+  EXPECT_FALSE(settings_util::add_kept(s, "/a/b")) << "once";
+  EXPECT_TRUE(settings_util::add_kept(s, "/a"));
+  for (const char* bad : {"", "a/b", "/a/b/", "/a//b", "/a/../b", "/a\"b", "/a\nb"})
+    EXPECT_FALSE(settings_util::add_kept(s, bad)) << bad;
+  EXPECT_EQ(s.kept, (std::vector<std::string>{"/a/b", "/a"}));
+  EXPECT_FALSE(settings_util::remove_kept(s, "/a/b/c"));
+  EXPECT_TRUE(settings_util::remove_kept(s, "/a/b"));
+  EXPECT_EQ(s.kept, std::vector<std::string>{"/a"});
 }
 
 TEST(FileManagerCommand, Validation) {

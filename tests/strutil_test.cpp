@@ -3,6 +3,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "strutil.h"
 
 namespace {
@@ -89,6 +93,43 @@ TEST(StrutilTest, Utf8ValidityAndSanitising) {
     // What is sanitised is handed to Pango, which takes only what GLib accepts.
     EXPECT_EQ(g_utf8_validate(c.input.data(), static_cast<gssize>(c.input.size()), nullptr) != 0, c.valid)
         << testing::PrintToString(c.input);
+  }
+}
+
+// Names as the file system may hold them, and the one form every text shown,
+// spoken or printed takes of them.
+TEST(StrutilTest, PrintableEscapesWhatWouldBreakALineReorderTextOrStopABus) {
+  const std::string long_name = std::string(3999, 'a');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"/home/ana/my app", "/home/ana/my app"},
+      {"caf\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x93\xa6", "caf\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x93\xa6"},
+      {"\xd9\x85\xd8\xb4\xd8\xb1\xd9\x88\xd8\xb9", "\xd9\x85\xd8\xb4\xd8\xb1\xd9\x88\xd8\xb9"},  // Arabic stays
+      {"mark\xe2\x80\x8e", "mark\xe2\x80\x8e"},  // a left-to-right mark turns nothing after it
+      {"caf\xe9-site", "caf\\xe9-site"},          // Latin-1 on a UTF-8 system
+      {"a\nb\tc\rd", "a\\nb\\tc\\x0dd"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"bell\x07", "bell\\x07"},
+      {"x\x7f", "x\\x7f"},
+      {"bad\xff\xfe", "bad\\xff\\xfe"},
+      {"cut\xe6\x97", "cut\\xe6\\x97"},
+      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
+      {"nel\xc2\x85", "nel\\xc2\\x85"},
+      {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},
+      {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
+      {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\xe2\\x80\\xa8para\\xe2\\x80\\xa9"},
+      {"invoice\xe2\x80\xae" "fdp.exe", "invoice\\xe2\\x80\\xaefdp.exe"},  // a right-to-left override
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"},
+      {"iso\xe2\x81\xa6\xe2\x81\xa9", "iso\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},  // would close the isolate around a path
+      {"back\\slash\\xe9", "back\\\\slash\\\\xe9"},  // an escape written by hand stays readable as one
+      {long_name + "\xff", long_name + "\\xff"},
+  };
+  for (const auto& [raw, shown] : cases) {
+    SCOPED_TRACE(testing::PrintToString(raw.substr(0, 40)));
+    const std::string out = su::printable(raw);
+    EXPECT_EQ(out, shown);
+    EXPECT_TRUE(g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr));
+    for (unsigned char c : out) EXPECT_FALSE(c < 0x20 || c == 0x7f) << static_cast<int>(c);
   }
 }
 

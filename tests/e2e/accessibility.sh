@@ -5,7 +5,9 @@
 # the window and is what lies at its own centre; a category is selected and
 # an entry ticked through their actions; the delete action opens a dialog
 # whose Cancel deletes nothing; redraws that change nothing signal nothing;
-# in Arabic the names are Arabic. The checks are in lib/a11y_check.py.
+# in Arabic the names are Arabic; names that are not UTF-8 or hold controls
+# are read while every list scrolls, escaped, without ending the program.
+# The checks are in lib/a11y_check.py.
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
 lib=$(realpath "$(dirname "$0")/lib")
@@ -30,13 +32,13 @@ run_checked() {
       "$binary" >"$log" 2>&1 &
     app=$!
     xdotool search --sync --name "^Brellvane\$" >/dev/null
-    timeout 50 /usr/bin/python3 "$@"
+    timeout $((50 * E2E_SLACK)) /usr/bin/python3 "$@"
     status=$?
     # Closed as a user closes it, with the client still holding its objects.
     wmctrl -c Brellvane
-    for i in $(seq 1 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+    for i in $(seq 1 $((100 * E2E_SLACK))); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
     if kill -0 $app 2>/dev/null; then
-      echo "FAIL: the program did not end within 10 s of the close request"
+      echo "FAIL: the program did not end within $((10 * E2E_SLACK)) s of the close request"
       kill $app
       status=1
     elif ! wait $app; then
@@ -56,4 +58,7 @@ head -c 20000 /dev/urandom >"$registry/src/src.bin"
 
 run_checked "$home" en "$lib/a11y_check.py" journey "$registry" || fail "the English checks failed"
 run_checked "$(new_home -ar)" ar "$lib/a11y_check.py" arabic || fail "the Arabic checks failed"
+hostile_home=$(new_home -hostile)
+/usr/bin/python3 "$lib/a11y_check.py" make-hostile-home "$hostile_home"
+run_checked "$hostile_home" en "$lib/a11y_check.py" hostile "$hostile_home" || fail "the checks of hostile names failed"
 echo "accessibility: ok"

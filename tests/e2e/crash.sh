@@ -25,8 +25,7 @@ ln -s "$standins/record_argv" "$bin/xdg-open"
 
 dbus-daemon --session --nofork --print-address=3 3>"$E2E_TMP/bus" >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-for i in $(seq 1 50); do [ -s "$E2E_TMP/bus" ] && break; sleep 0.1; done
-[ -s "$E2E_TMP/bus" ] || fail "the session bus did not start"
+wait_until 5 test -s "$E2E_TMP/bus" || fail "the session bus did not start"
 bus=$(head -n 1 "$E2E_TMP/bus")
 
 # The reference encoding of a mail link: everything but [A-Za-z0-9./_~-] as %XX.
@@ -41,6 +40,10 @@ url_encode() {
   done
   printf '%s' "$out"
 }
+
+# Whether no crash dialog (the shell the handler starts, which names the
+# report in its script) runs any more: a mail it would send has been sent.
+dialog_ended() { ! pgrep -f -- "Brellvane_crash.txt" >/dev/null; }
 
 # The recorded calls of program $2 in log directory $1, one file name a line.
 calls_of() {
@@ -62,7 +65,7 @@ recorded_call() {
 # Waits up to $2 seconds for a recorded call of program $3 in directory $1.
 wait_for_call() {
   local i
-  for i in $(seq 1 $(($2 * 10))); do
+  for i in $(seq 1 $(($2 * 10 * E2E_SLACK))); do
     [ -n "$(calls_of "$1" "$3")" ] && return 0
     sleep 0.1
   done
@@ -167,7 +170,7 @@ mkdir -p "$runtime"
 crash_run german XDG_RUNTIME_DIR="$runtime" LANG=en_US.UTF-8 LANGUAGE=de SNAP_REVISION=77 SNAP_VERSION=2.5 \
   BRELLVANE_ZENITY_STATUS=1
 wait_for_call "$LOGS" 10 zenity || fail "german: no dialog"
-sleep 0.5  # time enough for a mail that must not come
+wait_until 5 dialog_ended || fail "german: the dialog did not end after the cancel"
 check_report "$runtime/Brellvane_crash.txt" "Desktop: unknown (unknown)" "Snap revision: 77" "Snap: yes (v2.5)"
 [ "${#REST[@]}" = 0 ] || fail "german: cancelling added: $(printf '[%s]' "${REST[@]}")"
 got=$(recorded_call "$LOGS" zenity)
@@ -195,14 +198,25 @@ if ! unshare "${unshare_args[@]}" --propagation private true 2>/dev/null; then
   echo "crash: ok"
   exit 0
 fi
+# What the runs need from the real /tmp is bound back in: this test's own
+# folder, and the program and its stand-ins when the checkout lies there.
+# Outer folders are bound before the folders inside them.
+mapfile -t kept_in_tmp < <(for path in "$E2E_TMP" "$build_dir" "$standins" "$(dirname "$binary")"; do
+  case $path in /tmp/*) echo "${path#/tmp/}" ;; esac
+done | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2- | uniq)
+mkdir -p "$E2E_TMP/host-tmp"
 cat >"$E2E_TMP/in-private-tmp" <<EOF
 #!/bin/bash
 # Runs "\$@" with $private_tmp as /tmp, after running \$PLANT there.
 set -e
-cd "$E2E_TMP"
+mount --bind /tmp "$E2E_TMP/host-tmp"
+cd "$E2E_TMP/host-tmp"
 mount --bind "$private_tmp" /tmp
-mkdir -p "$E2E_TMP"
-mount --no-canonicalize --bind . "$E2E_TMP"
+for kept in ${kept_in_tmp[*]@Q}; do
+  mkdir -p "/tmp/\$kept"
+  mount --no-canonicalize --bind "./\$kept" "/tmp/\$kept"
+done
+cd /
 eval "\${PLANT:-}"
 exec "\$@"
 EOF
@@ -218,7 +232,8 @@ echo "not a crash report" >"$E2E_TMP/target"
 PLANT="ln -s $E2E_TMP/target /tmp/Brellvane_crash.txt" crash_run planted-link BRELLVANE_ZENITY_STATUS=1
 [ -L "$private_tmp/Brellvane_crash.txt" ] || fail "planted-link: the link was replaced"
 [ "$(cat "$E2E_TMP/target")" = "not a crash report" ] || fail "planted-link: the link's target was written"
-sleep 0.5
+# Any dialog would have been started before the program died.
+wait_until 5 dialog_ended || fail "planted-link: a dialog is still running"
 [ -z "$(ls "$LOGS")" ] || fail "planted-link: a dialog was shown without a report"
 
 echo "crash: ok"

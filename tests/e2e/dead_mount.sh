@@ -7,13 +7,17 @@
 # makes it disappear within a few seconds, although a thread of the program
 # stays blocked on the share; once the share is aborted the program ends
 # with status 0. Screenshots: build/e2e-dead-mount-*.png.
+# The accessibility bus tells when the scan has ended.
+[ -n "${JOURNEY_ON_BUS:-}" ] || JOURNEY_ON_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
+repo=$(realpath "$(dirname "$0")/../..")
 source "$(dirname "$0")/lib/session.sh"
+source "$(dirname "$0")/lib/journey.sh"
 
 dead_fs="$build_dir/tests/dead_fs"
-[ -x "$dead_fs" ] || { echo "dead_mount: skipped, the FUSE stand-in was not built (no libfuse3)"; exit 77; }
-[ -r /dev/fuse ] && [ -w /dev/fuse ] || { echo "dead_mount: skipped, FUSE is not available here (no /dev/fuse)"; exit 77; }
+if ! [ -r /dev/fuse ] || ! [ -w /dev/fuse ]; then echo "SKIP: FUSE is not available here (no usable /dev/fuse)"; exit 77; fi
+[ -x "$dead_fs" ] || fail "the FUSE stand-in was not built though /dev/fuse is here: install libfuse3-dev and rebuild"
 
 share=""
 fs_pid=""
@@ -36,11 +40,11 @@ abort_share() {
 trap 'abort_share; e2e_cleanup' EXIT
 
 shot() { import -window "$win" "$build_dir/e2e-dead-mount-$1.png" || fail "screenshot $1 failed"; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.6; }
+click() { click_and_wait "$win" "$1" "$2"; }
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f", b - a}'; }
 
-start_x
+start_desktop
 home=$(new_home)
 modules="$home/code/app/node_modules"
 mkdir -p "$modules/left-pad"
@@ -52,20 +56,18 @@ mkdir -p "$share"
 "$dead_fs" "$share" --answering >"$E2E_TMP/dead_fs.out" 2>"$E2E_TMP/dead_fs.log" &
 fs_pid=$!
 E2E_PIDS+=($fs_pid)
-for i in $(seq 1 50); do grep -q ready "$E2E_TMP/dead_fs.out" && break; sleep 0.1; done
-grep -q ready "$E2E_TMP/dead_fs.out" || {
+wait_until 5 grep -q ready "$E2E_TMP/dead_fs.out" || {
   share=""
-  echo "dead_mount: skipped, the FUSE stand-in could not mount: $(cat "$E2E_TMP/dead_fs.log")"
-  exit 77
+  skip_test "the FUSE stand-in could not mount: $(cat "$E2E_TMP/dead_fs.log")"
 }
 
-HOME=$home dbus-run-session -- "$binary" >"$E2E_TMP/app.log" 2>&1 &
-app=$!
-E2E_PIDS+=($app)
-win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared"
-wait_until_placed "$win" || fail "the window manager did not place the window"
-sleep 3  # the scan of this small home ends well within this
+JOURNEY_HOME=$home
+start_app
+app=$APP
+win=$WIN
+wait_until 10 reads $'^push button\tRescan' || fail "the scan did not end"
 kill -USR1 "$fs_pid"  # the share's server dies
+wait_until 5 picture_holds_still "$win" || fail "the window did not settle after the scan"
 shot overview
 
 # The one category, node_modules, at the second sidebar entry; its one card.
@@ -77,7 +79,7 @@ shot dialog
 read -r bx by < <(gradient_centre "$build_dir/e2e-dead-mount-dialog.png" 320 150 780 570) ||
   fail "no destructive button in the dialog (see e2e-dead-mount-dialog.png)"
 click "$bx" "$by"
-program=$(pgrep -P "$app" -x brellvane) || fail "no program process below dbus-run-session"
+program=$(pgrep -P "$app" -x brellvane) || fail "no program process below its launcher"
 blocked_on_share() {
   local t
   for t in /proc/"$program"/task/*; do
@@ -87,9 +89,8 @@ blocked_on_share() {
 }
 # Kernels that hide wait channels show "0" for every thread: then only time tells.
 reports_wait_channels() { grep -qv '^0$' /proc/"$program"/task/*/wchan 2>/dev/null; }
-for i in $(seq 1 50); do blocked_on_share && break; sleep 0.1; done
-if ! blocked_on_share; then
-  reports_wait_channels && fail "no thread of the program waits on the share: the clean did not reach it"
+if ! wait_until 5 blocked_on_share; then
+  reports_wait_channels && fail "no thread of the program waits on the share: the clean did not reach it ($(cat /proc/"$program"/task/*/wchan | tr "\0" " "); $(cat /proc/"$program"/comm))"
   echo "dead_mount: this kernel hides wait channels; the clean is taken to be on the share by now"
 fi
 shot cleaning
@@ -97,7 +98,7 @@ shot cleaning
 # F5 during the clean, then a click on the Overview entry of the sidebar.
 started=$(now)
 xdotool windowactivate --sync "$win" key F5
-sleep 0.6
+wait_until 5 picture_holds_still "$win" || fail "the window did not settle after F5 during the clean"
 shot after-f5
 click 134 77
 shot answered
@@ -107,14 +108,9 @@ echo "dead_mount: F5 and a click answered within $(since "$started") s"
 
 started=$(now)
 wmctrl -c Brellvane
-gone=""
-for i in $(seq 1 50); do
-  if ! xdotool search --onlyvisible --name '^Brellvane$' >/dev/null 2>&1; then gone=yes; break; fi
-  sleep 0.1
-done
-[ -n "$gone" ] || fail "the window was still there 5 s after the close request, during a clean on a dead share"
+window_gone() { ! xdotool search --onlyvisible --name '^Brellvane$' >/dev/null 2>&1; }
+wait_until 5 window_gone || fail "the window was still there after the close request, during a clean on a dead share"
 echo "dead_mount: the window disappeared $(since "$started") s after the close request"
-sleep 1
 kill -0 "$program" 2>/dev/null && echo "dead_mount: the process waits for its thread blocked on the share, as it must"
 
 started=$(now)

@@ -25,7 +25,7 @@ frame_extents() {
 # Waits until the client geometry equals $2 (or until $3 tenths of a second passed).
 wait_for_geometry() {
   local win=$1 want=$2 limit=${3:-50} i
-  for i in $(seq 1 "$limit"); do
+  for i in $(seq 1 $((limit * E2E_SLACK))); do
     [ "$(client_geometry "$win")" = "$want" ] && return 0
     sleep 0.1
   done
@@ -59,7 +59,7 @@ run_app first
 read -r x0 y0 _ < <(client_geometry "$WIN")
 xdotool windowsize "$WIN" 1300 850
 xdotool windowmove "$WIN" 237 151
-for i in $(seq 1 50); do
+for i in $(seq 1 $((50 * E2E_SLACK))); do
   read -r x1 y1 w1 h1 < <(client_geometry "$WIN")
   [ "$w1 $h1" = "1300 850" ] && [ "$x1 $y1" != "$x0 $y0" ] && break
   sleep 0.1
@@ -83,17 +83,18 @@ run_app second
 wait_for_geometry "$WIN" "$x1 $y1 $w1 $h1" ||
   fail "second run opened at $(client_geometry "$WIN"), the first was closed at $x1 $y1 $w1 $h1"
 wmctrl -r Brellvane -b add,maximized_vert,maximized_horz
-for i in $(seq 1 50); do
+for i in $(seq 1 $((50 * E2E_SLACK))); do
   xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ && break
   sleep 0.1
 done
-sleep 0.3
+# The state reached the program before the close request, which the window
+# manager sends after it.
 close_app second
 [ "$(stored "$geometry_file" maximized)" = true ] || fail "maximized not stored: $(cat "$geometry_file")"
 
 # Run 3: opens maximised.
 run_app third
-for i in $(seq 1 50); do
+for i in $(seq 1 $((50 * E2E_SLACK))); do
   state=$(xprop -id "$WIN" _NET_WM_STATE)
   case $state in *MAXIMIZED_VERT*MAXIMIZED_HORZ* | *MAXIMIZED_HORZ*MAXIMIZED_VERT*) break ;; esac
   sleep 0.1

@@ -56,7 +56,7 @@ shot clean-first
 # The sidebar while the scan goes on: the number of categories listed never
 # goes down, and the overview's subtitle turns into the total at the end.
 counts=()
-for i in $(seq 1 100); do
+for i in $(seq 1 $((100 * E2E_SLACK))); do
   state=$(a11y) || continue
   counts+=("$(grep -c '^page tab' <<<"$state")")
   grep -q $'^push button\tRescan' <<<"$state" && break
@@ -68,12 +68,12 @@ for n in "${counts[@]}"; do
   [ "$n" -ge "$previous" ] || fail "the sidebar lost categories during the scan: ${counts[*]}"
   previous=$n
 done
-sleep 0.5
+total=$(bytes "$(sum_of .)")
+overview_reads_total() { a11y | grep -q $'^page tab\tOverview\t'"$total"$'\t'; }
+wait_until 3 overview_reads_total ||
+  fail "the overview entry does not read the total $total: $(a11y | grep 'Overview')"
 state=$(a11y)
 shot clean-overview
-total=$(bytes "$(sum_of .)")
-grep -q $'^page tab\tOverview\t'"$total"$'\t' <<<"$state" ||
-  fail "the overview entry does not read the total $total: $(grep 'Overview' <<<"$state")"
 grep -q $'^label\t'"$total"$'\t' <<<"$state" || fail "the hero card does not show the total $total"
 grep -q $'^label\tUsage by area' <<<"$state" || fail "no donut card"
 # Every category the sidebar lists shows its size as measure_tree finds it.
@@ -90,10 +90,14 @@ for id in $(cut -f1 "$E2E_TMP/categories"); do
   listed=$((listed + 1))
 done
 [ "$listed" -ge 5 ] || fail "only $listed sidebar categories could be compared"
-# The biggest consumers, largest first, with their sizes.
-consumers=$(awk -F'\t' '$1 == "list item" && $4 ~ / 758 48$/' <<<"$state")
-[ "$(wc -l <<<"$consumers")" -ge 3 ] || fail "fewer than three biggest consumers: $consumers"
+# The biggest consumers, largest first, with their sizes. Only rows in view
+# take clicks and are exposed, so the wheel brings the card into view first.
 first_consumer=$(targets scan | awk '$1 == "TopConsumer" { print $9; exit }')
+whole_consumers() { a11y | awk -F'\t' '$1 == "list item" && $4 ~ / 758 48$/'; }
+three_consumers() { [ "$(whole_consumers | wc -l)" -ge 3 ]; }
+xdotool mousemove --window "$WIN" 700 400 click --repeat 8 --delay 40 5
+wait_until 5 three_consumers || fail "fewer than three biggest consumers: $(whole_consumers)"
+consumers=$(whole_consumers)
 grep -q "$(bytes "$(sum_of "^$first_consumer\$")")" <<<"$(head -n 1 <<<"$consumers")" ||
   fail "the biggest consumer $first_consumer does not read its measured size: $(head -n 1 <<<"$consumers")"
 echo "journey 1 (first start): ok"
@@ -110,9 +114,10 @@ grep -q "newest — keep" <<<"$(grep -F "/25.1.8937393," <<<"$state")" ||
   fail "the newest NDK carries no keep pill: $(grep -F 25.1 <<<"$state")"
 grep -F -e "/21.4.7075529," -e "/23.1.7779620," <<<"$state" | grep -q "keep" && fail "an older NDK carries the keep pill"
 click_target SelectAllSafe "" scan select androidNdk
-sleep 0.3
-[ -z "$(ticked)" ] || fail "\"Safe ones\" ticked NDKs that need care: $(ticked)"
+# Clicks are answered in order: once the next click has ticked its NDK,
+# "Safe ones" has been answered too.
 click_target ToggleItem "$ndk/21.4.7075529" scan select androidNdk
+wait_until 3 ticked_are "21.4.7075529 " || fail "\"Safe ones\" ticked NDKs that need care: $(ticked)"
 click_target ToggleItem "$ndk/23.1.7779620" scan select androidNdk tick androidNdk "$ndk/21.4.7075529"
 wait_until 3 ticked_are "21.4.7075529 23.1.7779620 " ||
   fail "the two clicked NDKs are not ticked: $(ticked)"
@@ -127,9 +132,9 @@ for kept in PyCharm2024.1 IntelliJIdea2023.3; do
   grep -q "newest — keep" <<<"$(grep -F "/$kept," <<<"$state")" || fail "$kept carries no keep pill"
 done
 click_target SelectAllSafe "" scan "${ndk_state[@]}" select jetbrainsCaches
-sleep 0.3
+wait_until 3 ticked_are "PyCharm2023.2 " ||
+  fail "\"Safe ones\" ticked [$(ticked)] instead of the older PyCharm cache"
 shot clean-safe-ones
-[ "$(ticked)" = "PyCharm2023.2 " ] || fail "\"Safe ones\" ticked [$(ticked)] instead of the older PyCharm cache"
 echo "journey 3 (keep newest): ok"
 
 # The footer's delete button; Cancel and Escape in the confirmation delete nothing.

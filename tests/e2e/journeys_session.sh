@@ -26,8 +26,12 @@ settings="$JOURNEY_HOME/.config/Brellvane/settings.json"
 geometry="$JOURNEY_HOME/.config/Brellvane/geometry.json"
 
 # ---- 7. Leave during a scan and come back ---------------------------------
+# A folder among the projects holds the scan up: a dead FUSE share where the
+# machine has FUSE (E2E_WITHOUT_FUSE=1 tries the other way), else a stand-in
+# preloaded into the program that holds the walk into it until it is let go.
 dead_fs="$build_dir/tests/dead_fs"
-if [ "$(id -u)" = 0 ] && [ -x "$dead_fs" ] && [ -e /dev/fuse ]; then
+slow_dir="$build_dir/tests/slow_dir.so"
+if [ -z "${E2E_WITHOUT_FUSE:-}" ] && [ "$(id -u)" = 0 ] && [ -x "$dead_fs" ] && [ -e /dev/fuse ]; then
   # A folder among the projects: the project search walks into it.
   stuck="$JOURNEY_HOME/code/share"
   mkdir -p "$stuck"
@@ -37,12 +41,17 @@ if [ "$(id -u)" = 0 ] && [ -x "$dead_fs" ] && [ -e /dev/fuse ]; then
   trap 'umount -l "$stuck" 2>/dev/null || true; e2e_cleanup' EXIT
   wait_until 5 grep -q ready "$E2E_TMP/dead.out" || fail "the dead mount did not come up"
 else
-  echo "journeys_session: no FUSE here; the scan of the tree may end before the close"
+  [ -f "$slow_dir" ] || fail "the stand-in for a share that stops answering was not built: $slow_dir"
+  mkdir -p "$JOURNEY_HOME/code/slow-share"
+  export LD_PRELOAD=$slow_dir BRELLVANE_SLOW_DIR_NAME=slow-share BRELLVANE_SLOW_RELEASE="$E2E_TMP/let-go"
+  trap 'touch "$BRELLVANE_SLOW_RELEASE"; e2e_cleanup' EXIT
+  echo "journeys_session: no FUSE here; a preloaded stand-in holds the scan"
 fi
 start_app
+unset LD_PRELOAD BRELLVANE_SLOW_DIR_NAME
 xdotool windowmove --sync "$WIN" 140 90 >/dev/null 2>&1 || true
 xdotool windowsize --sync "$WIN" 1240 780 >/dev/null 2>&1 || true
-sleep 0.3
+wait_until_placed "$WIN" || fail "the window manager did not place the moved window"
 read -r w0 h0 < <(window_size "$WIN")
 wait_until 5 reads $'^push button\tCancel' || fail "no scan going on to close the window in"
 shot session-scanning
@@ -79,6 +88,8 @@ if [ -n "${dead:-}" ]; then
   kill "$dead"
   wait "$dead" 2>/dev/null || true
   umount -l "$stuck" 2>/dev/null || true
+else
+  touch "$BRELLVANE_SLOW_RELEASE"
 fi
 wait_for_exit "$APP" 3 || fail "the program did not end within 3 s of the close request (and the share's end)"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS after the close during the scan"
@@ -134,7 +145,11 @@ wait_until 3 no_longer_reads $'^dialog' || fail "the second Escape did not close
 
 # The overview scrolls with the wheel and the keys to both ends and no further.
 centre_x=$((w0 / 2 + 130))
-still() { xdotool mousemove --window "$WIN" 10 "$((h0 - 10))"; sleep 0.3; shot "$1"; }
+still() {
+  xdotool mousemove --window "$WIN" 10 "$((h0 - 10))"
+  wait_until 5 picture_holds_still "$WIN" || fail "the window did not settle for $1"
+  shot "$1"
+}
 # Whether two screenshots show the same content area (the keys may move the
 # focus ring in the toolbar meanwhile, and the scroll bar fades out).
 same_content() {

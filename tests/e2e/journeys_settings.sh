@@ -110,6 +110,10 @@ mkdir -p "$projects/shop/node_modules/left-pad"
 echo '{"name": "shop"}' >"$projects/shop/package.json"
 echo '{}' >"$projects/shop/node_modules/.package-lock.json"
 head -c 200000 /dev/urandom >"$projects/shop/node_modules/left-pad/index.js"
+# Neither the folder's name nor its contents have a single completion, so
+# the chooser's inline completion, which comes at its own pace, adds nothing
+# to the typed path.
+mkdir -p "$projects/blog" "$projects-old"
 no_longer_reads $'^page tab\tnode_modules' || fail "node_modules is listed before its folder is chosen"
 click_target ChooseProjects "" overlay settings
 # The chooser is the program's second visible window.
@@ -120,21 +124,22 @@ chooser_window() {
     [ "$w" != "$WIN" ] && [ -n "$(xdotool getwindowname "$w" 2>/dev/null)" ] && { echo "$w"; return; }
   done
 }
-wait_until 5 test -n "$(chooser_window)" || fail "the folder chooser did not open"
+chooser_open() { [ -n "$(chooser_window)" ]; }
+chooser_closed() { [ -z "$(chooser_window)" ]; }
+wait_until 5 chooser_open || fail "the folder chooser did not open"
 chooser=$(chooser_window)
 # It opens on its recent files, where a typed path is not taken: Alt+Home
-# opens the home first. The chooser completes the only folder inside
-# ("shop/") as selected text, which Delete takes away before Return.
+# opens the home first. The pointer goes out of the way of the completion's
+# list, where it would pick the row it rests on.
+xdotool mousemove 0 0
 xdotool windowactivate --sync "$chooser" key --delay 100 alt+Home ctrl+l
 xdotool type --delay 20 "$projects"
-sleep 0.5
-xdotool key --delay 60 Delete
 import -window root "$E2E_OUT/settings-chooser.png"
 xdotool key --delay 60 Return
 stored() { grep -q '"projects_root": "'"$projects"'"' "$settings"; }
 wait_until 5 stored ||
   fail "the chosen folder was not stored: $(cat "$settings")"
-wait_until 6 test -z "$(chooser_window)" || fail "the folder chooser stayed open"
+wait_until 6 chooser_closed || fail "the folder chooser stayed open"
 keys Escape
 wait_until 10 reads $'^push button\tNeu scannen' || fail "the scan after the new folder did not end"
 wait_until 10 reads $'^page tab\tnode_modules' || fail "the new projects folder's node_modules is not listed"

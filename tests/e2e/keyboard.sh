@@ -6,12 +6,16 @@
 # arrows, and delete them through the dialog with Tab and Return. Checked on
 # disk (those two are gone, nothing else) and in screenshots of the focus
 # ring: build/e2e-keyboard-*.png.
+# The accessibility bus tells when the scan has ended.
+[ -n "${JOURNEY_ON_BUS:-}" ] || JOURNEY_ON_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
+repo=$(realpath "$(dirname "$0")/../..")
 source "$(dirname "$0")/lib/session.sh"
+source "$(dirname "$0")/lib/journey.sh"
 
 shot() { import -window "$win" "$build_dir/e2e-keyboard-$1.png" || fail "screenshot $1 failed"; }
-keys() { xdotool key --delay 120 "$@"; sleep 0.5; }
+keys() { keys_and_wait "$win" "$@"; }
 
 # The mean brightness (0-255) of the 5x5 pixels around X Y of a PNG.
 brightness() {
@@ -23,7 +27,7 @@ accent_pixels() {
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
-start_x
+start_desktop
 home=$(new_home)
 registry="$home/.cargo/registry"
 mkdir -p "$registry/cache" "$registry/index" "$registry/src"
@@ -32,13 +36,12 @@ head -c 90000 /dev/urandom >"$registry/index/index.bin"
 head -c 20000 /dev/urandom >"$registry/src/src.bin"
 find "$home" | sort >"$E2E_TMP/before"
 
-HOME=$home LANGUAGE=en dbus-run-session -- "$binary" >"$E2E_TMP/app.log" 2>&1 &
-app=$!
-E2E_PIDS+=($app)
-win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared"
-wait_until_placed "$win" || fail "the window manager did not place the window"
-xdotool windowactivate --sync "$win"
-sleep 3  # the scan of this small home ends well within this
+JOURNEY_HOME=$home
+start_app
+app=$APP
+win=$WIN
+wait_until 10 reads $'^push button\tRescan' || fail "the scan did not end"
+wait_until 5 picture_holds_still "$win" || fail "the window did not settle after the scan"
 shot start
 bright=$(brightness "$build_dir/e2e-keyboard-start.png" 40 600)
 
@@ -79,7 +82,8 @@ ring=$(accent_pixels "$build_dir/e2e-keyboard-dialog-delete-focused.png" 500 300
 base=$(accent_pixels "$build_dir/e2e-keyboard-dialog.png" 500 300 500 400)
 [ "$ring" -gt $((base + 100)) ] || fail "no focus ring on the delete button ($base -> $ring accent pixels)"
 keys Return
-sleep 1
+wait_until 10 test ! -e "$registry/index" || fail "the confirmed deletion did not happen"
+wait_until 5 picture_holds_still "$win" || fail "the window did not settle after the deletion"
 shot deleted
 
 [ ! -e "$registry/cache" ] && [ ! -e "$registry/index" ] || fail "a ticked entry is still on disk"

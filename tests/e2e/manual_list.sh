@@ -10,12 +10,12 @@ build_dir=$(realpath "$2")
 source "$(dirname "$0")/lib/session.sh"
 
 if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
-  echo "manual_list: skipped (needs root and setpriv)"
-  exit 0
+  echo "SKIP: manual_list needs root and setpriv"
+  exit 77
 fi
 
 shot() { import -window "$win" "$build_dir/e2e-manual-$1.png" || fail "screenshot $1 failed"; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.6; }
+click() { click_and_wait "$win" "$1" "$2"; }
 
 # Prints "R G B" of the pixel X Y of a PNG.
 pixel() {
@@ -74,7 +74,7 @@ win=$(wait_for_window Brellvane 15) || fail "no window named Brellvane appeared 
 wait_until_placed "$win" || fail "the window manager did not place the window"
 # The scan is over when the sidebar lists the one category and nothing after it.
 scanned=""
-for i in $(seq 1 60); do
+for i in $(seq 1 $((60 * E2E_SLACK))); do
   shot scanned
   read -r r g b < <(pixel "$build_dir/e2e-manual-scanned.png" 31 250)
   read -r r2 g2 b2 < <(pixel "$build_dir/e2e-manual-scanned.png" 20 153)
@@ -93,7 +93,7 @@ shot confirm
 # The confirmation's destructive button is second from the end edge.
 bottom=$(panel_bottom "$build_dir/e2e-manual-confirm.png") || fail "no dialog (see e2e-manual-confirm.png)"
 click 640 $((bottom - 31))
-for i in $(seq 1 50); do
+for i in $(seq 1 $((50 * E2E_SLACK))); do
   shot failed
   b2=$(panel_bottom "$build_dir/e2e-manual-failed.png" || true)
   [ -n "$b2" ] && break

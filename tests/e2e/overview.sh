@@ -13,10 +13,7 @@ make_tree=""
 for candidate in "${MAKE_TREE:-}" "$repo/../shared/bench/make_tree.py" "$repo/../../shared/bench/make_tree.py"; do
   if [ -n "$candidate" ] && [ -f "$candidate" ]; then make_tree=$candidate; break; fi
 done
-if [ -z "$make_tree" ]; then
-  echo "overview: make_tree.py not found beside the repository; set MAKE_TREE"
-  exit 77
-fi
+[ -n "$make_tree" ] || skip_test "make_tree.py not found beside the repository; set MAKE_TREE"
 
 # "r g b" of a pixel of a PNG.
 pixel_at() {
@@ -64,7 +61,7 @@ near "$first" 240 60 "255 232 242" 3 || fail "overview entry not selected: $(pix
 # pixels twice in a row) and take the final picture.
 shot="$build_dir/e2e-overview.png"
 previous=""
-for i in $(seq 1 100); do
+for i in $(seq 1 $((100 * E2E_SLACK))); do
   import -window "$win" "$shot" || fail "screenshot failed"
   if near "$shot" 296 132 "$pink" 14; then
     now=$(md5sum <"$shot")

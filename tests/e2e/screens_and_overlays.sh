@@ -31,7 +31,7 @@ print(total // 75)
 EOF
 }
 
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.6; }
+click() { click_and_wait "$win" "$1" "$2"; }
 
 start_x
 home=$(new_home)
@@ -53,7 +53,7 @@ icon=$(xprop -id "$win" _NET_WM_ICON)
 # The scan is over when the sidebar holds only the Overview, one group and
 # its one category: the place of a fourth entry's chip is blank sidebar.
 scanned=""
-for i in $(seq 1 60); do
+for i in $(seq 1 $((60 * E2E_SLACK))); do
   shot overview
   if [ "$(brightness "$build_dir/e2e-overview.png" 31 250)" -gt 250 ] &&
      [ "$(brightness "$build_dir/e2e-overview.png" 20 153)" -lt 240 ]; then
@@ -77,12 +77,12 @@ shot dialog
 read -r bx by < <(gradient_centre "$build_dir/e2e-dialog.png" 320 150 780 570) ||
   fail "no destructive button in the dialog (see e2e-dialog.png)"
 click "$bx" "$by"
-for i in $(seq 1 50); do
+for i in $(seq 1 $((50 * E2E_SLACK))); do
   [ -e "$registry/cache" ] || break
   sleep 0.2
 done
 [ ! -e "$registry/cache" ] || fail "the ticked entry is still on disk after the confirmed deletion"
-sleep 0.5  # the poll tick that collects the clean and redraws
+wait_until 5 picture_holds_still "$win" || fail "the window did not settle after the deletion"
 [ -e "$registry/index" ] && [ -e "$registry/src" ] || fail "an entry that was not ticked is gone"
 shot deleted
 
@@ -107,8 +107,9 @@ shot settings-german
 grep -q '"language": "de"' "$home/.config/Brellvane/settings.json" ||
   fail "choosing Deutsch did not store it: $(cat "$home/.config/Brellvane/settings.json" 2>/dev/null)"
 # Keys go to the focused window; events sent to a window directly are ignored by GTK.
+before=$(picture_of "$win")
 xdotool windowactivate --sync "$win" key Escape
-sleep 0.6
+wait_for_new_picture "$win" "$before" || fail "the window did not answer Escape"
 shot settings-closed
 [ "$(brightness "$build_dir/e2e-settings-closed.png" 40 600)" -gt $((dimmed + 30)) ] ||
   fail "Escape did not close Settings"

@@ -25,7 +25,9 @@ xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified minimum size: 1100
   fail "no minimum size of 1100x720: $(xprop -id "$win" WM_NORMAL_HINTS)"
 
 xdotool windowsize "$win" 700 400
-sleep 0.5
+# The window manager handles requests in order: once a move asked after the
+# shrink has happened, the shrink has been answered too.
+timeout $((5 * E2E_SLACK)) xdotool windowmove --sync "$win" 37 41 >/dev/null || fail "the window manager did not move the window"
 read -r w h < <(window_size "$win")
 [ "$w" -ge 1100 ] && [ "$h" -ge 720 ] || fail "window shrank to ${w}x${h}"
 

@@ -41,6 +41,7 @@ const char* act_name(App::Act act) {
       "TestFileManager", "About",        "LinkWebsite",     "LinkContact",      "ToggleItem",
       "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
       "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ci.h"
+
 extern char** environ;
 
 namespace {
@@ -57,14 +59,18 @@ bool fuse_connections_available() {
 
 DeadMount::DeadMount(const std::string& mountpoint, Start start) : m_mountpoint(mountpoint) {
   const std::string program = BRELLVANE_DEAD_FS;
+  const bool fuse_here = ::access("/dev/fuse", R_OK | W_OK) == 0;
   if (program.empty()) {
-    m_unavailable = "FUSE stand-in not built: libfuse3 was not found";
+    m_unavailable = fuse_here ? "FUSE stand-in not built though /dev/fuse is here: install libfuse3-dev and rebuild"
+                              : "FUSE stand-in not built: libfuse3 was not found";
+    m_may_skip = !fuse_here;
     return;
   }
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+  if (!fuse_here) {
     m_unavailable = "FUSE is not available here: no usable /dev/fuse";
     return;
   }
+  m_may_skip = !on_ci();
   ::mkdir(mountpoint.c_str(), 0755);
   std::vector<std::string> argv = {program, mountpoint};
   if (start == Start::Answering) argv.push_back("--answering");

@@ -4,6 +4,8 @@
 # reader does, and drives it through the actions it exposes.
 #   a11y_check.py journey REGISTRY   the English checks and the delete journey
 #   a11y_check.py arabic             the names in Arabic
+#   a11y_check.py make-hostile-home HOME   names no text may hold as they are
+#   a11y_check.py hostile HOME       those names read while every list scrolls
 # Prints one line per check and ends with "N passed, N failed".
 import os
 import sys
@@ -36,8 +38,12 @@ def pump(seconds):
         time.sleep(0.02)
 
 
+# Limits are what an idle machine needs; CI may be slower by E2E_SLACK.
+SLACK = int(os.environ.get("E2E_SLACK", "1"))
+
+
 def wait_for(predicate, seconds=10):
-    end = time.time() + seconds
+    end = time.time() + seconds * SLACK
     while time.time() < end:
         try:
             value = predicate()
@@ -333,11 +339,117 @@ def arabic():
           "the sidebar is on the right, the toolbar's buttons on the left")
 
 
+# Folder and file names the file system may hold, and how the program
+# writes them: the same escaped form on screen, on the bus and in the CLI.
+HOSTILE = [
+    (b"caf\xe9-site", r"caf\xe9-site"),
+    (b"weird\nproject", r"weird\nproject"),
+    (b"tab\tbed", r"tab\tbed"),
+    (b"\x1b[31mred", r"\x1b[31mred"),
+    (b"c1\xc2\x9b", r"c1\xc2\x9b"),
+    ("invoice\u202efdp".encode(), r"invoice\xe2\x80\xaefdp"),
+    ("closes\u2069isolate".encode(), r"closes\xe2\x81\xa9isolate"),
+    ("line\u2028break".encode(), r"line\xe2\x80\xa8break"),
+    (b"surrogate\xed\xa0\x80", r"surrogate\xed\xa0\x80"),
+    (b"back\\slash", r"back\\slash"),
+    ("\u65e5\u672c\u8a9e-app".encode(), "\u65e5\u672c\u8a9e-app"),
+    (b"n" * 200 + b"\xff", "n" * 200 + r"\xff"),
+]
+
+
+def make_hostile_home(home):
+    """Projects and npm logs under every name of the table, and one project
+    whose path runs to about 1,000 bytes."""
+    home = os.fsencode(home)
+    projects = [os.path.join(home, b"code", raw) for raw, _ in HOSTILE]
+    projects.append(os.path.join(home, b"code", b"d" * 240, b"e" * 240, b"p" * 240))
+    for project in projects:
+        modules = os.path.join(project, b"node_modules")
+        os.makedirs(os.path.join(modules, b"left-pad"))
+        with open(os.path.join(project, b"package.json"), "w") as f:
+            f.write('{"name": "app"}')
+        with open(os.path.join(modules, b".package-lock.json"), "w") as f:
+            f.write('{"lockfileVersion": 3}')
+        with open(os.path.join(modules, b"left-pad", b"index.js"), "wb") as f:
+            f.write(os.urandom(20000))
+    logs = os.path.join(home, b".npm", b"_logs")
+    os.makedirs(logs)
+    for raw, _ in HOSTILE:
+        with open(os.path.join(logs, raw + b".log"), "wb") as f:
+            f.write(os.urandom(5000))
+
+
+def entry_count(canvas):
+    """The count the category's summary line gives, or None before it shows."""
+    for name in label_names(canvas):
+        words = name.split(" ")
+        if len(words) > 2 and words[1] in ("entry", "entries") and words[0].isdigit():
+            return int(words[0])
+    return None
+
+
+def read_while_scrolling(canvas, tab):
+    """Selects a category and wheels its list from the top to the end while
+    reading every entry the tree shows; returns {id: (name, description)}."""
+    tab.queryAction().doAction(0)
+    if not wait_for(lambda: has(tab, pyatspi.STATE_SELECTED)):
+        return None
+    count = wait_for(lambda: entry_count(canvas))
+    if count is None:
+        return {}
+    seen = {}
+    last = f"ToggleItem:{count - 1}"
+    for _ in range(4 * count):
+        boxes = [c for c in children(canvas) if c.getRole() == pyatspi.ROLE_CHECK_BOX]
+        for b in boxes:
+            seen[b.accessibleId] = (b.name, b.description)
+        if last in seen or not boxes:
+            break
+        top_id, top = boxes[0].accessibleId, extents(boxes[0])
+        x, y, w, h = top
+        os.system(f"xdotool mousemove {x + w // 2} {y + h // 2} click 5")
+        # The list has moved once its first card has, or has left the tree.
+        wait_for(lambda: by_id(canvas, top_id) is None or extents(by_id(canvas, top_id)) != top, 5)
+    return seen
+
+
+def hostile(home):
+    app = wait_for(find_app, 20)
+    if not check(app is not None, "the program is on the accessibility bus"):
+        return
+    canvas = wait_for(lambda: canvas_of(app))
+    if not check(canvas is not None, "its window holds the canvas panel"):
+        return
+    check(wait_for(lambda: by_id(canvas, "Rescan:0"), 30) is not None, "the scan ends: Rescan is offered")
+    tabs = [c for c in children(canvas) if (c.accessibleId or "").startswith("SelectCategory:")]
+    check(len(tabs) >= 2, f"the categories are listed: {[t.name for t in tabs]}")
+    names = []
+    for tab in tabs:
+        title = tab.name
+        seen = read_while_scrolling(canvas, tab)
+        if not check(seen, f"{title}: its entries are read from the top to the end ({len(seen or {})})"):
+            continue
+        count = entry_count(canvas)
+        check(len(seen) == count, f"{title}: every one of its {count} entries was in the tree once")
+        names += [n for n, _ in seen.values()]
+        lint(canvas, window_extents(app), f"{title} scrolled to its end")
+    for _, shown in HOSTILE:
+        check(shown + "/node_modules" in names, f"the project is named {shown[:60]!r}/node_modules")
+        check(shown + ".log" in names, f"the log is named {shown[:60]!r}.log")
+    check(any(n.startswith("p" * 240) or "p" * 240 in n for n in names), "the project with the long path is listed")
+    check(by_id(canvas, "Rescan:0") is not None, "the program still answers")
+
+
 if __name__ == "__main__":
     mode = sys.argv[1]
     if mode == "journey":
         journey(sys.argv[2])
     elif mode == "arabic":
         arabic()
+    elif mode == "make-hostile-home":
+        make_hostile_home(sys.argv[2])
+        sys.exit(0)
+    elif mode == "hostile":
+        hostile(sys.argv[2])
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed or not passed else 0)

@@ -3,8 +3,9 @@
 # Prints what a screen reader finds in the running program's window, one
 # line per accessible object below it: ROLE TAB NAME TAB DESCRIPTION TAB X Y W H TAB
 # "checked" or nothing (window
-# coordinates). Waits up to ten seconds for the program to appear on the
+# coordinates). Waits up to ten seconds (times E2E_SLACK) for the program to appear on the
 # accessibility bus; exits 1 when it does not.
+import os
 import sys
 import time
 
@@ -35,7 +36,7 @@ def walk(acc, out):
         walk(child, out)
 
 
-end = time.time() + 10
+end = time.time() + 10 * int(os.environ.get("E2E_SLACK", "1"))
 while True:
     try:
         canvas = find_canvas()

@@ -16,8 +16,7 @@ find_make_tree() {
   for candidate in "${MAKE_TREE:-}" "$repo/../shared/bench/make_tree.py" "$repo/../../shared/bench/make_tree.py"; do
     if [ -n "$candidate" ] && [ -f "$candidate" ]; then MAKE_TREE=$candidate; return 0; fi
   done
-  echo "make_tree.py not found beside the repository; set MAKE_TREE"
-  exit 77
+  skip_test "make_tree.py not found beside the repository; set MAKE_TREE"
 }
 
 # X, window manager, and the display made known to the bus, which starts the
@@ -86,16 +85,6 @@ keys() { xdotool windowactivate --sync "$WIN" key --delay 60 "$@"; }
 # What a screen reader reads in the window now (lib/a11y_dump.py).
 a11y() { /usr/bin/python3 "$JOURNEY_LIB/a11y_dump.py"; }
 
-# Polls command $2... until it succeeds, for up to $1 seconds.
-wait_until() {
-  local limit=$1 i
-  shift
-  for i in $(seq 1 $((limit * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Whether a screen reader finds a control or text whose name matches $1 (a
 # grep pattern on "ROLE<TAB>NAME").

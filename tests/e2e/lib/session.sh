@@ -25,34 +25,53 @@ unset GRADLE_USER_HOME CARGO_HOME RUSTUP_HOME GOPATH GOMODCACHE GOCACHE NUGET_PA
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Every limit in these tests is what an idle machine needs. CI may run them on
+# two busy cores, so each wait allows E2E_SLACK times as long; a wait ends as
+# soon as its state is reached, so the room costs nothing when all is well.
+export E2E_SLACK=${E2E_SLACK:-10}
+
+# Polls command $2... until it succeeds, for up to $1 seconds (times the slack).
+wait_until() {
+  local limit=$1 i
+  shift
+  for i in $(seq 1 $((limit * 10 * E2E_SLACK))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Ends the test as skipped (status 77) because $* is missing. In CI
+# (CI=true) on a machine with /dev/fuse, everything these tests need is
+# installed or built, so a missing part fails the test instead.
+skip_test() {
+  if [ "${CI:-}" = true ] && [ -e /dev/fuse ]; then fail "$* (in CI this must not be missing)"; fi
+  echo "SKIP: $*"
+  exit 77
+}
+
 # Starts Xvfb on a display it picks itself (-displayfd: no race with other
 # servers starting at the same time) and a window manager on it.
 start_x() {
   local n="" i
   Xvfb -displayfd 3 -ac -screen 0 1920x1200x24 -nolisten tcp 3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
-  for i in $(seq 1 200); do
-    [ -s "$E2E_TMP/display" ] && n=$(tr -d '\n' <"$E2E_TMP/display")
-    [ -n "$n" ] && break
-    sleep 0.1
-  done
-  [ -n "$n" ] || fail "Xvfb did not start: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+  wait_until 20 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+  n=$(head -n 1 "$E2E_TMP/display")
   export DISPLAY=":$n"
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
+  wait_until 5 xdpyinfo_quiet || fail "Xvfb does not answer on $DISPLAY"
   openbox >"$E2E_TMP/wm.log" 2>&1 &
   E2E_PIDS+=($!)
-  for i in $(seq 1 100); do
-    wmctrl -m >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "the window manager did not start"
+  wait_until 10 wmctrl_quiet || fail "the window manager did not start: $(tail -n 5 "$E2E_TMP/wm.log")"
 }
+xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
+wmctrl_quiet() { wmctrl -m >/dev/null 2>&1; }
 
-# Waits up to $2 seconds (default 10) until the window manager has framed
+# Waits up to $2 seconds (default 10, times the slack) until the window manager has framed
 # window $1 and its geometry holds still.
 wait_until_placed() {
   local win=$1 limit=${2:-10} last="" now i
-  for i in $(seq 1 $((limit * 10))); do
+  for i in $(seq 1 $((limit * 10 * E2E_SLACK))); do
     if xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
       now=$(xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left/{printf "%s ", $4} /^  Width:|^  Height:/{printf "%s ", $2}')
       [ -n "$now" ] && [ "$now" = "$last" ] && return 0
@@ -63,6 +82,40 @@ wait_until_placed() {
   return 1
 }
 
+# A digest of what window $1 shows now.
+picture_of() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+picture_differs() { [ "$(picture_of "$1")" != "$2" ]; }
+# Whether window $1 shows the same picture twice, a fifth of a second apart.
+picture_holds_still() {
+  local first
+  first=$(picture_of "$1")
+  sleep 0.2
+  [ "$first" = "$(picture_of "$1")" ]
+}
+# Waits until window $1 no longer shows picture $2 and has settled.
+wait_for_new_picture() {
+  wait_until 5 picture_differs "$1" "$2" && wait_until 5 picture_holds_still "$1"
+}
+# Clicks X Y ($2 $3) in window $1 and waits until the window has answered:
+# what it shows changed and holds still.
+click_and_wait() {
+  local before
+  before=$(picture_of "$1")
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  wait_for_new_picture "$1" "$before" || fail "the window did not answer a click at $2 $3"
+}
+# Presses the keys $2... in the focused window $1, one at a time, and waits
+# after each until the window has answered.
+keys_and_wait() {
+  local win=$1 key before
+  shift
+  for key in "$@"; do
+    before=$(picture_of "$win")
+    xdotool key "$key"
+    wait_for_new_picture "$win" "$before" || fail "the window did not answer the key $key"
+  done
+}
+
 # A fresh home with the XDG variables pointing into it.
 new_home() {
   local home="$E2E_TMP/home${1:-}"
@@ -70,10 +123,10 @@ new_home() {
   echo "$home"
 }
 
-# Waits up to $2 seconds (default 10) for a window named exactly $1; prints its id.
+# Waits up to $2 seconds (default 10, times the slack) for a window named exactly $1; prints its id.
 wait_for_window() {
   local name=$1 limit=${2:-10} id i
-  for i in $(seq 1 $((limit * 10))); do
+  for i in $(seq 1 $((limit * 10 * E2E_SLACK))); do
     id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -86,12 +139,12 @@ window_size() {
   xwininfo -id "$1" | awk '/^  Width:/{w=$2} /^  Height:/{h=$2} END{print w, h}'
 }
 
-# Waits up to $2 seconds for process $1 (a child of this shell) to end and
+# Waits up to $2 seconds (times the slack) for process $1 (a child of this shell) to end and
 # sets EXIT_STATUS; fails when it is still running. Not for use in $(...),
 # where the process is not a child.
 wait_for_exit() {
   local pid=$1 limit=$2 i
-  for i in $(seq 1 $((limit * 10))); do
+  for i in $(seq 1 $((limit * 10 * E2E_SLACK))); do
     if ! kill -0 "$pid" 2>/dev/null; then
       EXIT_STATUS=0
       wait "$pid" || EXIT_STATUS=$?

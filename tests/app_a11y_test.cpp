@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a screen reader is given, on frames drawn offscreen: names from the
+// file system are painted and put into the accessibility tree as valid
+// UTF-8 on one line, in the escaped form, on the entry list, the manual list
+// and the settings overlay; an open overlay's controls are named from the
+// overlay alone.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "catalog.h"
+#include "offscreen.h"
+#include "sample_model.h"
+#include "settings.h"
+#include "strutil.h"
+
+namespace {
+
+using Act = App::Act;
+
+// Folder names a project tree may hold, with the form they are shown in.
+struct HostileName {
+  std::string raw;
+  std::string shown;
+};
+
+const std::vector<HostileName>& hostile_names() {
+  static const std::vector<HostileName> names = {
+      {"caf\xe9-site", "caf\\xe9-site"},
+      {"weird\nproject", "weird\\nproject"},
+      {"tab\tbed", "tab\\tbed"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {"c1\xc2\x9b", "c1\\xc2\\x9b"},
+      {"invoice\xe2\x80\xae" "fdp", "invoice\\xe2\\x80\\xae" "fdp"},
+      {"closes\xe2\x81\xa9isolate", "closes\\xe2\\x81\\xa9isolate"},
+      {"line\xe2\x80\xa8" "break", "line\\xe2\\x80\\xa8" "break"},
+      {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
+      {std::string(250, 'n') + "\xff", std::string(250, 'n') + "\\xff"},
+  };
+  return names;
+}
+
+std::string project_path(const HostileName& name) { return "/home/dev/code/" + name.raw + "/node_modules"; }
+
+std::vector<Item> hostile_items() {
+  std::vector<Item> items;
+  int64_t size = int64_t{900} << 20;
+  for (const HostileName& name : hostile_names()) {
+    Item item = sample_item(project_path(name), size);
+    item.name = name.raw + "/node_modules";
+    // Listings of files and versions put the path in the card's second line.
+    if (items.size() % 2 == 1) item.detail = item.path;
+    items.push_back(std::move(item));
+    size /= 2;
+  }
+  return items;
+}
+
+// A text ATK, D-Bus and Pango take, and one that keeps to one line.
+void expect_shown_safely(const std::string& text, const std::string& where) {
+  EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+      << where << ": " << testing::PrintToString(text);
+  for (unsigned char c : text) EXPECT_FALSE(c < 0x20 || c == 0x7f) << where << ": " << testing::PrintToString(text);
+}
+
+void expect_tree_safe(const std::vector<App::A11yNode>& nodes) {
+  for (const App::A11yNode& n : nodes) {
+    expect_shown_safely(n.name, "name");
+    expect_shown_safely(n.description, "description");
+    expect_shown_safely(n.text, "text");
+    expect_tree_safe(n.children);
+  }
+}
+
+const App::A11yNode* find_node(const std::vector<App::A11yNode>& nodes, Act act, int index) {
+  for (const App::A11yNode& n : nodes) {
+    if (n.act == act && n.index == index && n.role != App::A11yRole::Label) return &n;
+    if (const App::A11yNode* inner = find_node(n.children, act, index)) return inner;
+  }
+  return nullptr;
+}
+
+bool painted(const App& app, const std::string& part) {
+  for (const App::PaintedText& p : app.m_painted_texts)
+    if (p.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class ScreenReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SettingsStore::instance().mutable_get() = Settings{};
+    app.m_cats = realistic_model();
+    app.m_cats.push_back(
+        sample_category("hostileProjects", Projects, "node_modules", Folder, hostile_items()));
+    app.m_a11y_listening = true;
+  }
+  // Tall enough for every card at once.
+  void frame() { render_frame(app, FrameSetup{1100, 2200, "en", false}); }
+  void expect_frame_safe() {
+    for (const App::PaintedText& p : app.m_painted_texts) expect_shown_safely(p.text, "painted");
+    expect_tree_safe(app.accessible_tree());
+  }
+
+  App app;
+};
+
+TEST_F(ScreenReaderTest, EntriesArePaintedAndNamedInTheEscapedForm) {
+  app.m_selection = "hostileProjects";
+  frame();
+  expect_frame_safe();
+  const std::vector<App::A11yNode> tree = app.accessible_tree();
+  for (size_t i = 0; i < hostile_names().size(); ++i) {
+    const HostileName& name = hostile_names()[i];
+    SCOPED_TRACE(name.shown);
+    const App::A11yNode* node = find_node(tree, Act::ToggleItem, static_cast<int>(i));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->name, name.shown + "/node_modules");
+    EXPECT_NE(node->description.find("/home/dev/code/" + name.shown + "/node_modules"), std::string::npos)
+        << node->description;
+  }
+  EXPECT_TRUE(painted(app, "caf\\xe9-site/node_modules"));
+  EXPECT_TRUE(painted(app, "weird\\nproject/node_modules"));
+}
+
+TEST_F(ScreenReaderTest, TheManualListAndTheSettingsShowTheSameForm) {
+  app.m_manual = hostile_items();
+  app.m_manual[0].detail = "Permission denied";
+  app.m_selection = App::MANUAL_SELECTION;
+  frame();
+  expect_frame_safe();
+  const App::A11yNode* first = find_node(app.accessible_tree(), Act::OpenManualItem, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->description.find("caf\\xe9-site/node_modules"), std::string::npos) << first->description;
+  EXPECT_TRUE(painted(app, "weird\\nproject/node_modules"));
+
+  catalog::set_projects_root("/home/dev/caf\xe9\nprojects");
+  app.m_overlay = App::Overlay::Settings;
+  frame();
+  expect_frame_safe();
+  EXPECT_TRUE(painted(app, "/home/dev/caf\\xe9\\nprojects"));
+}
+
+// An open overlay's controls are named from the overlay alone: never from
+// the screen it covers, whatever that screen is.
+TEST_F(ScreenReaderTest, OverlayControlsTakeNoTextFromTheScreenBelow) {
+  app.m_manual = sample_manual_items();
+  const std::vector<std::string> screens = {"", "hostileProjects", App::MANUAL_SELECTION, "gradleCaches"};
+  const App::Overlay overlays[] = {App::Overlay::Settings, App::Overlay::Language};
+  for (const std::string& screen : screens)
+    for (App::Overlay overlay : overlays) {
+      SCOPED_TRACE("screen '" + screen + "', overlay " + std::to_string(static_cast<int>(overlay)));
+      app.m_selection = screen;
+      app.m_overlay = overlay;
+      frame();
+      std::set<std::string> above, below_only;
+      for (const App::PaintedText& p : app.m_painted_texts)
+        if (p.on_overlay) above.insert(p.text);
+      for (const App::PaintedText& p : app.m_painted_texts)
+        if (!p.on_overlay && !above.count(p.text)) below_only.insert(p.text);
+      ASSERT_GT(below_only.size(), 5u);
+      const std::vector<App::A11yNode> tree = app.accessible_tree();
+      ASSERT_EQ(tree.size(), 1u);
+      int controls = 0;
+      for (const App::A11yNode& n : tree[0].children) {
+        if (n.role == App::A11yRole::Label) {
+          EXPECT_TRUE(above.count(n.name)) << n.name;
+          continue;
+        }
+        ++controls;
+        const std::string id = std::to_string(static_cast<int>(n.act)) + ":" + std::to_string(n.index);
+        EXPECT_FALSE(n.name.empty()) << id;
+        EXPECT_FALSE(below_only.count(n.name)) << id << " is named " << n.name;
+        for (const std::string& hidden : below_only)
+          EXPECT_EQ(n.description.find(hidden), std::string::npos) << id << " is described as " << n.description;
+      }
+      EXPECT_GT(controls, overlay == App::Overlay::Language ? 40 : 5);
+    }
+}
+
+}  // namespace

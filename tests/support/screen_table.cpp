@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screen_table.h"
+
+#include <cstdlib>
+
+#include "i18n.h"
+#include "sample_model.h"
+#include "settings.h"
+
+namespace {
+
+void scanned(App& app) { app.m_cats = realistic_model(); }
+
+// Twelve entries to remove by hand: the sidebar shows its subtitle beside a
+// two-digit badge.
+void with_manual_list(App& app) {
+  scanned(app);
+  for (int i = 0; i < 12; ++i) app.m_manual.push_back(sample_item("/home/dev/locked/" + std::to_string(i), 10));
+}
+
+// Downloaded models beside the rest: their group in the sidebar, the donut
+// and the biggest consumers.
+void with_models(App& app) {
+  scanned(app);
+  app.m_cats.push_back(sample_category(
+      "huggingfaceHub", Models, "Hugging Face", Network,
+      {sample_item("/home/dev/.cache/huggingface/hub/models--meta-llama--Llama-3.1-8B", 16060LL << 20, Caution),
+       sample_item("/home/dev/.cache/huggingface/hub/datasets--HuggingFaceFW--fineweb-edu", 5210LL << 20, Caution)}));
+  app.m_cats.push_back(sample_category("ollamaModels", Models, "Ollama", Network,
+                                       {sample_item("/home/dev/.ollama/models", 8700LL << 20, Caution)}));
+}
+
+void detail(App& app) {
+  scanned(app);
+  app.m_cats.push_back(sample_detail_category());
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+// Dependency folders in projects: each card's age line says when its project
+// was last worked on beside the folder's own age.
+void projects(App& app) {
+  scanned(app);
+  std::erase_if(app.m_cats, [](const CatState& cat) { return cat.def.id == "nodeModules"; });
+  app.m_cats.push_back(sample_projects_category());
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+void manual(App& app) {
+  scanned(app);
+  app.m_manual = sample_manual_items();
+  app.m_selection = App::MANUAL_SELECTION;
+}
+
+// The confirmation a click on the footer's delete button opens.
+void confirm_dialog(App& app) {
+  detail(app);
+  app.confirm_clean();
+}
+
+// A confirmation of twelve entries: five named, the rest counted.
+void long_confirm_dialog(App& app) {
+  scanned(app);
+  app.m_cats.push_back(long_list_category(12));
+  for (Item& item : app.m_cats.back().items) item.selected = true;
+  app.m_selection = app.m_cats.back().def.id;
+  app.confirm_clean();
+}
+
+void settings(App& app) {
+  scanned(app);
+  catalog::set_projects_root("/home/dev/projects");
+  app.m_overlay = App::Overlay::Settings;
+  app.m_fm_detected = "Files";
+  app.m_fm_detected_valid = true;
+  app.m_fm_text = "nautilus --new-window --select %s";
+  app.m_fm_caret = app.m_fm_text.size();
+  app.m_fm_editing = true;
+}
+
+// Every screen and overlay in both themes and the three languages that try
+// the layout hardest: English, German (long words) and Arabic (mirrored).
+void add_every_screen(std::vector<Screen>& table) {
+  struct Kind {
+    const char* name;
+    std::function<void(App&)> prepare;
+  };
+  const Kind kinds[] = {
+      {"detail", detail},
+      {"projects", projects},
+      {"manual", manual},
+      {"dialog", confirm_dialog},
+      {"older-than", [](App& app) {
+         projects(app);
+         app.ask_older_than(static_cast<int>(app.m_cats.size()) - 1);
+       }},
+      {"about", [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::About;
+       }},
+      {"settings", settings},
+      {"language", [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+  };
+  const char* languages[] = {"en", "de", "ar"};
+  for (const Kind& kind : kinds)
+    for (const char* language : languages)
+      for (const bool dark : {false, true}) {
+        table.push_back({std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light"),
+                         {1100, 720, language, dark}, kind.prepare});
+      }
+}
+
+}  // namespace
+
+const std::vector<Screen>& screens() {
+  static const std::vector<Screen> table = [] {
+  std::vector<Screen> table = {
+      {"overview-light", {}, scanned},
+      {"overview-models", {}, with_models},
+      {"detail-models-german-dark", {1100, 720, "de", true}, [](App& app) {
+         with_models(app);
+         app.m_selection = "huggingfaceHub";
+         app.m_sidebar_scroll = 340;
+       }},
+      {"overview-dark", {1100, 720, "en", true}, scanned},
+      {"overview-arabic", {1100, 720, "ar"}, scanned},
+      {"overview-german", {1100, 720, "de"}, scanned},
+      {"overview-narrow", {600, 720, "en"}, scanned},
+      {"overview-highlight", {}, [](App& app) {
+         scanned(app);
+         app.m_highlight_group = Java;
+       }},
+      {"overview-end", {}, [](App& app) {
+         scanned(app);
+         app.m_scroll = 420;  // the last consumers show above the footer
+       }},
+      {"overview-scrolled", {1100, 720, "fr"}, [](App& app) {
+         scanned(app);
+         app.m_scroll = 300;
+         app.m_sidebar_scroll = 200;
+       }},
+      {"scanning", {}, [](App& app) {
+         app.m_cats = unscanned_model();
+         app.m_cats[0].scanning = true;
+         app.m_scanning = true;
+       }},
+      {"scanning-partial", {1100, 720, "ru"}, [](App& app) {
+         app.m_cats = realistic_model();
+         for (size_t i = 5; i < app.m_cats.size(); ++i) {
+           app.m_cats[i].items.clear();
+           app.m_cats[i].did_scan = false;
+         }
+         app.m_cats[5].scanning = true;
+         app.m_scanning = true;
+       }},
+      {"empty", {}, [](App&) {}},
+      {"manual-badge-finnish", {1100, 720, "fi"}, with_manual_list},
+      {"manual-badge-german", {1100, 720, "de"}, with_manual_list},
+      {"manual-badge-french", {1100, 720, "fr"}, with_manual_list},
+      {"manual-badge-portuguese", {1100, 720, "pt"}, with_manual_list},
+      {"manual-badge-russian", {1100, 720, "ru"}, with_manual_list},
+      {"manual-badge-greek", {1100, 720, "el"}, with_manual_list},
+      {"overview-turkish", {1100, 720, "tr"}, scanned},
+      {"detail-lithuanian", {1100, 720, "lt"}, detail},
+      {"detail-hungarian", {1100, 720, "hu"}, detail},
+      {"dialog-ukrainian", {1100, 720, "uk"}, confirm_dialog},
+      {"manual-romanian", {1100, 720, "ro"}, manual},
+      {"greek-dark", {1100, 720, "el", true}, scanned},
+      {"scripts-hebrew", {1100, 720, "he"}, scanned},
+      {"scripts-hindi", {1100, 720, "hi"}, scanned},
+      {"scripts-bengali", {1100, 720, "bn"}, scanned},
+      {"scripts-thai", {1100, 720, "th"}, scanned},
+      {"scripts-chinese", {1100, 720, "zh"}, scanned},
+      {"scripts-japanese", {1100, 720, "ja"}, scanned},
+      {"scripts-korean", {1100, 720, "ko"}, scanned},
+      {"overview-persian", {1100, 720, "fa"}, scanned},
+      {"detail-urdu", {1100, 720, "ur"}, detail},
+      {"manual-badge-tagalog", {1100, 720, "tl"}, with_manual_list},
+      {"detail-norwegian", {1100, 720, "nb"}, detail},
+      {"dialog-swahili", {1100, 720, "sw"}, confirm_dialog},
+      {"language-hindi", {1100, 720, "hi"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"language-thai", {1100, 720, "th"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"language-japanese", {1100, 720, "ja"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"language-korean", {1100, 720, "ko"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+      {"detail-scrolled", {}, [](App& app) {
+         scanned(app);
+         app.m_cats.push_back(long_list_category(10000));
+         app.m_selection = app.m_cats.back().def.id;
+         app.m_scroll = 5000 * ITEM_H + 37;
+       }},
+      {"detail-scanning", {}, [](App& app) {
+         detail(app);
+         app.m_cats.back().items.clear();
+         app.m_cats.back().did_scan = false;
+         app.m_cats.back().scanning = true;
+         app.m_scanning = true;
+       }},
+      {"detail-nothing-found", {1100, 720, "de"}, [](App& app) {
+         detail(app);
+         app.m_cats.back().items.clear();
+       }},
+      {"detail-narrow", {600, 720, "en"}, detail},
+      {"detail-hover", {}, [](App& app) {
+         detail(app);
+         app.m_hover_act = App::Act::ToggleItem;
+         app.m_hover_index = 3;
+       }},
+      {"manual-scrolled-dark", {1100, 720, "en", true}, [](App& app) {
+         manual(app);
+         for (int i = 0; i < 30; ++i)
+           app.m_manual.push_back(sample_item("/home/dev/.cache/locked/folder-" + std::to_string(i), 1 << 20));
+         app.m_scroll = 420;
+       }},
+      {"dialog-narrow", {600, 720, "de"}, confirm_dialog},
+      {"dialog-long-list", {}, long_confirm_dialog},
+      {"dialog-long-list-arabic", {1100, 720, "ar", true}, long_confirm_dialog},
+      {"dialog-long-list-japanese", {1100, 720, "ja"}, long_confirm_dialog},
+      {"dialog-long-list-short-window", {1100, 380, "ru"}, long_confirm_dialog},
+      {"settings-snap", {}, [](App& app) {
+         setenv("SNAP", "/snap/brellvane/12", 1);
+         settings(app);
+         app.m_fm_text.clear();
+         app.m_fm_editing = false;
+       }},
+      {"settings-long-command-arabic", {1100, 720, "ar"}, [](App& app) {
+         settings(app);
+         app.m_fm_text = "/opt/some/rather/long/path/to/a/file-manager --with --many --options --select %s";
+         app.m_fm_caret = 20;
+       }},
+      {"about-snap", {1100, 720, "de"}, [](App& app) {
+         setenv("SNAP", "/snap/brellvane/12", 1);
+         setenv("SNAP_VERSION", "1.1.0", 1);
+         setenv("SNAP_REVISION", "12", 1);
+         app.m_overlay = App::Overlay::About;
+       }},
+      {"language-short-window", {1100, 420, "en"}, [](App& app) {
+         scanned(app);
+         app.m_overlay = App::Overlay::Language;
+       }},
+  };
+  add_every_screen(table);
+  return table;
+  }();
+  return table;
+}
+
+
+void prepare_screen(const Screen& screen, App& app) {
+  // A screen inside a Snap must not leave the ones after it there.
+  for (const char* name : {"SNAP", "SNAP_VERSION", "SNAP_REVISION"}) unsetenv(name);
+  // Texts made while preparing (a dialog's) are in the screen's language.
+  I18n::instance().set_language(screen.setup.language);
+  app.m_rtl = I18n::instance().is_rtl();
+  SettingsStore::instance().mutable_get().theme = screen.setup.dark ? "dark" : "auto";
+  screen.prepare(app);
+}
