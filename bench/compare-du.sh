@@ -17,6 +17,7 @@ runs=${RUNS:-7}
 source "$repo/bench/lib/common.sh"
 prepare "$tree" "$scale"
 measure="$build/bench/measure_tree"
+clean_env "$tree"
 
 
 # Warm the page cache (dentries and inodes) for both tools.
@@ -25,8 +26,8 @@ du -s -B1 "$tree" >/dev/null
 
 ours=() theirs=()
 for ((i = 0; i < runs; i++)); do
-  ours+=("$(seconds "$measure" "$tree")")
-  theirs+=("$(seconds du -s -B1 "$tree")")
+  ours+=("$(seconds "${clean[@]}" "$measure" "$tree")")
+  theirs+=("$(seconds "${clean[@]}" du -s -B1 "$tree")")
 done
 m_ours=$(printf '%s\n' "${ours[@]}" | median)
 m_du=$(printf '%s\n' "${theirs[@]}" | median)

@@ -23,8 +23,8 @@ prepare "$home_tree" "$scale"
 command -v gdu >/dev/null || { echo "gdu is not installed" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || cold=0
 
-scan=(env -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u ANDROID_HOME
-  -u ANDROID_SDK_ROOT -u SNAP -u SNAP_NAME -u SNAP_REAL_HOME HOME="$home_tree" "$build/bench/scan_home")
+clean_env "$home_tree"
+scan=("${clean[@]}" "$build/bench/scan_home")
 drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
 
 # processors (a taskset list, or "all"), cache (warm or cold): one line of medians and ratios.
@@ -36,9 +36,9 @@ compare() {
     [ "$cache" = cold ] && drop_caches
     t_scan+=("$(seconds "${pin[@]}" "${scan[@]}")")
     [ "$cache" = cold ] && drop_caches
-    t_gdu+=("$(seconds "${pin[@]}" gdu -n -p "$home_tree")")
+    t_gdu+=("$(seconds "${pin[@]}" "${clean[@]}" gdu -n -p "$home_tree")")
     [ "$cache" = cold ] && drop_caches
-    t_du+=("$(seconds "${pin[@]}" du -s -B1 "$home_tree")")
+    t_du+=("$(seconds "${pin[@]}" "${clean[@]}" du -s -B1 "$home_tree")")
   done
   local m_scan m_gdu m_du
   m_scan=$(printf '%s\n' "${t_scan[@]}" | median)

@@ -8,8 +8,11 @@ set(BRELLVANE_METAINFO ${CMAKE_BINARY_DIR}/generated/${BRELLVANE_APP_ID}.metainf
 configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.metainfo.xml.in ${BRELLVANE_METAINFO} @ONLY)
 
 install(TARGETS brellvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/data/brellvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${BRELLVANE_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+# The desktop entry, its icons and the metainfo are named by the application id.
+set(BRELLVANE_DESKTOP ${CMAKE_BINARY_DIR}/generated/${BRELLVANE_APP_ID}.desktop)
+configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.desktop.in ${BRELLVANE_DESKTOP} @ONLY)
+install(FILES ${BRELLVANE_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${BRELLVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${BRELLVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The licence in Debian's machine-readable form, and the Debian changelog

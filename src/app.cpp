@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 
+#include "build_info.h"
 #include "desktop_theme.h"
 #include "i18n.h"
 #include "settings.h"
@@ -36,12 +38,21 @@ App::App() = default;
 
 App::~App() {
   if (m_follows_desktop) desktop_theme::unwatch();
+  if (m_poll_source) g_source_remove(m_poll_source);
   end_worker();
   if (m_pango) g_object_unref(m_pango);
 }
 
 int App::run(int argc, char** argv) {
+  // The window's class (X11) and app id (Wayland) name the desktop entry,
+  // so that docks match the window to its launcher and icon. GTK would
+  // capitalise the class; a --class of the user's own still wins.
+  const bool class_given = std::any_of(argv, argv + argc, [](const char* arg) {
+    return std::strncmp(arg, "--class", std::strlen("--class")) == 0;
+  });
+  g_set_prgname(build_info::APP_ID);
   gtk_init(&argc, &argv);
+  if (!class_given) gdk_set_program_class(build_info::APP_ID);
   setlocale(LC_NUMERIC, "C");
   SettingsStore::instance().load();
   const Settings& settings = SettingsStore::instance().get();
@@ -58,10 +69,10 @@ int App::run(int argc, char** argv) {
     m_cats = unscanned_categories(m_folder_answer_seconds);
   }
   start_scan();
-  const guint poll = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
   gtk_main();
   // The App may be gone before the default main context runs again.
-  g_source_remove(poll);
+  if (m_poll_source) g_source_remove(m_poll_source);
+  m_poll_source = 0;
   return 0;
 }
 
@@ -69,7 +80,7 @@ void App::build_window() {
   m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(m_window);
   gtk_window_set_title(window, "Brellvane");
-  gtk_window_set_icon_name(window, "brellvane");
+  gtk_window_set_icon_name(window, build_info::APP_ID);
   // Launchers find the installed icon by that name; the window itself
   // carries the built-in copy, so it has an icon in a build tree too.
   if (GObjectPtr<GdkPixbuf> icon = decode_app_icon()) gtk_window_set_icon(window, icon.get());
@@ -235,7 +246,18 @@ void App::on_destroy_cb(GtkWidget*, gpointer self) {
   app->m_canvas = nullptr;
 }
 
+void App::arm_poll() {
+  // Without a window nothing would run the timer, and tests that drive an
+  // App by hand call on_poll themselves.
+  if (m_poll_source || !m_window) return;
+  m_poll_source = g_timeout_add(POLL_INTERVAL_MS, on_poll_cb, this);
+}
+
 gboolean App::on_poll_cb(gpointer self) {
-  at_c_edge("poll", [&] { static_cast<App*>(self)->on_poll(); });
-  return TRUE;
+  App* app = static_cast<App*>(self);
+  at_c_edge("poll", [&] { app->on_poll(); });
+  // A rescan the tick started keeps it armed.
+  if (app->m_worker.joinable()) return G_SOURCE_CONTINUE;
+  app->m_poll_source = 0;
+  return G_SOURCE_REMOVE;
 }

@@ -43,7 +43,13 @@ struct Item {
   int64_t size = -1;  // -1: not measured yet
   bool size_known = false;
   SafetyLevel safety = Safe;
+  // Kept: the newest version of its product, or a version in use (then
+  // in_use says why). Never ticked by a bulk selection.
   bool keep_hint = false;
+  in_use::Reason in_use;
+  // The virtual environments made on this version (or its own name, for an
+  // entry that is one): deleting the version breaks them.
+  std::vector<std::string> environments;
   // Covered by a path the user keeps (keep_list.h): listed, never ticked,
   // counted apart from what can be freed.
   bool kept = false;
@@ -54,6 +60,9 @@ struct Item {
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
   time_t activity = 0;
+  // The other entries, where the file system records access times: when a
+  // file in it was last read; 0 when not known.
+  time_t last_used = 0;
 };
 
 // The orders a category's entries are listed in: by size, largest first (the
@@ -64,7 +73,8 @@ const char* entry_order_word(EntryOrder order);
 std::optional<EntryOrder> entry_order_from_word(const std::string& word);
 // The time an entry's age is judged by, for sorting and for "Older than":
 // when its project was last worked on where that is known, else when it
-// last changed; 0 when nothing is known.
+// last changed or was last used, whichever is later; 0 when nothing is
+// known.
 time_t age_basis(const Item& item);
 // Whether that age is known and more than `days` days before `now`.
 bool older_than(const Item& item, int days, time_t now);
@@ -203,7 +213,12 @@ class App {
 
   void draw_all(cairo_t* cr);
   void request_redraw();
+  // Joins a finished worker and turns a raised dirty flag into a draw. The
+  // window's poll timer calls it only while a worker is started and not yet
+  // joined (arm_poll); an idle window has no timer and never wakes.
   void on_poll();
+  void arm_poll();
+  bool poll_armed() const { return m_poll_source != 0; }
   void cancel_scan();
   void save_geometry();
   bool position_on_a_monitor(int x, int y, int w, int h) const;
@@ -229,6 +244,10 @@ class App {
   std::string truncate_path_middle(const std::string& text, Font font, double max_width);
   // One string per laid-out line, breaking between words where it can.
   std::vector<std::string> wrap_text(const std::string& text, Font font, double max_width);
+  // At most max_lines of the wrapped text, the last one cut with an
+  // ellipsis when more would follow: for texts whose end carries the
+  // meaning, which wrap before they are cut.
+  std::vector<std::string> fit_lines(const std::string& text, Font font, double max_width, size_t max_lines);
   void fill_rgb(const RectF& r, const Rgb& color, double alpha = 1.0);
   void fill_rect(const RectF& r, const std::string& color, double alpha = 1.0);
   // Adds the path of r, already mirrored by the caller; the radius is capped
@@ -255,8 +274,9 @@ class App {
                            double alpha = 1.0);
   // Controls return their logical rectangle for add_target.
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
-  RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& color,
-                  double background_alpha);
+  // A rounded tag in a hue: its tint behind, its text in a shade of it that reads there.
+  RectF draw_pill(double x, double y, const std::string& text, Font font, const std::string& hue);
+  double pill_width(const std::string& text, Font font);
   // Registers the mirrored rectangle; see Act for what index means. Inside
   // a scrolled region only the part of r within the region's view is
   // registered, and nothing when none of it is.
@@ -466,6 +486,7 @@ class App {
   static gboolean on_delete_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy_cb(GtkWidget* widget, gpointer self);
   static gboolean on_poll_cb(gpointer self);
+  guint m_poll_source = 0;  // the armed poll timer, or 0; main thread only
 
  public:
   GtkWidget* m_window = nullptr;
@@ -646,8 +667,10 @@ class App {
   // index, so it follows the target across frames that rebuild the list,
   // and falls back to the nearest focusable target when its own is gone.
   // Tab and Shift+Tab step through the focusable targets in reading order,
-  // Space and Return do what a click does, the arrow keys move within the
-  // sidebar and the entry list. Main thread.
+  // scrolling a view on to reach its controls not yet drawn and scrolling
+  // the one they reach whole into view; Space and Return do what a click
+  // does, the arrow keys move within the sidebar and the entry list. Main
+  // thread.
   struct TargetKey {
     Act act = Act::None;
     int index = 0;
@@ -657,6 +680,23 @@ class App {
   RectF m_focus_rect;        // where the focused target was last drawn
   bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
   int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+  // A Tab that scrolled a view to reach controls not yet drawn: the next
+  // frame focuses the first (last) control of that view after (before) the
+  // place the focus had, in the view's own coordinates.
+  struct TabPending {
+    int step = 0;     // +1 Tab, -1 Shift+Tab
+    int view = 0;     // which scrolled view (app_focus.cpp)
+    long row = 0;     // the place, as the reading order ranks it
+    double start_edge = 0;
+  };
+  std::optional<TabPending> m_tab_pending;
+  bool m_focus_reveal = false;  // the keyboard moved the focus: scroll it whole into view
+  // The focused target as add_target last saw it, before the clip of its view.
+  struct FocusDrawn {
+    TargetKey key;
+    RectF whole;
+  };
+  FocusDrawn m_focus_drawn;
   bool m_key_activated = false;  // since the last frame: its targets may be gone
   Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
   std::optional<TargetKey> m_focus_before_overlay;
@@ -673,6 +713,12 @@ class App {
   std::vector<HitTarget> focus_order() const;
   const HitTarget* focused_target() const;
   void move_focus(int step);
+  // Gives the focus to a target of this frame, as the keyboard does.
+  void focus_on(const HitTarget& target);
+  // Ends a Tab that scrolled a view, once the frame shows what it revealed.
+  void settle_tab();
+  // Scrolls the focused target whole into the view that holds it.
+  void reveal_focus(const HitTarget& focused);
   // Settles the focus on this frame's targets and paints its ring; the
   // last step of every frame.
   void draw_focus_ring();
@@ -753,7 +799,30 @@ bool natural_less(const std::string& a, const std::string& b);
 // as the one to keep: Risky, with the keep hint. Judged by name alone, so it
 // runs before anything is measured; of names equal in natural order the
 // first stays.
-void mark_newest_per_product(std::vector<Item>& items);
+// Entries below tool folders ("IDEA-U/ch-1/241.1") are products of their
+// folder, so each tool and each channel keeps its own newest; by_minor keeps
+// the newest of every minor version (catalog::product_key).
+void mark_newest_per_product(std::vector<Item>& items, bool by_minor = false);
+// Marks the entries in use (their in_use reason) as kept: Risky, with the
+// keep hint.
+void mark_in_use(std::vector<Item>& items);
+// Whether "Safe ones", "Older than…" and --delete-safe may tick the entry:
+// never one that is kept, as the newest version, as one in use or by the
+// user's keep-list.
+bool bulk_selectable(const Item& item);
+// The pill of a kept entry ("newest — keep", "in use — keep"), translated;
+// empty for the others.
+std::string keep_pill(const Item& item);
+// Why a kept entry is in use ("the default of sdkman", "used by
+// ~/code/app/.python-version"), translated, with the name or path isolated
+// as left-to-right text when rtl; empty when it is not in use.
+std::string in_use_text(const Item& item, bool rtl = false);
+// The environments an entry holds ("environments inside: shop, blog"), or
+// that it is one, translated; empty for the others.
+std::string environments_text(const Item& item);
+// What the card says of a kept or Risky version: why it is in use and the
+// environments it holds, joined; empty when neither applies.
+std::string version_note(const Item& item, bool rtl = false);
 // Marks the most recently modified entry as the one to keep, for folders
 // named by hashes; of entries modified at the same second the first stays.
 void mark_most_recent(std::vector<Item>& items);
@@ -761,6 +830,14 @@ void mark_most_recent(std::vector<Item>& items);
 std::vector<CatState> unscanned_categories(double answer_seconds = FOLDER_ANSWER_SECONDS);
 // Lowers the calling worker thread (only it) to nice 10.
 void be_nice();
+// Whether a w x h box centred at (x, y), relative to a ring chart's centre
+// (y downwards, angles clockwise from the x axis as cairo draws them), lies
+// wholly inside the slice from angle a0 to a1 between radii inner and outer.
+bool fits_in_slice(double a0, double a1, double inner, double outer, double x, double y, double w, double h);
+// Where on the middle radius of that slice a w x h label fits, as an angle:
+// the middle of the slice when it fits there, else the nearest place that
+// holds it; none when nowhere does.
+std::optional<double> slice_label_angle(double a0, double a1, double inner, double outer, double w, double h);
 // The overview's legend share in whole percent, rounded half away from zero.
 int legend_percent(int64_t size, int64_t total);
 // Indices of the categories with a non-zero total, largest first, at most limit.

@@ -286,6 +286,7 @@ static gboolean brell_node_grab_focus(AtkComponent* component) {
     app->m_focus = App::TargetKey{s->node.act, s->node.index};
     app->m_focus_rect = s->node.rect;
     app->m_focus_ring = true;
+    app->m_focus_reveal = true;
     app->request_redraw();
   }
   g_object_unref(canvas);

@@ -170,7 +170,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.checked = item.selected;
           node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                                      tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                                     item.keep_hint ? std::string(tr("newest — keep")) : std::string(),
+                                     keep_pill(item), version_note(item),
                                      item.kept ? std::string(tr("kept by you")) : std::string()},
                                     ", ");
         }

@@ -14,6 +14,7 @@
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
+#include "paths.h"
 #include "provenance.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -59,6 +60,7 @@ bool held_back_by_git(const Selected& entry, provenance::Verdict& now) {
 struct Checked {
   enum class Verdict { Delete, Protected, Kept, HeldBack, NoAnswer } verdict = Verdict::NoAnswer;
   provenance::Verdict git;  // why git holds it back
+  shell_ops::Checked deletion;  // where it lies, for a deletion of that very entry
 };
 
 // The guard and git read the disk: on a thread of their own, under the time
@@ -70,10 +72,14 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
       seconds, Checked{},
       [entry] {
         Checked c;
-        if (const char* key = deletion_guard::reason_key(entry.path))
+        if (const char* key = deletion_guard::reason_key(entry.path)) {
           c.verdict = key == deletion_guard::KEPT_BY_YOU ? Checked::Verdict::Kept : Checked::Verdict::Protected;
-        else
-          c.verdict = held_back_by_git(entry, c.git) ? Checked::Verdict::HeldBack : Checked::Verdict::Delete;
+        } else if (held_back_by_git(entry, c.git)) {
+          c.verdict = Checked::Verdict::HeldBack;
+        } else {
+          c.verdict = Checked::Verdict::Delete;
+          c.deletion = shell_ops::check(entry.path);
+        }
         return c;
       },
       stop);
@@ -160,6 +166,7 @@ void App::start_clean() {
       do_clean();
       m_worker_running = false;
     });
+    arm_poll();
   } catch (const std::system_error&) {
     // No thread, no clean: nothing was touched.
     m_worker_running = false;
@@ -179,7 +186,10 @@ void App::do_clean() {
   }
   // Nothing here waits on the disk without a time limit, so the clean always
   // ends, and soon after the window closes.
-  std::vector<std::string> paths, unanswered;
+  // Every entry is checked before the first is deleted: a folder swapped
+  // while an earlier entry goes is then not the one checked, and stays.
+  std::vector<shell_ops::Checked> paths;
+  std::vector<std::string> unanswered;
   std::vector<std::string> held, held_reasons;
   bool any_left_to_a_tool = false;
   int kept = 0;
@@ -192,7 +202,7 @@ void App::do_clean() {
     Checked c = check_before_deleting(entry, m_delete_seconds, &m_quitting);
     switch (c.verdict) {
       case Checked::Verdict::Delete:
-        paths.push_back(entry.path);
+        paths.push_back(std::move(c.deletion));
         break;
       case Checked::Verdict::Protected:
         break;
@@ -307,6 +317,6 @@ void App::reveal_or_explain(const std::string& path) {
   if (shell_ops::reveal_in_file_manager(path)) return;
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
-  message += ltr(su::printable(path));
+  message += ltr(su::printable(home_as_tilde(path, real_home())));
   show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
 }

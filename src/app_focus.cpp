@@ -5,7 +5,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <utility>
 #include <tuple>
 
 #include "app.h"
@@ -34,6 +36,58 @@ void scroll_entry_into_view(App& app, int index) {
 
 double centre_x(const RectF& r) { return r.x + r.w / 2.0; }
 double centre_y(const RectF& r) { return r.y + r.h / 2.0; }
+
+// The views that scroll. Their controls are drawn only while in view, so a
+// Tab that would leave a view scrolls it on first.
+enum ScrolledView : int { NO_VIEW = 0, SIDEBAR_VIEW = 1, CONTENT_VIEW = 2, OVERLAY_VIEW = 3 };
+constexpr double TAB_PAGE = 0.75;  // of a view, scrolled per step of a Tab looking for the next control
+
+struct Scroller {
+  double* offset = nullptr;  // null: the view does not scroll now
+  double most = 0;
+  RectF shown;  // on screen
+};
+
+Scroller scroller(App& app, int view) {
+  switch (view) {
+    case SIDEBAR_VIEW:
+      return {&app.m_sidebar_scroll, std::max(0.0, app.m_sidebar_height - app.m_r_sidebar.h),
+              app.mirror(app.m_r_sidebar)};
+    case CONTENT_VIEW: {
+      // A detail screen's header stays put; only its list moves.
+      const RectF& shown = app.m_selection.empty() ? app.m_r_content : app.m_entry_list.view;
+      return {&app.m_scroll, std::max(0.0, app.m_content_height - app.m_r_content.h), app.mirror(shown)};
+    }
+    case OVERLAY_VIEW: {
+      App::OverlayScroll& s = app.m_overlay_scroll;
+      if (s.overlay != app.m_overlay || s.view.empty()) return {};
+      return {&s.offset, std::max(0.0, s.height - s.view.h), app.mirror(s.view)};
+    }
+    default:
+      return {};
+  }
+}
+
+int view_of(App& app, const App::HitTarget& t) {
+  const double cx = centre_x(t.rect), cy = centre_y(t.rect);
+  if (app.m_overlay != App::Overlay::None) {
+    const Scroller s = scroller(app, OVERLAY_VIEW);
+    return s.offset && s.shown.contains(cx, cy) ? OVERLAY_VIEW : NO_VIEW;
+  }
+  if (app.mirror(app.m_r_sidebar).contains(cx, cy)) return SIDEBAR_VIEW;
+  if (!app.mirror(app.m_r_content).contains(cx, cy)) return NO_VIEW;
+  return app.m_selection.empty() || in_list(t.act) ? CONTENT_VIEW : NO_VIEW;
+}
+
+// Where a target stands in the reading order of its view's whole height.
+std::pair<long, double> place_in_view(const App& app, const App::HitTarget& t, const Scroller& s) {
+  const double start_edge = app.m_rtl ? app.m_width - (t.rect.x + t.rect.w) : t.rect.x;
+  return {std::lround((centre_y(t.rect) + *s.offset) / ROW_QUANTUM), start_edge};
+}
+
+bool can_scroll(const Scroller& s, int step) { return s.offset && (step > 0 ? *s.offset < s.most : *s.offset > 0); }
+
+void scroll_on(Scroller& s, int step) { *s.offset = std::clamp(*s.offset + step * s.shown.h * TAB_PAGE, 0.0, s.most); }
 
 }  // namespace
 
@@ -91,11 +145,102 @@ void App::move_focus(int step) {
     for (int i = 0; i < n; ++i)
       if (order[i].act == m_focus->act && order[i].index == m_focus->index) at = i;
   const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-  m_focus = TargetKey{order[next].act, order[next].index};
-  m_focus_rect = order[next].rect;
   m_focus_ring = true;
+
+  // Leaving a view that scrolls on: its next controls are not drawn yet.
+  const int from_view = at < 0 ? NO_VIEW : view_of(*this, order[at]);
+  const int to_view = view_of(*this, order[next]);
+  const bool wraps = at >= 0 && (step > 0 ? next <= at : next >= at);
+  if (from_view != NO_VIEW && (to_view != from_view || wraps)) {
+    Scroller s = scroller(*this, from_view);
+    if (can_scroll(s, step)) {
+      const auto [row, start_edge] = place_in_view(*this, order[at], s);
+      m_tab_pending = TabPending{step, from_view, row, start_edge};
+      scroll_on(s, step);
+      return;
+    }
+  }
+  // Entering one: the walk begins at its first control (Shift+Tab: its last).
+  if (to_view != NO_VIEW && to_view != from_view) {
+    Scroller s = scroller(*this, to_view);
+    const double begin = step > 0 ? 0.0 : s.most;
+    if (s.offset && *s.offset != begin) {
+      *s.offset = begin;
+      m_tab_pending = TabPending{step, to_view, step > 0 ? LONG_MIN : LONG_MAX, 0};
+      return;
+    }
+  }
+  focus_on(order[next]);
+}
+
+void App::focus_on(const HitTarget& target) {
+  m_focus = TargetKey{target.act, target.index};
+  m_focus_rect = target.rect;
+  m_focus_ring = true;
+  m_focus_reveal = true;
   // A card half under the header or the footer scrolls into view.
-  if (in_list(order[next].act)) scroll_entry_into_view(*this, order[next].index);
+  if (in_list(target.act)) scroll_entry_into_view(*this, target.index);
+}
+
+void App::settle_tab() {
+  const TabPending pending = *m_tab_pending;
+  m_tab_pending.reset();
+  const std::vector<HitTarget> order = focus_order();
+  Scroller s = scroller(*this, pending.view);
+  if (order.empty() || !s.offset) return;
+  const std::pair<long, double> from{pending.row, pending.start_edge};
+  const HitTarget* pick = nullptr;
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+    const HitTarget& t = order[i];
+    if (view_of(*this, t) != pending.view) continue;
+    if (first < 0) first = i;
+    last = i;
+    // The focused one itself may now stand lower, drawn whole.
+    if (m_focus && t.act == m_focus->act && t.index == m_focus->index) continue;
+    const auto place = place_in_view(*this, t, s);
+    if (pending.step > 0 ? !pick && place > from : place < from) pick = &t;
+  }
+  request_redraw();
+  if (pick) {
+    focus_on(*pick);
+    return;
+  }
+  if (can_scroll(s, pending.step)) {
+    scroll_on(s, pending.step);
+    m_tab_pending = pending;
+    return;
+  }
+  // The view is walked to its end: on to the next control after it.
+  if (first < 0) return;
+  const HitTarget& edge = order[pending.step > 0 ? last : first];
+  m_focus = TargetKey{edge.act, edge.index};
+  move_focus(pending.step);
+}
+
+void App::reveal_focus(const HitTarget& focused) {
+  m_focus_reveal = false;
+  // Cards scroll by their index as the key moves the focus.
+  if (in_list(focused.act) || !m_focus) return;
+  if (!(m_focus_drawn.key == *m_focus)) {
+    // Drawn before it had the focus: the next frame knows its whole size.
+    m_focus_reveal = true;
+    request_redraw();
+    return;
+  }
+  Scroller s = scroller(*this, view_of(*this, focused));
+  if (!s.offset) return;
+  const RectF& whole = m_focus_drawn.whole;
+  const double top = s.shown.y, bottom = s.shown.y + s.shown.h;
+  double by = 0;
+  if (whole.y < top)
+    by = whole.y - top;
+  else if (whole.y + whole.h > bottom)
+    by = std::min(whole.y + whole.h - bottom, whole.y - top);
+  const double kept = std::clamp(*s.offset + by, 0.0, s.most);
+  if (kept == *s.offset) return;
+  *s.offset = kept;
+  request_redraw();
 }
 
 void App::focus_on_click(const HitTarget& hit) {
@@ -181,8 +326,7 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
     if (beyond && (!neighbour || (step > 0) == (t.rect.y < neighbour->rect.y))) neighbour = &t;
   }
   if (neighbour) {
-    m_focus = TargetKey{neighbour->act, neighbour->index};
-    m_focus_rect = neighbour->rect;
+    focus_on(*neighbour);
     return true;
   }
   // The next entry is scrolled out of the sidebar: scroll, and step once the
@@ -220,6 +364,8 @@ void App::draw_focus_ring() {
     m_focus_overlay = m_overlay;
   }
 
+  if (m_tab_pending) settle_tab();
+
   const HitTarget* found = focused_target();
   if (m_focus && !found) {
     // The target is gone: the nearest focusable one takes over.
@@ -244,24 +390,15 @@ void App::draw_focus_ring() {
     found = focused_target();
     if (!found) return;
   }
-  // A sidebar entry the keyboard reached half scrolled away scrolls fully
-  // into view with the next frame.
-  if (m_focus_ring && in_sidebar(found->act) && found->rect.h < ROW_H - 0.5) {
-    const double hidden = ROW_H - found->rect.h;
-    const double most = std::max(0.0, m_sidebar_height - static_cast<double>(m_r_sidebar.h));
-    const bool top_clipped = found->rect.y <= m_r_sidebar.y + 0.5;
-    const double scrolled = std::clamp(m_sidebar_scroll + (top_clipped ? -hidden : hidden), 0.0, most);
-    if (scrolled != m_sidebar_scroll) {
-      m_sidebar_scroll = scrolled;
-      request_redraw();
-    }
-  }
+  // A target the keyboard reached half scrolled away scrolls whole into
+  // view with the next frame.
+  if (m_focus_reveal) reveal_focus(*found);
   if (!m_focus_ring || !m_cr) return;
   const RectF& r = found->rect;
   const RectF ring{static_cast<float>(r.x - RING_GAP), static_cast<float>(r.y - RING_GAP),
                    static_cast<float>(r.w + 2 * RING_GAP), static_cast<float>(r.h + 2 * RING_GAP)};
   Rgb accent;
-  if (!hex_to_rgb(m_palette.accent, accent)) return;
+  if (!hex_to_rgb(m_palette.accent_text, accent)) return;
   cairo_save(m_cr);
   cairo_set_source_rgba(m_cr, accent.r, accent.g, accent.b, 1);
   cairo_set_line_width(m_cr, RING_WIDTH);

@@ -132,7 +132,8 @@ void App::draw_glyph(Glyph glyph, const RectF& r, const Rgb& color) {
 }
 
 void App::draw_icon_chip(Glyph glyph, const RectF& r, const std::string& color) {
-  fill_round_rect_gradient(r, 0.26 * r.w, color, mix_hex(color, "#FFFFFF", 0.72));
+  const HueTile tile = chip_tile(color);
+  fill_round_rect_gradient(r, 0.26 * r.w, tile.from, tile.to);
   draw_glyph(glyph,
              RectF{static_cast<float>(r.x + 0.16 * r.w), static_cast<float>(r.y + 0.16 * r.h),
                    static_cast<float>(0.68 * r.w), static_cast<float>(0.68 * r.h)},

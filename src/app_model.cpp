@@ -75,7 +75,7 @@ int App::selected_count() const {
 bool App::offered_as_safe(const Item& item) {
   // An entry found by name counts as safe only once a tool is shown to have
   // made it; one whose verdict has not arrived is left alone.
-  return tickable(item) && item.safety == Safe && !item.keep_hint && provenance::selectable_as_safe(item.verdict);
+  return tickable(item) && item.safety == Safe && bulk_selectable(item) && provenance::selectable_as_safe(item.verdict);
 }
 
 void App::select_all_safe(CatState& cat) {
@@ -140,7 +140,9 @@ std::optional<EntryOrder> entry_order_from_word(const std::string& word) {
   return std::nullopt;
 }
 
-time_t age_basis(const Item& item) { return item.activity > 0 ? item.activity : item.modified; }
+time_t age_basis(const Item& item) {
+  return item.activity > 0 ? item.activity : std::max(item.modified, item.last_used);
+}
 
 void sort_entries(std::vector<Item>& items, EntryOrder order) {
   const auto by_path = [](const Item& a, const Item& b) { return a.path < b.path; };

@@ -61,9 +61,6 @@ constexpr double FOOTER_LINE_MIN = 160;     // the footer's two lines before the
 // Text cache entries are dropped, oldest frames first, above this many.
 constexpr size_t TEXT_CACHE_LIMIT = 4096;
 
-constexpr char GRADIENT_FROM[] = "#FF599E";
-constexpr char GRADIENT_TO[] = "#FF9C6B";
-constexpr char WHITE[] = "#FFFFFF";
 constexpr char APP_COLOR[] = "#FF599E";
 constexpr char MANUAL_COLOR[] = "#E5484D";
 
@@ -217,6 +214,17 @@ std::vector<std::string> App::wrap_text(const std::string& text, Font font, doub
   return lines;
 }
 
+std::vector<std::string> App::fit_lines(const std::string& text, Font font, double max_width, size_t max_lines) {
+  std::vector<std::string> lines = wrap_text(text, font, max_width);
+  if (max_lines == 0) return {};
+  if (lines.size() <= max_lines) return lines;
+  std::string rest;
+  for (size_t i = max_lines - 1; i < lines.size(); ++i) rest += lines[i];
+  lines.resize(max_lines);
+  lines.back() = truncate_to_width(rest, font, max_width);
+  return lines;
+}
+
 // ---- Shapes ---------------------------------------------------------------
 
 void App::fill_rgb(const RectF& r, const Rgb& color, double alpha) {
@@ -336,8 +344,9 @@ double App::draw_label_center(const std::string& text, Font font, const RectF& r
 RectF App::draw_button(double x, double y, const std::string& label, bool prominent, bool enabled) {
   const RectF r = rect_of(x, y, measure_text(label, Font::Body) + 2 * BUTTON_PAD, BUTTON_H);
   if (prominent) {
-    fill_round_rect_gradient(r, BUTTON_RADIUS, GRADIENT_FROM, GRADIENT_TO, enabled ? 1 : DISABLED_GRADIENT_ALPHA);
-    draw_label_center(label, Font::Body, r, WHITE, enabled ? 1 : DISABLED_ALPHA);
+    fill_round_rect_gradient(r, BUTTON_RADIUS, m_palette.brand_from, m_palette.brand_to,
+                             enabled ? 1 : DISABLED_GRADIENT_ALPHA);
+    draw_label_center(label, Font::Body, r, m_palette.on_brand, enabled ? 1 : DISABLED_ALPHA);
   } else {
     const double a = enabled ? 1 : DISABLED_ALPHA;
     fill_round_rect(r, BUTTON_RADIUS, m_palette.control, a);
@@ -347,12 +356,13 @@ RectF App::draw_button(double x, double y, const std::string& label, bool promin
   return r;
 }
 
-RectF App::draw_pill(double x, double y, const std::string& text, Font font, const std::string& color,
-                     double background_alpha) {
+double App::pill_width(const std::string& text, Font font) { return measure_text(text, font) + PILL_PAD_W; }
+
+RectF App::draw_pill(double x, double y, const std::string& text, Font font, const std::string& hue) {
   const double fh = font_height(font);
-  const RectF r = rect_of(x, y, measure_text(text, font) + PILL_PAD_W, fh + PILL_PAD_H);
-  fill_round_rect(r, (fh + PILL_PAD_H) / 2, color, background_alpha);
-  draw_label_center(text, font, r, color, 1);
+  const RectF r = rect_of(x, y, pill_width(text, font), fh + PILL_PAD_H);
+  fill_round_rect(r, (fh + PILL_PAD_H) / 2, m_palette.pill_background(hue), 1);
+  draw_label_center(text, font, r, m_palette.pill_text(hue), 1);
   return r;
 }
 
@@ -367,6 +377,7 @@ RectF intersection(const RectF& a, const RectF& b) {
 }  // namespace
 
 void App::add_target(const RectF& r, Act act, int index) {
+  if (m_focus && m_focus->act == act && m_focus->index == index) m_focus_drawn = {*m_focus, mirror(r)};
   if (!m_target_clip) {
     m_targets.push_back({mirror(r), act, index});
     return;
@@ -569,8 +580,8 @@ void App::draw_sidebar_entry(const SidebarEntry& e) {
   if (!e.badge.empty()) {
     const double bw = measure_text(e.badge, Font::CaptionBold) + 12;
     const RectF badge = rect_of(e.x + e.w - bw - 8, e.y + 15, bw, 17);
-    fill_round_rect(badge, BADGE_RADIUS, e.badge_color);
-    draw_label_center(e.badge, Font::CaptionBold, badge, WHITE);
+    fill_round_rect(badge, BADGE_RADIUS, badge_fill(e.badge_color));
+    draw_label_center(e.badge, Font::CaptionBold, badge, m_palette.on_brand);
     text_w = std::min(text_w, badge.x - 6 - (e.x + 47));
   }
   const std::string title = truncate_to_width(e.title, e.title_font, text_w);
@@ -630,7 +641,7 @@ void App::draw_sidebar() {
     const std::string color = catalog::group_color(group.group);
     if (shows_in(side, y, GROUP_H)) {
       Rgb glyph_color;
-      if (hex_to_rgb(color, glyph_color))
+      if (hex_to_rgb(m_palette.hue_glyph(color), glyph_color))
         draw_glyph(catalog::group_glyph(group.group), rect_of(side.x + 16, y + 9, 13, 13), glyph_color);
       double title_w = iw - 88;
       if (group.size > 0) {
@@ -641,7 +652,7 @@ void App::draw_sidebar() {
       }
       const std::string title =
           truncate_to_width(I18n::instance().upper(tr(catalog::group_title(group.group))), Font::CaptionBold, title_w);
-      draw_label(title, Font::CaptionBold, rect_of(side.x + 35, y + 6, title_w, 20), color);
+      draw_label(title, Font::CaptionBold, rect_of(side.x + 35, y + 6, title_w, 20), m_palette.hue_text(color));
     }
     double ry = y + GROUP_H;
     for (int ci : group.categories) {
@@ -709,9 +720,9 @@ void App::draw_footer() {
              rect_of(PAD, fy + 12, 220, 14), m_palette.secondary);
   const std::string figure = n < 1 ? "\u2014" : fmt::bytes(m_frame.selected_size);
   if (n < 1)
-    draw_label(figure, Font::Hero, rect_of(PAD, fy + 26, 260, 38), m_palette.secondary, 0.5);
+    draw_label(figure, Font::Hero, rect_of(PAD, fy + 26, 260, 38), m_palette.secondary);
   else
-    draw_label(ltr(figure), Font::Hero, rect_of(PAD, fy + 26, 260, 38), m_palette.accent);
+    draw_label(ltr(figure), Font::Hero, rect_of(PAD, fy + 26, 260, 38), m_palette.accent_text);
   const double sx = PAD + std::max(200.0, measure_text(figure, Font::Hero) + 30);
   fill_rect(rect_of(sx, fy + 16, 1, fh - 32), m_palette.divider);
 
@@ -747,8 +758,8 @@ void App::draw_footer() {
     stroke_round_rect(button, ENTRY_RADIUS, m_palette.control_edge, 1, 0.5);
     draw_label_center(label, Font::Body, button, m_palette.secondary, 0.6);
   } else {
-    fill_round_rect_gradient(button, ENTRY_RADIUS, GRADIENT_FROM, GRADIENT_TO);
-    draw_label_center(label, Font::Body, button, WHITE);
+    fill_round_rect_gradient(button, ENTRY_RADIUS, m_palette.brand_from, m_palette.brand_to);
+    draw_label_center(label, Font::Body, button, m_palette.on_brand);
     add_target(button, Act::Clean);
   }
   if (ww > 0) draw_label(warning, Font::Caption, rect_of(button.x - ww - 16, fy, ww, fh), m_palette.secondary);

@@ -10,6 +10,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "paths.h"
 #include "strutil.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr double MIN_TITLE_W = 140;
 constexpr double BUTTON_ROW_Y = 68;        // that row, from the header's top
 constexpr double LIST_TOP_BELOW_BUTTONS = 108;
 constexpr double BUTTON_ROW_PITCH = 40;    // from one row of buttons to the next
+constexpr size_t SUBTITLE_LINES = 2;
+constexpr double SUBTITLE_PITCH = 18;      // from one subtitle line to the next
 constexpr double SCROLL_GUTTER = 6;        // keeps the cards clear of the scroll indicator
 constexpr double BUTTON_GAP = 8;           // between the header's buttons
 constexpr double BUTTON_PADDING = 26;      // both sides of a draw_button label together
@@ -35,6 +38,7 @@ constexpr double TEXT_X = 46;              // text column, from the card's left 
 constexpr double TEXT_END_PAD = 16;
 constexpr double REASON_SHARE = 0.6;       // most of the last line the verdict's reason may take
 constexpr double REASON_GAP = 16;          // between the age and the reason
+constexpr double BAR_PILL_GAP = 12;        // between the bar's track and the safety pills
 
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
@@ -42,7 +46,6 @@ constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
-constexpr double PILL_TINT = 0.16;
 constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
 
 RectF rect_of(double x, double y, double w, double h) {
@@ -142,6 +145,10 @@ void App::draw_category_detail() {
   const double beside = std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx);
   const bool buttons_below = beside < MIN_TITLE_W;
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
+  // The subtitle often ends in how to get the folder back: it wraps to a
+  // second line, and the rest of the header moves down, before it is cut.
+  const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
+  const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
   // Below the title the buttons take as many rows as the width asks for.
   int button_rows = 1;
   if (buttons_below) {
@@ -157,20 +164,21 @@ void App::draw_category_detail() {
       end = b.x - BUTTON_GAP;
     }
   }
-  const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y : 8);
+  const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y + below : 8);
   const double list_top =
-      y + (buttons_below ? LIST_TOP_BELOW_BUTTONS + (button_rows - 1) * BUTTON_ROW_PITCH : LIST_TOP);
+      y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS + (button_rows - 1) * BUTTON_ROW_PITCH : LIST_TOP);
   const RectF view = list_view(content, list_top);
 
   draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
   draw_label(truncate_to_width(tr(def.title.c_str()), Font::Title, hw), Font::Title, rect_of(tx, y, hw, 26),
              m_palette.text, 1);
-  draw_label(truncate_to_width(tr(def.subtitle.c_str()), Font::Body, hw), Font::Body, rect_of(tx, y + 25, hw, 20),
-             m_palette.secondary, 1);
+  for (size_t i = 0; i < subtitle.size(); ++i)
+    draw_label(subtitle[i], Font::Body, rect_of(tx, y + 25 + SUBTITLE_PITCH * static_cast<double>(i), hw, 20),
+               m_palette.secondary, 1);
   if (!busy && has_items) {
     const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
                                                       ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
-    draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45, hw, 16),
+    draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45 + below, hw, 16),
                m_palette.secondary, 1);
   }
   const auto draw_header_button = [&](const HeaderButton& b) {
@@ -210,7 +218,7 @@ void App::draw_category_detail() {
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
 std::string App::item_location_line(const Item& item) const {
-  return su::printable(item.detail.empty() ? item.path : item.detail);
+  return su::printable(item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail);
 }
 
 std::string App::item_age_line(const Item& item) const {
@@ -218,6 +226,7 @@ std::string App::item_age_line(const Item& item) const {
   std::string line;
   const auto add = [&](const std::string& part) { line += line.empty() ? part : " · " + part; };
   if (item.activity > 0) add(i18n.trf("project last worked on %s", fmt::relative(item.activity).c_str()));
+  if (item.last_used > 0) add(i18n.trf("last used %s", fmt::relative(item.last_used).c_str()));
   if (item.modified > 0) add(i18n.trf("last changed %s", fmt::relative(item.modified).c_str()));
   return line;
 }
@@ -238,7 +247,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
 
   const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
   if (item.selected) {
-    fill_round_rect(box, 5, color, 1);
+    fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
     // The tick keeps its shape in right-to-left mode; only the box moves.
     const RectF on_screen = mirror(box);
     cairo_save(m_cr);
@@ -262,31 +271,37 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   std::string keep_text;
   double pill_x = 0;
   if (item.keep_hint) {
-    keep_text = tr("newest — keep");
-    name_w -= measure_text(keep_text, Font::CaptionBold) + 14 + 8;
+    keep_text = keep_pill(item);
+    name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
   draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
              rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
-  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED, PILL_TINT);
+  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
   draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
              rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
 
+  // Every card's bar runs on the same track, so bars compare: the track
+  // stops short of the widest safety pill, and each pill ends at the edge.
   const std::string safety = tr(catalog::safety_title(item.safety));
-  const double bar_w = tw - (measure_text(safety, Font::CaptionBold) + 14) - 12;
+  double widest_pill = 0;
+  for (const SafetyLevel level : {Safe, Caution, Risky})
+    widest_pill = std::max(widest_pill, pill_width(tr(catalog::safety_title(level)), Font::CaptionBold));
+  const double bar_w = tw - widest_pill - BAR_PILL_GAP;
   const double fraction = largest >= 1 && item.size >= 1 ? static_cast<double>(item.size) / largest : 0;
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
-  draw_pill(tx + bar_w + 12, r.y + 44, safety, Font::CaptionBold, safety_color, PILL_TINT);
+  draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
 
-  // The last line: the age at the start, and at the end why an entry the
-  // project search found is or is not taken for a tool's output — in the
-  // text colour when that holds it back.
-  const std::string reason = provenance::describe(item.verdict);
+  // The last line: the age at the start, and at the end why a version is
+  // in use, or why an entry the project search found is or is not taken for
+  // a tool's output — in the text colour when that holds it back.
+  const std::string in_use = version_note(item, m_rtl);
+  const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {
-    const bool held = !provenance::selectable_as_safe(item.verdict);
+    const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
     reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
     draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),
@@ -351,11 +366,11 @@ void App::draw_manual_list() {
     }
     draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(su::printable(item.path), Font::Mono, aw)), Font::Mono,
-               rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(item.path, real_home())), Font::Mono, aw)),
+               Font::Mono, rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     if (!item.detail.empty())
-      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10), Font::CaptionBold,
-                KEEP_RED, PILL_TINT);
+      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
+                Font::CaptionBold, KEEP_RED);
 
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);

@@ -11,6 +11,7 @@
 #include "build_info.h"
 #include "catalog.h"
 #include "i18n.h"
+#include "paths.h"
 #include "settings.h"
 #include "shell_ops.h"
 #include "strutil.h"
@@ -51,9 +52,6 @@ constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pi
 constexpr double LANGUAGE_COLUMNS = 3;
 constexpr double LANGUAGE_CELLS_TOP = 60;  // from the panel's top
 
-constexpr const char* GRADIENT_FROM = "#FF599E";
-constexpr const char* GRADIENT_TO = "#FF9C6B";
-constexpr const char* ON_GRADIENT = "#FFFFFF";
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
@@ -80,8 +78,8 @@ RectF App::draw_panel(double max_width, double height) {
 }
 
 RectF App::draw_closing_button(const RectF& r, const std::string& label) {
-  fill_round_rect_gradient(r, BUTTON_ROUNDING, GRADIENT_FROM, GRADIENT_TO, 1);
-  draw_label_center(label, Font::Body, r, ON_GRADIENT, 1);
+  fill_round_rect_gradient(r, BUTTON_ROUNDING, m_palette.brand_from, m_palette.brand_to, 1);
+  draw_label_center(label, Font::Body, r, m_palette.on_brand, 1);
   return r;
 }
 
@@ -248,8 +246,8 @@ void App::draw_about() {
   const auto link = [&](const std::string& text, Font font, double top, double height, double extra, Act act) {
     const double tw = measure_text(text, font) + extra;
     const RectF r = rect_of(x0 + (w - tw) / 2, top, tw, height);
-    draw_label_center(text, font, r, m_palette.accent, 1);
-    if (m_hover_act == act) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent, 1);
+    draw_label_center(text, font, r, m_palette.accent_text, 1);
+    if (m_hover_act == act) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent_text, 1);
     add_target(r, act, 0);
   };
   link(ltr(build_info::WEBSITE), Font::Body, a + 68, 20, 0, Act::LinkWebsite);
@@ -282,7 +280,9 @@ void App::draw_settings() {
   const double choose_w = measure_text(choose, Font::Body) + 26;
   // Where "Choose …" is long the path yields to it.
   const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
-  draw_label(ltr(truncate_path_middle(su::printable(catalog::projects_root()), Font::Mono, path_w)), Font::Mono,
+  draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(catalog::projects_root(), real_home())), Font::Mono,
+                                     path_w)),
+             Font::Mono,
              rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
   note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
@@ -365,7 +365,7 @@ void App::draw_command_field(double x, double y, double cw) {
 
   const RectF area = rect_of(x + 9, y + 5, fw - 18, 20);
   if (!has_text && !m_fm_editing) {
-    draw_label("nemo %s", Font::Mono, area, m_palette.secondary, 0.6);
+    draw_label("nemo %s", Font::Mono, area, m_palette.secondary, 1);
   } else {
     const auto mono_width = [this](const std::string& s) { return measure_text(s, Font::Mono); };
     const size_t caret = std::min(m_fm_caret, m_fm_text.size());

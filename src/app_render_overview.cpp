@@ -6,6 +6,7 @@
 // Main thread; the model is read under m_mutex through this frame's totals.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app.h"
 #include "format.h"
@@ -20,7 +21,7 @@ constexpr double HERO_RADIUS = 18;
 constexpr double DONUT_MAX = 220;     // diameter
 constexpr double DONUT_HOLE = 0.58;   // inner radius over outer
 constexpr double SLICE_GAP = 0.022;   // radians taken from each end of a slice
-constexpr double SLICE_LABEL_MIN = 0.38;  // radians a slice needs for its label
+constexpr double SLICE_LABEL_MARGIN = 2;  // a label's least distance from its slice's edges
 constexpr double DIMMED = 0.3;        // slices of the groups not highlighted
 constexpr double LEGEND_ROW = 26;
 constexpr double DONUT_CARD_MIN = 268;
@@ -32,9 +33,7 @@ constexpr double HOVER_ALPHA = 0.05;
 constexpr double OLDER_ROW_H = 34;           // the "Older than…" row below the hero card
 constexpr double OLDER_BUTTON_PADDING = 26;  // both sides of a draw_button label together
 
-constexpr char GRADIENT_FROM[] = "#FF599E";
-constexpr char GRADIENT_TO[] = "#FF9C6B";
-constexpr char WHITE[] = "#FFFFFF";
+constexpr double STAT_SHADE = 0.14;   // black over the hero under its stat boxes
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
@@ -61,6 +60,39 @@ std::vector<Slice> slices_of(const std::vector<CatState>& cats, const App::Frame
 bool donut_stacked(double card_w) { return card_w < 24 + DONUT_MAX + 28 + LEGEND_MIN_W + 20; }
 
 }  // namespace
+
+bool fits_in_slice(double a0, double a1, double inner, double outer, double x, double y, double w, double h) {
+  if (a1 <= a0) return false;
+  const auto inside = [&](double px, double py) {
+    const double r = std::hypot(px, py);
+    if (r < inner || r > outer) return false;
+    if (a1 - a0 >= 2 * M_PI) return true;
+    // The angle from a0, in [0, 2 pi).
+    double a = std::atan2(py, px) - a0;
+    a -= 2 * M_PI * std::floor(a / (2 * M_PI));
+    return a <= a1 - a0;
+  };
+  // The ring's hole and a wide slice are not convex: test points along the
+  // box's edges, not only its corners.
+  constexpr int STEPS = 8;
+  for (int i = 0; i <= STEPS; ++i) {
+    const double t = static_cast<double>(i) / STEPS;
+    const double ex = x - w / 2 + t * w, ey = y - h / 2 + t * h;
+    if (!inside(ex, y - h / 2) || !inside(ex, y + h / 2) || !inside(x - w / 2, ey) || !inside(x + w / 2, ey))
+      return false;
+  }
+  return true;
+}
+
+std::optional<double> slice_label_angle(double a0, double a1, double inner, double outer, double w, double h) {
+  // From the middle outwards, both ways: the first place that holds the box.
+  constexpr double STEP = 0.04;  // radians
+  const double mid = (a0 + a1) / 2, r = (inner + outer) / 2;
+  for (double offset = 0; offset <= (a1 - a0) / 2; offset += STEP)
+    for (const double a : {mid - offset, mid + offset})
+      if (fits_in_slice(a0, a1, inner, outer, r * std::cos(a), r * std::sin(a), w, h)) return a;
+  return std::nullopt;
+}
 
 int legend_percent(int64_t size, int64_t total) {
   return total > 0 ? static_cast<int>(std::round(static_cast<double>(size) * 100.0 / static_cast<double>(total))) : 0;
@@ -114,7 +146,8 @@ void App::draw_overview() {
 }
 
 void App::draw_hero_card(const RectF& card) {
-  fill_round_rect_gradient(card, HERO_RADIUS, GRADIENT_FROM, GRADIENT_TO);
+  fill_round_rect_gradient(card, HERO_RADIUS, m_palette.brand_from, m_palette.brand_to);
+  const std::string& ink = m_palette.on_brand;
   std::lock_guard<std::mutex> lock(m_mutex);
   const double x = card.x + 24;
 
@@ -137,16 +170,16 @@ void App::draw_hero_card(const RectF& card) {
   const double text_w = std::min(0.6 * card.w, card.w - 24.0 - widest - 20 - 12);
 
   draw_label(truncate_to_width(tr("Storage to reclaim"), Font::Caption, text_w), Font::Caption,
-             rect_of(x, card.y + 18, text_w, 16), WHITE, 0.88);
-  draw_label(ltr(fmt::bytes(m_frame.total)), Font::Hero, rect_of(x, card.y + 38, text_w, 46), WHITE);
+             rect_of(x, card.y + 18, text_w, 16), ink);
+  draw_label(ltr(fmt::bytes(m_frame.total)), Font::Hero, rect_of(x, card.y + 38, text_w, 46), ink);
   draw_label(truncate_to_width(tr("of developer leftovers found on this machine"), Font::Caption, text_w),
-             Font::Caption, rect_of(x, card.y + 88, text_w, 16), WHITE, 0.85);
+             Font::Caption, rect_of(x, card.y + 88, text_w, 16), ink);
 
   for (const Stat& s : stats) {
     const RectF box = rect_of(card.x + card.w - s.bw - 20, s.top, s.bw, 44);
-    fill_round_rect(box, 12, WHITE, 0.18);
-    draw_label_center(s.value, Font::MonoBold, rect_of(box.x, s.top + 4, s.bw, 20), WHITE);
-    draw_label_center(s.label, Font::Caption, rect_of(box.x, s.top + 23, s.bw, 16), WHITE, 0.85);
+    fill_round_rect(box, 12, "#000000", STAT_SHADE);
+    draw_label_center(s.value, Font::MonoBold, rect_of(box.x, s.top + 4, s.bw, 20), ink);
+    draw_label_center(s.label, Font::Caption, rect_of(box.x, s.top + 23, s.bw, 16), ink);
   }
 }
 
@@ -180,41 +213,73 @@ void App::draw_donut(const RectF& card) {
   const double cy = stacked ? card.y + 24 + outer : card.y + card.h * 0.5;
   const double screen_cx = mirror_x(cx);  // arcs go straight to cairo
 
+  // The slices' geometry and which labels fit are decided before anything
+  // is painted; a label goes where it lies wholly inside its slice and reads
+  // there, else the legend alone names the slice.
+  struct Placed {
+    const Slice* slice;
+    double a0, a1;
+    bool dimmed;
+    std::string label, label_colour;
+    double label_x, label_y, label_w;  // centre, on screen relative to the chart's centre; width
+  };
+  std::vector<Placed> placed;
+  const double label_h = font_height(Font::CaptionBold);
   double start = -M_PI / 2;
   for (const Slice& s : slices) {
     const double sweep = static_cast<double>(s.size) / static_cast<double>(total) * 2 * M_PI;
     const double inset = std::min(SLICE_GAP, sweep / 3);
-    const double a0 = start + inset, a1 = start + sweep - inset;
-    const double alpha = m_highlight_group < 0 || m_highlight_group == s.group ? 1 : DIMMED;
-    Rgb rgb;
-    if (hex_to_rgb(s.color, rgb)) {
-      cairo_new_path(m_cr);
-      cairo_arc(m_cr, screen_cx, cy, outer, a0, a1);
-      cairo_arc_negative(m_cr, screen_cx, cy, inner, a1, a0);
-      cairo_close_path(m_cr);
-      cairo_set_source_rgba(m_cr, rgb.r, rgb.g, rgb.b, alpha);
-      cairo_fill(m_cr);
-    }
-    if (sweep > SLICE_LABEL_MIN) {
+    Placed p{&s, start + inset, start + sweep - inset, m_highlight_group >= 0 && m_highlight_group != s.group,
+             "", "", 0, 0, 0};
+    const std::string colour = slice_label_colour(s.color);
+    if (!p.dimmed && !colour.empty()) {
       const std::string label = ltr(fmt::bytes_short(s.size));
-      const double tw = measure_text(label, Font::CaptionBold);
-      const double mid = start + sweep / 2;
-      const double r = (inner + outer) / 2;
-      // The point is on screen; the label's logical x mirrors onto it.
-      const double px = mirror_x(screen_cx + r * std::cos(mid));
-      const double py = cy + r * std::sin(mid);
-      draw_label_center(label, Font::CaptionBold, rect_of(px - (tw + 2) / 2, py - 8, tw + 2, 16), WHITE);
+      const double w = measure_text(label, Font::CaptionBold);
+      if (const std::optional<double> at = slice_label_angle(p.a0, p.a1, inner, outer, w + 2 * SLICE_LABEL_MARGIN,
+                                                             label_h + 2 * SLICE_LABEL_MARGIN)) {
+        const double r = (inner + outer) / 2;
+        p.label = label;
+        p.label_colour = colour;
+        p.label_x = r * std::cos(*at);
+        p.label_y = r * std::sin(*at);
+        p.label_w = w;
+      }
     }
+    placed.push_back(std::move(p));
     start += sweep;
   }
 
+  for (const Placed& p : placed) {
+    Rgb rgb;
+    if (!hex_to_rgb(p.slice->color, rgb)) continue;
+    cairo_new_path(m_cr);
+    cairo_arc(m_cr, screen_cx, cy, outer, p.a0, p.a1);
+    cairo_arc_negative(m_cr, screen_cx, cy, inner, p.a1, p.a0);
+    cairo_close_path(m_cr);
+    cairo_set_source_rgba(m_cr, rgb.r, rgb.g, rgb.b, p.dimmed ? DIMMED : 1);
+    cairo_fill(m_cr);
+  }
+  for (const Placed& p : placed) {
+    if (p.label.empty()) continue;
+    // The point is on screen; the label's logical x mirrors onto it.
+    const double px = mirror_x(screen_cx + p.label_x);
+    draw_label_center(p.label, Font::CaptionBold,
+                      rect_of(px - p.label_w / 2, cy + p.label_y - label_h / 2, p.label_w, label_h), p.label_colour);
+  }
+
+  // The centre: the whole, or the highlighted group with its share.
+  const Slice* named = &slices.front();
+  for (const Slice& s : slices)
+    if (s.group == m_highlight_group) named = &s;
+  const bool highlighted = named->group == m_highlight_group;
   const RectF centre = rect_of(cx - inner, 0, 2 * inner, 0);
-  draw_label_center(tr("total"), Font::Caption, rect_of(centre.x, cy - 26, centre.w, 16), m_palette.secondary);
-  draw_label_center(ltr(fmt::bytes_short(total)), Font::Title, rect_of(centre.x, cy - 10, centre.w, 24),
-                    m_palette.text);
-  const Slice& largest = slices.front();
-  draw_label_center(truncate_to_width(tr(catalog::group_title(largest.group)), Font::CaptionBold, inner * 1.9),
-                    Font::CaptionBold, rect_of(centre.x, cy + 14, centre.w, 16), largest.color);
+  const std::string caption =
+      highlighted ? ltr(fmt::count(legend_percent(named->size, total)) + " %") : std::string(tr("total"));
+  draw_label_center(caption, Font::Caption, rect_of(centre.x, cy - 26, centre.w, 16), m_palette.secondary);
+  draw_label_center(ltr(fmt::bytes_short(highlighted ? named->size : total)), Font::Title,
+                    rect_of(centre.x, cy - 10, centre.w, 24), m_palette.text);
+  draw_label_center(truncate_to_width(tr(catalog::group_title(named->group)), Font::CaptionBold, inner * 1.9),
+                    Font::CaptionBold, rect_of(centre.x, cy + 14, centre.w, 16), m_palette.hue_text(named->color));
 
   const double lx = stacked ? card.x + 24 : card.x + 24 + d + 28;
   const double lw = card.x + card.w - lx - 20;
@@ -281,9 +346,9 @@ void App::draw_top_consumers(const RectF& r, double& y) {
 
 void App::draw_scanning_state(const RectF& r) {
   const double cx = r.x + r.w * 0.5, cy = r.y + r.h * 0.42;
-  fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, GRADIENT_FROM, GRADIENT_TO, 0.2);
+  fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, m_palette.brand_from, m_palette.brand_to, 0.2);
   Rgb pink;
-  hex_to_rgb(GRADIENT_FROM, pink);
+  hex_to_rgb(m_palette.accent_text, pink);
   draw_glyph(Gear, rect_of(cx - 22, cy - 22, 44, 44), pink);
   draw_label_center(truncate_to_width(tr("Scanning your system \u2026"), Font::Title, r.w - 60), Font::Title,
                     rect_of(r.x, cy + 54, r.w, 26), m_palette.text);

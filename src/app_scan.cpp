@@ -15,25 +15,15 @@
 #include "keep_list.h"
 #include "scan_pool.h"
 #include "scanner.h"
+#include "i18n.h"
+#include "paths.h"
+#include "strutil.h"
 
 namespace {
 
 constexpr int WORKER_NICE = 10;
 // How often the scan thread looks at the cancel flag and the time limits.
 constexpr std::chrono::milliseconds kScanTick{25};
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-size_t digit_run_end(const std::string& s, size_t i) {
-  while (i < s.size() && is_digit(s[i])) ++i;
-  return i;
-}
-
-// Start of the run [begin, end) without its leading zeros, keeping one digit.
-size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
-  while (begin + 1 < end && s[begin] == '0') ++begin;
-  return begin;
-}
 
 // An entry without proof, or with a veto or an unknown, is held at Caution at
 // least; a proven one keeps its category's level.
@@ -50,37 +40,81 @@ SafetyLevel level_after(SafetyLevel level, const provenance::Verdict& v) {
 
 }  // namespace
 
-bool natural_less(const std::string& a, const std::string& b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (is_digit(a[i]) && is_digit(b[j])) {
-      const size_t a_end = digit_run_end(a, i), b_end = digit_run_end(b, j);
-      const size_t a_begin = skip_leading_zeros(a, i, a_end), b_begin = skip_leading_zeros(b, j, b_end);
-      const size_t a_len = a_end - a_begin, b_len = b_end - b_begin;
-      if (a_len != b_len) return a_len < b_len;
-      const int order = a.compare(a_begin, a_len, b, b_begin, b_len);
-      if (order != 0) return order < 0;
-      i = a_end;
-      j = b_end;
-      continue;
-    }
-    if (a[i] != b[j]) return static_cast<signed char>(a[i]) < static_cast<signed char>(b[j]);
-    ++i;
-    ++j;
-  }
-  return a.size() - i < b.size() - j;
+namespace {
+
+// A path below the home as the user writes it: "~/code/app/.nvmrc".
+std::string with_tilde(const std::string& path) {
+  const std::string home = real_home();
+  if (!home.empty() && home != "/" && su::starts_with(path, home + "/")) return "~" + path.substr(home.size());
+  return path;
 }
 
-void mark_newest_per_product(std::vector<Item>& items) {
+}  // namespace
+
+bool natural_less(const std::string& a, const std::string& b) { return su::natural_less(a, b); }
+
+void mark_newest_per_product(std::vector<Item>& items, bool by_minor) {
   std::map<std::string, size_t> newest;  // product key -> index of its newest entry so far
   for (size_t i = 0; i < items.size(); ++i) {
-    const auto [it, first] = newest.try_emplace(catalog::product_key(items[i].name), i);
+    const std::string& name = items[i].name;
+    const size_t slash = name.rfind('/');
+    const std::string key = slash == std::string::npos
+                                ? catalog::product_key(name, by_minor)
+                                : name.substr(0, slash + 1) + catalog::product_key(name.substr(slash + 1), by_minor);
+    const auto [it, first] = newest.try_emplace(key, i);
     if (!first && natural_less(items[it->second].name, items[i].name)) it->second = i;
   }
   for (const auto& [key, i] : newest) {
     items[i].safety = Risky;
     items[i].keep_hint = true;
   }
+}
+
+void mark_in_use(std::vector<Item>& items) {
+  for (Item& item : items) {
+    if (!item.in_use.any()) continue;
+    item.safety = Risky;
+    item.keep_hint = true;
+  }
+}
+
+std::string environments_text(const Item& item) {
+  if (item.environments.empty()) return std::string();
+  if (item.environments.size() == 1 && su::basename_of(item.path) == item.environments.front())
+    return tr("a virtual environment");
+  std::string names;
+  for (const std::string& name : item.environments) names += (names.empty() ? "" : ", ") + name;
+  return I18n::instance().trf("environments inside: %s", names.c_str());
+}
+
+std::string version_note(const Item& item, bool rtl) {
+  const std::string why = in_use_text(item, rtl);
+  const std::string envs = environments_text(item);
+  if (why.empty() || envs.empty()) return why + envs;
+  return why + " · " + envs;
+}
+
+bool bulk_selectable(const Item& item) { return !item.keep_hint && !item.kept; }
+
+std::string keep_pill(const Item& item) {
+  if (!item.keep_hint) return std::string();
+  return item.in_use.any() ? tr("in use — keep") : tr("newest — keep");
+}
+
+std::string in_use_text(const Item& item, bool rtl) {
+  const std::string subject = isolate_ltr(
+      item.in_use.kind == in_use::Reason::Kind::Project ? with_tilde(item.in_use.subject) : item.in_use.subject, rtl);
+  switch (item.in_use.kind) {
+    case in_use::Reason::Kind::Default:
+      return I18n::instance().trf("the default of %s", subject.c_str());
+    case in_use::Reason::Kind::Link:
+      return I18n::instance().trf("linked as %s", subject.c_str());
+    case in_use::Reason::Kind::Project:
+      return I18n::instance().trf("used by %s", subject.c_str());
+    case in_use::Reason::Kind::None:
+      break;
+  }
+  return std::string();
 }
 
 void mark_most_recent(std::vector<Item>& items) {
@@ -139,6 +173,7 @@ void App::start_scan() {
       scan_worker();
       m_worker_running.store(false);
     });
+    arm_poll();
   } catch (const std::system_error&) {
     m_worker_running.store(false);
     m_scanning = false;
@@ -156,6 +191,7 @@ scanner::ScanOptions scan_options_of(const App& app) {
   o.nice = WORKER_NICE;
   o.settled = app.m_entries_settled;
   if (app.m_judge_found) o.repos = app.m_repos;
+  o.pins = std::make_shared<in_use::ProjectPins>();
   if (app.m_date_projects) o.activity = app.m_activity;
   return o;
 }
@@ -172,6 +208,8 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.detail = std::move(e.info.detail);
     item.modified = e.info.modified;
     item.safety = e.info.safety;
+    item.in_use = std::move(e.info.in_use);
+    item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
@@ -180,6 +218,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
       item.size = e.size.bytes;
       item.size_known = true;
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
+      item.last_used = e.size.newest_atime;
       item.safety = level_after(item.safety, item.verdict);
     }
     item.kept = !keep_list::covering(item.path).empty();
@@ -190,8 +229,9 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     if (def.newest_by_date)
       mark_most_recent(items);
     else
-      mark_newest_per_product(items);
+      mark_newest_per_product(items, def.keep_per_minor);
   }
+  mark_in_use(items);
 
   return items;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "paths.h"
+#include "versions_in_use.h"
 
 enum SafetyLevel : int { Safe = 0, Caution = 1, Risky = 2 };
 
@@ -81,6 +82,16 @@ struct CategoryDef {
   // With keep_newest: the entries are one product whose names say nothing of
   // their age (hashes), so the most recently modified one is kept.
   bool newest_by_date = false;
+  // With keep_newest: the newest of each minor version is kept, for tools
+  // that link every minor version to one of its builds (uv's cpython-3.12).
+  bool keep_per_minor = false;
+  // ChildDirectories rows of installed versions: where the tool records the
+  // versions in use, which are kept whatever their age.
+  in_use::Sources in_use;
+  // ChildDirectories rows: the folder inside each entry that holds virtual
+  // environments made on it (pyenv-virtualenv's "envs"). An entry holding
+  // any, or being one itself (a pyvenv.cfg at its top), is Risky.
+  std::string environments;
   // ChildDirectories only: the levels of tool folders between the path and
   // the version folders that are listed, one pattern each ("*" any name,
   // "ch-*" any name starting "ch-"). An entry is named by its path below the
@@ -115,6 +126,9 @@ bool known_id(const std::string& id);
 // The tools' own variables that move a category's folder, each read with
 // the rules of the XDG variables (absolute values only, none in a sandbox).
 const std::vector<const char*>& tool_variables();
+// The tools' own variables that move the files in which they record the
+// versions in use (mise's global config), read with the same rules.
+const std::vector<const char*>& tool_file_variables();
 
 // A tool's variable that the last build of all() did not take: it named no
 // folder of the tool's own (the home or one holding it, a well-known folder,
@@ -146,7 +160,9 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
 // with the same key are versions of one product ("IntelliJIdea2023.2" and
 // "IntelliJIdea2024.3", "30.0.3" and "34.0.0"); different keys are different
 // tools ("PyCharm2024.3").
-std::string product_key(const std::string& name);
+// With by_minor, the first version's major and minor number stay in the key
+// ("cpython-3.12#-linux-x#-gnu"), so each minor version is a product.
+std::string product_key(const std::string& name, bool by_minor = false);
 
 const char* group_title(GroupKind g);
 Glyph group_glyph(GroupKind g);

@@ -253,8 +253,8 @@ struct Builder {
   // A store that only its own tool can take apart: listed and measured as
   // Risky folders, never deleted by a clean (removal names the tool's way).
   void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
-                  std::string path, const char* removal) {
-    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, ChildDirectories);
+                  std::string path, const char* removal, ListingKind listing = ChildDirectories) {
+    CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, listing);
     d.manual_removal = removal;
     add(std::move(d));
   }
@@ -580,13 +580,17 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   for (const CondaRoot& r : conda_roots)
     b.dirs(r.envs_id, Python, tr_noop("Conda environments"), r.envs_label, Snake, under(H(r.folder), "envs"), Risky,
            false);
-  // pyenv-virtualenv puts environments inside the versions folder, so no
-  // version is marked as the one to keep: each may be an environment.
+  // pyenv-virtualenv puts environments inside the versions folder; one made
+  // there by an older pyenv-virtualenv is a product of its own, so it is kept.
   b.dirs("pyenvVersions", Python, "pyenv", tr_noop("Installed Python versions and environments"), Snake,
-         under(pyenv, "versions"), Caution, false);
+         under(pyenv, "versions"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "pyenvVersions") b.out.back().environments = "envs";
   b.whole("pyenvCache", Python, "pyenv", tr_noop("Downloaded installers"), Box, under(pyenv, "cache"), Safe);
+  // uv links each minor version (cpython-3.12-…) to one of its builds, and
+  // every environment on that minor version runs through the link.
   b.dirs("uvPython", Python, "uv", tr_noop("Installed toolchains (the newest is kept)"), Snake,
          tool("UV_PYTHON_INSTALL_DIR", under(data, "uv/python")), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "uvPython") b.out.back().keep_per_minor = true;
   b.dirs("uvTools", Python, "uv", tr_noop("Command-line tools, one environment each"), Snake,
          tool("UV_TOOL_DIR", under(data, "uv/tools")), Caution, false);
 
@@ -687,15 +691,17 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          Caution, false);
   b.whole("minikubeCache", Containers, "minikube", tr_noop("Downloaded base images"), Layers,
           under(minikube, "cache"), Safe);
-  // The disks of virtual machines hold whatever was done inside them.
-  b.dirs("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
-         under(minikube, "machines"), Risky, false);
-  b.items("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
-          under(data, "libvirt/images"), Risky);
-  b.items("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
-          under(data, "gnome-boxes/images"), Risky);
-  b.items("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
-          H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), Risky);
+  // The disks of virtual machines hold whatever was done inside them, and
+  // belong to their tool: one disk may be the backing image of others, and
+  // deleting it leaves a defined machine without its disk.
+  b.tool_store("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
+               under(minikube, "machines"), tr_noop("Use minikube delete"));
+  b.tool_store("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
+               under(data, "libvirt/images"), tr_noop("Use virsh vol-delete"), ChildItems);
+  b.tool_store("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
+               under(data, "gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
+  b.tool_store("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"),
+               Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
 
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,
@@ -717,6 +723,40 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(state, "JetBrains"), Safe, false);
   b.items("crashReports", Logs, tr_noop("Crash reports"), tr_noop("Crash dumps left by development tools"), Doc,
           H(".android/crashes"), Safe);
+  // Where each version manager records the versions in use.
+  const std::string projects = catalog::projects_root();
+  auto uses = [&](const char* id, in_use::Sources sources) {
+    sources.projects = projects;
+    for (CategoryDef& d : b.out)
+      if (d.id == id) d.in_use = sources;
+  };
+  using in_use::Format;
+  uses("nvmVersions", {"nvm", {{under(nvm, "alias/default"), Format::Words}}, {}, under(nvm, "alias"), {".nvmrc"}, {}});
+  uses("fnmVersions", {"fnm", {}, {under(fnm, "aliases")}, {}, {".nvmrc", ".node-version"}, {}});
+  uses("voltaNode", {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {}, {}});
+  uses("sdkmanCandidates", {"sdkman", {}, {}, {}, {".sdkmanrc"}, {}});
+  {
+    // mise reads its global config and the .tool-versions in the home.
+    const std::string mise_config = tool("MISE_GLOBAL_CONFIG_FILE",
+                                         under(tool("MISE_CONFIG_DIR", under(config, "mise")), "config.toml"));
+    uses("miseInstalls", {"mise",
+                          {{mise_config, Format::MiseToml}, {H(".tool-versions"), Format::ToolVersions}},
+                          {},
+                          {},
+                          {".tool-versions", "mise.toml", ".mise.toml"},
+                          {}});
+  }
+  {
+    const char* name = in_sandbox() ? nullptr : env_or_null("ASDF_DEFAULT_TOOL_VERSIONS_FILENAME");
+    const bool plain_name = name && !std::strchr(name, '/') && std::strcmp(name, "..") != 0;
+    uses("asdfInstalls",
+         {"asdf", {{H(plain_name ? name : ".tool-versions"), Format::ToolVersions}}, {}, {}, {".tool-versions"}, {}});
+  }
+  uses("rbenvVersions", {"rbenv", {{under(rbenv, "version"), Format::Words}}, {}, {}, {".ruby-version"}, {}});
+  uses("pyenvVersions", {"pyenv", {{under(pyenv, "version"), Format::Words}}, {}, {}, {".python-version"}, {}});
+  // `uv python pin --global` writes the default into uv's config folder.
+  uses("uvPython", {"uv", {{under(config, "uv/.python-version"), Format::Words}}, {}, {}, {".python-version"}, {}});
+  uses("rustupToolchains", {"rustup", {{under(rustup, "settings.toml"), Format::RustupSettings}}, {}, {}, {}, {}});
   if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
 }
@@ -864,6 +904,12 @@ const std::vector<const char*>& tool_variables() {
   return names;
 }
 
+const std::vector<const char*>& tool_file_variables() {
+  static const std::vector<const char*> names = {"MISE_CONFIG_DIR", "MISE_GLOBAL_CONFIG_FILE",
+                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME"};
+  return names;
+}
+
 std::string projects_root() { return g_projects_root.empty() ? real_home() : g_projects_root; }
 
 void set_projects_root(const std::string& path) { g_projects_root = path; }
@@ -985,12 +1031,12 @@ const GroupMeta kGroups[] = {
     {tr_noop("IDEs & editors"), Code, "#FF5B54"},
     {tr_noop("Android"), Phone, "#FF8A2B"},
     {tr_noop("Java & Gradle"), Cube, "#FFB020"},
-    {tr_noop("JavaScript & Node"), Box, "#FF3D91"},
+    {tr_noop("JavaScript & Node"), Box, "#FF2E83"},
     {tr_noop("Python"), Snake, "#FF7EB0"},
     {tr_noop("Models & data sets"), Network, "#F0476F"},
     {tr_noop("Rust, Go & others"), Gear, "#FF9C6B"},
     {tr_noop("C/C++ & build systems"), Wrench, "#FF6F3C"},
-    {tr_noop("Containers & packaging"), Layers, "#FFA45B"},
+    {tr_noop("Containers & packaging"), Layers, "#3B9EE8"},
     {tr_noop("Embedded"), Phone, "#FFC53D"},
     {tr_noop("Your projects"), Folder, "#FF599E"},
     {tr_noop("Logs"), Doc, "#FFD93D"},
@@ -1022,17 +1068,25 @@ const SafetyMeta& safety_meta(SafetyLevel s) {
 
 }  // namespace
 
-std::string product_key(const std::string& name) {
+std::string product_key(const std::string& name, bool by_minor) {
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   auto is_joint = [](char c) { return c == '.' || c == '-' || c == '_' || c == '+'; };
   std::string key;
   size_t i = 0;
+  bool first_run = true;
   while (i < name.size()) {
     if (!is_digit(name[i])) {
       key += name[i++];
       continue;
     }
+    const size_t run = i;
     while (i < name.size() && is_digit(name[i])) ++i;
+    if (by_minor && first_run && i + 1 < name.size() && name[i] == '.' && is_digit(name[i + 1])) {
+      ++i;
+      while (i < name.size() && is_digit(name[i])) ++i;
+      key.append(name, run, i - run);
+    }
+    first_run = false;
     while (i + 1 < name.size() && is_joint(name[i]) && is_digit(name[i + 1])) {
       ++i;
       while (i < name.size() && is_digit(name[i])) ++i;

@@ -55,6 +55,8 @@ constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "jav
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 // Indexed by provenance::State.
+// Indexed by in_use::Reason::Kind; None is written as null.
+constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
@@ -452,8 +454,14 @@ void print_json(const App& app) {
         e["size"] = item.size_known ? json(item.size) : json(nullptr);
         e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
         e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
+        e["last_used"] = item.last_used > 0 ? json(static_cast<int64_t>(item.last_used)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
+        if (item.in_use.any())
+          e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+        else
+          e["in_use"] = nullptr;
+        e["environments"] = item.environments;
         e["kept"] = item.kept;
         e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
         entries.push_back(std::move(e));
@@ -527,11 +535,15 @@ void print_text(const App& app) {
         std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
                            COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
                            COLUMN_GAP + su::printable(item.path);
-        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + tr("newest — keep") + ")";
+        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
+        if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
         if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +
                   I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
+        if (item.last_used > 0)
+          text += std::string(COLUMN_GAP) + "(" +
+                  I18n::instance().trf("last used %s", fmt::relative(item.last_used).c_str()) + ")";
         // Why an entry found by name is or is not taken as safe.
         if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
           text += std::string(COLUMN_GAP) + "(" + verdict + ")";
@@ -572,6 +584,7 @@ struct Target {
   std::string path;
   int64_t size = 0;
   const char* refusal = nullptr;
+  shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
 };
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -599,10 +612,19 @@ const char* left_to_a_tool(const std::string& path) {
   return nullptr;
 }
 
-void judge(Target& target, bool measure) {
-  target.refusal = shell_ops::refusal_key(target.path);
+// The space a deletion of path gives back: a link's own, never its target's,
+// since only the link goes.
+int64_t measure(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+  return scanner::size_guarded(path, MEASURE_SECONDS, nullptr);
+}
+
+void judge(Target& target, bool measure_it) {
+  target.checked = shell_ops::check(target.path);
+  target.refusal = target.checked.refusal;
   if (!target.refusal) target.refusal = left_to_a_tool(target.path);
-  if (!target.refusal && measure) target.size = scanner::size_guarded(target.path, MEASURE_SECONDS, nullptr);
+  if (!target.refusal && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -706,11 +728,12 @@ int delete_paths(const Options& o) {
   return delete_targets(targets, o, [&] {
     // What was refused is not handed on: the deletion repeats the guard's
     // checks, but not every refusal made here.
-    std::vector<std::string> paths;
+    // Each goes through the folders judged and measured before the question.
+    std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refusal) paths.push_back(t.path);
+      if (!t.refusal) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
-        paths.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(paths);
+        checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
     Outcomes outcomes;
     outcomes.freed = result.freed;
@@ -746,7 +769,7 @@ int delete_safe(const Options& o) {
       else
         app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, nullptr});
+        if (item.selected) targets.push_back({item.path, item.size, nullptr, {}});
     }
   }
   if (targets.empty()) {

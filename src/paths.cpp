@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "deadline.h"
 
@@ -61,6 +62,17 @@ std::string real_home() {
   if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
     return pw->pw_dir;
   return std::string();
+}
+
+std::string home_as_tilde(const std::string& path, const std::string& home) {
+  std::string_view root = home;
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  // A home at the root or nowhere shortens nothing.
+  if (root.size() < 2 || root.front() != '/') return path;
+  if (path.compare(0, root.size(), root) != 0) return path;
+  if (path.size() == root.size()) return "~";
+  if (path[root.size()] != '/') return path;
+  return "~" + path.substr(root.size());
 }
 
 namespace {

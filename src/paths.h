@@ -12,6 +12,10 @@
 
 // SNAP_REAL_HOME, then HOME, then the password database; empty if none.
 std::string real_home();
+// A path as the interface shows it: the home (and only a whole home, not
+// a folder whose name merely begins like it) written as "~". Paths handed
+// to commands, the file manager or the command line's output stay whole.
+std::string home_as_tilde(const std::string& path, const std::string& home);
 // XDG_CONFIG_HOME or ~/.config, plus "/Brellvane", created when missing;
 // "." when neither variable is set.
 std::string config_dir();

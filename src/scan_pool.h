@@ -37,6 +37,9 @@ struct ScanOptions {
   // repositories, beside their measurement and within its time limit; null
   // leaves them unchecked.
   std::shared_ptr<provenance::RepoCache> repos;
+  // The version files in the user's projects, read once for every row of
+  // installed versions; null walks them for each such row.
+  std::shared_ptr<in_use::ProjectPins> pins;
   // The same entries get the time their project was last worked on, beside
   // their measurement and within its time limit; null leaves it unknown.
   std::shared_ptr<activity::ProjectActivity> activity;

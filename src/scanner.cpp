@@ -2,6 +2,8 @@
 
 #include "scanner.h"
 
+#include <sys/statvfs.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,6 +99,7 @@ class SizeWalk {
       const Stat s = stat_at(frame.fd, e.name);
       if (!s.ok || s.is_link) continue;
       m_result.newest_mtime = std::max(m_result.newest_mtime, s.mtime);
+      if (s.is_regular) m_result.newest_atime = std::max(m_result.newest_atime, s.atime);
       if (s.is_dir) {
         m_result.bytes += s.blocks * 512;
         frame.subdirs.push_back(Subdir{e.name, s.dev, s.ino});
@@ -195,7 +198,7 @@ void list_folder(int fd, const std::string& base, const CategoryDef* def, Safety
       continue;
     }
     std::string display = to_display_path(child);
-    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety});
+    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety, {}, {}});
   }
   ::close(fd);
 }
@@ -229,7 +232,7 @@ void list_nested(int fd, const std::string& dir, const std::string& prefix, size
       continue;
     }
     std::string display = to_display_path(child);
-    out.push_back(ScannedInfo{display, prefix + e.name, display, s.mtime, def.safety});
+    out.push_back(ScannedInfo{display, prefix + e.name, display, s.mtime, def.safety, {}, {}});
   }
   ::close(fd);
 }
@@ -244,6 +247,50 @@ std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const 
   else
     list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
   return out;
+}
+
+// The environments inside each listed version, and the entries that are
+// environments themselves: all of them Risky, since what was installed into
+// an environment by hand cannot be told from what a lock file brings back.
+void find_environments(const CategoryDef& def, std::vector<ScannedInfo>& out, const std::atomic<bool>* cancel) {
+  for (ScannedInfo& info : out) {
+    if (cancelled(cancel)) return;
+    const std::string entry = to_scan_path(info.path);
+    const Stat own = lstat_of(entry + "/pyvenv.cfg");
+    if (own.ok && !own.is_dir) {
+      info.environments = {su::basename_of(info.path)};
+      info.safety = Risky;
+      continue;
+    }
+    const int fd = open_dir(AT_FDCWD, (entry + "/" + def.environments).c_str(), O_NOFOLLOW);
+    if (fd < 0) continue;
+    DirReader reader;
+    reader.start(fd);
+    DirReader::Entry e;
+    while (reader.next(e)) {
+      if (e.name[0] == '.') continue;
+      const Stat s = stat_at(fd, e.name);
+      if (s.ok && s.is_dir && !s.is_link) info.environments.emplace_back(e.name);
+    }
+    ::close(fd);
+    std::sort(info.environments.begin(), info.environments.end());
+    if (!info.environments.empty()) info.safety = Risky;
+  }
+}
+
+// Tells each listed version why it is in use, if it is.
+void mark_in_use(const CategoryDef& def, std::vector<ScannedInfo>& out, const std::atomic<bool>* cancel,
+                 in_use::ProjectPins* pins) {
+  std::vector<in_use::Pin> project_pins;
+  if (!def.in_use.project_files.empty() && !def.in_use.projects.empty()) {
+    in_use::ProjectPins own;
+    project_pins = (pins ? *pins : own).get(def.in_use.projects, cancel);
+  }
+  std::vector<in_use::Version> versions;
+  versions.reserve(out.size());
+  for (const ScannedInfo& info : out) versions.push_back(in_use::Version{info.path, info.name});
+  std::vector<in_use::Reason> why = in_use::reasons(def.in_use, def.path, versions, project_pins);
+  for (size_t i = 0; i < out.size(); ++i) out[i].in_use = std::move(why[i]);
 }
 
 // The project search: folders named in def.names below the projects folder.
@@ -282,7 +329,7 @@ class ProjectSearch {
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime, m_def.safety});
+                                    to_display_path(dir), s.mtime, m_def.safety, {}, {}});
       } else if (depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
@@ -311,6 +358,7 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
   if (!s.ok || s.is_link) return result;
   result.bytes = s.blocks * 512;
   result.newest_mtime = s.mtime;
+  if (s.is_regular) result.newest_atime = s.atime;
   if (!s.is_dir || cancelled(cancel)) return result;
   const int fd = open_dir(AT_FDCWD, scan.c_str(), O_NOFOLLOW);
   if (fd >= 0) SizeWalk(cancel, result).run(fd);
@@ -319,16 +367,26 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
 
 int64_t size(const std::string& path, const std::atomic<bool>* cancel) { return measure(path, cancel).bytes; }
 
-std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel) {
+bool access_times_kept(const std::string& scan_path) {
+  struct statvfs fs;
+  if (::statvfs(scan_path.c_str(), &fs) != 0) return false;
+  return !(fs.f_flag & (ST_NOATIME | ST_RDONLY));
+}
+
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
   switch (def.listing) {
-    case ChildDirectories:
-      return children(def, true, cancel);
+    case ChildDirectories: {
+      std::vector<ScannedInfo> out = children(def, true, cancel);
+      if (!def.in_use.empty() && !out.empty() && !cancelled(cancel)) mark_in_use(def, out, cancel, pins);
+      if (!def.environments.empty()) find_environments(def, out, cancel);
+      return out;
+    }
     case ChildItems:
       return children(def, false, cancel);
     case SelfFolder: {
       const Stat s = lstat_of(to_scan_path(def.path));
       if (!s.ok || !s.is_dir) return {};
-      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety}};
+      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety, {}, {}}};
     }
     case Recursive:
       return ProjectSearch(def, cancel).run();

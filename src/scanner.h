@@ -19,6 +19,10 @@ struct ScannedInfo {
   std::string detail;
   time_t modified = 0;
   SafetyLevel safety = Safe;  // the category's level, or its child rule's
+  in_use::Reason in_use;       // rows of installed versions: why this one is in use
+  // The virtual environments made on this version, by name; for an entry
+  // that is an environment itself, its own name.
+  std::vector<std::string> environments;
 };
 
 namespace scanner {
@@ -26,13 +30,24 @@ namespace scanner {
 struct Measure {
   int64_t bytes = 0;
   time_t newest_mtime = 0;
+  // The newest access time of a regular file in the tree. Meaningful only
+  // where access_times_kept says the file system records them.
+  time_t newest_atime = 0;
 };
+
+// Whether the file system holding `scan_path` records when files are read:
+// not when it is mounted noatime or read-only. (relatime records a read at
+// least once a day.)
+bool access_times_kept(const std::string& scan_path);
 
 // The walks test the cancel flag after every directory entry and return what
 // they had; a null flag never cancels.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
-std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel);
+// A row of installed versions learns which are in use from the project
+// pins of the scan (walked here when null).
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel,
+                              in_use::ProjectPins* pins = nullptr);
 
 // Run the walk on a thread of its own and return the fallback (a zero Measure,
 // an empty list) when it has not finished within the limit, or as soon as the

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -229,26 +231,70 @@ bool remove_recursive(int parent_fd, const std::string& name, Progress& progress
   }
 }
 
+FolderIdentity identity(const struct stat& st) {
+  return FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Opens the entry `name` of the folder dir_fd as a directory, never through a
+// link: with openat2 refusing every link, magic ones included, where the
+// kernel has it, else with O_NOFOLLOW.
+int open_component(int dir_fd, const char* name, int flags) {
+#ifdef SYS_openat2
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dir_fd, name, &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+#endif
+  return ::openat(dir_fd, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // Opens the folder at real_path, an absolute path without links as realpath()
-// gives it, one component at a time and never following a link. Had a link
-// been put on the way since the path was resolved, the open fails instead of
+// gives it, one component at a time and never following a link, for reading.
+// With `expected` the folder met at each step must be the one recorded
+// there; without it, the identities met are recorded into `met`. Had a link
+// or another folder been put on the way since, the open fails instead of
 // leading elsewhere: the folder opened is the one the path names.
-int open_real_folder(const std::string& real_path) {
-  const int last_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  if (real_path == "/") return ::open("/", last_flags);
+int open_real_folder(const std::string& real_path, const std::vector<FolderIdentity>* expected,
+                     std::vector<FolderIdentity>* met) {
   int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  size_t step = 0;
+  auto matches = [&](int opened) {
+    struct stat st;
+    if (::fstat(opened, &st) != 0) return false;
+    const FolderIdentity id = identity(st);
+    if (met) met->push_back(id);
+    const bool same = !expected || (step < expected->size() && (*expected)[step] == id);
+    ++step;
+    return same;
+  };
+  if (fd >= 0 && !matches(fd)) {
+    ::close(fd);
+    return -1;
+  }
   size_t start = 1;
   while (fd >= 0 && start < real_path.size()) {
     size_t end = real_path.find('/', start);
     if (end == std::string::npos) end = real_path.size();
     const std::string component = real_path.substr(start, end - start);
-    const bool last = end == real_path.size();
-    const int next = ::openat(fd, component.c_str(), last ? last_flags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next = open_component(fd, component.c_str(), O_PATH);
     ::close(fd);
     fd = next;
+    if (fd >= 0 && !matches(fd)) {
+      ::close(fd);
+      return -1;
+    }
     start = end + 1;
   }
-  return fd;
+  if (fd < 0) return -1;
+  if (expected && step != expected->size()) {
+    ::close(fd);
+    return -1;
+  }
+  // Read access for the walk, to the very folder just checked.
+  const int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::close(fd);
+  return readable;
 }
 
 bool is_gone(int folder_fd, const std::string& name) {
@@ -275,19 +321,25 @@ const char* judge(const std::string& path, std::string& real_folder, std::string
 }
 
 // Null when the path is gone afterwards; otherwise the key of the reason.
-// Each look at the disk may wait on a location that does not answer; one
-// that returns after the deletion was given up ends it before anything more
-// is touched.
-const char* delete_one(const std::string& path, Progress& progress) {
+// The path is judged again, for what may have changed since it was checked,
+// and its folder reached through the folders that were checked. Each look at
+// the disk may wait on a location that does not answer; one that returns
+// after the deletion was given up ends it before anything more is touched.
+const char* delete_one(const Checked& checked, Progress& progress) {
+  if (checked.refusal) return checked.refusal;
   std::string real_folder, name;
-  if (const char* key = judge(path, real_folder, name)) return key;
+  if (const char* key = judge(checked.path, real_folder, name)) return key;
   if (!progress.step()) return NO_ANSWER;
-  const int folder_fd = open_real_folder(real_folder);
-  if (folder_fd < 0) return NO_ACCESS;
+  const int folder_fd = open_real_folder(checked.real_folder, &checked.chain, nullptr);
+  if (folder_fd < 0) return progress.step() ? CHANGED : NO_ANSWER;
   const char* failure = nullptr;
+  struct stat st;
+  const bool found = ::fstatat(folder_fd, checked.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!progress.step())
     failure = NO_ANSWER;
-  else if (!(remove_recursive(folder_fd, name, progress) && is_gone(folder_fd, name)))
+  else if (found && (!checked.entry_found || !(identity(st) == checked.entry)))
+    failure = CHANGED;
+  else if (found && !(remove_recursive(folder_fd, checked.name, progress) && is_gone(folder_fd, checked.name)))
     failure = !progress.step() ? NO_ANSWER : progress.met_kept ? deletion_guard::KEPT_BY_YOU : NOT_REMOVED;
   ::close(folder_fd);
   return failure;
@@ -301,38 +353,81 @@ struct Ended {
 
 }  // namespace
 
+Checked check(const std::string& path) {
+  Checked c;
+  c.path = path;
+  c.refusal = judge(path, c.real_folder, c.name);
+  if (c.refusal) return c;
+  const int folder_fd = open_real_folder(c.real_folder, nullptr, &c.chain);
+  if (folder_fd < 0) {
+    c.refusal = NO_ACCESS;
+    return c;
+  }
+  struct stat st;
+  c.entry_found = ::fstatat(folder_fd, c.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (c.entry_found) c.entry = identity(st);
+  ::close(folder_fd);
+  return c;
+}
+
 const char* refusal_key(const std::string& path) {
   std::string real_folder, name;
   return judge(path, real_folder, name);
 }
 
-DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path,
-                                const std::atomic<bool>* stop) {
+namespace {
+
+// Deletes each item under its own time limit; `check_first` says whether an
+// item is still to be checked, on the deleting thread, just before.
+DeleteResult delete_each(const std::vector<Checked>& items, bool check_first, double seconds_per_path,
+                         const std::atomic<bool>* stop) {
   DeleteResult result;
-  for (const std::string& path : paths) {
+  for (const Checked& item : items) {
     if (stop && stop->load()) break;
     // Shared with the deleting thread, which may outlive this call.
     auto freed = std::make_shared<std::atomic<int64_t>>(0);
     const Ended ended = deadline::run_while_moving<Ended>(
         seconds_per_path, Ended{},
-        [path, freed](deadline::Pulse& pulse) {
+        [item, check_first, freed](deadline::Pulse& pulse) {
           Progress progress{pulse, *freed};
-          return Ended{true, delete_one(path, progress)};
+          if (!check_first) return Ended{true, delete_one(item, progress)};
+          const Checked now = check(item.path);
+          if (!progress.step()) return Ended{true, NO_ANSWER};
+          return Ended{true, delete_one(now, progress)};
         },
         stop);
     result.freed += freed->load();
     const char* failure = ended.ended ? ended.failure : NO_ANSWER;
     if (!failure) {
-      result.deleted.push_back(path);
+      result.deleted.push_back(item.path);
       continue;
     }
     std::string reason = tr(failure);
     ++result.failed_count;
-    result.failed.push_back(path);
+    result.failed.push_back(item.path);
     if (result.error.empty()) result.error = reason;
     result.failed_reasons.push_back(std::move(reason));
   }
   return result;
+}
+
+}  // namespace
+
+DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path,
+                                const std::atomic<bool>* stop) {
+  std::vector<Checked> items;
+  items.reserve(paths.size());
+  for (const std::string& path : paths) {
+    Checked c;
+    c.path = path;
+    items.push_back(std::move(c));
+  }
+  return delete_each(items, true, seconds_per_path, stop);
+}
+
+DeleteResult delete_permanently(const std::vector<Checked>& checked, double seconds_per_path,
+                                const std::atomic<bool>* stop) {
+  return delete_each(checked, false, seconds_per_path, stop);
 }
 
 }  // namespace shell_ops

@@ -36,6 +36,34 @@ inline constexpr const char* NO_ANSWER = tr_noop("The location did not answer");
 // returning before it is abandoned as not answering.
 inline constexpr double DELETE_SECONDS = 45.0;
 
+// The reason, to be passed through tr(), of a path whose folder is no longer
+// the one that was checked: a link or another folder in its place.
+inline constexpr const char* CHANGED = tr_noop("The folder changed since it was checked");
+
+// One folder as the file system knows it.
+struct FolderIdentity {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// What was judged of one path when its deletion was confirmed: where it
+// really lies, and the identity of every folder on the way there, so that
+// the deletion removes that entry or nothing.
+struct Checked {
+  std::string path;
+  const char* refusal = nullptr;       // null when it may go; else the English key of the reason
+  std::string real_folder;             // its folder, without links, as the program opens it
+  std::string name;                    // its entry there
+  std::vector<FolderIdentity> chain;   // "/" first, down to real_folder
+  bool entry_found = false;            // whether the entry existed
+  FolderIdentity entry;                // its identity then
+};
+
+// Judges path now and records what it found. Reads the disk: call it under
+// a time limit, once the user has confirmed, before anything is deleted.
+Checked check(const std::string& path);
+
 // Removes each path for good. Every path passes the deletion guard here,
 // whatever the caller checked; one failure never stops the others. A path
 // whose deletion makes no progress for seconds_per_path (a dead network
@@ -47,6 +75,12 @@ inline constexpr double DELETE_SECONDS = 45.0;
 // The waits happen on the calling thread, the file-system calls on threads
 // of their own.
 DeleteResult delete_permanently(const std::vector<std::string>& paths, double seconds_per_path = DELETE_SECONDS,
+                                const std::atomic<bool>* stop = nullptr);
+// The same for paths checked beforehand: each is reached again from the root
+// through the very folders that were checked, never through a link; a path
+// whose folders are no longer those fails with "The folder changed since it
+// was checked", and so does an entry that is no longer the one checked.
+DeleteResult delete_permanently(const std::vector<Checked>& checked, double seconds_per_path = DELETE_SECONDS,
                                 const std::atomic<bool>* stop = nullptr);
 // Null when delete_permanently would go on to remove path; otherwise the
 // English key of the reason it would refuse it. Changes nothing.

@@ -43,6 +43,19 @@ size_t sequence_at(const std::string& s, size_t i) {
   return len;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+size_t digit_run_end(const std::string& s, size_t i) {
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i;
+}
+
+// Start of the run [begin, end) without its leading zeros, keeping one digit.
+size_t skip_leading_zeros(const std::string& s, size_t begin, size_t end) {
+  while (begin + 1 < end && s[begin] == '0') ++begin;
+  return begin;
+}
+
 // Whether the code point of a well-formed sequence is shown escaped: a
 // control character, a line break Pango would honour, or a mark that turns
 // the direction of the text after it.
@@ -67,6 +80,27 @@ void append_byte_escape(std::string& out, unsigned char c) {
 }
 
 }  // namespace
+
+bool natural_less(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      const size_t a_end = digit_run_end(a, i), b_end = digit_run_end(b, j);
+      const size_t a_begin = skip_leading_zeros(a, i, a_end), b_begin = skip_leading_zeros(b, j, b_end);
+      const size_t a_len = a_end - a_begin, b_len = b_end - b_begin;
+      if (a_len != b_len) return a_len < b_len;
+      const int order = a.compare(a_begin, a_len, b, b_begin, b_len);
+      if (order != 0) return order < 0;
+      i = a_end;
+      j = b_end;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<signed char>(a[i]) < static_cast<signed char>(b[j]);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
 
 std::string lower_ascii(std::string s) {
   for (char& c : s)

@@ -23,6 +23,10 @@ bool is_inside_path(const std::string& path, const std::string& folder);
 // Lower-cased text after the last "."; empty for ".bashrc" and "file.".
 std::string extension_of(const std::string& name);
 
+// Natural order: digit runs compare by value (1.9 < 1.10), other bytes as
+// signed chars; used to find the newest of several version folders.
+bool natural_less(const std::string& a, const std::string& b);
+
 // Longest prefix of at most max_bytes bytes that does not split a sequence.
 std::string truncate_utf8(const std::string& s, size_t max_bytes);
 // Well-formed UTF-8 as GLib and Pango take it: no overlong form, no encoded

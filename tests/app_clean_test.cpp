@@ -678,6 +678,41 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
   EXPECT_TRUE(exists(unreachable));
 }
 
+// The folder holding a selected entry is renamed and replaced by a link to
+// the user's documents while the clean removes the entry before it: the
+// documents' entry of the same name stays, and the one checked is listed.
+TEST_F(CleanTest, AFolderReplacedByALinkDuringTheCleanLeadsNowhere) {
+  const std::string big = home.write("cache/big/trigger");  // removing it is the moment of the swap
+  const std::string folder = home.mkdir("cache/p");
+  home.write("cache/p/taxes/2023.pdf", "kept");
+  const std::string docs_taxes = home.write("docs/taxes/2024.pdf", "kept");
+  app.m_cats.push_back(category("one", {entry(home.path("cache/big"), MB), entry(home.path("cache/p/taxes"), MB)}));
+  const std::string docs = home.path("docs");
+  const ChildOutcome outcome = run_in_child([&]() -> std::string {
+    auto swaps = std::make_shared<std::atomic<int>>(0);
+    const bool held = hold_syscall({__NR_unlinkat}, "trigger", [=] {
+      if (swaps->fetch_add(1) == 0 &&
+          (::rename(folder.c_str(), (folder + "-old").c_str()) != 0 || ::symlink(docs.c_str(), folder.c_str()) != 0))
+        swaps->store(-100);
+    });
+    if (!held) return "skip: no seccomp user notification here";
+    std::ostringstream out;
+    clean_selection(app);
+    out << "swaps " << swaps->load() << "\n";
+    for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
+    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << "\n";
+    return out.str();
+  });
+  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+  const std::string checked = home.path("cache/p/taxes");
+  EXPECT_EQ(outcome.output, "swaps 1\nleft " + checked + "\nmanual " + checked +
+                                " | The folder changed since it was checked\n");
+  EXPECT_EQ(read_file(docs_taxes), "kept");
+  EXPECT_EQ(read_file(home.path("cache/p-old/taxes/2023.pdf")), "kept");
+  EXPECT_FALSE(exists(big));
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ bool overlaps(const RectF& a, const RectF& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-bool dark_text(Frame::Pixel p) { return colour_distance(p, "#1E1E1E") < 90; }
+// The text colour, told apart from the secondary one (#6B6B70).
+bool dark_text(Frame::Pixel p) { return colour_distance(p, "#1E1E1E") < 40; }
 bool red(Frame::Pixel p) { return p.r > p.g + 60 && p.r > p.b + 60; }
 
 // Columns x0..x1 of row band y0..y1 that hold a pixel of the kind, as runs
@@ -70,6 +72,9 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
   // Card 3 is half under the header, cards 0-2 above the list entirely.
   app.m_scroll = 3 * 104 + 50;
   const Frame frame = render_frame(app);
+  // Below a header whose subtitle takes one line or two.
+  const float list_top = static_cast<float>(app.m_entry_list.view.y);
+  ASSERT_GE(list_top, LIST_TOP);
 
   const auto cards = targets_of(frame, Act::ToggleItem);
   ASSERT_EQ(cards.size(), 6u) << "cards 3 to 8 touch the list's view";
@@ -79,15 +84,15 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
     EXPECT_EQ(cards[k]->index, i);
     EXPECT_FLOAT_EQ(cards[k]->rect.x, CARD_X);
     EXPECT_FLOAT_EQ(cards[k]->rect.w, CARD_W);
-    const float top = LIST_TOP - static_cast<float>(app.m_scroll) + i * 104;
+    const float top = list_top - static_cast<float>(app.m_scroll) + i * 104;
     // The part of the card inside the list, never the part under the header
     // or below the content.
-    EXPECT_FLOAT_EQ(cards[k]->rect.y, std::max(top, LIST_TOP));
+    EXPECT_FLOAT_EQ(cards[k]->rect.y, std::max(top, list_top));
     EXPECT_FLOAT_EQ(cards[k]->rect.y + cards[k]->rect.h, std::min(top + 96, VIEW_BOTTOM));
   }
-  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 70 + 40 * 104 + 22);
+  EXPECT_DOUBLE_EQ(app.m_content_height, (list_top - 46) + 40 * 104 + 22);
 
-  for (Act header : {Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory}) {
+  for (Act header : {Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory, Act::OlderThan, Act::SortEntries}) {
     const App::HitTarget* button = frame.find(header);
     ASSERT_NE(button, nullptr);
     for (const App::HitTarget* card : cards) EXPECT_FALSE(overlaps(card->rect, button->rect));
@@ -105,12 +110,14 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
 TEST(AppDetail, CardsUnderTheHeaderAreNotPainted) {
   App app;
   show(app, long_list_category(40));
-  app.m_scroll = 390;  // card 3 runs from y 60 to 156, across the header's lower edge
+  app.m_scroll = 390;  // card 3 runs across the header's lower edge
   const Frame frame = render_frame(app);
+  const int list_top = static_cast<int>(app.m_entry_list.view.y);
+  ASSERT_LT(list_top - 390 + 3 * 104, list_top) << "card 3 starts under the header";
   // Between the summary line and the list, right of the title: the window's
   // background, not the card's white.
-  EXPECT_LT(colour_distance(frame.pixel(700, 132), "#F2F1F4"), 4);
-  EXPECT_LT(colour_distance(frame.pixel(700, 150), "#FFFFFF"), 4) << "the card's visible part is there";
+  EXPECT_LT(colour_distance(frame.pixel(700, list_top - 6), "#F2F1F4"), 4);
+  EXPECT_LT(colour_distance(frame.pixel(700, list_top + 12), "#FFFFFF"), 4) << "the card's visible part is there";
 }
 
 TEST(AppDetail, TenThousandEntriesPublishTheFullHeightFromAnyScroll) {
@@ -120,7 +127,7 @@ TEST(AppDetail, TenThousandEntriesPublishTheFullHeightFromAnyScroll) {
     SCOPED_TRACE(scroll);
     app.m_scroll = scroll;
     const Frame frame = render_frame(app);
-    EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 70 + 10000 * 104 + 22);
+    EXPECT_DOUBLE_EQ(app.m_content_height, (app.m_entry_list.view.y - 46) + 10000 * 104 + 22);
     const auto cards = targets_of(frame, Act::ToggleItem);
     EXPECT_GE(cards.size(), 5u);
     EXPECT_LE(cards.size(), 7u);
@@ -294,7 +301,8 @@ TEST(AppDetail, CheckBoxIsAtTheEndInRightToLeftAndItsTickKeepsItsShape) {
   std::vector<Item> items = {sample_item("/opt/ticked", 1000, Safe, true)};
   App app;
   show(app, sample_category("ticks", Android, "Ticks", Layers, std::move(items)));
-  const std::string group = catalog::group_color(Android);
+  // The box is filled with a shade of the group's colour that the white tick stands out on.
+  const std::string group = legible_on(catalog::group_color(Android), "#FFFFFF", GLYPH_CONTRAST);
   for (const bool rtl : {false, true}) {
     SCOPED_TRACE(rtl ? "right to left" : "left to right");
     const Frame frame = render_frame(app, {1100, 720, rtl ? "ar" : "en"});
@@ -496,12 +504,99 @@ namespace {
 // The hover follows the pointer's target when the list moves under a pointer
 // that stays put: after three notches of the wheel the card under it is the
 // hovered one, and the frame after paints it so.
+// Bars of neighbouring cards compare: the same share ends at the same place
+// whatever the width of the card's safety pill, in every language and
+// direction.
+TEST(AppDetail, EveryCardsBarRunsOnTheSameTrack) {
+  std::vector<Item> items = {sample_item("/opt/a", 5000, Safe), sample_item("/opt/b", 5000, Caution),
+                             sample_item("/opt/c", 5000, Risky)};
+  App app;
+  show(app, sample_category("bars", Android, "Bars", Layers, std::move(items)));
+  for (const char* language : {"en", "de", "ar", "ja"}) {
+    SCOPED_TRACE(language);
+    const bool rtl = std::string(language) == "ar";
+    const Frame frame = render_frame(app, {1100, 720, language});
+    std::vector<int> ends;
+    for (int i = 0; i < 3; ++i) {
+      const App::HitTarget* card = frame.find(Act::ToggleItem, i);
+      ASSERT_NE(card, nullptr);
+      const std::string colour = catalog::safety_color(app.m_cats.back().items[i].safety);
+      // The full bar, in the middle of its 7-pixel height.
+      const int y = static_cast<int>(card->rect.y + 53);
+      // From the bar's start, 46 in from the card's start edge, to where it stops.
+      const int step = rtl ? -1 : 1;
+      int x = static_cast<int>(rtl ? card->rect.x + card->rect.w - 47 : card->rect.x + 46);
+      ASSERT_LT(colour_distance(frame.pixel(x, y), colour), 40) << i;
+      while (colour_distance(frame.pixel(x + step, y), colour) < 40) x += step;
+      ends.push_back(x);
+    }
+    EXPECT_EQ(ends[0], ends[1]) << "Safe and Caution";
+    EXPECT_EQ(ends[1], ends[2]) << "Caution and Risky";
+  }
+}
+
+// Paths are written one way on every screen: the home as "~".
+TEST(AppDetail, CardsAndTheManualListWriteTheHomeAsATilde) {
+  const char* saved = std::getenv("HOME");
+  const std::string home_before = saved ? saved : "";
+  setenv("HOME", "/home/dev", 1);
+  App app;
+  show(app, sample_category("npm", JavaScript, "npm cache", Box, {sample_item("/home/dev/.npm/_cacache", 5000)}));
+  app.m_manual = {sample_item("/home/dev/locked/thing", 10)};
+  app.m_a11y_listening = true;
+  const auto painted = [&](const std::string& text) {
+    for (const App::PaintedText& t : app.m_painted_texts)
+      if (t.text == text) return true;
+    return false;
+  };
+  render_frame(app);
+  EXPECT_TRUE(painted("~/.npm/_cacache"));
+  app.m_selection = App::MANUAL_SELECTION;
+  render_frame(app);
+  EXPECT_TRUE(painted("~/locked/thing"));
+  EXPECT_EQ(app.m_manual[0].path, "/home/dev/locked/thing") << "what is opened or deleted keeps the whole path";
+  if (saved)
+    setenv("HOME", home_before.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+// A subtitle whose end says how to get the folder back wraps to a second
+// line rather than losing that end, and the list moves down to make room.
+TEST(AppDetail, ALongSubtitleWrapsBeforeItIsCut) {
+  App app;
+  show(app, long_list_category(5));
+  app.m_a11y_listening = true;
+  for (const char* language : {"ja", "ru"}) {
+    SCOPED_TRACE(language);
+    // Wide enough for the header's buttons to stay beside the title.
+    const Frame frame = render_frame(app, {1300, 720, language});
+    const std::string subtitle = tr(app.m_cats.back().def.subtitle.c_str());
+    // The painted lines below the title, from the header's top, in order.
+    std::string shown;
+    int lines = 0;
+    for (const App::PaintedText& t : app.m_painted_texts)
+      if (t.rect.y > 46 + 22 + 20 && t.rect.y < 46 + 22 + 60 && t.rect.x > 268 + 22 + 50 && t.rect.x < 700 &&
+          subtitle.find(t.text) != std::string::npos) {
+        shown += t.text;
+        ++lines;
+      }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(shown, subtitle) << "whole, ending in the command that restores it";
+    const App::HitTarget* first = frame.find(Act::ToggleItem, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->rect.y, LIST_TOP + 18);
+  }
+  const Frame english = render_frame(app, {1400, 720, "en"});
+  EXPECT_FLOAT_EQ(english.find(Act::ToggleItem, 0)->rect.y, LIST_TOP) << "a subtitle that fits keeps one line";
+}
+
 TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
   App app;
   app.m_cats.push_back(long_list_category(50));
   app.m_selection = app.m_cats.back().def.id;
   render_frame(app);
-  const float x = CARD_X + 300, y = LIST_TOP + 2 * ITEM_H + 40;  // inside card 2
+  const float x = CARD_X + 300, y = static_cast<float>(app.m_entry_list.view.y + 2 * ITEM_H + 40);  // inside card 2
   app.on_motion(x, y);
   ASSERT_EQ(app.m_hover_act, Act::ToggleItem);
   ASSERT_EQ(app.m_hover_index, 2);

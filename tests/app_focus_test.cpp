@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ class FocusTest : public ::testing::Test {
     SettingsStore::instance().mutable_get() = Settings{};
     app.m_cats = realistic_model();
   }
-  Frame frame(const std::string& language = "en") { return render_frame(app, FrameSetup{1100, 720, language, false}); }
+  Frame frame(const std::string& language = "en") { return render_frame(app, FrameSetup{1100, height, language, false}); }
   // A key, then the frame it asks for.
   Frame press(guint key, GdkModifierType mods = NO_MODS, const std::string& language = "en") {
     app.on_key(key, mods);
@@ -49,18 +50,21 @@ class FocusTest : public ::testing::Test {
   }
 
   App app;
+  int height = 720;
 };
 
 int region(const RectF& r, bool rtl) {
   const double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
   if (cy < 46) return 0;
-  if (cy > 646) return 3;
+  if (cy > 1400 - 74) return 3;
   return (rtl ? cx > 1100 - 268 : cx < 268) ? 1 : 2;
 }
 
 // Tab from no focus walks every focusable target of the frame once, in
 // reading order, and wraps; Shift+Tab walks the same stops backwards.
 TEST_F(FocusTest, TabWalksEveryTargetInReadingOrderBothWaysAndBothDirections) {
+  // Tall enough for the whole sidebar: every stop is a target of one frame.
+  height = 1400;
   for (const std::string language : {"en", "ar"}) {
     SCOPED_TRACE(language);
     const bool rtl = language == "ar";
@@ -103,10 +107,61 @@ TEST_F(FocusTest, TabWalksEveryTargetInReadingOrderBothWaysAndBothDirections) {
   }
 }
 
+// At the smallest window the sidebar and the overview hold more than they
+// show. Tab still reaches every control of each, scrolling it into view,
+// and leaves a view only after its last control; Shift+Tab walks back.
+TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
+  for (const std::string language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    app.m_scroll = app.m_sidebar_scroll = 0;
+    std::set<std::pair<int, int>> every;
+    height = 3000;
+    for (const App::HitTarget& t : frame(language).targets)
+      if (App::focusable(t.act)) every.insert({static_cast<int>(t.act), t.index});
+    height = 720;
+    const Frame small = frame(language);
+    size_t shown = 0;
+    for (const auto& key : every) shown += small.find(static_cast<Act>(key.first), key.second) != nullptr;
+    ASSERT_LT(shown + 5, every.size()) << "the small window must hide some controls";
+
+    const auto regions = {app.mirror(app.m_r_toolbar), app.mirror(app.m_r_sidebar), app.mirror(app.m_r_content),
+                          app.mirror(app.m_r_footer)};
+    for (const int step : {1, -1}) {
+      SCOPED_TRACE(step > 0 ? "Tab" : "Shift+Tab");
+      app.m_focus.reset();
+      std::set<std::pair<int, int>> visited;
+      std::optional<Key> first;
+      for (size_t presses = 0; presses < 3 * every.size(); ++presses) {
+        if (step > 0)
+          app.on_key(GDK_KEY_Tab, NO_MODS);
+        else
+          app.on_key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+        // The frames the program asks for: a scroll shows with the next one.
+        for (int i = 0; i < 20 && (i == 0 || app.m_tab_pending || app.m_focus_reveal); ++i) frame(language);
+        ASSERT_FALSE(app.m_tab_pending);
+        frame(language);
+        const Key now = focus();
+        if (first && now == *first) break;
+        if (!first) first = now;
+        visited.insert({static_cast<int>(now.act), now.index});
+        ASSERT_TRUE(app.m_focus_drawn.key == now);
+        const RectF& whole = app.m_focus_drawn.whole;
+        const bool inside = std::any_of(regions.begin(), regions.end(), [&](const RectF& r) {
+          return whole.x >= r.x - 0.5 && whole.y >= r.y - 0.5 && whole.x + whole.w <= r.x + r.w + 0.5 &&
+                 whole.y + whole.h <= r.y + r.h + 0.5;
+        });
+        EXPECT_TRUE(inside) << static_cast<int>(now.act) << ":" << now.index << " at " << whole.x << "," << whole.y
+                            << " " << whole.w << "x" << whole.h;
+      }
+      EXPECT_EQ(visited, every);
+    }
+  }
+}
+
 // Whether the focus ring's accent shows around r: on the ring, 2 pixels
 // outside the rectangle's left edge at its middle.
 bool ring_at(const Frame& f, const RectF& r) {
-  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent) < 40;
+  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent_text) < 40;
 }
 
 TEST_F(FocusTest, FocusFollowsItsCategoryWhenTheSidebarReorders) {

@@ -325,11 +325,14 @@ TEST(Selection, OlderThanTicksTheOldOnesSafeOnesWouldTick) {
                             found("/p/old-undated", Safe, State::Proven, old, 0),
                             found("/p/just-over", Safe, State::Proven, kNow, kNow - 90 * kDay - 1),
                             found("/p/just-under", Safe, State::Proven, kNow, kNow - 90 * kDay)}));
+  // Unchanged for long, but read last week: in use.
+  Item used = dated("/v/used", 10, old);
+  used.last_used = fresh;
   Item kept = dated("/v/2.0", 10, old);
   kept.keep_hint = true;
   app.m_cats.push_back(cat("versions", Android,
                            {dated("/v/1.0", 10, old), kept, dated("/v/caution", 10, old), dated("/v/unknown", 10, 0),
-                            dated("/v/new", 10, fresh)}));
+                            dated("/v/new", 10, fresh), used}));
   app.m_cats[1].items[2].safety = Caution;
 
   EXPECT_EQ(app.select_older_than(app.m_cats[0], 90, kNow), 3);

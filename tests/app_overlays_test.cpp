@@ -119,7 +119,7 @@ TEST_F(OverlayTest, DialogButtonsRunFromTheEndEdgeInBothDirections) {
     const auto centre = [&](const App::HitTarget* b) {
       return frame.pixel(static_cast<int>(b->rect.x + 4), static_cast<int>(b->rect.y + b->rect.h / 2));
     };
-    EXPECT_LT(colour_distance(centre(buttons[1]), "#FF599E"), 40);
+    EXPECT_LT(colour_distance(centre(buttons[1]), Palette::light().brand_from), 40);
     EXPECT_LT(colour_distance(centre(buttons[0]), "#FFFFFF"), 4);
   }
 }

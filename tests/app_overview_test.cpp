@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "app.h"
 #include "offscreen.h"
@@ -156,13 +157,90 @@ TEST(AppOverview, HighlightingALegendEntryDimsTheOtherSlices) {
             6);
 }
 
-TEST(AppOverview, HeroCardRunsFromPinkToOrange) {
+TEST(AppOverview, HeroCardRunsAlongTheBrandGradient) {
   App app;
   app.m_cats = realistic_model();
   const Frame frame = render_frame(app);
   const int x = 268 + 22, y = 46 + 22, w = 1100 - 268 - 50;
-  EXPECT_LT(colour_distance(frame.pixel(x + 6, y + 64), "#FF599E"), 8);
-  EXPECT_LT(colour_distance(frame.pixel(x + w - 6, y + 64), "#FF9C6B"), 8);
+  EXPECT_LT(colour_distance(frame.pixel(x + 6, y + 64), Palette::light().brand_from), 8);
+  EXPECT_LT(colour_distance(frame.pixel(x + w - 6, y + 64), Palette::light().brand_to), 8);
+}
+
+// The ring of the full-size chart: 110 outside, 63.8 inside (46 wide); a
+// caption label is about 50 x 19 with its margin.
+TEST(AppOverview, SliceLabelsGoOnlyWhereTheyFitInsideTheirSlice) {
+  constexpr double inner = 63.8, outer = 110, top = -M_PI / 2;
+  struct Case {
+    const char* label;
+    double share;  // of the turn, starting at twelve o'clock
+    double w, h;
+    bool fits;
+  } cases[] = {
+      {"a tiny slice", 0.01, 40, 19, false},
+      {"a slice narrower than the label is tall", 0.035, 30, 19, false},
+      {"a mid slice", 0.12, 40, 19, true},
+      {"a dominant slice", 0.8, 50, 19, true},
+      {"a label longer than the ring is wide, in a quarter from three o'clock", 0.25, 60, 19, true},
+      {"a label wider than the ring in every direction", 0.5, 100, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const double a0 = top, a1 = top + c.share * 2 * M_PI;
+    const std::optional<double> at = slice_label_angle(a0, a1, inner, outer, c.w, c.h);
+    ASSERT_EQ(at.has_value(), c.fits);
+    if (!at) continue;
+    // Where it goes, the whole box is inside: corners and edge midpoints.
+    const double r = (inner + outer) / 2, x = r * std::cos(*at), y = r * std::sin(*at);
+    for (const double dx : {-c.w / 2, 0.0, c.w / 2})
+      for (const double dy : {-c.h / 2, 0.0, c.h / 2}) {
+        if (dx == 0 && dy == 0) continue;
+        const double px = x + dx, py = y + dy, d = std::hypot(px, py);
+        EXPECT_GE(d, inner);
+        EXPECT_LE(d, outer);
+        double a = std::atan2(py, px) - a0;
+        a -= 2 * M_PI * std::floor(a / (2 * M_PI));
+        EXPECT_LE(a, a1 - a0);
+      }
+  }
+  // Radially along three o'clock the ring is 46 wide: a 60-pixel label
+  // does not fit there but above or below it in the same slice.
+  EXPECT_FALSE(fits_in_slice(-0.3, 0.3, inner, outer, (inner + outer) / 2, 0, 60, 19));
+  EXPECT_TRUE(fits_in_slice(-0.3, 0.3, inner, outer, (inner + outer) / 2, 0, 40, 19));
+  // The hole is not convex: a box whose corners lie on the ring but whose
+  // inner edge crosses the hole does not fit.
+  EXPECT_FALSE(fits_in_slice(-M_PI, 0, inner, outer, 0, -70, 140, 20));
+}
+
+// Labels read on their slice (3:1 at least, dark or light by the slice's
+// colour) and give way to the legend elsewhere; in highlight mode the
+// centre names the highlighted group and the dimmed slices lose theirs.
+TEST(AppOverview, SliceLabelsReadOnTheirSliceAndHighlightNamesTheGroup) {
+  App app;
+  app.m_cats = realistic_model();
+  app.m_a11y_listening = true;  // the frame records what it paints
+  const auto painted = [&](const std::string& text) {
+    for (const App::PaintedText& t : app.m_painted_texts)
+      if (t.text == text) return true;
+    return false;
+  };
+  render_frame(app);
+  EXPECT_TRUE(painted("18.8 GB")) << "the dominant Android slice finds room for its label";
+  EXPECT_TRUE(painted("total"));
+  EXPECT_FALSE(painted("15 KB")) << "Logs is far too thin";
+  for (int g = 0; g < _Count; ++g) {
+    const std::string colour = slice_label_colour(catalog::group_color(static_cast<GroupKind>(g)));
+    if (!colour.empty()) {
+      EXPECT_GE(contrast_ratio(colour, catalog::group_color(static_cast<GroupKind>(g))), 3.0);
+    }
+  }
+
+  app.m_highlight_group = Java;
+  render_frame(app);
+  EXPECT_FALSE(painted("18.8 GB")) << "a dimmed slice's label goes";
+  EXPECT_FALSE(painted("total"));
+  EXPECT_TRUE(painted("18 %")) << "the centre gives the group's share";
+  EXPECT_TRUE(painted("9.96 GB")) << "and its size";
+  EXPECT_TRUE(painted("Java & Gradle"));
 }
 
 TEST(AppOverview, WaitingAndEmptyPicturesFillTheContent) {

@@ -172,10 +172,11 @@ TEST(AppRender, ButtonsMeasureTheirLabelAndFadeWhenDisabled) {
 
   Canvas faded(400, 60);
   const RectF p = faded.app.draw_button(10, 10, "Go", true, false);
-  // The gradient starts at #FF599E; at 40 % over white the first column of
-  // the middle row is a light pink.
+  // The brand gradient at 40 % over white: the first column of the middle
+  // row is a light shade of its start.
   const Frame::Pixel px = faded.pixel(static_cast<int>(p.x) + 2, 25);
-  EXPECT_LT(colour_distance(px, mix_hex("#FF599E", "#FFFFFF", 0.4)), 12) << px.r << "," << px.g << "," << px.b;
+  EXPECT_LT(colour_distance(px, mix_hex(Palette::light().brand_from, "#FFFFFF", 0.4)), 12)
+      << px.r << "," << px.g << "," << px.b;
 }
 
 TEST(AppRender, TargetsAreRegisteredMirrored) {
@@ -288,13 +289,16 @@ TEST(AppRender, NetworkGlyphDrawsItsNodesAndTheirLinks) {
 TEST(AppRender, IconChipIsAGradientTileWithAWhiteGlyph) {
   Canvas c(100, 100);
   c.app.draw_icon_chip(Gear, RectF{0, 0, 50, 50}, "#FF599E");
-  EXPECT_LT(colour_distance(c.pixel(8, 8), "#FF599E"), 30) << "the tile starts in the colour";
-  EXPECT_LT(colour_distance(c.pixel(42, 42), mix_hex("#FF599E", "#FFFFFF", 0.72)), 30);
+  // Shades of the colour deep enough for the white glyph, darker at the start.
+  const HueTile tile = chip_tile("#FF599E");
+  EXPECT_LT(colour_distance(c.pixel(8, 8), tile.from), 30) << "the tile starts in a shade of the colour";
+  EXPECT_LT(colour_distance(c.pixel(42, 42), tile.to), 30);
+  EXPECT_GE(contrast_ratio("#FFFFFF", tile.to), GLYPH_CONTRAST);
   // The gear's ring at radius 0.2 of the 34-pixel glyph box.
   EXPECT_LT(colour_distance(c.pixel(25 + 7, 25), "#FFFFFF"), 60);
   Canvas odd(100, 100);
   odd.app.draw_icon_chip(static_cast<Glyph>(42), RectF{0, 0, 50, 50}, "#FF599E");
-  EXPECT_LT(colour_distance(odd.pixel(25 + 7, 25), "#FF599E"), 60) << "an unknown glyph leaves the tile empty";
+  EXPECT_LT(colour_distance(odd.pixel(25 + 7, 25), tile.from), 60) << "an unknown glyph leaves the tile empty";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "build_info.h"
 #include "desktop_session.h"
 #include "settings.h"
 #include "temp_home.h"
@@ -63,6 +64,11 @@ struct StartedWindow {
   std::vector<std::string> missing_handlers;
   bool tick_collected_the_scan = false;
   bool drawn_at_window_size = false;
+  // The tick disarms itself once the worker is joined; a rescan arms it
+  // again, and its end disarms it again.
+  bool idle_after_scan = false;
+  bool armed_by_rescan = false;
+  bool idle_after_rescan = false;
   int checks_left = 500;
 };
 
@@ -92,9 +98,19 @@ gboolean inspect_started_window(gpointer data) {
   g_timeout_add(10, [](gpointer data) -> gboolean {
     StartedWindow& seen = *static_cast<StartedWindow*>(data);
     App& app = *seen.app;
-    seen.tick_collected_the_scan = !app.m_worker.joinable() && !app.m_scanning && !app.m_worker_running;
+    const bool collected = !app.m_worker.joinable() && !app.m_scanning && !app.m_worker_running;
+    if (!seen.tick_collected_the_scan) {
+      seen.tick_collected_the_scan = collected;
+      seen.idle_after_scan = collected && !app.poll_armed();
+    }
     seen.drawn_at_window_size = app.m_width == 1100 && app.m_height == 720;
-    if ((seen.tick_collected_the_scan && seen.drawn_at_window_size) || --seen.checks_left == 0) {
+    if (seen.tick_collected_the_scan && seen.drawn_at_window_size && !seen.armed_by_rescan) {
+      app.start_scan();
+      seen.armed_by_rescan = app.poll_armed();
+    } else if (seen.armed_by_rescan && collected) {
+      seen.idle_after_rescan = !app.poll_armed();
+    }
+    if (seen.idle_after_rescan || --seen.checks_left == 0) {
       gtk_window_close(GTK_WINDOW(app.m_window));
       return G_SOURCE_REMOVE;
     }
@@ -103,7 +119,7 @@ gboolean inspect_started_window(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-TEST_F(AppRunTest, RunBuildsTheWindowAndArmsThePollTick) {
+TEST_F(AppRunTest, RunBuildsTheWindowAndArmsThePollTickOnlyWhileAWorkerRuns) {
   App app;
   StartedWindow seen;
   seen.app = &app;
@@ -113,7 +129,7 @@ TEST_F(AppRunTest, RunBuildsTheWindowAndArmsThePollTick) {
   ASSERT_EQ(app.run(1, argv), 0);
 
   EXPECT_EQ(seen.title, "Brellvane");
-  EXPECT_EQ(seen.icon_name, "brellvane");
+  EXPECT_EQ(seen.icon_name, build_info::APP_ID);
   EXPECT_EQ(seen.default_width, 1100);
   EXPECT_EQ(seen.default_height, 720);
   EXPECT_TRUE(seen.canvas_is_the_child) << "one drawing area fills the window";
@@ -124,6 +140,9 @@ TEST_F(AppRunTest, RunBuildsTheWindowAndArmsThePollTick) {
   EXPECT_EQ(seen.missing_handlers, std::vector<std::string>{});
   EXPECT_TRUE(seen.tick_collected_the_scan) << "the first scan's worker was never joined while the window was open";
   EXPECT_TRUE(seen.drawn_at_window_size) << "no frame was drawn at the drawing area's size";
+  EXPECT_TRUE(seen.idle_after_scan) << "the poll tick stayed armed after the scan";
+  EXPECT_TRUE(seen.armed_by_rescan) << "a rescan did not arm the poll tick";
+  EXPECT_TRUE(seen.idle_after_rescan) << "the poll tick stayed armed after the rescan";
 }
 
 TEST_F(AppRunTest, AfterTheWindowClosedNothingReachesTheDestroyedWidgets) {

@@ -181,16 +181,20 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
       {"rbenvVersions",
        {".rbenv/versions/3.2.2/bin/ruby", ".rbenv/versions/3.3.0/lib/ruby/gems/3.3.0/gems/rails-7.1.2/x"},
        {"3.2.2 Caution", "3.3.0 Risky keep"}},
-      // Virtual environments live beside the versions: nothing is kept by name.
+      // A version holding environments is Risky; the environment's link
+      // keeps the version it lives in; an environment made in the versions
+      // folder itself is one of its own.
       {"pyenvVersions",
        {".pyenv/versions/3.11.7/bin/python", ".pyenv/versions/3.12.1/envs/shop/pyvenv.cfg",
-        ".pyenv/versions/shop -> 3.12.1/envs/shop"},
-       {"3.11.7 Caution", "3.12.1 Caution"}},
+        ".pyenv/versions/shop -> 3.12.1/envs/shop", ".pyenv/versions/3.10.13/bin/python",
+        ".pyenv/versions/3.10.13/envs/old-api/pyvenv.cfg", ".pyenv/versions/legacy/pyvenv.cfg"},
+       {"3.10.13 Risky", "3.11.7 Caution", "3.12.1 Risky keep", "legacy Risky keep"}},
       {"uvPython",
        {".local/share/uv/python/cpython-3.11.7-linux-x86_64-gnu/bin/python3",
         ".local/share/uv/python/cpython-3.12.1-linux-x86_64-gnu/bin/python3",
-        ".local/share/uv/python/pypy-3.10.14-linux-x86_64-gnu/bin/pypy3", ".local/share/uv/python/.lock"},
-       {"cpython-3.11.7-linux-x86_64-gnu Caution", "cpython-3.12.1-linux-x86_64-gnu Risky keep",
+        ".local/share/uv/python/pypy-3.10.14-linux-x86_64-gnu/bin/pypy3", ".local/share/uv/python/.lock",
+        ".local/share/uv/python/cpython-3.12.0-linux-x86_64-gnu/bin/python3"},
+       {"cpython-3.11.7-linux-x86_64-gnu Risky keep", "cpython-3.12.0-linux-x86_64-gnu Caution", "cpython-3.12.1-linux-x86_64-gnu Risky keep",
         "pypy-3.10.14-linux-x86_64-gnu Risky keep"}},
       {"uvTools", {".local/share/uv/tools/ruff/pyvenv.cfg", ".local/share/uv/tools/black/pyvenv.cfg"},
        {"black Caution", "ruff Caution"}},
@@ -243,6 +247,153 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
     TempHome home;
     make_layout(home, c.layout);
     EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+  }
+}
+
+// One line per entry that is kept or offered: "name safety", then for a
+// kept one "keep" and why it is in use, as the card says it.
+std::vector<std::string> describe_use(const CatState& cat) {
+  static const char* const kLevels[] = {"Safe", "Caution", "Risky"};
+  std::vector<std::string> out;
+  for (const Item& item : cat.items) {
+    std::string line = item.name + " " + kLevels[item.safety];
+    if (item.keep_hint) line += " keep";
+    if (const std::string why = version_note(item); !why.empty()) line += " (" + why + ")";
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> scan_in_use(const TempHome& home, const std::string& id) {
+  catalog::set_projects_root(home.root());
+  for (const CategoryDef& def : catalog::all()) {
+    if (def.id != id) continue;
+    App app;
+    CatState cat;
+    cat.def = def;
+    app.scan_category(cat);
+    return describe_use(cat);
+  }
+  ADD_FAILURE() << id << " is not in the catalog";
+  return {};
+}
+
+// A version in use stays whatever its age: the tool's own default, the
+// target of the tool's links, and the versions the projects' version files
+// name. Files outside the tool's folders never make a version its default.
+TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
+  const std::vector<RowCase> cases = {
+      // Every uv environment on 3.12 runs through the minor-version link.
+      {"uvPython",
+       {".local/share/uv/python/cpython-3.12.6-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.12.8-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.13.1-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.12-linux-x86_64-gnu -> cpython-3.12.6-linux-x86_64-gnu"},
+       {"cpython-3.12.6-linux-x86_64-gnu Risky keep (linked as cpython-3.12-linux-x86_64-gnu)",
+        "cpython-3.12.8-linux-x86_64-gnu Risky keep", "cpython-3.13.1-linux-x86_64-gnu Risky keep"}},
+      // `uv python pin --global`, and a project asking for a minor version.
+      {"uvPython",
+       {".local/share/uv/python/cpython-3.11.6-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.11.9-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.10.2-linux-x86_64-gnu/bin/python3",
+        ".local/share/uv/python/cpython-3.10.4-linux-x86_64-gnu/bin/python3", ".config/uv/.python-version",
+        "code/api/.python-version"},
+       {"cpython-3.10.2-linux-x86_64-gnu Caution",
+        "cpython-3.10.4-linux-x86_64-gnu Risky keep (the default of uv)",
+        "cpython-3.11.6-linux-x86_64-gnu Risky keep (used by ~/code/api/.python-version)",
+        "cpython-3.11.9-linux-x86_64-gnu Risky keep"}},
+      {"sdkmanCandidates",
+       {".sdkman/candidates/java/17.0.9-tem/bin/java", ".sdkman/candidates/java/21.0.1-tem/bin/java",
+        ".sdkman/candidates/java/current -> 17.0.9-tem", ".sdkman/candidates/gradle/8.4/bin/gradle",
+        ".sdkman/candidates/gradle/8.5/bin/gradle", "work/shop/.sdkmanrc"},
+       {"gradle/8.4 Risky keep (used by ~/work/shop/.sdkmanrc)", "gradle/8.5 Risky keep",
+        "java/17.0.9-tem Risky keep (the default of sdkman)", "java/21.0.1-tem Risky keep"}},
+      // The default through an LTS alias, a project asking for a major version.
+      {"nvmVersions",
+       {".nvm/versions/node/v16.20.1/bin/node", ".nvm/versions/node/v16.20.2/bin/node",
+        ".nvm/versions/node/v18.19.0/bin/node", ".nvm/versions/node/v18.20.0/bin/node",
+        ".nvm/versions/node/v20.11.1/bin/node", ".nvm/alias/default", ".nvm/alias/lts/hydrogen", "code/web/.nvmrc"},
+       {"v16.20.1 Caution", "v16.20.2 Risky keep (used by ~/code/web/.nvmrc)",
+        "v18.19.0 Risky keep (the default of nvm)", "v18.20.0 Caution", "v20.11.1 Risky keep"}},
+      {"fnmVersions",
+       {".local/share/fnm/node-versions/v20.11.1/installation/bin/node",
+        ".local/share/fnm/node-versions/v21.6.0/installation/bin/node",
+        ".local/share/fnm/node-versions/v18.19.0/installation/bin/node",
+        ".local/share/fnm/aliases/default -> ../node-versions/v20.11.1/installation", "code/app/.node-version"},
+       {"v18.19.0 Risky keep (used by ~/code/app/.node-version)", "v20.11.1 Risky keep (the default of fnm)",
+        "v21.6.0 Risky keep"}},
+      {"voltaNode",
+       {".volta/tools/image/node/18.19.0/bin/node", ".volta/tools/image/node/20.11.1/bin/node",
+        ".volta/tools/user/platform.json"},
+       {"18.19.0 Risky keep (the default of Volta)", "20.11.1 Risky keep"}},
+      {"rbenvVersions",
+       {".rbenv/versions/3.2.2/bin/ruby", ".rbenv/versions/3.3.0/bin/ruby", ".rbenv/versions/3.1.4/bin/ruby",
+        ".rbenv/version", "code/blog/.ruby-version"},
+       {"3.1.4 Risky keep (used by ~/code/blog/.ruby-version)", "3.2.2 Risky keep (the default of rbenv)",
+        "3.3.0 Risky keep"}},
+      {"pyenvVersions",
+       {".pyenv/versions/3.10.13/bin/python", ".pyenv/versions/3.11.7/bin/python", ".pyenv/versions/3.12.1/bin/python",
+        ".pyenv/versions/3.9.18/bin/python", ".pyenv/version", "code/app/.python-version"},
+       {"3.10.13 Risky keep (the default of pyenv)", "3.11.7 Risky keep (used by ~/code/app/.python-version)",
+        "3.12.1 Risky keep", "3.9.18 Caution"}},
+      // The card names the environments a version holds.
+      {"pyenvVersions",
+       {".pyenv/versions/3.12.1/envs/shop/pyvenv.cfg", ".pyenv/versions/3.12.1/envs/blog/pyvenv.cfg",
+        ".pyenv/versions/shop -> 3.12.1/envs/shop", ".pyenv/versions/3.10.13/envs/old-api/pyvenv.cfg",
+        ".pyenv/versions/3.13.0/bin/python", ".pyenv/versions/legacy/pyvenv.cfg"},
+       {"3.10.13 Risky (environments inside: old-api)",
+        "3.12.1 Risky keep (linked as shop · environments inside: blog, shop)", "3.13.0 Risky keep",
+        "legacy Risky keep (a virtual environment)"}},
+      {"asdfInstalls",
+       {".asdf/installs/nodejs/18.19.0/bin/node", ".asdf/installs/nodejs/20.11.1/bin/node",
+        ".asdf/installs/ruby/3.2.2/bin/ruby", ".asdf/installs/ruby/3.3.0/bin/ruby", ".tool-versions"},
+       {"nodejs/18.19.0 Risky keep (the default of asdf)", "nodejs/20.11.1 Risky keep",
+        "ruby/3.2.2 Risky keep (the default of asdf)", "ruby/3.3.0 Risky keep"}},
+      {"miseInstalls",
+       {".local/share/mise/installs/node/18.19.0/bin/node", ".local/share/mise/installs/node/20.11.1/bin/node",
+        ".local/share/mise/installs/python/3.11.7/bin/python3", ".local/share/mise/installs/python/3.12.1/bin/python3",
+        ".local/share/mise/installs/python/3.10.2/bin/python3", ".config/mise/config.toml", "code/app/mise.toml"},
+       {"node/18.19.0 Risky keep (the default of mise)", "node/20.11.1 Risky keep",
+        "python/3.10.2 Risky keep (used by ~/code/app/mise.toml)", "python/3.11.7 Risky keep (the default of mise)",
+        "python/3.12.1 Risky keep"}},
+      {"rustupToolchains",
+       {".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc",
+        ".rustup/toolchains/1.76.0-x86_64-unknown-linux-gnu/bin/rustc",
+        ".rustup/toolchains/1.74.1-x86_64-unknown-linux-gnu/bin/rustc",
+        ".rustup/toolchains/stable-x86_64-unknown-linux-gnu/bin/rustc", ".rustup/settings.toml"},
+       {"1.74.1-x86_64-unknown-linux-gnu Caution",
+        "1.75.0-x86_64-unknown-linux-gnu Risky keep (used by /home/ana/legacy)",
+        "1.76.0-x86_64-unknown-linux-gnu Risky keep", "stable-x86_64-unknown-linux-gnu Risky keep (the default of rustup)"}},
+  };
+  // What the tools' files say, by file name.
+  const std::vector<std::pair<std::string, std::string>> contents = {
+      {".config/uv/.python-version", "3.10\n"},
+      {"code/api/.python-version", "3.11.6\n"},
+      {"work/shop/.sdkmanrc", "# Enable auto-env through the sdkman_auto_env config\ngradle=8.4\n"},
+      {".nvm/alias/default", "lts/hydrogen\n"},
+      {".nvm/alias/lts/hydrogen", "v18.19.0\n"},
+      {"code/web/.nvmrc", "16\n"},
+      {"code/app/.node-version", "v18.19.0\n"},
+      {".volta/tools/user/platform.json", R"({"node":{"runtime":"18.19.0","npm":null},"pnpm":null,"yarn":null})"},
+      {".rbenv/version", "3.2.2\n"},
+      {"code/blog/.ruby-version", "ruby-3.1.4\n"},
+      {".pyenv/version", "3.10.13\n"},
+      {"code/app/.python-version", "3.11\n"},
+      {".tool-versions", "nodejs 18.19.0 # the LTS\nruby 3.2.2\n"},
+      {".config/mise/config.toml", "[settings]\nexperimental = true\n\n[tools]\nnode = \"18\"\npython = [\"3.11\"]\n"},
+      {"code/app/mise.toml", "[tools]\npython = { version = \"3.10\", virtualenv = \".venv\" }\n"},
+      {".rustup/settings.toml",
+       "version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\nprofile = \"default\"\n\n"
+       "[overrides]\n\"/home/ana/legacy\" = \"1.75.0-x86_64-unknown-linux-gnu\"\n"},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempHome home;
+    make_layout(home, c.layout);
+    for (const auto& [rel, content] : contents)
+      if (std::find(c.layout.begin(), c.layout.end(), rel) != c.layout.end()) home.write(rel, content);
+    EXPECT_EQ(scan_in_use(home, c.id), c.expected);
   }
 }
 

@@ -212,7 +212,7 @@ const Row kRows[] = {
      "Conda environments", "~/mambaforge/envs"},
     {"micromambaEnvs", "micromamba/envs", Python, Snake, ChildDirectories, Risky, false,
      "Conda environments", "~/micromamba/envs"},
-    {"pyenvVersions", ".pyenv/versions", Python, Snake, ChildDirectories, Caution, false,
+    {"pyenvVersions", ".pyenv/versions", Python, Snake, ChildDirectories, Caution, true,
      "pyenv", "Installed Python versions and environments"},
     {"pyenvCache", ".pyenv/cache", Python, Box, SelfFolder, Safe, false,
      "pyenv", "Downloaded installers"},
@@ -404,7 +404,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
   }
   const int expected_groups[_Count] = {36, 10, 10, 16, 19, 3, 29, 7, 12, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 29);
+  EXPECT_EQ(keep, 30);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -792,6 +792,11 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"pubCache", "bin rated Caution; global_packages rated Caution; "},
       {"podmanStorage", "manual: Use podman system reset"},
       {"dockerRootless", "manual: Use docker system prune"},
+      // A disk may back other disks, or belong to a machine still defined.
+      {"minikubeMachines", "manual: Use minikube delete"},
+      {"libvirtImages", "manual: Use virsh vol-delete"},
+      {"gnomeBoxesImages", "manual: Use GNOME Boxes"},
+      {"gnomeBoxesFlatpakImages", "manual: Use GNOME Boxes"},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},

@@ -545,6 +545,20 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
 
+// Deleting a link removes the link alone, and the plan says what that gives
+// back: the link's own size, not its target's.
+TEST_F(CliTest, ALinkToAFolderIsPlannedWithItsOwnSize) {
+  home.write("big/data.bin", std::string(2 << 20, 'x'));
+  const std::string link = home.symlink(home.path("big"), "link");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  const Outcome run = brellvane({"--delete", "--dry-run", link});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(fmt::bytes(static_cast<int64_t>(st.st_blocks) * 512) + "  " + link), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("MB"), std::string::npos) << run.out;
+}
+
 // A tool's variable that names the user's documents, or a link to the home,
 // is not followed: "Safe ones" of its row take nothing there, and the
 // listing says why the variable was passed over.

@@ -523,7 +523,7 @@ TEST_F(DeleteTest, TheFolderOfAnEntrySwappedForALinkJustBeforeItIsOpenedIsNeverU
     if (FILE* f = std::fopen("/usr/local/target", "wb")) std::fclose(f);
     if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
     auto swaps = std::make_shared<std::atomic<int>>(0);
-    const bool held = hold_syscall({__NR_openat}, "p", [=] {
+    const bool held = hold_syscall({__NR_openat, __NR_openat2}, "p", [=] {
       if (swaps->fetch_add(1) == 0) exchange(folder, link);
     });
     if (!held) return "skip: no seccomp user notification here";
@@ -536,17 +536,82 @@ TEST_F(DeleteTest, TheFolderOfAnEntrySwappedForALinkJustBeforeItIsOpenedIsNeverU
   EXPECT_EQ(outcome.output, "failed " + folder + "/target: " + tr_of(NO_ACCESS) + "\nvictim kept\nswaps 1\n");
 }
 
+// What was checked is what is deleted. Two paths are checked together; while
+// the first is being deleted (held at the unlinkat of one of its files), the
+// folder holding the second is swapped: for a link to another folder with an
+// entry of the same name, for that other folder itself moved into its place,
+// or the second entry alone for another folder. The second then fails as
+// changed and nothing outside the first is lost.
+TEST_F(DeleteTest, AFolderSwappedAfterTheCheckIsNotDeletedThrough) {
+  struct Swap {
+    const char* what;
+    std::function<void(const std::string& p, const std::string& docs)> swap;
+  };
+  const Swap swaps[] = {
+      {"link", [](const std::string& p, const std::string& docs) {
+         ::rename(p.c_str(), (p + "-old").c_str());
+         ::symlink(docs.c_str(), p.c_str());
+       }},
+      {"moved folder", [](const std::string& p, const std::string& docs) {
+         ::rename(p.c_str(), (p + "-old").c_str());
+         ::rename(docs.c_str(), p.c_str());
+       }},
+      {"entry", [](const std::string& p, const std::string& docs) {
+         ::rename((p + "/taxes").c_str(), (p + "/taxes-old").c_str());
+         ::rename((docs + "/taxes").c_str(), (p + "/taxes").c_str());
+       }},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    remove_tree(work);
+    mkdir("");
+    make_tree("big", 2, 2);
+    write("big/held-file", "x");
+    write("p/taxes/2023.pdf", "kept");
+    write("docs/taxes/2024.pdf", "kept");
+    const Snapshot docs_before = snapshot(path("docs"));
+    const std::string p = path("p"), docs = path("docs");
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      const std::vector<shell_ops::Checked> checked = {shell_ops::check(path("big")), shell_ops::check(p + "/taxes")};
+      for (const shell_ops::Checked& c : checked)
+        if (c.refusal) return std::string("refused at the check: ") + c.refusal + "\n";
+      auto swapped = std::make_shared<std::atomic<int>>(0);
+      const bool held = hold_syscall({__NR_unlinkat}, "held-file", [&, swapped] {
+        if (swapped->fetch_add(1) == 0) swap.swap(p, docs);
+      });
+      if (!held) return "skip: no seccomp user notification here";
+      const std::string out = report(delete_permanently(checked));
+      return out + "swaps " + std::to_string(swapped->load()) + "\n";
+    });
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output, "deleted " + path("big") + "\nfailed " + p + "/taxes: " +
+                                  tr_of(shell_ops::CHANGED) + "\nswaps 1\n");
+    EXPECT_FALSE(exists(path("big")));
+    // Whichever way it was moved, every file is still somewhere.
+    for (const char* file : {"2023.pdf", "2024.pdf"}) {
+      bool found = false;
+      for (const char* where : {"p/taxes", "p-old/taxes", "docs/taxes", "p/taxes-old"})
+        found = found || exists(path(std::string(where) + "/" + file));
+      EXPECT_TRUE(found) << file;
+    }
+    if (std::string(swap.what) == "link") {
+      EXPECT_EQ(snapshot(path("docs")), docs_before);
+    }
+  }
+}
+
 // Something recreates the selected folder right after it was removed, before
 // the deletion looks whether it is gone: it must not be reported deleted.
 TEST_F(DeleteTest, AnItemThatIsBackAfterTheRemovalIsReportedFailed) {
   make_tree("item", 2, 2);
   const std::string item = path("item");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    auto looks = std::make_shared<std::atomic<int>>(0);
-    // The first look at the item decides how to remove it; the second asks
-    // whether it is gone.
+    auto back = std::make_shared<std::atomic<bool>>(false);
+    // The first look at the item once it is gone asks whether it is gone.
     const bool held = hold_syscall({__NR_newfstatat, __NR_statx}, "item", [=] {
-      if (looks->fetch_add(1) == 1) ::mkdir(item.c_str(), 0755);
+      struct stat st;
+      if (::lstat(item.c_str(), &st) != 0 && !back->exchange(true)) ::mkdir(item.c_str(), 0755);
     });
     if (!held) return "skip: no seccomp user notification here";
     return report(delete_permanently({item}));

@@ -33,6 +33,26 @@ TEST(PathsTest, RealHomeOrder) {
   EXPECT_EQ(real_home(), pw->pw_dir) << "falls back to the password database";
 }
 
+TEST(PathsTest, TheHomeIsShownAsATilde) {
+  struct Case {
+    const char* path;
+    const char* home;
+    const char* shown;
+  } cases[] = {
+      {"/home/ana/.npm/_cacache", "/home/ana", "~/.npm/_cacache"},
+      {"/home/ana", "/home/ana", "~"},
+      {"/home/ana/", "/home/ana", "~/"},
+      {"/home/ana/x", "/home/ana/", "~/x"},
+      {"/home/anabel/x", "/home/ana", "/home/anabel/x"},
+      {"/opt/home/ana/x", "/home/ana", "/opt/home/ana/x"},
+      {"/var/cache/x", "/home/ana", "/var/cache/x"},
+      {"/x", "/", "/x"},
+      {"/home/ana/x", "", "/home/ana/x"},
+      {"relative/x", "relative", "relative/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(home_as_tilde(c.path, c.home), c.shown) << c.path << " in " << c.home;
+}
+
 TEST(PathsTest, SnapNeedsBothVariables) {
   set_env("SNAP", "/snap/x");
   set_env("SNAP_NAME", "");

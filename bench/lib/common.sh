@@ -5,6 +5,11 @@
 build=${BUILD_DIR:-$repo/build}
 make_tree=${MAKE_TREE:-$repo/../shared/bench/make_tree.py}
 
+# home: the prefix of a command that runs with an empty environment but for
+# HOME, PATH and the locale, so that no tool variable of this machine
+# (PYENV_ROOT, CARGO_HOME, …) points a scan outside the synthetic home.
+clean_env() { clean=(env -i HOME="$1" PATH="$PATH" LC_ALL=C); }
+
 # tree, scale: builds the programs and makes the tree when it is missing.
 prepare() {
   if [ ! -d "$build" ]; then cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; fi

@@ -21,9 +21,10 @@ keys() { keys_and_wait "$win" "$@"; }
 brightness() {
   convert "$1" -crop "5x5+$(($2 - 2))+$(($3 - 2))" -colorspace Gray -format "%[fx:int(255*mean+0.5)]" info:
 }
-# How many pixels of the box X0 Y0 W H of a PNG have the light palette's accent.
+# How many pixels of the box X0 Y0 W H of a PNG have the light palette's
+# accent as the focus ring draws it.
 accent_pixels() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill black +opaque "#FF599E" -fill white -opaque "#FF599E" \
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill black +opaque "#D81B60" -fill white -opaque "#D81B60" \
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 

@@ -48,7 +48,7 @@ import -window "$win" "$first" || fail "screenshot failed"
 
 white="255 255 255"
 window_bg="242 241 244"   # the light palette's window colour
-pink="255 89 158"         # the start of the hero card's gradient
+pink="216 27 96"          # the start of the hero card's gradient
 # The chrome is there from the first frame: toolbar, sidebar, footer.
 near "$first" 600 20 "$white" 2 || fail "no toolbar in the first frame: $(pixel_at "$first" 600 20)"
 near "$first" 130 400 "$white" 2 || fail "no sidebar in the first frame: $(pixel_at "$first" 130 400)"

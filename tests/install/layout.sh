@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# `cmake --install` of the build directory $1 (AppStream id $2) into a staging root: exactly
-# the program, its desktop entry, its icon and its AppStream metainfo, where
-# a desktop looks for them, each naming the others correctly, and accepted by
-# desktop-file-validate and appstreamcli.
+# `cmake --install` of the build directory $1 (application id $2) into a
+# staging root: exactly the program, its desktop entry, its icons, its
+# AppStream metainfo and its licence and changelog, where a desktop looks for
+# them, named by the application id, each naming the others correctly, and
+# accepted by desktop-file-validate and appstreamcli.
 set -euo pipefail
 build_dir=$(realpath "$1")
 stage=$(mktemp -d /tmp/brellvane-install-XXXXXX)
@@ -12,33 +13,48 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >/dev/null
 app_id=$2
-want="usr/bin/brellvane
-usr/share/applications/brellvane.desktop
-usr/share/doc/brellvane/changelog.gz
-usr/share/doc/brellvane/copyright
-usr/share/icons/hicolor/128x128/apps/brellvane.png
-usr/share/metainfo/$app_id.metainfo.xml"
+sizes="16 24 32 48 64 128 256 512"
+want=$(
+  echo usr/bin/brellvane
+  echo "usr/share/applications/$app_id.desktop"
+  echo usr/share/doc/brellvane/changelog.gz
+  echo usr/share/doc/brellvane/copyright
+  for size in $sizes; do echo "usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"; done
+  echo "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  echo "usr/share/icons/hicolor/symbolic/apps/$app_id-symbolic.svg"
+  echo "usr/share/metainfo/$app_id.metainfo.xml"
+)
+want=$(sort <<<"$want")
 got=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)
-[ "$got" = "$want" ] || fail "installed files:
-$got"
+[ "$got" = "$want" ] || fail "installed files differ from the expected ones:
+$(diff <(echo "$want") <(echo "$got"))"
 [ -x "$stage/usr/bin/brellvane" ] || fail "the program is not executable"
 
-desktop="$stage/usr/share/applications/brellvane.desktop"
+desktop="$stage/usr/share/applications/$app_id.desktop"
 # Hints count too: a clean entry gives no output at all.
 report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] || fail "desktop-file-validate: $report"
 grep -qx 'Exec=brellvane' "$desktop" || fail "the desktop entry does not start brellvane"
-grep -qx 'Icon=brellvane' "$desktop" || fail "the desktop entry does not name the icon brellvane"
-file -b "$stage/usr/share/icons/hicolor/128x128/apps/brellvane.png" | grep -q '^PNG image data, 128 x 128' ||
-  fail "the icon is not a 128 x 128 PNG: $(file -b "$stage/usr/share/icons/hicolor/128x128/apps/brellvane.png")"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon $app_id"
+grep -qx "StartupWMClass=$app_id" "$desktop" || fail "the desktop entry's StartupWMClass is not $app_id"
+for size in $sizes; do
+  icon="$stage/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"
+  file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "$icon: $(file -b "$icon")"
+done
+for svg in scalable/apps/$app_id.svg symbolic/apps/$app_id-symbolic.svg; do
+  file -b "$stage/usr/share/icons/hicolor/$svg" | grep -q '^SVG Scalable Vector Graphics image' ||
+    fail "$svg: $(file -b "$stage/usr/share/icons/hicolor/$svg")"
+done
 
 metainfo="$stage/usr/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net --pedantic "$metainfo" >"$stage/validate.log" 2>&1 ||
   fail "appstreamcli refused the metainfo: $(cat "$stage/validate.log")"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not its file name"
-grep -q '<launchable type="desktop-id">brellvane.desktop</launchable>' "$metainfo" ||
-  fail "the metainfo does not launch brellvane.desktop"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $app_id.desktop"
 grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo has no screenshot"
 version=$(sed -n 's/.*VERSION = "\(.*\)";/\1/p' "$build_dir/generated/build_info.h")
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 [ "$newest" = "$version" ] || fail "the newest release entry is $newest, the program is $version"
+zcat "$stage/usr/share/doc/brellvane/changelog.gz" | head -n 1 | grep -qx "brellvane ($version) unstable; urgency=medium" ||
+  fail "the changelog does not begin with version $version: $(zcat "$stage/usr/share/doc/brellvane/changelog.gz" | head -n 1)"
 echo "install layout: ok"

@@ -45,6 +45,12 @@ void projects(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+void node_modules(App& app) {
+  scanned(app);
+  app.m_cats.push_back(long_list_category(30));
+  app.m_selection = app.m_cats.back().def.id;
+}
+
 void manual(App& app) {
   scanned(app);
   app.m_manual = sample_manual_items();
@@ -202,6 +208,11 @@ const std::vector<Screen>& screens() {
          app.m_selection = app.m_cats.back().def.id;
          app.m_scroll = 5000 * ITEM_H + 37;
        }},
+      // Subtitles that end in how to get the folders back wrap before they are cut.
+      {"detail-node-modules-japanese", {1100, 720, "ja"}, node_modules},
+      {"detail-node-modules-russian", {1100, 720, "ru", true}, node_modules},
+      {"detail-node-modules-hindi", {1100, 720, "hi"}, node_modules},
+      {"detail-node-modules-arabic", {1100, 720, "ar"}, node_modules},
       {"detail-scanning", {}, [](App& app) {
          detail(app);
          app.m_cats.back().items.clear();

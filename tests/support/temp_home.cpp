@@ -29,6 +29,7 @@ const char* const kClearedVariables[] = {
 // temporary home.
 void clear_tool_variables() {
   for (const char* name : catalog::tool_variables()) ::unsetenv(name);
+  for (const char* name : catalog::tool_file_variables()) ::unsetenv(name);
 }
 
 void make_parents(const std::string& path) {

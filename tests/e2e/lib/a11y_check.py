@@ -14,6 +14,10 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+# GTK names the application on the accessibility bus by its program name,
+# which is the application id.
+APP_ID = "org.example.brellvane"
+
 passed = 0
 failed = 0
 
@@ -58,7 +62,7 @@ def wait_for(predicate, seconds=10):
 def find_app():
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
-        if app is not None and app.name == "brellvane":
+        if app is not None and app.name == APP_ID:
             return app
     return None
 
@@ -159,7 +163,7 @@ class Events:
     def on_event(self, event):
         try:
             app = event.source.getApplication()
-            if app is None or app.name != "brellvane":
+            if app is None or app.name != APP_ID:
                 return
         except Exception:
             pass

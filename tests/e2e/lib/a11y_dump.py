@@ -11,10 +11,14 @@ import time
 
 import pyatspi
 
+# GTK names the application on the accessibility bus by its program name,
+# which is the application id.
+APP_ID = "org.example.brellvane"
+
 
 def find_canvas():
     for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "brellvane":
+        if app is None or app.name != APP_ID:
             continue
         found = pyatspi.findDescendant(
             app, lambda a: a.getRole() == pyatspi.ROLE_PANEL and a.name == "Brellvane", breadth_first=True)

@@ -156,7 +156,8 @@ wait_for_exit() {
 }
 
 # Prints "X Y", the centre of the pixels in the box X0 Y0 X1 Y1 of a PNG whose
-# colour is the pink-to-orange gradient of the prominent buttons.
+# colour is the deep pink to red-orange gradient of the prominent buttons
+# (#D81B60 to #CF3E22).
 gradient_centre() {
   /usr/bin/python3 - "$@" <<'EOF'
 import sys
@@ -172,7 +173,7 @@ for y in range(y0, y1):
     for x in range(x0, x1):
         p = y * stride + x * n
         r, g, b = data[p], data[p + 1], data[p + 2]
-        if r > 240 and 80 <= g <= 165 and 95 <= b <= 165:
+        if r >= 195 and g <= 80 and b <= 115 and r - g >= 120:
             xs.append(x)
             ys.append(y)
 if len(xs) < 200:
