@@ -15,6 +15,30 @@ install(FILES ${BRELLVANE_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applicat
 install(DIRECTORY ${BRELLVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${BRELLVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The form of `brellvane --list --json`, for the scripts that read it.
+install(FILES ${CMAKE_SOURCE_DIR}/data/brellvane-list.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/brellvane)
+
+# Completions for bash, zsh and fish, where each shell looks for them.
+install(FILES ${CMAKE_SOURCE_DIR}/data/completions/brellvane.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brellvane)
+install(FILES ${CMAKE_SOURCE_DIR}/data/completions/_brellvane DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/data/completions/brellvane.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
+# The manual page, from its scdoc source.
+find_program(SCDOC_EXECUTABLE scdoc REQUIRED)
+configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.1.scd ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd @ONLY)
+set(BRELLVANE_MAN ${CMAKE_BINARY_DIR}/generated/brellvane.1)
+add_custom_command(
+  OUTPUT ${BRELLVANE_MAN} ${BRELLVANE_MAN}.gz
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gen_man.py ${SCDOC_EXECUTABLE}
+          ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd ${BRELLVANE_METAINFO} ${BRELLVANE_MAN}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_man.py ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd ${BRELLVANE_METAINFO}
+  COMMENT "Writing the manual page"
+  VERBATIM)
+add_custom_target(brellvane_man ALL DEPENDS ${BRELLVANE_MAN} ${BRELLVANE_MAN}.gz)
+install(FILES ${BRELLVANE_MAN}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The licence in Debian's machine-readable form, and the Debian changelog
 # written from the metainfo's releases.
 set(BRELLVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brellvane)

@@ -20,8 +20,11 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-noto-ui-core fonts-noto-cjk fonts-noto-mono
   zenity xdg-utils
   # Packaging and its checks: dpkg-buildflags and dpkg-shlibdeps, the
-  # desktop-entry and AppStream validators.
-  dpkg-dev file desktop-file-utils appstream
+  # desktop-entry and AppStream validators, lintian, the manual page's
+  # scdoc and groff, the JSON schema's validator, the SVG loader that reads
+  # the scalable icons, and the shells whose completions are tested.
+  dpkg-dev file desktop-file-utils appstream lintian scdoc groff-base python3-jsonschema librsvg2-common
+  zsh fish
   # The stand-in for a network share that stops answering (dead_fs).
   fuse3 libfuse3-dev
 )

@@ -34,6 +34,13 @@ int64_t CatState::kept_size() const {
   return total;
 }
 
+int64_t CatState::reclaimable_size() const {
+  int64_t total = 0;
+  for (const Item& item : items)
+    if (item.size > 0 && !item.kept && !item.left_to_its_tool()) total += item.size;
+  return total;
+}
+
 App::App() = default;
 
 App::~App() {
@@ -51,12 +58,17 @@ int App::run(int argc, char** argv) {
     return std::strncmp(arg, "--class", std::strlen("--class")) == 0;
   });
   g_set_prgname(build_info::APP_ID);
-  gtk_init(&argc, &argv);
-  if (!class_given) gdk_set_program_class(build_info::APP_ID);
+  const bool have_display = gtk_init_check(&argc, &argv);
+  if (have_display && !class_given) gdk_set_program_class(build_info::APP_ID);
   setlocale(LC_NUMERIC, "C");
   SettingsStore::instance().load();
   const Settings& settings = SettingsStore::instance().get();
   I18n::instance().set_language(settings.language);
+  if (!have_display) {
+    // The command line works without one; say where it is.
+    std::fprintf(stderr, "%s\n", tr("No display: use brellvane --list or --help for the command line"));
+    return 1;
+  }
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
   m_entry_order = entry_order_from_word(settings.entry_order).value_or(EntryOrder::Size);
   // While the kept folders are where the user left them: one renamed with

@@ -57,12 +57,24 @@ struct Item {
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
+  // Non-empty for an entry that only its own tool may take apart: the
+  // command that does it. Such an entry is never ticked, counted as space
+  // to reclaim, nor deleted here.
+  std::string tool_command;
+  // Entries of the manual list: why the deletion left it, and the command
+  // that removes it where one can be given (empty: the file manager is
+  // offered instead).
+  shell_ops::Failure failure;
+  std::string fix_command;
+
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
   time_t activity = 0;
   // The other entries, where the file system records access times: when a
   // file in it was last read; 0 when not known.
   time_t last_used = 0;
+
+  bool left_to_its_tool() const { return !tool_command.empty(); }
 };
 
 // The orders a category's entries are listed in: by size, largest first (the
@@ -92,6 +104,8 @@ struct CatState {
   // Sum of the sizes above zero of the entries not kept; unmeasured and
   // empty entries add nothing.
   int64_t total_size() const;
+  // The same without the entries left to their tools: what a clean can free.
+  int64_t reclaimable_size() const;
   // The same over the kept entries.
   int64_t kept_size() const;
 };
@@ -230,6 +244,11 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
+  // A translated text with its code words isolated in a right-to-left language.
+  std::string ltr_code(const std::string& s) const;
+  // A name from disk in a right-to-left interface: isolated, in the
+  // direction of its own first letter, so its slashes and escapes stay put.
+  std::string own_direction(const std::string& name) const;
 
   // The drawing toolkit (app_render.cpp). Every operation takes logical,
   // left-to-right coordinates and mirrors them itself in a right-to-left
@@ -272,6 +291,12 @@ class App {
                           double alpha = 1.0);
   double draw_label_center(const std::string& text, Font font, const RectF& r, const std::string& color,
                            double alpha = 1.0);
+  // At the start edge with its baseline where a Latin text of the role,
+  // centred in r, has its own: texts in scripts whose fonts stand taller
+  // line up with their neighbours.
+  double draw_label_on_baseline(const std::string& text, Font font, const RectF& r, const std::string& color);
+  // Paints the text's layout at the start edge of r with its top at top.
+  double paint_layout(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha, double top);
   // Controls return their logical rectangle for add_target.
   RectF draw_button(double x, double y, const std::string& label, bool prominent, bool enabled = true);
   // A rounded tag in a hue: its tint behind, its text in a shade of it that reads there.
@@ -339,6 +364,9 @@ class App {
     std::string badge_color;
   };
   void draw_sidebar_entry(const SidebarEntry& entry);
+  // A category's figure in the sidebar: what a clean can free, what is left
+  // to its tool when that is all, or "…" while nothing of it is measured.
+  std::string category_size_text(const CatState& cat, int64_t reclaimable) const;
   // The overview (app_render_overview.cpp).
   void draw_overview();
   void draw_hero_card(const RectF& card);
@@ -449,6 +477,7 @@ class App {
     std::vector<int> category_selected;  // selected entries, by index into m_cats
     int64_t total = 0;                   // total_reclaimable
     int64_t safe = 0;                    // safe_reclaimable
+    int64_t left_to_tools = 0;           // left_to_tools
     int64_t kept = 0;                    // kept_total
     int64_t selected_size = 0;
     int selected_count = 0;
@@ -575,15 +604,20 @@ class App {
   std::vector<VisibleGroup> visible_groups() const;
   // The same from category totals already summed, by index into m_cats.
   std::vector<VisibleGroup> visible_groups(const std::vector<int64_t>& totals) const;
+  // What a clean can free: entries left to their tools count in neither,
+  // only in left_to_tools.
   int64_t total_reclaimable() const;
   int64_t safe_reclaimable() const;
+  int64_t left_to_tools() const;
+  // Whether "Safe ones" would tick anything in the category.
+  bool has_safe_to_select(const CatState& cat) const;
   // What the kept entries take, shown apart from what can be freed.
   int64_t kept_total() const;
   int64_t selected_size() const;
   int selected_count() const;
   // The one rule of what may be ticked: by hand, by "Safe ones" and by any
-  // other bulk selection. A kept entry never is.
-  static bool tickable(const Item& item) { return !item.kept; }
+  // other bulk selection. A kept entry never is, nor one left to its tool.
+  static bool tickable(const Item& item) { return !item.kept && !item.left_to_its_tool(); }
   // What "Safe ones" ticks: tickable, Safe, not the newest version kept,
   // and for an entry found by name, shown to be a tool's output.
   static bool offered_as_safe(const Item& item);
@@ -625,6 +659,15 @@ class App {
   void apply_deletion(const std::vector<std::string>& deleted);
   void reveal_or_explain(const std::string& path);
   void show_failed_items_dialog();
+  // What kinds of failure the manual list holds, of all its entries or of
+  // those with these paths; m_mutex held.
+  struct ManualKinds {
+    bool sandbox = false;        // the sandbox was in the way: the file manager can do it
+    bool administrator = false;  // another user's files: an administrator's command
+    bool tool = false;           // a store left to its own tool: the tool's command
+    bool other = false;          // anything else: the card says what stopped it
+  };
+  ManualKinds manual_kinds(const std::vector<std::string>& paths = {}) const;
 
   // Input (app_input.cpp), main thread. on_scroll applies a wheel step that
   // wheel_step derived from the event.
@@ -806,6 +849,10 @@ void mark_newest_per_product(std::vector<Item>& items, bool by_minor = false);
 // Marks the entries in use (their in_use reason) as kept: Risky, with the
 // keep hint.
 void mark_in_use(std::vector<Item>& items);
+// Entries named after another one with the suffix (Toolbox's
+// "241.1.plugins" beside "241.1") belong to it: rated and kept as it is.
+// One whose build is gone stays as listed.
+void follow_builds(std::vector<Item>& items, const std::string& suffix);
 // Whether "Safe ones", "Older than…" and --delete-safe may tick the entry:
 // never one that is kept, as the newest version, as one in use or by the
 // user's keep-list.
@@ -819,7 +866,7 @@ std::string keep_pill(const Item& item);
 std::string in_use_text(const Item& item, bool rtl = false);
 // The environments an entry holds ("environments inside: shop, blog"), or
 // that it is one, translated; empty for the others.
-std::string environments_text(const Item& item);
+std::string environments_text(const Item& item, bool rtl = false);
 // What the card says of a kept or Risky version: why it is in use and the
 // environments it holds, joined; empty when neither applies.
 std::string version_note(const Item& item, bool rtl = false);
@@ -844,6 +891,10 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
+// Every word of a text that is code (%s, ~/.cache, node_modules, --yes)
+// isolated as left-to-right text, so that a right-to-left paragraph keeps
+// its characters in order; sentence punctuation around it stays outside.
+std::string isolate_code_tokens(const std::string& text);
 // The rows [begin, end) of a list that show in a view: rows row_height high
 // every pitch pixels, the first with its top at first_top; a row touching
 // the view's top or bottom edge counts as shown.

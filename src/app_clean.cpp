@@ -3,19 +3,25 @@
 // selected entries without holding the mutex, the failed-items dialog when
 // the worker is collected, and the one way a path is shown in the file
 // manager.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "app.h"
+#include "crash_handler.h"
 #include "deadline.h"
 #include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
 #include "paths.h"
 #include "provenance.h"
+#include "scanner.h"
 #include "shell_ops.h"
 #include "strutil.h"
 
@@ -26,24 +32,15 @@ constexpr size_t CONFIRM_NAMED = 5;
 
 struct Selected {
   std::string path;
-  std::string manual_removal;  // empty, or the key of the reason it is left to its own tool
   provenance::State verdict;
 };
 
-void add_failure(shell_ops::DeleteResult& result, std::string path, std::string reason) {
+void add_failure(shell_ops::DeleteResult& result, std::string path, std::string reason, shell_ops::Failure failure) {
   if (result.error.empty()) result.error = reason;
   ++result.failed_count;
   result.failed.push_back(std::move(path));
   result.failed_reasons.push_back(std::move(reason));
-}
-
-// Entries of stores that only their own tool may take apart are never handed
-// to the deletion: they join its result as failures, with that reason.
-void add_left_to_their_tool(const std::vector<Selected>& selected, shell_ops::DeleteResult& result) {
-  for (const Selected& entry : selected) {
-    if (entry.manual_removal.empty()) continue;
-    add_failure(result, entry.path, tr(entry.manual_removal.c_str()));
-  }
+  result.failures.push_back(std::move(failure));
 }
 
 // The index may have changed since the scan: an entry found by name goes only
@@ -72,8 +69,11 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
       seconds, Checked{},
       [entry] {
         Checked c;
-        if (const char* key = deletion_guard::reason_key(entry.path)) {
-          c.verdict = key == deletion_guard::KEPT_BY_YOU ? Checked::Verdict::Kept : Checked::Verdict::Protected;
+        const deletion_guard::Refusal refusal = deletion_guard::refusal(entry.path);
+        if (refusal == deletion_guard::Refusal::KeptByYou) {
+          c.verdict = Checked::Verdict::Kept;
+        } else if (refusal != deletion_guard::Refusal::None) {
+          c.verdict = Checked::Verdict::Protected;
         } else if (held_back_by_git(entry, c.git)) {
           c.verdict = Checked::Verdict::HeldBack;
         } else {
@@ -85,30 +85,70 @@ Checked check_before_deleting(const Selected& entry, double seconds, const std::
       stop);
 }
 
-// Moves the failures for something kept out of result, counting them into kept.
+// Moves the failures for something kept out of result, counting them into
+// kept: what the user keeps stays, and is nothing to remove by hand.
 void take_out_kept(shell_ops::DeleteResult& result, int& kept) {
-  const std::string reason = tr(deletion_guard::KEPT_BY_YOU);
   shell_ops::DeleteResult rest;
   rest.deleted = std::move(result.deleted);
   rest.freed = result.freed;
   for (size_t k = 0; k < result.failed.size(); ++k) {
-    const std::string& why = k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
-    if (why == reason)
+    const shell_ops::Failure failure = k < result.failures.size() ? result.failures[k] : shell_ops::Failure{};
+    if (failure.cause == shell_ops::Cause::Refused && failure.refusal == deletion_guard::Refusal::KeptByYou) {
       ++kept;
-    else
-      add_failure(rest, std::move(result.failed[k]), why);
+      continue;
+    }
+    const std::string& why = k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
+    add_failure(rest, std::move(result.failed[k]), why, failure);
   }
   result = std::move(rest);
+}
+
+// An entry measured again after a clean: gone, or what is left of it. The
+// walk runs under the time limit of a measurement; one that does not end
+// leaves the size unknown.
+struct Remeasured {
+  bool answered = false;
+  bool gone = false;
+  int64_t bytes = 0;
+  time_t modified = 0;
+};
+
+Remeasured measure_again(const std::string& path, double seconds, std::shared_ptr<const std::atomic<bool>> cancel,
+                         const std::atomic<bool>* stop) {
+  return deadline::run<Remeasured>(
+      seconds, Remeasured{},
+      [path, cancel] {
+        Remeasured r;
+        r.answered = true;
+        struct stat st;
+        if (::lstat(to_scan_path(path).c_str(), &st) != 0) {
+          r.gone = errno == ENOENT || errno == ENOTDIR;
+          r.answered = r.gone;
+          return r;
+        }
+        const scanner::Measure m = scanner::measure(to_scan_path(path), cancel.get());
+        r.answered = !cancel->load();
+        r.bytes = m.bytes;
+        r.modified = std::max<time_t>(st.st_mtime, m.newest_mtime);
+        return r;
+      },
+      stop);
+}
+
+// The command that removes what a failure left, where one can be given: the
+// tool's own for its store, an administrator's for another user's files.
+std::string fix_command_for(const Item& item, const shell_ops::Failure& failure) {
+  if (item.left_to_its_tool()) return item.tool_command;
+  if (failure.cause == shell_ops::Cause::NoPermission && !failure.owner.empty())
+    return "sudo rm -r -- " + CrashHandler::shell_quote(item.path);
+  return {};
 }
 
 }  // namespace
 
 void App::confirm_clean() {
-  // The question names only what the clean will delete: entries left to
-  // their own tools are listed for removal by hand, never deleted.
   int count = 0;
   int64_t size = 0;
-  bool any_left_to_a_tool = false;
   struct Going {
     std::string name;
     int64_t size;
@@ -116,24 +156,13 @@ void App::confirm_clean() {
   std::vector<Going> going;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    count = selected_count();
+    size = selected_size();
     for (const CatState& cat : m_cats)
-      for (const Item& item : cat.items) {
-        if (!item.selected) continue;
-        if (!cat.def.manual_removal.empty()) {
-          any_left_to_a_tool = true;
-          continue;
-        }
-        ++count;
-        if (item.size > 0) size += item.size;
-        going.push_back({item.name, item.size_known ? item.size : -1});
-      }
+      for (const Item& item : cat.items)
+        if (item.selected) going.push_back({item.name, item.size_known ? item.size : -1});
   }
-  if (count == 0) {
-    // Nothing would be deleted, so there is nothing to confirm; the clean
-    // still lists those entries with the command that removes them.
-    if (any_left_to_a_tool) start_clean();
-    return;
-  }
+  if (count == 0) return;
   I18n& i18n = I18n::instance();
   std::string message =
       i18n.trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
@@ -141,7 +170,7 @@ void App::confirm_clean() {
   std::stable_sort(going.begin(), going.end(), [](const Going& a, const Going& b) { return a.size > b.size; });
   const size_t named = std::min(going.size(), CONFIRM_NAMED);
   for (size_t i = 0; i < named; ++i) {
-    message += "\n\u2022 " + ltr(going[i].name);
+    message += "\n\u2022 " + own_direction(su::printable(going[i].name));
     if (going[i].size >= 0) message += "  " + ltr(fmt::bytes(going[i].size));
   }
   if (going.size() > named) {
@@ -182,7 +211,7 @@ void App::do_clean() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected) selected.push_back({item.path, cat.def.manual_removal, item.verdict.state});
+        if (item.selected && !item.left_to_its_tool()) selected.push_back({item.path, item.verdict.state});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
   // ends, and soon after the window closes.
@@ -191,13 +220,8 @@ void App::do_clean() {
   std::vector<shell_ops::Checked> paths;
   std::vector<std::string> unanswered;
   std::vector<std::string> held, held_reasons;
-  bool any_left_to_a_tool = false;
   int kept = 0;
   for (const Selected& entry : selected) {
-    if (!entry.manual_removal.empty()) {
-      any_left_to_a_tool = true;
-      continue;
-    }
     if (m_quitting) break;
     Checked c = check_before_deleting(entry, m_delete_seconds, &m_quitting);
     switch (c.verdict) {
@@ -218,49 +242,107 @@ void App::do_clean() {
         break;
     }
   }
-  if (paths.empty() && unanswered.empty() && !any_left_to_a_tool && held.empty() && kept == 0) return;
+  if (selected.empty()) return;
 
   shell_ops::DeleteResult result;
   if (!paths.empty()) result = shell_ops::delete_permanently(paths, m_delete_seconds, &m_quitting);
-  // What the user keeps stays, and is nothing to remove by hand: the walk
-  // may still have met a kept folder under another name.
+  // The walk may still have met a kept folder under another name.
   take_out_kept(result, kept);
-  for (std::string& path : unanswered) add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER));
-  add_left_to_their_tool(selected, result);
-  for (size_t k = 0; k < held.size(); ++k) add_failure(result, std::move(held[k]), std::move(held_reasons[k]));
+  for (std::string& path : unanswered)
+    add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER), {shell_ops::Cause::NoAnswer, {}, {}, {}});
+  for (size_t k = 0; k < held.size(); ++k)
+    add_failure(result, std::move(held[k]), std::move(held_reasons[k]), {shell_ops::Cause::HeldBack, {}, {}, {}});
+  // A selected entry the guard refuses is not a failure of the deletion:
+  // it stays in its category, unticked, and nothing is said.
+
+  // Everything that was selected and is not known to be gone is measured
+  // again, so that the model shows what is really left.
+  // One that did not answer is not asked again: its size stays unknown.
+  std::set<std::string> gone(result.deleted.begin(), result.deleted.end());
+  std::unordered_map<std::string, Remeasured> left;
+  for (size_t k = 0; k < result.failures.size() && k < result.failed.size(); ++k)
+    if (result.failures[k].cause == shell_ops::Cause::NoAnswer) left.emplace(result.failed[k], Remeasured{});
+  for (const Selected& entry : selected) {
+    if (gone.count(entry.path) || left.count(entry.path)) continue;
+    if (m_quitting) break;
+    const Remeasured r = measure_again(entry.path, m_measure_seconds, m_cancel, &m_quitting);
+    if (r.gone)
+      gone.insert(entry.path);
+    else
+      left.emplace(entry.path, r);
+  }
+  int64_t remaining = 0;
+  bool remaining_known = true;
+  for (const std::string& path : result.failed) {
+    const auto it = left.find(path);
+    if (it != left.end() && it->second.answered)
+      remaining += it->second.bytes;
+    else
+      remaining_known = false;
+  }
 
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    apply_deletion(result.deleted);
+    apply_deletion(std::vector<std::string>(gone.begin(), gone.end()));
+    std::set<std::string> was_selected;
+    for (const Selected& entry : selected) was_selected.insert(entry.path);
+    for (CatState& cat : m_cats) {
+      bool resized = false;
+      for (Item& item : cat.items) {
+        if (!was_selected.count(item.path)) continue;
+        item.selected = false;
+        const auto it = left.find(item.path);
+        if (it == left.end()) continue;
+        resized = true;
+        item.size_known = it->second.answered;
+        item.size = it->second.answered ? it->second.bytes : -1;
+        if (it->second.answered) item.modified = it->second.modified;
+      }
+      // Largest first, unmeasured last, as a scan sorts them.
+      if (resized)
+        std::stable_sort(cat.items.begin(), cat.items.end(),
+                         [](const Item& a, const Item& b) { return a.size > b.size; });
+    }
     m_last_freed = result.freed;
+    // Not ltr(): every frame rewrites m_rtl, so the clean thread uses the
+    // direction captured when the clean started.
+    const std::string freed = isolate_ltr(fmt::bytes(result.freed), m_clean_rtl);
     if (result.failed_count > 0) {
-      m_status_message = result.error;
+      // Of what did not answer nothing can be told.
+      const std::string left_over =
+          remaining_known || remaining > 0 ? isolate_ltr(fmt::bytes(remaining), m_clean_rtl) : "\u2026";
+      m_status_message = I18n::instance().trf("%s freed, %s could not be deleted", freed.c_str(), left_over.c_str());
       m_status_failed = true;
       m_failed_paths = result.failed;
       for (size_t k = 0; k < result.failed.size(); ++k) {
         const std::string& path = result.failed[k];
         const std::string& reason = k < result.failed_reasons.size() ? result.failed_reasons[k] : result.error;
-        if (std::any_of(m_manual.begin(), m_manual.end(), [&](const Item& it) { return it.path == path; })) continue;
-        bool found = false;
-        for (const CatState& cat : m_cats) {
-          for (const Item& item : cat.items) {
-            if (item.path != path) continue;
-            Item manual = item;
-            manual.detail = reason;
-            manual.selected = false;
-            m_manual.push_back(std::move(manual));
-            found = true;
-            break;
-          }
-          if (found) break;
+        const shell_ops::Failure failure = k < result.failures.size() ? result.failures[k] : shell_ops::Failure{};
+        Item* model = nullptr;
+        for (CatState& cat : m_cats) {
+          for (Item& item : cat.items)
+            if (item.path == path) {
+              model = &item;
+              break;
+            }
+          if (model) break;
         }
+        if (!model) continue;
+        Item manual = *model;
+        manual.detail = reason;
+        manual.selected = false;
+        manual.failure = failure;
+        manual.fix_command = fix_command_for(manual, failure);
+        // A second clean that fails again tells the newer reason and size.
+        const auto known = std::find_if(m_manual.begin(), m_manual.end(), [&](const Item& it) { return it.path == path; });
+        if (known != m_manual.end())
+          *known = std::move(manual);
+        else
+          m_manual.push_back(std::move(manual));
       }
       m_failed_dialog_pending = true;
     } else if (!result.deleted.empty()) {
-      // Not ltr(): every frame rewrites m_rtl, so the clean thread uses the
-      // direction captured when the clean started.
-      m_status_message =
-          I18n::instance().trf("%s freed", isolate_ltr(fmt::bytes(result.freed), m_clean_rtl).c_str());
+      m_status_message = I18n::instance().trf("%s freed", freed.c_str());
       m_status_failed = false;
     } else if (kept > 0) {
       m_status_message = tr(deletion_guard::KEPT_BY_YOU);
@@ -276,38 +358,62 @@ void App::apply_deletion(const std::vector<std::string>& deleted) {
   for (CatState& cat : m_cats) std::erase_if(cat.items, [&](const Item& item) { return gone.count(item.path) > 0; });
 }
 
+App::ManualKinds App::manual_kinds(const std::vector<std::string>& paths) const {
+  ManualKinds kinds;
+  for (const Item& item : m_manual) {
+    if (!paths.empty() && std::find(paths.begin(), paths.end(), item.path) == paths.end()) continue;
+    if (item.failure.cause == shell_ops::Cause::Sandbox)
+      kinds.sandbox = true;
+    else if (item.left_to_its_tool())
+      kinds.tool = true;
+    else if (!item.fix_command.empty())
+      kinds.administrator = true;
+    else
+      kinds.other = true;
+  }
+  return kinds;
+}
+
 void App::show_failed_items_dialog() {
   std::vector<std::string> failed;
   bool pending = false;
-  int64_t left_to_a_tool = 0;
+  std::string summary;
+  ManualKinds kinds;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     failed = m_failed_paths;
     pending = m_failed_dialog_pending;
     m_failed_dialog_pending = false;
-    const std::set<std::string> failed_set(failed.begin(), failed.end());
-    for (const CatState& cat : m_cats)
-      if (!cat.def.manual_removal.empty())
-        for (const Item& item : cat.items) left_to_a_tool += static_cast<int64_t>(failed_set.count(item.path));
+    summary = m_status_message;
+    kinds = manual_kinds(failed);
   }
   if (!pending || failed.empty()) return;
   const int64_t count = static_cast<int64_t>(failed.size());
-  const int64_t for_the_file_manager = count - left_to_a_tool;
-  std::string message = I18n::instance().trnf("%s item could not be deleted here.",
-                                              "%s items could not be deleted here.", count, ltr(fmt::count(count)).c_str());
-  // A file manager would take a container store apart half-way: it is
-  // offered only for the rest.
-  if (for_the_file_manager > 0) {
+  std::string message = summary;
+  message += "\n";
+  message += I18n::instance().trnf("%s item could not be deleted here.", "%s items could not be deleted here.", count,
+                                   ltr(fmt::count(count)).c_str());
+  // Each kind of failure is told what is true of it: the file manager only
+  // where the sandbox was in the way, for nothing else can it do better.
+  if (kinds.sandbox) {
     message += "\n";
     message += trn("Your file manager can remove it — it runs outside this app's restrictions. One click opens the "
                    "location.",
                    "Your file manager can remove them — it runs outside this app's restrictions. One click opens "
                    "the location.",
-                   for_the_file_manager);
+                   count);
   }
-  if (left_to_a_tool > 0) {
+  if (kinds.administrator) {
+    message += "\n";
+    message += tr("Files of another user: only an administrator can remove them. The list has the command.");
+  }
+  if (kinds.tool) {
     message += "\n";
     message += tr("Container storage is removed only by its own tool: the list names the command.");
+  }
+  if (kinds.other) {
+    message += "\n";
+    message += tr("The list says what stopped each one.");
   }
   show_dialog(tr("Could not delete everything"), message,
               {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}});

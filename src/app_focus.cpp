@@ -14,9 +14,15 @@
 
 namespace {
 
-constexpr double RING_GAP = 3;      // between a target and its focus ring
-constexpr double RING_WIDTH = 2;
-constexpr double RING_RADIUS = 10;
+// The ring is two lines, a light one against the target and a dark one
+// around it: whatever the colours of the target and of what lies behind,
+// one of the two stands out from each by at least 3:1.
+constexpr double RING_INNER = 1;    // from the target's edge to the middle of the light line
+constexpr double RING_OUTER = 3;    // ... and to the middle of the dark line
+constexpr double RING_WIDTH = 2;    // of each line
+constexpr double RING_RADIUS = 10;  // of the dark line; the light one follows it
+constexpr const char* RING_LIGHT = "#FFFFFF";
+constexpr const char* RING_DARK = "#111111";
 constexpr double ROW_QUANTUM = 6;   // centres this close share a row of the reading order
 
 bool in_sidebar(App::Act act) {
@@ -395,14 +401,20 @@ void App::draw_focus_ring() {
   if (m_focus_reveal) reveal_focus(*found);
   if (!m_focus_ring || !m_cr) return;
   const RectF& r = found->rect;
-  const RectF ring{static_cast<float>(r.x - RING_GAP), static_cast<float>(r.y - RING_GAP),
-                   static_cast<float>(r.w + 2 * RING_GAP), static_cast<float>(r.h + 2 * RING_GAP)};
-  Rgb accent;
-  if (!hex_to_rgb(m_palette.accent_text, accent)) return;
+  const auto around = [&](double by) {
+    return RectF{static_cast<float>(r.x - by), static_cast<float>(r.y - by), static_cast<float>(r.w + 2 * by),
+                 static_cast<float>(r.h + 2 * by)};
+  };
+  Rgb dark, light;
+  if (!hex_to_rgb(RING_DARK, dark) || !hex_to_rgb(RING_LIGHT, light)) return;
   cairo_save(m_cr);
-  cairo_set_source_rgba(m_cr, accent.r, accent.g, accent.b, 1);
   cairo_set_line_width(m_cr, RING_WIDTH);
-  round_rect_path(ring, RING_RADIUS);  // already on screen: not mirrored again
+  // Already on screen: the paths are not mirrored again.
+  cairo_set_source_rgb(m_cr, dark.r, dark.g, dark.b);
+  round_rect_path(around(RING_OUTER), RING_RADIUS);
+  cairo_stroke(m_cr);
+  cairo_set_source_rgb(m_cr, light.r, light.g, light.b);
+  round_rect_path(around(RING_INNER), RING_RADIUS - (RING_OUTER - RING_INNER));
   cairo_stroke(m_cr);
   cairo_restore(m_cr);
 }

@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "build_info.h"
+#include "deletion_guard.h"
 #include "i18n.h"
 #include "keep_list.h"
 #include "paths.h"
@@ -156,6 +157,10 @@ void App::run_action(Act act, int index) {
       lock.unlock();
       const std::string picked = shell_ops::pick_folder(GTK_WINDOW(m_window));
       if (picked.empty()) break;
+      if (const char* refusal = deletion_guard::projects_folder_refusal(picked, real_home())) {
+        show_dialog(tr("Projects folder"), tr(refusal), {{CMD_CANCEL, tr("Close"), false, true}});
+        break;
+      }
       store.mutable_get().projects_root = picked;
       store.save();
       // The catalog may change only while no scan thread runs. A clean reads

@@ -11,7 +11,7 @@
 
 std::vector<App::VisibleGroup> App::visible_groups() const {
   std::vector<int64_t> totals(m_cats.size());
-  for (size_t i = 0; i < m_cats.size(); ++i) totals[i] = m_cats[i].total_size();
+  for (size_t i = 0; i < m_cats.size(); ++i) totals[i] = m_cats[i].reclaimable_size();
   return visible_groups(totals);
 }
 
@@ -38,7 +38,7 @@ std::vector<App::VisibleGroup> App::visible_groups(const std::vector<int64_t>& t
 
 int64_t App::total_reclaimable() const {
   int64_t total = 0;
-  for (const CatState& cat : m_cats) total += cat.total_size();
+  for (const CatState& cat : m_cats) total += cat.reclaimable_size();
   return total;
 }
 
@@ -46,7 +46,7 @@ int64_t App::safe_reclaimable() const {
   int64_t total = 0;
   for (const CatState& cat : m_cats)
     for (const Item& item : cat.items)
-      if (item.safety == Safe && !item.kept && item.size > 0) total += item.size;
+      if (item.safety == Safe && !item.kept && !item.left_to_its_tool() && item.size > 0) total += item.size;
   return total;
 }
 
@@ -54,6 +54,17 @@ int64_t App::kept_total() const {
   int64_t total = 0;
   for (const CatState& cat : m_cats) total += cat.kept_size();
   return total;
+}
+
+int64_t App::left_to_tools() const {
+  int64_t total = 0;
+  for (const CatState& cat : m_cats) total += cat.total_size() - cat.reclaimable_size();
+  return total;
+}
+
+bool App::has_safe_to_select(const CatState& cat) const {
+  return std::any_of(cat.items.begin(), cat.items.end(),
+                     [](const Item& item) { return offered_as_safe(item) && !item.selected; });
 }
 
 int64_t App::selected_size() const {

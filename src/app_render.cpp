@@ -307,14 +307,38 @@ void App::draw_bar(const RectF& r, double fraction, const std::string& color) {
 
 // ---- Labels and controls ----------------------------------------------------
 
+namespace {
+
+// Pixels from a layout's top to its first line's baseline.
+double baseline_of(PangoLayout* layout) { return static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE; }
+
+}  // namespace
+
+double App::draw_label_on_baseline(const std::string& text, Font font, const RectF& r, const std::string& color) {
+  Rgb rgb;
+  if (text.empty() || !hex_to_rgb(color, rgb)) return 0;
+  PangoContext* context = ensure_context(*this);
+  refresh_text_cache(m_text_cache, context, m_text_cache.language);
+  const TextCache::LayoutEntry& latin = cached_layout(m_text_cache, context, "Ag", font, -1);
+  const double baseline = r.y + (r.h - latin.height) * 0.5 + baseline_of(latin.layout.get());
+  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, text, font, -1);
+  return paint_layout(text, font, r, rgb, 1, baseline - baseline_of(entry.layout.get()));
+}
+
 double App::draw_label_rgb(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha) {
   if (text.empty()) return 0;
-  const RectF m = mirror(r);
   PangoContext* context = ensure_context(*this);
   refresh_text_cache(m_text_cache, context, m_text_cache.language);
   const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, text, font, -1);
+  return paint_layout(text, font, r, color, alpha, r.y + (r.h - entry.height) * 0.5);
+}
+
+double App::paint_layout(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha,
+                         double top) {
+  const RectF m = mirror(r);
+  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, m_pango, text, font, -1);
   const double x = m_rtl ? m.x + m.w - entry.width : m.x;
-  const double y = m.y + (m.h - entry.height) * 0.5;
+  const double y = top;
   cairo_set_source_rgba(m_cr, color.r, color.g, color.b, alpha);
   cairo_move_to(m_cr, x, y);
   pango_cairo_show_layout(m_cr, entry.layout.get());
@@ -486,6 +510,10 @@ void App::sum_frame_totals() {
       const int64_t counted = item.size > 0 ? item.size : 0;
       if (item.kept) {
         t.kept += counted;
+        continue;
+      }
+      if (item.left_to_its_tool()) {
+        t.left_to_tools += counted;
         continue;
       }
       size += counted;
@@ -663,10 +691,10 @@ void App::draw_sidebar() {
                                  : static_cast<int>(std::count_if(cat.items.begin(), cat.items.end(),
                                                                   [](const Item& i) { return i.selected; }));
         const bool pending = cat.scanning || !cat.did_scan;
-        const int64_t size = totals_current ? m_frame.size_of(ci) : cat.total_size();
+        const int64_t size = totals_current ? m_frame.size_of(ci) : cat.reclaimable_size();
         SidebarEntry entry = entry_at(ex, ry, iw, cat.def.glyph, color, Act::SelectCategory, ci);
         entry.title = tr(cat.def.title.c_str());
-        entry.subtitle = pending ? std::string(scanning) : ltr(fmt::bytes(size));
+        entry.subtitle = pending ? std::string(scanning) : category_size_text(cat, size);
         entry.text_w = selected > 0 ? iw - 85 : iw - 55;
         entry.selected = m_selection == cat.def.id;
         entry.selected_color = color;
@@ -680,6 +708,15 @@ void App::draw_sidebar() {
     y = ry + 6;
   }
   m_sidebar_height = y + m_sidebar_scroll - side.y + 10;
+}
+
+std::string App::category_size_text(const CatState& cat, int64_t reclaimable) const {
+  if (!cat.items.empty() &&
+      std::none_of(cat.items.begin(), cat.items.end(), [](const Item& item) { return item.size_known; }))
+    return "\u2026";
+  const int64_t left = cat.total_size() - reclaimable;
+  if (reclaimable == 0 && left > 0) return I18n::instance().trf("%s left to its tool", ltr(fmt::bytes(left)).c_str());
+  return ltr(fmt::bytes(reclaimable));
 }
 
 void App::draw_content() {

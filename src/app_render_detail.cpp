@@ -147,7 +147,7 @@ void App::draw_category_detail() {
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
   // The subtitle often ends in how to get the folder back: it wraps to a
   // second line, and the rest of the header moves down, before it is cut.
-  const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
+  const std::vector<std::string> subtitle = fit_lines(ltr_code(tr(def.subtitle.c_str())), Font::Body, hw, SUBTITLE_LINES);
   const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
   // Below the title the buttons take as many rows as the width asks for.
   int button_rows = 1;
@@ -275,7 +275,7 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
-  draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+  draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
              rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
@@ -364,7 +364,7 @@ void App::draw_manual_list() {
       name_w -= measure_text(size_text, Font::MonoBold) + 10;
       draw_label_right(size_text, Font::MonoBold, rect_of(tx, row.y + 8, aw, 20), m_palette.text, 1);
     }
-    draw_label(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w), Font::BodyBold,
+    draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
     draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(item.path, real_home())), Font::Mono, aw)),
                Font::Mono, rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);

@@ -126,7 +126,7 @@ void App::draw_overlay() {
 void App::draw_dialog() {
   const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, DIALOG_MAX_W));
   const double tw = w - 2 * DIALOG_PADDING;
-  const std::vector<std::string> lines = wrap_text(m_dialog_message, Font::Body, tw);
+  const std::vector<std::string> lines = wrap_text(ltr_code(m_dialog_message), Font::Body, tw);
   // Buttons that do not fit in one row go on as many as they need, the
   // last ones at the bottom, each row filled from the end edge.
   std::vector<int> row_of(m_dialog_buttons.size(), 0);
@@ -266,8 +266,8 @@ void App::draw_settings() {
     draw_label(tr(key), Font::CaptionBold, rect_of(left, y0 + y, cw, 16), m_palette.secondary, 1);
   };
   const auto note = [&](const char* key, double y, const std::string& color) {
-    draw_label(truncate_to_width(tr(key), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16), color,
-               1);
+    draw_label(truncate_to_width(ltr_code(tr(key)), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16),
+               color, 1);
   };
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
@@ -396,8 +396,8 @@ void App::draw_language_field(double x, double y, double cw) {
   std::string name = tr("Automatic");
   for (const LanguageInfo& language : I18n::instance().available())
     if (language.code == chosen) name = language.native_name;
-  draw_label(truncate_to_width(name, Font::Body, cw - 40), Font::Body, rect_of(x + 9, y + 5, cw - 40, 20),
-             m_palette.text, 1);
+  draw_label_on_baseline(truncate_to_width(name, Font::Body, cw - 40), Font::Body, rect_of(x + 9, y + 5, cw - 40, 20),
+                         m_palette.text);
   draw_label("\u25BE", Font::Body, rect_of(x + cw - 22, y + 5, 14, 20), m_palette.secondary, 1);
   add_target(field, Act::OpenLanguage, 0);
 }
@@ -413,6 +413,7 @@ void App::draw_language() {
   draw_panel_close_button(panel, y0 + h - 44);
 
   const std::string& chosen = I18n::instance().language();
+  const std::vector<size_t> order = language_chooser_order(languages);
   const double column_w = (panel.w - 44) / LANGUAGE_COLUMNS;
   // In a low window the cells scroll between the title and the close button.
   const RectF view = rect_of(x0, y0 + LANGUAGE_CELLS_TOP, panel.w, std::max(0.0, h - LANGUAGE_CELLS_TOP - 52));
@@ -420,17 +421,21 @@ void App::draw_language() {
   const ScrolledRegion region(*this, view);
   for (int k = 0; k < cells; ++k) {
     const bool automatic = k == 0;
-    const int command = automatic ? CMD_LANG_AUTO : CMD_LANG_FIRST + (k - 1);
+    // Listed by name; the command still names the language's place in available().
+    const size_t language = automatic ? 0 : order[k - 1];
+    const int command = automatic ? CMD_LANG_AUTO : CMD_LANG_FIRST + static_cast<int>(language);
     const RectF cell = rect_of(x0 + 22 + (k / rows) * column_w, top + (k % rows) * LANGUAGE_CELL_H,
                                column_w - 6, LANGUAGE_CELL_H - 2);
-    const bool current = automatic ? chosen == "auto" : languages[k - 1].code == chosen;
+    const bool current = automatic ? chosen == "auto" : languages[language].code == chosen;
     if (current)
       fill_round_rect(cell, CELL_ROUNDING, m_palette.accent, CHOSEN_TINT);
     else if (m_hover_act == Act::SettingsLang && m_hover_index == command)
       fill_round_rect(cell, CELL_ROUNDING, m_palette.text, HOVER_TINT);
-    const std::string label = automatic ? std::string(tr("Automatic")) : languages[k - 1].native_name;
-    draw_label(truncate_to_width(label, Font::Body, cell.w - 12), Font::Body,
-               rect_of(cell.x + 6, cell.y, cell.w - 12, cell.h), m_palette.text, 1);
+    const std::string label = automatic ? std::string(tr("Automatic")) : languages[language].native_name;
+    // Names in scripts with taller fonts (Devanagari, Bengali) sit on the
+    // same baseline as their Latin neighbours.
+    draw_label_on_baseline(truncate_to_width(label, Font::Body, cell.w - 12), Font::Body,
+                           rect_of(cell.x + 6, cell.y, cell.w - 12, cell.h), m_palette.text);
     add_target(cell, Act::SettingsLang, command);
   }
   draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, LANGUAGE_CELL_H * rows);

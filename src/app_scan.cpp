@@ -78,20 +78,35 @@ void mark_in_use(std::vector<Item>& items) {
   }
 }
 
-std::string environments_text(const Item& item) {
+std::string environments_text(const Item& item, bool rtl) {
   if (item.environments.empty()) return std::string();
   if (item.environments.size() == 1 && su::basename_of(item.path) == item.environments.front())
     return tr("a virtual environment");
   std::string names;
   for (const std::string& name : item.environments) names += (names.empty() ? "" : ", ") + name;
-  return I18n::instance().trf("environments inside: %s", names.c_str());
+  return I18n::instance().trf("environments inside: %s", isolate_ltr(names, rtl).c_str());
 }
 
 std::string version_note(const Item& item, bool rtl) {
   const std::string why = in_use_text(item, rtl);
-  const std::string envs = environments_text(item);
+  const std::string envs = environments_text(item, rtl);
   if (why.empty() || envs.empty()) return why + envs;
   return why + " · " + envs;
+}
+
+void follow_builds(std::vector<Item>& items, const std::string& suffix) {
+  if (suffix.empty()) return;
+  std::map<std::string, size_t> by_name;
+  for (size_t i = 0; i < items.size(); ++i) by_name.emplace(items[i].name, i);
+  for (Item& item : items) {
+    if (!su::ends_with(item.name, suffix) || item.name.size() == suffix.size()) continue;
+    const auto build = by_name.find(item.name.substr(0, item.name.size() - suffix.size()));
+    if (build == by_name.end()) continue;  // its build is gone: nothing uses it any more
+    const Item& of = items[build->second];
+    item.safety = of.safety;
+    item.keep_hint = of.keep_hint;
+    item.in_use = of.in_use;
+  }
 }
 
 bool bulk_selectable(const Item& item) { return !item.keep_hint && !item.kept; }
@@ -211,6 +226,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.in_use = std::move(e.info.in_use);
     item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
+    item.tool_command = def.tool_command;
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
@@ -232,6 +248,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
       mark_newest_per_product(items, def.keep_per_minor);
   }
   mark_in_use(items);
+  follow_builds(items, def.companion_suffix);
 
   return items;
 }

@@ -98,11 +98,14 @@ struct CategoryDef {
   // category's folder ("node/20.11.1"), so each tool keeps its own newest.
   // Hidden child rules apply at every level.
   std::vector<std::string> nesting;
+  // With keep_newest: entries named after another entry with this suffix
+  // belong to it (Toolbox keeps a build's plugins in "<build>.plugins").
+  std::string companion_suffix;
   std::vector<ChildRule> child_rules;
   // Non-empty for stores that only their own tool can take apart (parts of
-  // them belong to other user ids): the English key of the reason shown in
-  // the manual list. A clean never deletes an entry of such a category.
-  std::string manual_removal;
+  // them belong to other user ids): the command that does it, given to
+  // every entry (Item::tool_command). No clean deletes such an entry.
+  std::string tool_command;
   // Recursive only: the locations of the catalog's other categories, which
   // the search never enters, and whether it keeps out of the hidden folders
   // directly in its folder (when that folder is the home).
@@ -126,8 +129,9 @@ bool known_id(const std::string& id);
 // The tools' own variables that move a category's folder, each read with
 // the rules of the XDG variables (absolute values only, none in a sandbox).
 const std::vector<const char*>& tool_variables();
-// The tools' own variables that move the files in which they record the
-// versions in use (mise's global config), read with the same rules.
+// The tools' other variables: those that move the files in which they
+// record the versions in use (mise's global config) and those that name a
+// folder rather than giving its path (NVIM_APPNAME); none read in a sandbox.
 const std::vector<const char*>& tool_file_variables();
 
 // A tool's variable that the last build of all() did not take: it named no

@@ -251,11 +251,11 @@ struct Builder {
   }
 
   // A store that only its own tool can take apart: listed and measured as
-  // Risky folders, never deleted by a clean (removal names the tool's way).
+  // Risky folders, never deleted by a clean (command is the tool's way).
   void tool_store(const char* id, GroupKind group, const char* title, const char* subtitle, Glyph glyph,
-                  std::string path, const char* removal, ListingKind listing = ChildDirectories) {
+                  std::string path, const char* command, ListingKind listing = ChildDirectories) {
     CategoryDef d = make(id, group, title, subtitle, glyph, std::move(path), Risky, listing);
-    d.manual_removal = removal;
+    d.tool_command = command;
     add(std::move(d));
   }
 
@@ -292,7 +292,9 @@ struct ProjectSearchRow {
 };
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
-  static const std::vector<ProjectSearchRow> rows = {
+  // Never destroyed, like the other tables below that walks read: a walk
+  // abandoned at its time limit may still read them while the program ends.
+  static const auto& rows = *new std::vector<ProjectSearchRow>{
       {"nodeModules", "node_modules", tr_noop("Dependency folders in your projects — npm install restores them"),
        Folder, {"node_modules"}, Safe},
       // CLion names a build folder after each profile: cmake-build-<profile>.
@@ -349,14 +351,51 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
     const std::string m = tool("MINIKUBE_HOME", home_dir);
     return su::basename_of(m) == ".minikube" ? m : under(m, ".minikube");
   }();
-  const std::string nvm = tool("NVM_DIR", H(".nvm"));
+  // The first of a tool's documented folders that exists, else the first.
+  // A variable the user exports only in a shell's startup file never
+  // reaches a program started from the desktop, so the places it would
+  // name by default are looked at as well.
+  auto first_existing = [&](std::initializer_list<std::string> candidates) {
+    for (const std::string& c : candidates)
+      if (dir_exists(answers, c)) return c;
+    return *candidates.begin();
+  };
+  // An XDG folder the user's environment names (none in a sandbox), or empty.
+  auto xdg_set = [&](const char* var) {
+    const char* v = in_sandbox() ? nullptr : env_or_null(var);
+    return v && v[0] == '/' ? std::string(v) : std::string();
+  };
+  // nvm's installer puts it in $XDG_CONFIG_HOME/nvm when that is set.
+  const std::string nvm = tool("NVM_DIR", xdg_set("XDG_CONFIG_HOME").empty()
+                                              ? first_existing({H(".nvm"), under(H(".config"), "nvm")})
+                                              : first_existing({under(config, "nvm"), H(".nvm")}));
   const std::string volta = tool("VOLTA_HOME", H(".volta"));
   const std::string asdf = tool("ASDF_DATA_DIR", H(".asdf"));
   const std::string sdkman = tool("SDKMAN_DIR", H(".sdkman"));
   const std::string rbenv = tool("RBENV_ROOT", H(".rbenv"));
   const std::string pyenv = tool("PYENV_ROOT", H(".pyenv"));
-  // fnm keeps an older ~/.fnm when it finds one, else the XDG data folder.
-  const std::string fnm = tool("FNM_DIR", dir_exists(answers, H(".fnm")) ? H(".fnm") : under(data, "fnm"));
+  // fnm prefers the XDG data folder, and keeps an older ~/.fnm only when
+  // that does not exist.
+  const std::string fnm = tool("FNM_DIR", first_existing({under(data, "fnm"), H(".fnm")}));
+  // Yarn 2 and later keep their global folder in the XDG data folder when
+  // XDG_DATA_HOME is set, else in ~/.yarn/berry.
+  const std::string yarn_berry = tool(
+      "YARN_GLOBAL_FOLDER", xdg_set("XDG_DATA_HOME").empty()
+                                ? first_existing({H(".yarn/berry"), under(data, "yarn/berry")})
+                                : first_existing({under(data, "yarn/berry"), H(".yarn/berry")}));
+  // Cabal keeps everything in CABAL_DIR, else in ~/.cabal when that exists,
+  // else in the XDG folders.
+  const std::string cabal_dir = tool("CABAL_DIR", dir_exists(answers, H(".cabal")) ? H(".cabal") : std::string());
+  // Neovim's data folder is named after NVIM_APPNAME, a name below the XDG
+  // folders.
+  const std::string nvim = [&] {
+    const char* name = in_sandbox() ? nullptr : env_or_null("NVIM_APPNAME");
+    if (!name || name[0] == '/') return std::string("nvim");
+    const std::string n = name;
+    if (n == ".." || su::starts_with(n, "../") || n.find("/../") != std::string::npos || su::ends_with(n, "/.."))
+      return std::string("nvim");
+    return n;
+  }();
 
   Builder b;
   b.every_row = every_row;
@@ -447,12 +486,15 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.whole("vscodeCpptools", Ides, "vscode-cpptools", tr_noop("IntelliSense cache of the C/C++ extension"), Code,
           under(cache, "vscode-cpptools"), Safe);
   b.dirs("masonPackages", Ides, "mason.nvim", tr_noop("Language servers and tools installed for Neovim"), Puzzle,
-         under(data, "nvim/mason/packages"), Caution, false);
+         under(data, (nvim + "/mason/packages").c_str()), Caution, false);
   // Toolbox keeps the builds an IDE was updated from, for a rollback, as
-  // apps/<product>/ch-<channel>/<build>; the newest of each stays.
+  // apps/<product>/ch-<channel>/<build>, each build's plugins beside it in
+  // <build>.plugins; the newest of each channel stays. Toolbox 2 installs an
+  // IDE in apps/<product> itself, which is no entry.
   b.versions("jetbrainsToolboxBuilds", Ides, "JetBrains Toolbox",
              tr_noop("Older IDE builds kept for rollback (the newest is kept)"), Wrench,
              under(data, "JetBrains/Toolbox/apps"), Caution, {"*", "ch-*"});
+  if (!b.out.empty() && b.out.back().id == "jetbrainsToolboxBuilds") b.out.back().companion_suffix = ".plugins";
   b.dirs("androidStudioCaches", Ides, tr_noop("Android Studio caches"),
          tr_noop("One folder per Android Studio version"), Wrench, under(cache, "Google"), Safe, false);
 
@@ -508,7 +550,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.whole("yarnCache", JavaScript, tr_noop("Yarn cache"), tr_noop("Downloaded packages"), Box,
           tool("YARN_CACHE_FOLDER", under(cache, "yarn")), Safe);
   b.whole("yarnBerryCache", JavaScript, tr_noop("Yarn cache"), "~/.yarn/berry/cache", Box,
-          under(tool("YARN_GLOBAL_FOLDER", H(".yarn/berry")), "cache"), Safe);
+          under(yarn_berry, "cache"), Safe);
   b.whole("pnpmStore", JavaScript, tr_noop("pnpm store"), tr_noop("Shared package store"), Box,
           under(data, "pnpm/store"), Safe);
   b.whole("nodeGyp", JavaScript, tr_noop("node-gyp headers"), tr_noop("Node headers per version, for native modules"),
@@ -628,12 +670,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.dirs("pubCache", OtherLangs, "pub", tr_noop("Downloaded packages"), Box, tool("PUB_CACHE", H(".pub-cache")), Safe, false,
          {rated("bin", Caution), rated("global_packages", Caution)});
   b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, H(".stack/snapshots"), Safe);
-  b.whole("cabalPackages", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box, H(".cabal/packages"), Safe);
+  b.whole("cabalPackages", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box,
+          under(cabal_dir.empty() ? H(".cabal") : cabal_dir, "packages"), Safe);
   // Cabal 3.10 and later use the XDG folders when ~/.cabal does not exist.
   b.whole("cabalCache", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box, under(cache, "cabal/packages"),
           Safe);
   b.dirs("cabalStore", OtherLangs, "Cabal", tr_noop("Compiled libraries, one folder per compiler"), Cube,
-         under(state, "cabal/store"), Caution, false);
+         cabal_dir.empty() ? under(state, "cabal/store") : under(cabal_dir, "store"), Caution, false);
   b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box, H(".opam/download-cache"), Safe);
   b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
          false);
@@ -676,9 +719,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // Rootless container storage belongs partly to the user's sub-UIDs: a
   // deletion would fail half-way and leave a corrupted store.
   b.tool_store("podmanStorage", Containers, "Podman", tr_noop("Images and layers of your local containers"), Layers,
-               under(data, "containers/storage"), tr_noop("Use podman system reset"));
+               under(data, "containers/storage"), "podman system reset");
   b.tool_store("dockerRootless", Containers, "Docker", tr_noop("Images and layers of your local containers"), Layers,
-               under(data, "docker"), tr_noop("Use docker system prune"));
+               under(data, "docker"), "docker system prune");
   b.dirs("flatpakBuilder", Containers, "flatpak-builder", tr_noop("Intermediate files from building packages"), Cube,
          under(cache, "flatpak-builder"), Safe, false);
   b.whole("snapcraftCache", Containers, "Snapcraft", tr_noop("Intermediate files from building packages"), Cube,
@@ -695,13 +738,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // belong to their tool: one disk may be the backing image of others, and
   // deleting it leaves a defined machine without its disk.
   b.tool_store("minikubeMachines", Containers, "minikube", tr_noop("Virtual machines and their disks"), Layers,
-               under(minikube, "machines"), tr_noop("Use minikube delete"));
+               under(minikube, "machines"), "minikube delete");
   b.tool_store("libvirtImages", Containers, "libvirt", tr_noop("Virtual machines and their disks"), Layers,
-               under(data, "libvirt/images"), tr_noop("Use virsh vol-delete"), ChildItems);
+               under(data, "libvirt/images"), "virsh vol-delete", ChildItems);
   b.tool_store("gnomeBoxesImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"), Layers,
-               under(data, "gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
+               under(data, "gnome-boxes/images"), "GNOME Boxes", ChildItems);
   b.tool_store("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"),
-               Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), tr_noop("Use GNOME Boxes"), ChildItems);
+               Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), "GNOME Boxes", ChildItems);
 
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,
@@ -895,7 +938,7 @@ namespace catalog {
 
 const std::vector<const char*>& tool_variables() {
   static const std::vector<const char*> names = {
-      "GRADLE_USER_HOME", "CARGO_HOME", "RUSTUP_HOME", "GOPATH", "GOMODCACHE", "GOCACHE", "NUGET_PACKAGES",
+      "GRADLE_USER_HOME", "CABAL_DIR", "CARGO_HOME", "RUSTUP_HOME", "GOPATH", "GOMODCACHE", "GOCACHE", "NUGET_PACKAGES",
       "PUB_CACHE", "npm_config_cache", "NPM_CONFIG_CACHE", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER",
       "PLAYWRIGHT_BROWSERS_PATH", "PUPPETEER_CACHE_DIR", "CYPRESS_CACHE_FOLDER", "PIP_CACHE_DIR", "UV_CACHE_DIR",
       "UV_PYTHON_INSTALL_DIR", "UV_TOOL_DIR", "CONDA_PKGS_DIRS", "CONAN_HOME", "HF_HOME", "HF_HUB_CACHE",
@@ -906,7 +949,7 @@ const std::vector<const char*>& tool_variables() {
 
 const std::vector<const char*>& tool_file_variables() {
   static const std::vector<const char*> names = {"MISE_CONFIG_DIR", "MISE_GLOBAL_CONFIG_FILE",
-                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME"};
+                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME", "NVIM_APPNAME"};
   return names;
 }
 
@@ -940,7 +983,7 @@ bool known_id(const std::string& id) {
 }
 
 const std::vector<std::string>& recursive_skip() {
-  static const std::vector<std::string> list = {
+  static const auto& list = *new std::vector<std::string>{
       ".cache", ".local", ".config", ".var",  "snap",    ".steam",   ".wine",  ".gradle",
       ".m2",    ".npm",   ".cargo",  ".rustup", ".nuget", ".ivy2",  ".android", "Android",
       "go",     ".git",   ".svn",    ".Trash", "Music",   "Pictures", "Videos", "Downloads"};
@@ -1005,7 +1048,7 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
 }
 
 const std::vector<std::string>& recursive_claimed() {
-  static const std::vector<std::string> list = [] {
+  static const auto& list = *new std::vector<std::string>([] {
     std::vector<std::string> names;
     for (const ProjectSearchRow& row : project_search_rows()) {
       for (const std::string& n : row.names) {
@@ -1015,7 +1058,7 @@ const std::vector<std::string>& recursive_claimed() {
       }
     }
     return names;
-  }();
+  }());
   return list;
 }
 

@@ -26,6 +26,7 @@
 #include "app.h"
 #include "build_info.h"
 #include "deletion_guard.h"
+#include "deletion_guard.h"
 #include "format.h"
 #include "i18n.h"
 #include "keep_list.h"
@@ -54,13 +55,17 @@ constexpr const char* LEVEL_INDENT = "  ";
 constexpr const char* kGroupIds[] = {"ides",       "android", "java",       "javaScript", "python",   "models",
                                      "otherLangs", "native",  "containers", "embedded",   "projects", "logs"};
 constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
+// The form of the JSON document, as data/brellvane-list.schema.json describes
+// it. Fields are only ever added under one number; it goes up when a field
+// changes its meaning or goes away.
+constexpr int JSON_SCHEMA = 1;
 // Indexed by provenance::State.
 // Indexed by in_use::Reason::Kind; None is written as null.
 constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
-enum class Mode { Unchosen, List, Delete, DeleteSafe, Keep, Unkeep, Help, Version };
+enum class Mode { Unchosen, List, Delete, DeleteSafe, Keep, Unkeep, ListCategories, Help, Version };
 
 struct Options {
   Mode mode = Mode::Unchosen;
@@ -170,6 +175,8 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       choose(Mode::Keep, "--keep");
     } else if (arg == "--unkeep") {
       choose(Mode::Unkeep, "--unkeep");
+    } else if (arg == "--list-categories") {
+      choose(Mode::ListCategories, "--list-categories");
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--dry-run") {
@@ -239,6 +246,11 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       if (option) fail(I18n::instance().trf("%s cannot be combined with %s", option, o.mode_option));
     return o;
   }
+  if (o.mode == Mode::ListCategories) {
+    if (o.json) fail(I18n::instance().trf("%s cannot be combined with %s", "--json", o.mode_option));
+    if (!o.categories.empty())
+      fail(I18n::instance().trf("%s cannot be combined with %s", "--category", o.mode_option));
+  }
   if (!deleting) {
     if (!o.operands.empty()) fail(I18n::instance().trf("Unexpected argument: %s", su::printable(o.operands[0]).c_str()));
     for (const char* option : {o.yes ? "--yes" : nullptr, o.dry_run ? "--dry-run" : nullptr})
@@ -260,6 +272,7 @@ void print_synopsis(FILE* stream) {
   text += "  brellvane --delete-safe [--yes] [--dry-run] [--older-than DAYS] [--projects DIR] ID...|all\n";
   text += "  brellvane --keep [--] PATH...\n";
   text += "  brellvane --unkeep [--] PATH...\n";
+  text += "  brellvane --list-categories [--projects DIR]\n";
   write_out(stream, text);
 }
 
@@ -275,11 +288,12 @@ void print_help() {
       {"--delete-safe ID...", tr_noop("Delete the Safe entries of these categories, never the newest kept version")},
       {"--delete-safe all", tr_noop("The same in every category")},
       {"--older-than DAYS", tr_noop("Only entries unchanged for longer than this: days, or 90d, 6m, 1y")},
-      {"--sort size|age|name", tr_noop("Order the entries by size (the default), by age (oldest first) or by name")},
+      {"--sort ORDER", tr_noop("Order the entries by size (the default), by age (oldest first) or by name")},
       {"--yes", tr_noop("Do not ask before deleting")},
       {"--dry-run", tr_noop("Show what would happen and change nothing")},
       {"--keep PATH...", tr_noop("Never offer or delete these paths")},
       {"--unkeep PATH...", tr_noop("Offer these paths again")},
+      {"--list-categories", tr_noop("Print the id and name of each category found on this machine")},
       {"--help", tr_noop("Show this help")},
       {"--version", tr_noop("Show the version")},
   };
@@ -327,6 +341,10 @@ bool choose_projects_folder(const Options& o) {
   if (!is_directory(folder)) {
     write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " +
                           tr("This folder is empty or does not exist.") + "\n");
+    return false;
+  }
+  if (const char* refusal = deletion_guard::projects_folder_refusal(folder, real_home())) {
+    write_out(stderr, std::string(PROGRAM) + ": " + su::printable(o.projects) + ": " + tr(refusal) + "\n");
     return false;
   }
   catalog::set_projects_root(folder);
@@ -427,6 +445,7 @@ std::vector<App::VisibleGroup> groups_largest_first(const App& app) {
 void print_json(const App& app) {
   using nlohmann::json;
   json document;
+  document["schema"] = JSON_SCHEMA;
   document["version"] = build_info::VERSION;
   document["total"] = app.total_reclaimable();
   document["safe_total"] = app.safe_reclaimable();
@@ -561,6 +580,15 @@ void print_text(const App& app) {
   print_rows(rows);
 }
 
+// One line per category this machine has: its id, a tab, its name. The
+// shell completions read the ids from here.
+int list_categories() {
+  std::string out;
+  for (const CategoryDef& def : catalog::all()) out += def.id + "\t" + tr(def.title.c_str()) + "\n";
+  write_out(stdout, out);
+  return EXIT_DONE;
+}
+
 int list(const Options& o) {
   App app;
   app.m_entry_order = o.order;
@@ -579,12 +607,13 @@ int list(const Options& o) {
 }
 
 // One path to delete, with its size and, when the deletion would not go
-// ahead, the key of the reason.
+// ahead, the translated reason.
 struct Target {
   std::string path;
   int64_t size = 0;
-  const char* refusal = nullptr;
+  std::string refusal;
   shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
+  bool refused() const { return !refusal.empty(); }
 };
 
 std::optional<std::string> real_path(const std::string& path) {
@@ -598,18 +627,22 @@ bool inside_or_same(const std::string& path, const std::string& folder) {
                             path[folder.size()] == '/');
 }
 
+std::string remove_with(const std::string& command) {
+  return I18n::instance().trf("Remove with: %s", command.c_str());
+}
+
 // A store that only its own tool can take apart is never deleted here, as in
 // the window's clean: not the store, nothing inside it, nothing holding it.
 // The reason names the tool's command.
-const char* left_to_a_tool(const std::string& path) {
+std::string left_to_a_tool(const std::string& path) {
   const std::optional<std::string> real = real_path(path);
-  if (!real) return nullptr;
+  if (!real) return {};
   for (const CategoryDef& def : catalog::all()) {
-    if (def.manual_removal.empty()) continue;
+    if (def.tool_command.empty()) continue;
     const std::optional<std::string> store = real_path(def.path);
-    if (store && (inside_or_same(*real, *store) || inside_or_same(*store, *real))) return def.manual_removal.c_str();
+    if (store && (inside_or_same(*real, *store) || inside_or_same(*store, *real))) return remove_with(def.tool_command);
   }
-  return nullptr;
+  return {};
 }
 
 // The space a deletion of path gives back: a link's own, never its target's,
@@ -622,9 +655,9 @@ int64_t measure(const std::string& path) {
 
 void judge(Target& target, bool measure_it) {
   target.checked = shell_ops::check(target.path);
-  target.refusal = target.checked.refusal;
-  if (!target.refusal) target.refusal = left_to_a_tool(target.path);
-  if (!target.refusal && measure_it) target.size = measure(target.path);
+  target.refusal = shell_ops::describe(target.checked.failure);
+  if (!target.refused()) target.refusal = left_to_a_tool(target.path);
+  if (!target.refused() && measure_it) target.size = measure(target.path);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -633,11 +666,11 @@ void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const
   size_t status_width = 0, size_width = 0;
   for (const auto& [status, target] : outcomes) {
     status_width = std::max(status_width, display_width(status));
-    if (!target->refusal) size_width = std::max(size_width, display_width(fmt::bytes(target->size)));
+    if (!target->refused()) size_width = std::max(size_width, display_width(fmt::bytes(target->size)));
   }
   std::string out;
   for (const auto& [status, target] : outcomes) {
-    const std::string size = target->refusal ? std::string() : fmt::bytes(target->size);
+    const std::string size = target->refused() ? std::string() : fmt::bytes(target->size);
     out += pad_right(status, status_width) + COLUMN_GAP + pad_left(size, size_width) + COLUMN_GAP +
            su::printable(target->path) + "\n";
   }
@@ -647,7 +680,7 @@ void print_outcomes(FILE* stream, const std::vector<std::pair<std::string, const
 int64_t total_of(const std::vector<Target>& targets) {
   int64_t total = 0;
   for (const Target& t : targets)
-    if (!t.refusal && t.size > 0) total += t.size;
+    if (!t.refused() && t.size > 0) total += t.size;
   return total;
 }
 
@@ -671,7 +704,7 @@ using Deleter = std::function<Outcomes()>;
 
 void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count) {
   std::vector<std::pair<std::string, const Target*>> plan;
-  for (const Target& t : targets) plan.emplace_back(t.refusal ? tr(t.refusal) : tr("Would be deleted"), &t);
+  for (const Target& t : targets) plan.emplace_back(t.refused() ? t.refusal : tr("Would be deleted"), &t);
   print_outcomes(stream, plan);
   write_out(stream, I18n::instance().trnf("%s item · %s", "%s items · %s", count, fmt::count(count).c_str(),
                                           fmt::bytes(total_of(targets)).c_str()) +
@@ -681,8 +714,8 @@ void print_plan(FILE* stream, const std::vector<Target>& targets, int64_t count)
 // Deletes the targets with deleter, after the confirmation the options call
 // for, and reports what became of each.
 int delete_targets(const std::vector<Target>& targets, const Options& o, const Deleter& deleter) {
-  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refusal; });
-  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refusal; });
+  const bool any_refused = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.refused(); });
+  const int64_t count = std::count_if(targets.begin(), targets.end(), [](const Target& t) { return !t.refused(); });
   if (o.dry_run) {
     print_plan(stdout, targets, count);
     return any_refused ? EXIT_FAILED : EXIT_DONE;
@@ -720,7 +753,7 @@ int delete_paths(const Options& o) {
     // read as done.
     struct stat st;
     if (::lstat(t.path.c_str(), &st) != 0 && errno == ENOENT)
-      t.refusal = tr_noop("Nothing found");
+      t.refusal = tr("Nothing found");
     else
       judge(t, true);
     targets.push_back(std::move(t));
@@ -731,7 +764,7 @@ int delete_paths(const Options& o) {
     // Each goes through the folders judged and measured before the question.
     std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refusal) checked.push_back(t.checked);
+      if (!t.refused()) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
         checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
@@ -739,8 +772,8 @@ int delete_paths(const Options& o) {
     outcomes.freed = result.freed;
     size_t next_deleted = 0, next_failed = 0;
     for (const Target& t : targets) {
-      if (t.refusal) {
-        outcomes.reasons.emplace_back(tr(t.refusal));
+      if (t.refused()) {
+        outcomes.reasons.emplace_back(t.refusal);
       } else if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
         ++next_deleted;
         outcomes.reasons.emplace_back();
@@ -752,6 +785,28 @@ int delete_paths(const Options& o) {
     }
     return outcomes;
   });
+}
+
+// Nothing Safe in the categories named: each one that holds entries says so,
+// a store with the command of its tool. Only when they are all empty is
+// there nothing to do.
+int nothing_safe(const App& app) {
+  std::string out;
+  for (const CatState& cat : app.m_cats) {
+    if (cat.items.empty()) continue;
+    const std::string title = tr(cat.def.title.c_str());
+    if (!cat.def.tool_command.empty())
+      out += I18n::instance().trf("%s: left to its tool.", title.c_str()) + " " + remove_with(cat.def.tool_command);
+    else
+      out += I18n::instance().trf("%s: no entry is Safe to delete.", title.c_str());
+    out += "\n";
+  }
+  if (out.empty()) {
+    write_out(stdout, std::string(tr("Nothing found")) + "\n");
+    return EXIT_DONE;
+  }
+  write_out(stdout, out);
+  return EXIT_FAILED;
 }
 
 // "Safe ones" in each category named, deleted by the window's own clean.
@@ -769,20 +824,17 @@ int delete_safe(const Options& o) {
       else
         app.select_all_safe(cat);
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, nullptr, {}});
+        if (item.selected) targets.push_back({item.path, item.size, {}, {}});
     }
   }
-  if (targets.empty()) {
-    write_out(stdout, std::string(tr("Nothing found")) + "\n");
-    return EXIT_DONE;
-  }
+  if (targets.empty()) return nothing_safe(app);
   for (Target& t : targets) judge(t, false);
   return delete_targets(targets, o, [&] {
     {
       // The clean takes only what was not refused here.
       std::set<std::string> refused;
       for (const Target& t : targets)
-        if (t.refusal) refused.insert(t.path);
+        if (t.refused()) refused.insert(t.path);
       std::lock_guard<std::mutex> lock(app.m_mutex);
       for (CatState& cat : app.m_cats)
         for (Item& item : cat.items)
@@ -808,7 +860,7 @@ int delete_safe(const Options& o) {
       if (manual != app.m_manual.end())
         outcomes.reasons.emplace_back(manual->detail);
       else
-        outcomes.reasons.emplace_back(tr(t.refusal ? t.refusal : tr_noop("The item could not be deleted")));
+        outcomes.reasons.emplace_back(t.refused() ? t.refusal : std::string(tr("The item could not be deleted")));
     }
     return outcomes;
   });
@@ -898,6 +950,8 @@ int run(int argc, char** argv) {
     case Mode::Version:
       print_version();
       return EXIT_DONE;
+    case Mode::ListCategories:
+      return list_categories();
     case Mode::Unchosen:
     case Mode::List:
       return list(o);

@@ -26,10 +26,6 @@
 namespace deletion_guard {
 namespace {
 
-const char* const PROTECTED = tr_noop("Protected system location");
-const char* const READ_ONLY = tr_noop("Read-only location");
-const char* const OTHER_HOME = tr_noop("Another user's home directory");
-const char* const TOO_LONG = tr_noop("Path too long");
 
 // A user-directories file is a few hundred bytes; anything far larger is not one.
 const size_t MAX_USER_DIRS_BYTES = 1 << 20;
@@ -135,6 +131,23 @@ const std::unordered_set<std::string>& protected_exact() {
   return exact;
 }
 
+const std::unordered_set<std::string>& home_exact() {
+  static const auto& exact = *new const std::unordered_set<std::string>([] {
+    std::unordered_set<std::string> set;
+    for (std::string& location : home_locations(homes())) set.insert(std::move(location));
+    return set;
+  }());
+  return exact;
+}
+
+// Why a folder protected itself is: the home's own folders first, for the
+// home of root is /root, which is also a folder of the system.
+Refusal exact_refusal(const std::string& path) {
+  if (home_exact().count(path)) return Refusal::HomeFolder;
+  if (protected_exact().count(path)) return Refusal::SystemFolder;
+  return Refusal::None;
+}
+
 // Every mount point, as the table writes it and as the host sees it.
 const std::unordered_set<std::string>& mount_points() {
   static const auto& points = *new const std::unordered_set<std::string>([] {
@@ -162,13 +175,19 @@ bool in_protected_tree(const std::string& path) {
   return false;
 }
 
-const char* classify_location(const std::string& path) {
-  if (protected_exact().count(path)) return PROTECTED;
-  if (in_protected_tree(path)) return PROTECTED;
-  if (is_direct_child(path, "/home")) return OTHER_HOME;
-  if (is_mount_point(path)) return PROTECTED;
-  if (is_home_ancestor(path)) return PROTECTED;
-  return nullptr;
+// The protected places named by their paths, mount points aside.
+Refusal by_table(const std::string& path) {
+  if (const Refusal r = exact_refusal(path); r != Refusal::None) return r;
+  if (in_protected_tree(path)) return Refusal::SystemFolder;
+  if (is_direct_child(path, "/home")) return Refusal::OtherUsersHome;
+  return Refusal::None;
+}
+
+Refusal classify_location(const std::string& path) {
+  if (const Refusal r = by_table(path); r != Refusal::None) return r;
+  if (is_mount_point(path)) return Refusal::MountPoint;
+  if (is_home_ancestor(path)) return Refusal::HoldsHome;
+  return Refusal::None;
 }
 
 // Where the entry itself really lies: its folder resolved, its own name kept,
@@ -215,7 +234,7 @@ std::optional<FolderId> id_of(const std::string& path, bool follow) {
 // folders protected themselves with their reasons, and the roots of the
 // protected trees.
 struct Identities {
-  std::map<FolderId, const char*> exact;
+  std::map<FolderId, Refusal> exact;
   std::set<FolderId> trees;
 };
 
@@ -223,10 +242,10 @@ const Identities& identities() {
   static const auto& ids = *new const Identities([] {
     Identities t;
     for (const std::string& p : protected_exact())
-      if (std::optional<FolderId> id = id_of(p, true)) t.exact.emplace(*id, PROTECTED);
+      if (std::optional<FolderId> id = id_of(p, true)) t.exact.emplace(*id, exact_refusal(p));
     for (const std::string& home : homes())
       for (std::string p = su::parent_of(home); !p.empty(); p = su::parent_of(p)) {
-        if (std::optional<FolderId> id = id_of(p, true)) t.exact.emplace(*id, PROTECTED);
+        if (std::optional<FolderId> id = id_of(p, true)) t.exact.emplace(*id, Refusal::HoldsHome);
         if (p == "/") break;
       }
     // The other users' homes; emplace keeps the user's own as protected.
@@ -234,7 +253,7 @@ const Identities& identities() {
       while (const struct dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        if (std::optional<FolderId> id = id_of("/home/" + name, false)) t.exact.emplace(*id, OTHER_HOME);
+        if (std::optional<FolderId> id = id_of("/home/" + name, false)) t.exact.emplace(*id, Refusal::OtherUsersHome);
       }
       ::closedir(dir);
     }
@@ -302,47 +321,52 @@ std::optional<std::string> through_mounts(const std::string& folder) {
 
 // What the folders themselves are: the entry by its identity, and each
 // folder above it against the protected trees, whatever names lead there.
-const char* classify_identity(const std::string& real) {
+Refusal classify_identity(const std::string& real) {
   const Identities& ids = identities();
   if (std::optional<FolderId> id = id_of(real, false)) {
     if (const auto it = ids.exact.find(*id); it != ids.exact.end()) return it->second;
-    if (ids.trees.count(*id)) return PROTECTED;
-    if (is_mount_root(real)) return PROTECTED;
+    if (ids.trees.count(*id)) return Refusal::SystemFolder;
+    if (is_mount_root(real)) return Refusal::MountPoint;
   }
   const std::string folder = su::parent_of(real);
   for (std::string p = folder; !p.empty(); p = su::parent_of(p)) {
-    if (std::optional<FolderId> id = id_of(p, true); id && ids.trees.count(*id)) return PROTECTED;
+    if (std::optional<FolderId> id = id_of(p, true); id && ids.trees.count(*id)) return Refusal::SystemFolder;
     if (p == "/") break;
   }
   if (std::optional<std::string> seen = through_mounts(folder)) {
     const std::string entry = su::join_path(*seen, su::basename_of(real));
-    if (in_protected_tree(entry)) return PROTECTED;
-    if (const char* key = classify_location(entry)) return key;
+    if (in_protected_tree(entry)) return Refusal::SystemFolder;
+    if (const Refusal r = classify_location(entry); r != Refusal::None) return r;
   }
-  return nullptr;
+  return Refusal::None;
 }
 
 
-const char* classify(const std::string& raw_path) {
+Refusal classify(const std::string& raw_path) {
   const std::string path = normalize(raw_path);
-  if (path.empty() || path[0] != '/' || has_ambiguous_component(path)) return PROTECTED;
-  if (too_long(path)) return TOO_LONG;
-  if (is_mount_point(path)) return PROTECTED;
-  if (!is_writable_location(path)) return READ_ONLY;
-  if (protected_exact().count(path)) return PROTECTED;
-  if (in_protected_tree(path)) return PROTECTED;
-  if (is_direct_child(path, "/home")) return OTHER_HOME;
-  if (is_home_ancestor(path)) return PROTECTED;
+  if (path.empty() || path[0] != '/' || has_ambiguous_component(path)) return Refusal::UnclearPath;
+  if (too_long(path)) return Refusal::TooLong;
+  // A mount point that is also a folder of the system or of a home is
+  // refused as that, which says more.
+  if (is_mount_point(path)) {
+    const Refusal r = by_table(path);
+    return r != Refusal::None ? r : Refusal::MountPoint;
+  }
+  if (!is_writable_location(path)) return Refusal::ReadOnlyLocation;
+  if (const Refusal r = by_table(path); r != Refusal::None) return r;
+  if (is_home_ancestor(path)) return Refusal::HoldsHome;
   int error = 0;
   const std::optional<std::string> real = real_location(path, &error);
-  if (!real) return error == ENAMETOOLONG ? TOO_LONG : PROTECTED;
+  // A folder on the way that exists but cannot be resolved (a loop of
+  // links): where the entry really lies is unknown.
+  if (!real) return error == ENAMETOOLONG ? Refusal::TooLong : Refusal::UnclearPath;
   if (*real != path)
-    if (const char* key = classify_location(*real)) return key;
-  if (const char* key = classify_identity(*real)) return key;
+    if (const Refusal r = classify_location(*real); r != Refusal::None) return r;
+  if (const Refusal r = classify_identity(*real); r != Refusal::None) return r;
   // What the user keeps, by the path as written and as really located.
   keep_list::resolve();
-  if (keep_list::refuses(path) || keep_list::refuses(*real)) return KEPT_BY_YOU;
-  return nullptr;
+  if (keep_list::refuses(path) || keep_list::refuses(*real)) return Refusal::KeptByYou;
+  return Refusal::None;
 }
 
 }  // namespace
@@ -364,9 +388,56 @@ bool holds_protected(const std::string& raw_folder, const std::string& home) {
   return is_direct_child(folder, "/home");
 }
 
-bool is_protected(const std::string& path) { return classify(path) != nullptr; }
+const char* projects_folder_refusal(const std::string& raw_folder, const std::string& home) {
+  static const char* const NOT_YOURS =
+      tr_noop("This folder holds the system's or other users' files, so it cannot be the projects folder");
+  std::vector<std::string> forms = {normalize(raw_folder)};
+  int error = 0;
+  if (std::optional<std::string> real = resolve(forms.front(), &error); real && *real != forms.front())
+    forms.push_back(*real);
+  const std::vector<std::string> all_homes = home_and_real(home);
+  for (const std::string& folder : forms) {
+    if (folder.empty() || folder[0] != '/' || has_ambiguous_component(folder)) return NOT_YOURS;
+    for (const char* location : kFixedExact)
+      if (folder == location) return NOT_YOURS;
+    if (in_protected_tree(folder)) return NOT_YOURS;
+    for (const std::string& h : all_homes)
+      if (folder != h && is_inside(h, folder)) return NOT_YOURS;
+  }
+  return nullptr;
+}
 
-const char* reason_key(const std::string& path) { return classify(path); }
+Refusal refusal(const std::string& path) { return classify(path); }
+
+const char* refusal_text(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None:
+      return nullptr;
+    case Refusal::SystemFolder:
+      return tr_noop("A system folder");
+    case Refusal::HomeFolder:
+      return tr_noop("Your home folder");
+    case Refusal::HoldsHome:
+      return tr_noop("Holds your home folder");
+    case Refusal::MountPoint:
+      return tr_noop("A mount point");
+    case Refusal::OtherUsersHome:
+      return tr_noop("Another user's home");
+    case Refusal::ReadOnlyLocation:
+      return tr_noop("Read-only location");
+    case Refusal::UnclearPath:
+      return tr_noop("Not a plain full path");
+    case Refusal::TooLong:
+      return tr_noop("Path too long");
+    case Refusal::KeptByYou:
+      return KEPT_BY_YOU;
+  }
+  return tr_noop("A system folder");
+}
+
+bool is_protected(const std::string& path) { return classify(path) != Refusal::None; }
+
+const char* reason_key(const std::string& path) { return refusal_text(classify(path)); }
 
 std::vector<std::string> user_dirs_entries(const std::string& text, const std::string& home) {
   std::vector<std::string> entries;

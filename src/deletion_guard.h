@@ -17,10 +17,27 @@ namespace deletion_guard {
 // a kept path (keep_list.h).
 inline constexpr const char* KEPT_BY_YOU = tr_noop("Kept by you");
 
+// Why the guard refuses a path. One list for every caller that tells the
+// user why something stays: add a value here, with its text in refusal_text.
+enum class Refusal : int {
+  None = 0,          // may be deleted
+  SystemFolder,      // "/", the top folders of the system and everything in its trees
+  HomeFolder,        // the user's home or one of its well-known folders
+  HoldsHome,         // a folder the user's home lies in
+  MountPoint,        // a mounted file system itself
+  OtherUsersHome,    // a folder directly in /home that is not the user's
+  ReadOnlyLocation,  // the sandbox may only read it
+  UnclearPath,       // relative, with "." or ".." or a NUL byte in it, or not resolvable
+  TooLong,           // longer than the system takes
+  KeptByYou,         // the user keeps it, or it holds or lies in what the user keeps
+};
+
+Refusal refusal(const std::string& path);
+// The English key of the refusal's text, to be passed through tr(); null for None.
+const char* refusal_text(Refusal refusal);
+
 bool is_protected(const std::string& path);
-// Null when the path may be deleted; otherwise the English key of the reason
-// ("Protected system location", "Read-only location", "Another user's home
-// directory" or KEPT_BY_YOU), to be passed through tr().
+// Null when the path may be deleted; otherwise refusal_text(refusal(path)).
 const char* reason_key(const std::string& path);
 
 // Whether a tool's folder, an absolute path, is or holds a location the guard
@@ -29,6 +46,12 @@ const char* reason_key(const std::string& path);
 // protected system tree: a tool's variable that names such a folder names no
 // folder of the tool's own. Judged as written; pass the real path as well.
 bool holds_protected(const std::string& folder, const std::string& home);
+
+// Null when folder may be searched as the projects folder; otherwise the
+// English key of the reason, to be passed through tr(): "/", a system
+// folder, and a folder holding the home would offer the system's and other
+// users' build folders as the user's own.
+const char* projects_folder_refusal(const std::string& folder, const std::string& home);
 
 // The folders a user-directories file (~/.config/user-dirs.dirs) names, for
 // the given home; exposed for tests and fuzzing.

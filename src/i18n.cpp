@@ -4,9 +4,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "i18n_data.h"
 
@@ -196,6 +198,64 @@ std::vector<LanguageInfo> I18n::available() const {
   languages.reserve(i18n_data::LANG_COUNT);
   for (const i18n_data::LangEntry& row : i18n_data::LANGS) languages.push_back({row.code, row.native_name, row.rtl});
   return languages;
+}
+
+namespace {
+
+// Where a script comes in the chooser; scripts not named go last, in
+// GLib's order.
+int script_rank(GUnicodeScript script) {
+  static constexpr GUnicodeScript ORDER[] = {
+      G_UNICODE_SCRIPT_LATIN,      G_UNICODE_SCRIPT_GREEK,   G_UNICODE_SCRIPT_CYRILLIC, G_UNICODE_SCRIPT_HEBREW,
+      G_UNICODE_SCRIPT_ARABIC,     G_UNICODE_SCRIPT_DEVANAGARI, G_UNICODE_SCRIPT_BENGALI, G_UNICODE_SCRIPT_THAI,
+      G_UNICODE_SCRIPT_HANGUL,     G_UNICODE_SCRIPT_HAN,     G_UNICODE_SCRIPT_HIRAGANA, G_UNICODE_SCRIPT_KATAKANA,
+  };
+  for (size_t i = 0; i < std::size(ORDER); ++i)
+    if (ORDER[i] == script) return static_cast<int>(i);
+  return static_cast<int>(std::size(ORDER)) + static_cast<int>(script);
+}
+
+struct ChooserKey {
+  int rank = 0;
+  std::u32string folded;  // without case and combining marks
+};
+
+ChooserKey chooser_key(const std::string& name) {
+  ChooserKey key;
+  key.rank = script_rank(G_UNICODE_SCRIPT_UNKNOWN);
+  gchar* decomposed = g_utf8_normalize(name.c_str(), static_cast<gssize>(name.size()), G_NORMALIZE_NFKD);
+  if (!decomposed) return key;
+  gchar* folded = g_utf8_casefold(decomposed, -1);
+  g_free(decomposed);
+  bool ranked = false;
+  for (const gchar* p = folded; *p; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    const GUnicodeType type = g_unichar_type(c);
+    if (type == G_UNICODE_NON_SPACING_MARK || type == G_UNICODE_SPACING_MARK || type == G_UNICODE_ENCLOSING_MARK)
+      continue;
+    if (!ranked && g_unichar_isalpha(c)) {
+      key.rank = script_rank(g_unichar_get_script(c));
+      ranked = true;
+    }
+    key.folded += static_cast<char32_t>(c);
+  }
+  g_free(folded);
+  return key;
+}
+
+}  // namespace
+
+std::vector<size_t> language_chooser_order(const std::vector<LanguageInfo>& languages) {
+  std::vector<ChooserKey> keys;
+  keys.reserve(languages.size());
+  for (const LanguageInfo& language : languages) keys.push_back(chooser_key(language.native_name));
+  std::vector<size_t> order(languages.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (keys[a].rank != keys[b].rank) return keys[a].rank < keys[b].rank;
+    return keys[a].folded < keys[b].folded;
+  });
+  return order;
 }
 
 std::string I18n::detect_system_language() const {

@@ -25,6 +25,13 @@ struct LanguageInfo {
   bool rtl = false;
 };
 
+// The order the language chooser lists languages in, as positions in
+// `languages`: by script, Latin first, then Greek, Cyrillic, Hebrew, Arabic,
+// the Indic scripts, Thai, Korean and Chinese and Japanese; within a script
+// by the name with case and accents set aside, comparing code points. It
+// depends on no locale: every reader sees the same list.
+std::vector<size_t> language_chooser_order(const std::vector<LanguageInfo>& languages);
+
 class I18n {
  public:
   struct NumberFormat {

@@ -95,7 +95,9 @@ std::vector<Mount> parse_mountinfo(const std::string& text) {
 std::vector<Mount> current() { return read_mountinfo(); }
 
 const std::vector<Mount>& all() {
-  static const std::vector<Mount> table = read_mountinfo();
+  // Never destroyed: a guard's check abandoned at its time limit may still
+  // read it while the program ends.
+  static const auto& table = *new const std::vector<Mount>(read_mountinfo());
   return table;
 }
 

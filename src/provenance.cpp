@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "strutil.h"
+#include "text_file.h"
 
 namespace provenance {
 
@@ -245,6 +247,7 @@ const char* const CACHE_TAG = tr_noop("Tagged as a cache folder");
 const char* const IS_REPOSITORY = tr_noop("Is a git repository");
 const char* const IS_SUBMODULE = tr_noop("Is a git submodule");
 constexpr PluralKey HOLDS_TRACKED = trn_noop("Holds one file tracked by git", "Holds %s files tracked by git");
+const char* const HOLDS_OWN_WORK = tr_noop("Holds a git repository with work found on no remote: %s");
 const char* const NO_SIGN = tr_noop("No sign of a build tool beside or inside it");
 const char* const NOT_ONLY_BYTECODE = tr_noop("Holds more than compiled Python files");
 const char* const GIT_UNREADABLE = tr_noop("Git could not be read");
@@ -252,7 +255,7 @@ const char* const NOT_CHECKED = tr_noop("Not checked yet");
 const char* const OUT_OF_TIME = tr_noop("Could not be checked in time");
 
 Verdict verdict(State state, const char* reason, const char* subject = nullptr) {
-  return Verdict{state, reason, subject, 0};
+  return Verdict{state, reason, subject, 0, {}};
 }
 
 // The git configuration of the user and of the system is never read: it can
@@ -401,6 +404,145 @@ std::string real_path(const std::string& path) {
   return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// ---- Files libgit2 reads ----
+// libgit2 reads a repository's files with plain blocking reads: a FIFO, a
+// device or a socket in the place of one would hold the verdict's thread for
+// the life of the process. So every file it is going to read is looked at
+// first, and one that is not a regular file, or that lies outside the
+// repository and the home, leaves git unread.
+
+// A configuration or ignore file is small; one far larger is no such file.
+constexpr size_t MAX_GIT_TEXT_BYTES = 4 << 20;
+// Configuration files include others; git itself stops at ten levels.
+constexpr int MAX_INCLUDE_DEPTH = 10;
+
+struct GitFiles {
+  std::vector<std::string> allowed;  // real paths of the folders its files may lie in
+  bool fine = true;
+
+  // A file git may read: missing, or a regular file (links followed) lying
+  // in one of the allowed folders.
+  bool check(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) fine = false;
+      return fine;
+    }
+    const std::string real = real_path(path);
+    bool inside = false;
+    for (const std::string& root : allowed) inside = inside || su::is_inside_path(real, root);
+    if (!S_ISREG(st.st_mode) || !inside) fine = false;
+    return fine;
+  }
+  // The text of a file that passed check(); empty when missing.
+  std::string text(const std::string& path) {
+    std::string content;
+    if (check(path)) text_file::read_small(path, MAX_GIT_TEXT_BYTES, content);
+    return content;
+  }
+};
+
+std::string trimmed(const std::string& s) {
+  const size_t begin = s.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return std::string();
+  std::string out = s.substr(begin, s.find_last_not_of(" \t\r\n") - begin + 1);
+  if (out.size() >= 2 && out.front() == '"' && out.back() == '"') out = out.substr(1, out.size() - 2);
+  return out;
+}
+
+// A path as a configuration file writes it: "~/" is the home, a relative
+// one lies beside the file (or, for core.excludesFile, in the work tree).
+std::string config_path(const std::string& value, const std::string& base) {
+  if (su::starts_with(value, "~/")) return su::join_path(real_home(), value.substr(2));
+  if (!value.empty() && value[0] == '/') return value;
+  return su::join_path(base, value);
+}
+
+// Checks a configuration file and every file it names that git reads: the
+// files it includes, and the excludes file of core.excludesFile.
+void check_config(GitFiles& files, const std::string& path, const std::string& work_tree, int depth) {
+  if (depth > MAX_INCLUDE_DEPTH) {
+    files.fine = false;
+    return;
+  }
+  const std::string text = files.text(path);
+  std::string section;
+  size_t start = 0;
+  while (files.fine && start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t stop = line.find_first_of(" \t]");
+      section = su::lower_ascii(line.substr(1, stop == std::string::npos ? std::string::npos : stop - 1));
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = su::lower_ascii(trimmed(line.substr(0, eq)));
+    const std::string value = trimmed(line.substr(eq + 1));
+    if ((section == "include" || section == "includeif") && key == "path")
+      check_config(files, config_path(value, su::parent_of(path)), work_tree, depth + 1);
+    else if (section == "core" && key == "excludesfile")
+      files.check(config_path(value, work_tree));
+  }
+}
+
+// Whether libgit2 may read the repository whose ".git" sits in `root`
+// without waiting on anything but regular files.
+bool git_files_answer(const std::string& root) {
+  GitFiles files;
+  const std::string real_root = real_path(root);
+  const std::string home = real_path(real_home());
+  if (real_root.empty()) return false;
+  files.allowed.push_back(real_root);
+  if (!home.empty()) files.allowed.push_back(home);
+  std::string git_dir = root + "/.git";
+  struct stat st;
+  if (::lstat(git_dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    // A work tree of another repository, or a submodule: "gitdir: <path>".
+    const std::string text = files.text(git_dir);
+    if (!files.fine || !su::starts_with(text, "gitdir:")) return false;
+    git_dir = config_path(trimmed(text.substr(7, text.find('\n') - 7)), root);
+  }
+  const std::string real_git_dir = real_path(git_dir);
+  if (real_git_dir.empty()) return false;
+  files.allowed.push_back(real_git_dir);
+  std::vector<std::string> dirs = {git_dir};
+  const std::string common = trimmed(files.text(git_dir + "/commondir"));
+  if (!common.empty()) {
+    const std::string common_dir = config_path(common, git_dir);
+    const std::string real_common = real_path(common_dir);
+    if (real_common.empty()) return false;
+    files.allowed.push_back(real_common);
+    dirs.push_back(common_dir);
+  }
+  const std::string head = trimmed(files.text(git_dir + "/HEAD"));
+  for (const std::string& dir : dirs) {
+    for (const char* name : {"HEAD", "index", "packed-refs", "shallow", "info/exclude", "info/attributes",
+                             "info/grafts", "objects/info/alternates"})
+      files.check(dir + "/" + name);
+    if (su::starts_with(head, "ref:")) files.check(dir + "/" + trimmed(head.substr(4)));
+    check_config(files, dir + "/config", root, 0);
+  }
+  return files.fine;
+}
+
+// Whether every ignore file git reads for `dir` (a folder of the work tree
+// at `root`) is one it may read: those of the folders from the root down.
+bool ignore_files_answer(const std::string& root, const std::string& dir) {
+  GitFiles files;
+  files.allowed.push_back(real_path(root));
+  for (std::string d = dir; files.fine; d = su::parent_of(d)) {
+    files.check(d + "/.gitignore");
+    if (d == root || d.size() <= root.size()) break;
+  }
+  return files.fine;
+}
+
 // HEAD's commit time and the index file's modification time, the newer of
 // the two. A repository without commits has only its index to go by; a HEAD
 // that names a commit libgit2 cannot read leaves the time unknown.
@@ -432,6 +574,7 @@ void load(Repo& repo) {
   const std::string dot_git = repo.root + "/.git";
   struct stat st;
   if (::lstat(dot_git.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+  if (!git_files_answer(repo.root)) return;
 
   git_repository* raw = nullptr;
   // No search upwards, and without GIT_REPOSITORY_OPEN_FROM_ENV the
@@ -483,8 +626,152 @@ Verdict git_veto(int fd, const std::string& scan, RepoCache& repos) {
   if (std::binary_search(repo->gitlinks.begin(), repo->gitlinks.end(), rel))
     return verdict(State::Vetoed, IS_SUBMODULE);
   if (const int64_t tracked = count_below(repo->tracked, rel))
-    return Verdict{State::Vetoed, HOLDS_TRACKED.singular, nullptr, tracked};
+    return Verdict{State::Vetoed, HOLDS_TRACKED.singular, nullptr, tracked, {}};
   return Verdict{};
+}
+
+// ---- Repositories inside the folder ----
+// A clone inside a build folder (CMake's FetchContent under build/_deps) is
+// as easy to make again as the folder, as long as its work is all on a
+// remote. One with changes, stashes or commits of its own is the user's.
+
+// Whether the repository whose ".git" sits in `root` holds nothing that
+// its remotes lack: a clean work tree, no stash, and HEAD and every local
+// branch reachable from a remote-tracking branch. Unknown when git cannot
+// be read.
+State nested_repository(const std::string& root) {
+  init_libgit2();
+  struct stat st;
+  if (::lstat((root + "/.git").c_str(), &st) != 0 || st.st_uid != ::geteuid() || !git_files_answer(root))
+    return State::Unknown;
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return State::Unknown;
+  std::unique_ptr<git_repository, decltype(&git_repository_free)> repo(raw, git_repository_free);
+  if (git_repository_head_unborn(raw) == 1) return State::Vetoed;
+
+  git_status_options options = GIT_STATUS_OPTIONS_INIT;
+  options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  git_status_list* status_raw = nullptr;
+  if (git_status_list_new(&status_raw, raw, &options) != 0) return State::Unknown;
+  std::unique_ptr<git_status_list, decltype(&git_status_list_free)> status(status_raw, git_status_list_free);
+  if (git_status_list_entrycount(status.get()) != 0) return State::Vetoed;
+  git_oid stash;
+  if (git_reference_name_to_id(&stash, raw, "refs/stash") == 0) return State::Vetoed;
+
+  // What the remotes hold, and what must be among it.
+  auto targets_of = [&](const char* glob, std::vector<git_oid>& out) {
+    git_reference_iterator* it_raw = nullptr;
+    if (git_reference_iterator_glob_new(&it_raw, raw, glob) != 0) return false;
+    std::unique_ptr<git_reference_iterator, decltype(&git_reference_iterator_free)> it(it_raw,
+                                                                                       git_reference_iterator_free);
+    git_reference* ref = nullptr;
+    while (git_reference_next(&ref, it.get()) == 0) {
+      git_reference* resolved = nullptr;
+      if (git_reference_resolve(&resolved, ref) == 0) {
+        if (const git_oid* id = git_reference_target(resolved)) out.push_back(*id);
+        git_reference_free(resolved);
+      }
+      git_reference_free(ref);
+    }
+    return true;
+  };
+  std::vector<git_oid> remote, local;
+  git_oid head;
+  if (git_reference_name_to_id(&head, raw, "HEAD") != 0) return State::Unknown;
+  local.push_back(head);
+  if (!targets_of("refs/remotes/*", remote) || !targets_of("refs/heads/*", local)) return State::Unknown;
+  for (const git_oid& mine : local) {
+    bool on_a_remote = false;
+    for (const git_oid& theirs : remote) {
+      if (git_oid_equal(&mine, &theirs) || git_graph_descendant_of(raw, &theirs, &mine) == 1) {
+        on_a_remote = true;
+        break;
+      }
+    }
+    if (!on_a_remote) return State::Vetoed;
+  }
+  return State::Proven;
+}
+
+// The repositories inside the folder open at `fd` (scan path `scan`): a
+// veto naming the first one that holds work of its own, Unknown when one
+// cannot be read or the walk runs out of time, else Unchecked. An ignore
+// file that is not a regular file would stall git's status, and makes the
+// walk's answer Unknown too. Links are not followed, other mounts not entered.
+Verdict nested_repositories(int fd, const std::string& scan, const std::atomic<bool>* cancel,
+                            Clock::time_point until) {
+  struct Level {
+    DIR* dir;
+    std::string path;
+  };
+  struct stat top;
+  if (::fstat(fd, &top) != 0) return verdict(State::Unknown, GIT_UNREADABLE);
+  std::vector<Level> stack;
+  auto push = [&](int dir_fd, const std::string& path) {
+    DIR* d = ::fdopendir(dir_fd);
+    if (!d) {
+      ::close(dir_fd);
+      return;
+    }
+    stack.push_back({d, path});
+  };
+  const int first = ::dup(fd);
+  if (first < 0) return verdict(State::Unknown, GIT_UNREADABLE);
+  push(first, scan);
+  Verdict out;
+  std::vector<std::string> roots;
+  int steps = 0;
+  while (!stack.empty() && out.state == State::Unchecked) {
+    if (++steps % 256 == 0 && past(cancel, until, out)) break;
+    Level& level = stack.back();
+    const struct dirent* e = ::readdir(level.dir);
+    if (!e) {
+      ::closedir(level.dir);
+      stack.pop_back();
+      continue;
+    }
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    const int dir_fd = ::dirfd(level.dir);
+    const std::string name = n;
+    if (name == ".git") {
+      roots.push_back(level.path);
+      continue;
+    }
+    const bool read_by_git = name == ".gitignore" || name == ".gitattributes";
+    unsigned char type = e->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN || read_by_git) {
+      if (!stat_at(dir_fd, n, st)) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+      if (read_by_git && type != DT_REG) {
+        out = verdict(State::Unknown, GIT_UNREADABLE);
+        break;
+      }
+      if (type == DT_DIR && st.st_dev != top.st_dev) continue;
+    }
+    if (type != DT_DIR) continue;
+    const int child = open_dir(dir_fd, n);
+    if (child < 0) continue;
+    struct stat child_st;
+    if (::fstat(child, &child_st) != 0 || child_st.st_dev != top.st_dev) {
+      ::close(child);
+      continue;
+    }
+    push(child, level.path + "/" + name);
+  }
+  for (Level& level : stack) ::closedir(level.dir);
+  // Git reads the repositories only once every file it would read is known
+  // to be one it may.
+  for (const std::string& root : roots) {
+    if (out.state != State::Unchecked || past(cancel, until, out)) break;
+    const State state = nested_repository(root);
+    if (state == State::Proven) continue;
+    out = state == State::Vetoed ? verdict(State::Vetoed, HOLDS_OWN_WORK) : verdict(State::Unknown, GIT_UNREADABLE);
+    out.named = root == scan ? std::string(".") : root.substr(scan.size() + 1);
+  }
+  return out;
 }
 
 Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string& name, RepoCache& repos) {
@@ -503,9 +790,10 @@ Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string&
         break;
       case Where::BesideIfIgnored:
         if (!marker_file_at(parent_fd, m.file)) break;
-        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan));
-            repo && repo->readable && ignored(*repo, relative_to(*repo, scan)))
-          return verdict(State::Proven, MADE_FROM_IGNORED, m.file);
+        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan)); repo && repo->readable) {
+          if (!ignore_files_answer(repo->root, scan)) return verdict(State::Unknown, GIT_UNREADABLE);
+          if (ignored(*repo, relative_to(*repo, scan))) return verdict(State::Proven, MADE_FROM_IGNORED, m.file);
+        }
         break;
     }
   }
@@ -523,6 +811,7 @@ std::string describe(const Verdict& v) {
     default:
       break;
   }
+  if (!v.named.empty()) return I18n::instance().trf(v.reason, su::printable(v.named).c_str());
   if (v.reason == HOLDS_TRACKED.singular)
     return I18n::instance().trnf(HOLDS_TRACKED.singular, HOLDS_TRACKED.plural, v.count, fmt::count(v.count).c_str());
   if (v.subject) return I18n::instance().trf(v.reason, v.subject);
@@ -609,8 +898,14 @@ Verdict judge(const std::string& path, const std::string& name, RepoCache& repos
   const Verdict veto = git_veto(fd.get(), scan, repos);
   if (veto.state != State::Unchecked) return veto;
   if (past(cancel, until, out)) return out;
-  return proof(fd.get(), parent_fd.get(), scan, name, repos);
+  const Verdict proven = proof(fd.get(), parent_fd.get(), scan, name, repos);
+  if (past(cancel, until, out)) return out;
+  const Verdict nested = nested_repositories(fd.get(), scan, cancel, until);
+  return nested.state == State::Unchecked ? proven : nested;
 }
+
+// Within the time a deletion allows for the checks before it.
+constexpr auto RECHECK_NESTED = std::chrono::seconds(30);
 
 Verdict recheck(const std::string& path) {
   const std::string scan = to_scan_path(path);
@@ -618,7 +913,9 @@ Verdict recheck(const std::string& path) {
   if (fd.get() < 0) return verdict(State::Proven, "");  // gone or unreadable: the deletion decides
   RepoCache fresh;
   const Verdict veto = git_veto(fd.get(), scan, fresh);
-  return veto.state == State::Unchecked ? verdict(State::Proven, "") : veto;
+  if (veto.state != State::Unchecked) return veto;
+  const Verdict nested = nested_repositories(fd.get(), scan, nullptr, Clock::now() + RECHECK_NESTED);
+  return nested.state == State::Unchecked ? verdict(State::Proven, "") : nested;
 }
 
 }  // namespace provenance

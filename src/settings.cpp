@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "deletion_guard.h"
 #include "i18n.h"
 #include "keep_list.h"
 #include "paths.h"
@@ -126,7 +127,11 @@ Settings SettingsStore::parse(const std::string& text, const Settings& current) 
   Settings s = current;
   if (const std::string v = read_string(text, "language"); is_language_setting(v)) s.language = v;
   if (const std::string v = read_string(text, "theme"); is_theme(v)) s.theme = v;
-  if (const std::string v = read_string(text, "projects_root"); is_existing_absolute_folder(v)) s.projects_root = v;
+  // A projects folder of "/" or a system folder, as a hand-edited or older
+  // file may name, is not taken: the home is searched instead.
+  if (const std::string v = read_string(text, "projects_root");
+      is_existing_absolute_folder(v) && !deletion_guard::projects_folder_refusal(v, real_home()))
+    s.projects_root = v;
   if (const std::string v = read_string(text, "file_manager_command"); settings_util::valid_file_manager_command(v))
     s.file_manager_command = v;
   if (const std::string v = read_string(text, "entry_order"); settings_util::valid_entry_order(v)) s.entry_order = v;

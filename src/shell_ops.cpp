@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -31,18 +33,46 @@ const char* const READ_ONLY = tr_noop("Read-only location");
 const char* const NO_ACCESS = tr_noop("No access from inside this app");
 const char* const NOT_REMOVED = tr_noop("The item could not be deleted");
 
+bool in_a_sandbox() { return running_in_snap() || running_in_flatpak(); }
+
+// The name of the user with this id, or the id itself when the password
+// database does not know it.
+std::string user_name(uid_t uid) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+// The first thing that stopped a deletion, as the deleting thread met it.
+struct Blocked {
+  bool set = false;
+  int error = 0;
+  std::string path;  // what could not be removed or entered
+  uid_t owner = 0;   // who owns what refused the change
+  bool other_mount = false;
+};
+
 // What one deletion shares with the thread that waits for it: its progress,
 // and the space it gave back so far, which counts also when the deletion is
-// abandoned halfway.
+// abandoned halfway. `blocked` lives on the deleting thread.
 struct Progress {
   deadline::Pulse& pulse;
   std::atomic<int64_t>& freed;
+  Blocked& blocked;
 
   // Set when the walk met something the user keeps and left it, with every
-  // folder above it.
+  // folder above it; kept_path is the first such thing.
   bool met_kept = false;
+  std::string kept_path;
 
   void add_freed(int64_t bytes) { freed.fetch_add(bytes, std::memory_order_relaxed); }
+  void block(int error, std::string path, uid_t owner, bool other_mount = false) {
+    if (blocked.set) return;
+    blocked = Blocked{true, error, std::move(path), owner, other_mount};
+  }
   // After every step that returned: the deletion is moving. False once the
   // waiting side has given it up; the deletion then stops where it stands.
   bool step() {
@@ -109,6 +139,8 @@ struct Level {
   bool made_writable = false;
   mode_t mode = 0;  // the mode it had when opened
   bool failed = false;
+  int error = 0;             // why it could not be opened
+  bool other_mount = false;  // it lies on another mount than the item's folder
 };
 
 // Opens the directory name of parent_fd for the walk. A link put in its place
@@ -119,10 +151,19 @@ struct Level {
 // else's stays as it is and its entries stay with it.
 Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, Level& out) {
   const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Opened::Gone : Opened::Failed;
+  if (fd < 0) {
+    out.error = errno;
+    return errno == ENOENT ? Opened::Gone : Opened::Failed;
+  }
   MountIdentity identity;
   struct stat st;
-  if (!identity_of(fd, identity) || !same_mount(identity, mount) || ::fstat(fd, &st) != 0) {
+  if (!identity_of(fd, identity) || ::fstat(fd, &st) != 0) {
+    out.error = errno;
+    ::close(fd);
+    return Opened::Failed;
+  }
+  if (!same_mount(identity, mount)) {
+    out.other_mount = true;
     ::close(fd);
     return Opened::Failed;
   }
@@ -139,6 +180,7 @@ Opened open_dir(int parent_fd, const char* name, const MountIdentity& mount, Lev
   out.blocks = st.st_blocks;
   out.dir = ::fdopendir(fd);
   if (out.dir) return Opened::Dir;
+  out.error = errno;
   if (out.made_writable) ::fchmod(fd, out.mode);
   ::close(fd);
   return Opened::Failed;
@@ -150,28 +192,78 @@ void close_level(Level& level, bool stays) {
   ::closedir(level.dir);
 }
 
-// Removes the entry name of parent_fd with everything below it. Every step is
-// relative to the descriptor of the directory above, so an entry replaced by
-// a link during the walk is removed as a link or fails, and never leads out of
-// the tree. The walk is a loop over an explicit stack of open directories, one
-// per level: depth costs descriptors, never the thread's stack. Entries that
-// cannot be removed stay, and so does every directory above them. A walk
-// given up stops at once, keeping what is left.
-bool remove_recursive(int parent_fd, const std::string& name, Progress& progress) {
+// The owner of what refused a change in the directory dir_fd: the
+// directory itself, unless it is the user's own (then the entry's owner
+// decides, as in a folder with the sticky bit).
+uid_t refusing_owner(int dir_fd, const struct stat& entry) {
+  struct stat dir;
+  if (::fstat(dir_fd, &dir) != 0 || dir.st_uid == ::geteuid()) return entry.st_uid;
+  return dir.st_uid;
+}
+
+// Where a refused change in dir_fd was stopped: the directory that may not
+// be changed, or the entry when the directory is the user's own.
+std::string refusing_path(int dir_fd, const std::string& dir_path, const std::string& entry_path) {
+  struct stat dir;
+  if (::fstat(dir_fd, &dir) != 0 || dir.st_uid == ::geteuid()) return entry_path;
+  return dir_path;
+}
+
+// Notes why the entry at entry_path of the directory dir_fd (at dir_path)
+// could not be unlinked or removed, errno being the failure's.
+void note_refused_change(Progress& progress, int dir_fd, const std::string& dir_path, const std::string& entry_path,
+                         const struct stat& entry) {
+  const int error = errno;
+  if (error == EACCES || error == EPERM)
+    progress.block(error, refusing_path(dir_fd, dir_path, entry_path), refusing_owner(dir_fd, entry));
+  else
+    progress.block(error, entry_path, entry.st_uid);
+}
+
+void note_unopened(Progress& progress, const Level& level, const std::string& path, const struct stat& st) {
+  progress.block(level.error, path, st.st_uid, level.other_mount);
+}
+
+// Removes the entry name of parent_fd, which lies at path, with everything
+// below it. Every step is relative to the descriptor of the directory above,
+// so an entry replaced by a link during the walk is removed as a link or
+// fails, and never leads out of the tree. The walk is a loop over an
+// explicit stack of open directories, one per level: depth costs
+// descriptors, never the thread's stack. Entries that cannot be removed
+// stay, and so does every directory above them; the first of them is noted
+// in the progress with why. A walk given up stops at once, keeping what is
+// left.
+bool remove_recursive(int parent_fd, const std::string& name, const std::string& path, Progress& progress) {
+  const std::string folder = su::parent_of(path);
   struct stat st;
-  if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlink_entry(parent_fd, name.c_str(), st, progress);
+  if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    progress.block(errno, path, ::geteuid());
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (unlink_entry(parent_fd, name.c_str(), st, progress)) return true;
+    note_refused_change(progress, parent_fd, folder, path, st);
+    return false;
+  }
 
   MountIdentity mount;
-  if (!identity_of(parent_fd, mount)) return false;
+  if (!identity_of(parent_fd, mount)) {
+    progress.block(errno, folder, ::geteuid());
+    return false;
+  }
   std::vector<Level> stack(1);
+  // The path of every open level, parallel to the stack.
+  std::vector<std::string> level_paths{path};
   switch (open_dir(parent_fd, name.c_str(), mount, stack.back())) {
     case Opened::Gone:
       return true;
     case Opened::Kept:
       progress.met_kept = true;
+      if (progress.kept_path.empty()) progress.kept_path = path;
       return false;
     case Opened::Failed:
+      note_unopened(progress, stack.back(), path, st);
       return false;
     case Opened::Dir:
       break;
@@ -187,13 +279,27 @@ bool remove_recursive(int parent_fd, const std::string& name, Progress& progress
     errno = 0;
     if (const struct dirent* entry = ::readdir(level.dir)) {
       if (is_dot_or_dotdot(entry->d_name)) continue;
+      const std::string entry_path = level_paths.back() + "/" + entry->d_name;
       struct stat entry_st;
       if (::fstatat(level_fd, entry->d_name, &entry_st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) level.failed = true;
+        if (errno != ENOENT) {
+          // Without the right to search the folder, the folder is what blocks.
+          const int error = errno;
+          struct stat dir{};
+          ::fstat(level_fd, &dir);
+          level.failed = true;
+          if (error == EACCES)
+            progress.block(error, level_paths.back(), dir.st_uid);
+          else
+            progress.block(error, entry_path, ::geteuid());
+        }
         continue;
       }
       if (!S_ISDIR(entry_st.st_mode)) {
-        if (!unlink_entry(level_fd, entry->d_name, entry_st, progress)) level.failed = true;
+        if (!unlink_entry(level_fd, entry->d_name, entry_st, progress)) {
+          level.failed = true;
+          note_refused_change(progress, level_fd, level_paths.back(), entry_path, entry_st);
+        }
         continue;
       }
       Level child;
@@ -202,28 +308,43 @@ bool remove_recursive(int parent_fd, const std::string& name, Progress& progress
           break;
         case Opened::Kept:
           progress.met_kept = true;
+          if (progress.kept_path.empty()) progress.kept_path = entry_path;
           level.failed = true;
           break;
         case Opened::Failed:
           level.failed = true;
+          note_unopened(progress, child, entry_path, entry_st);
           break;
         case Opened::Dir:
           child.name = entry->d_name;
           stack.push_back(std::move(child));  // `level` is not used past this point
+          level_paths.push_back(entry_path);
           break;
       }
       continue;
     }
-    if (errno != 0) level.failed = true;
+    if (errno != 0) {
+      level.failed = true;
+      progress.block(errno, level_paths.back(), ::geteuid());
+    }
 
     Level done = std::move(stack.back());
     stack.pop_back();
+    const std::string done_path = std::move(level_paths.back());
+    level_paths.pop_back();
     const int above_fd = stack.empty() ? parent_fd : ::dirfd(stack.back().dir);
     bool removed = false;
     if (!done.failed) {
       removed = ::unlinkat(above_fd, done.name.c_str(), AT_REMOVEDIR) == 0;
       if (removed) progress.add_freed(done.blocks * 512);
       removed = removed || errno == ENOENT;
+      if (!removed) {
+        const int error = errno;
+        struct stat done_st{};
+        ::fstat(::dirfd(done.dir), &done_st);
+        errno = error;
+        note_refused_change(progress, above_fd, stack.empty() ? folder : level_paths.back(), done_path, done_st);
+      }
     }
     close_level(done, !removed);
     if (stack.empty()) return removed;
@@ -302,45 +423,102 @@ bool is_gone(int folder_fd, const std::string& name) {
   return ::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
-// Everything decided before the disk is touched. Null when the path may go;
-// then real_folder holds its folder as realpath gives it and name its entry
-// there. Otherwise the key of the reason.
-const char* judge(const std::string& path, std::string& real_folder, std::string& name) {
-  if (const char* key = deletion_guard::reason_key(path)) return key;
-  if (!is_writable_location(path)) return READ_ONLY;
+// A failure from what the walk met first. Inside a sandbox a refusal on the
+// user's own files, or a file system that is read-only, is the sandbox's
+// doing; outside one it is the system's.
+Failure failure_of(const Blocked& blocked, const std::string& item) {
+  Failure f;
+  if (!blocked.set) {
+    f.cause = Cause::Other;
+    return f;
+  }
+  if (blocked.path != item) f.blocking = blocked.path;
+  const bool others = blocked.owner != ::geteuid();
+  if (blocked.other_mount) {
+    f.cause = Cause::OtherFileSystem;
+  } else if (blocked.error == EACCES || blocked.error == EPERM) {
+    f.cause = in_a_sandbox() && !others ? Cause::Sandbox : Cause::NoPermission;
+    if (f.cause == Cause::NoPermission && others) f.owner = user_name(blocked.owner);
+  } else if (blocked.error == EROFS) {
+    f.cause = in_a_sandbox() ? Cause::Sandbox : Cause::ReadOnlyFileSystem;
+  } else if (blocked.error == EBUSY || blocked.error == ETXTBSY) {
+    f.cause = Cause::InUse;
+  } else {
+    f.cause = Cause::Other;
+  }
+  return f;
+}
+
+Failure refused(deletion_guard::Refusal refusal) {
+  Failure f;
+  if (refusal == deletion_guard::Refusal::None) return f;
+  f.cause = refusal == deletion_guard::Refusal::ReadOnlyLocation ? Cause::Sandbox : Cause::Refused;
+  f.refusal = refusal;
+  return f;
+}
+
+// Everything decided before the disk is touched. Cause None when the path
+// may go: then real_folder holds its folder as realpath gives it and name
+// its entry there, or real_folder stays empty when that folder does not
+// exist, so that nothing of the path can exist either. Otherwise why not.
+Failure judge(const std::string& path, std::string& real_folder, std::string& name) {
+  if (const deletion_guard::Refusal r = deletion_guard::refusal(path); r != deletion_guard::Refusal::None)
+    return refused(r);
+  if (!is_writable_location(path)) return refused(deletion_guard::Refusal::ReadOnlyLocation);
   const std::string folder = su::parent_of(path);
   name = su::basename_of(path);
-  if (folder.empty() || name.empty()) return NOT_REMOVED;
+  if (folder.empty() || name.empty()) return Failure{Cause::Other, {}, {}, {}};
   // The folder may be reached through links. It is resolved, opened at its
   // real place, and the entry judged again there, so that a link swapped in
   // on the way after the first judgement cannot lead into a protected place.
   char resolved[PATH_MAX];
-  if (!::realpath(to_scan_path(folder).c_str(), resolved)) return NO_ACCESS;
+  if (!::realpath(to_scan_path(folder).c_str(), resolved)) {
+    const int error = errno;
+    if ((error == ENOENT || error == ENOTDIR) && !in_a_sandbox()) return Failure{};
+    Blocked blocked{true, error, folder, ::geteuid(), false};
+    struct stat st;
+    if (::stat(to_scan_path(folder).c_str(), &st) == 0) blocked.owner = st.st_uid;
+    Failure f = failure_of(blocked, path);
+    if (in_a_sandbox()) f.cause = Cause::Sandbox;
+    return f;
+  }
   real_folder = resolved;
-  return deletion_guard::reason_key(su::join_path(to_display_path(real_folder), name));
+  return refused(deletion_guard::refusal(su::join_path(to_display_path(real_folder), name)));
 }
 
-// Null when the path is gone afterwards; otherwise the key of the reason.
-// The path is judged again, for what may have changed since it was checked,
-// and its folder reached through the folders that were checked. Each look at
-// the disk may wait on a location that does not answer; one that returns
-// after the deletion was given up ends it before anything more is touched.
-const char* delete_one(const Checked& checked, Progress& progress) {
-  if (checked.refusal) return checked.refusal;
+// Cause None when the path is gone afterwards; otherwise why not. The path
+// is judged again, for what may have changed since it was checked, and its
+// folder reached through the folders that were checked. Each look at the
+// disk may wait on a location that does not answer; one that returns after
+// the deletion was given up ends it before anything more is touched.
+Failure delete_one(const Checked& checked, Progress& progress) {
+  if (checked.failure.cause != Cause::None) return checked.failure;
+  // Its folder did not exist: nothing of it can.
+  if (checked.real_folder.empty()) return Failure{};
   std::string real_folder, name;
-  if (const char* key = judge(checked.path, real_folder, name)) return key;
-  if (!progress.step()) return NO_ANSWER;
+  if (Failure f = judge(checked.path, real_folder, name); f.cause != Cause::None) return f;
+  if (!progress.step()) return Failure{Cause::NoAnswer, {}, {}, {}};
   const int folder_fd = open_real_folder(checked.real_folder, &checked.chain, nullptr);
-  if (folder_fd < 0) return progress.step() ? CHANGED : NO_ANSWER;
-  const char* failure = nullptr;
+  if (folder_fd < 0) return Failure{progress.step() ? Cause::Changed : Cause::NoAnswer, {}, {}, {}};
+  Failure failure;
   struct stat st;
   const bool found = ::fstatat(folder_fd, checked.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!progress.step())
-    failure = NO_ANSWER;
-  else if (found && (!checked.entry_found || !(identity(st) == checked.entry)))
-    failure = CHANGED;
-  else if (found && !(remove_recursive(folder_fd, checked.name, progress) && is_gone(folder_fd, checked.name)))
-    failure = !progress.step() ? NO_ANSWER : progress.met_kept ? deletion_guard::KEPT_BY_YOU : NOT_REMOVED;
+  if (!progress.step()) {
+    failure.cause = Cause::NoAnswer;
+  } else if (found && (!checked.entry_found || !(identity(st) == checked.entry))) {
+    failure.cause = Cause::Changed;
+  } else if (found && !(remove_recursive(folder_fd, checked.name, checked.path, progress) &&
+                        is_gone(folder_fd, checked.name))) {
+    if (!progress.step()) {
+      failure.cause = Cause::NoAnswer;
+    } else if (progress.met_kept) {
+      // What the user keeps stays, and so does every folder above it.
+      failure = refused(deletion_guard::Refusal::KeptByYou);
+      if (progress.kept_path != checked.path) failure.blocking = progress.kept_path;
+    } else {
+      failure = failure_of(progress.blocked, checked.path);
+    }
+  }
   ::close(folder_fd);
   return failure;
 }
@@ -348,19 +526,64 @@ const char* delete_one(const Checked& checked, Progress& progress) {
 // The outcome of one deletion that ended, in time or not.
 struct Ended {
   bool ended = false;
-  const char* failure = nullptr;
+  Failure failure;
 };
 
+// The English key of a failure's text when it has one of its own.
+const char* key_of(const Failure& f) {
+  switch (f.cause) {
+    case Cause::None:
+      return nullptr;
+    case Cause::Refused:
+      return deletion_guard::refusal_text(f.refusal);
+    case Cause::Sandbox:
+      return f.refusal == deletion_guard::Refusal::ReadOnlyLocation ? READ_ONLY : NO_ACCESS;
+    case Cause::NoPermission:
+      return tr_noop("No permission");
+    case Cause::ReadOnlyFileSystem:
+      return tr_noop("Read-only file system");
+    case Cause::NoAnswer:
+      return NO_ANSWER;
+    case Cause::OtherFileSystem:
+      return tr_noop("Another file system is mounted inside");
+    case Cause::InUse:
+      return tr_noop("In use");
+    case Cause::Changed:
+      return CHANGED;
+    case Cause::LeftToTool:
+    case Cause::HeldBack:
+    case Cause::Other:
+      break;
+  }
+  return NOT_REMOVED;
+}
+
 }  // namespace
+
+std::string describe(const Failure& failure) {
+  if (failure.cause == Cause::NoPermission && !failure.owner.empty())
+    return I18n::instance().trf("No permission: it belongs to %s", failure.owner.c_str());
+  const char* key = key_of(failure);
+  return key ? tr(key) : std::string();
+}
 
 Checked check(const std::string& path) {
   Checked c;
   c.path = path;
-  c.refusal = judge(path, c.real_folder, c.name);
-  if (c.refusal) return c;
+  c.failure = judge(path, c.real_folder, c.name);
+  if (c.failure.cause != Cause::None || c.real_folder.empty()) return c;
   const int folder_fd = open_real_folder(c.real_folder, nullptr, &c.chain);
   if (folder_fd < 0) {
-    c.refusal = NO_ACCESS;
+    const int error = errno;
+    struct stat st;
+    const bool seen = ::lstat(c.real_folder.c_str(), &st) == 0;
+    // Nothing can lie below a folder that is gone, or below a file.
+    if (error == ENOENT || (error == ENOTDIR && seen && S_ISREG(st.st_mode))) {
+      c.real_folder.clear();
+      return c;
+    }
+    c.failure = failure_of(Blocked{true, error, su::parent_of(path), seen ? st.st_uid : ::geteuid(), false}, path);
+    if (in_a_sandbox()) c.failure.cause = Cause::Sandbox;
     return c;
   }
   struct stat st;
@@ -372,7 +595,7 @@ Checked check(const std::string& path) {
 
 const char* refusal_key(const std::string& path) {
   std::string real_folder, name;
-  return judge(path, real_folder, name);
+  return key_of(judge(path, real_folder, name));
 }
 
 namespace {
@@ -389,24 +612,26 @@ DeleteResult delete_each(const std::vector<Checked>& items, bool check_first, do
     const Ended ended = deadline::run_while_moving<Ended>(
         seconds_per_path, Ended{},
         [item, check_first, freed](deadline::Pulse& pulse) {
-          Progress progress{pulse, *freed};
+          Blocked blocked;
+          Progress progress{pulse, *freed, blocked, false, {}};
           if (!check_first) return Ended{true, delete_one(item, progress)};
           const Checked now = check(item.path);
-          if (!progress.step()) return Ended{true, NO_ANSWER};
+          if (!progress.step()) return Ended{true, Failure{Cause::NoAnswer, {}, {}, {}}};
           return Ended{true, delete_one(now, progress)};
         },
         stop);
     result.freed += freed->load();
-    const char* failure = ended.ended ? ended.failure : NO_ANSWER;
-    if (!failure) {
+    Failure failure = ended.ended ? ended.failure : Failure{Cause::NoAnswer, {}, {}, {}};
+    if (failure.cause == Cause::None) {
       result.deleted.push_back(item.path);
       continue;
     }
-    std::string reason = tr(failure);
+    std::string reason = describe(failure);
     ++result.failed_count;
     result.failed.push_back(item.path);
     if (result.error.empty()) result.error = reason;
     result.failed_reasons.push_back(std::move(reason));
+    result.failures.push_back(std::move(failure));
   }
   return result;
 }

@@ -4,16 +4,49 @@
 // links, the folder chooser (shell_ops_desktop.cpp, D-Bus and GTK).
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "deletion_guard.h"
 #include "i18n.h"
 
 typedef struct _GtkWindow GtkWindow;
 
 namespace shell_ops {
+
+// Why a path stayed, as the deletion itself found it.
+enum class Cause : int {
+  None = 0,
+  Refused,             // the deletion guard refused it; `refusal` says why
+  Sandbox,             // the sandbox this app runs in may not change it
+  NoPermission,        // the system refused; `owner` names another user who owns what blocked
+  ReadOnlyFileSystem,  // what blocked lies on a file system mounted read-only
+  NoAnswer,            // the location stopped answering
+  OtherFileSystem,     // a file system is mounted inside it, and is left alone
+  InUse,               // the system reports it busy
+  Changed,             // its folder or the entry is no longer the one checked
+  LeftToTool,          // only its own tool may take it apart; never handed to the deletion
+  HeldBack,            // git holds it back; the caller words it
+  Other,
+};
+
+struct Failure {
+  Cause cause = Cause::None;
+  deletion_guard::Refusal refusal = deletion_guard::Refusal::None;
+  // The first path that could not be removed or entered, when that is not
+  // the item itself; empty otherwise.
+  std::string blocking;
+  // The name of the user who owns what blocked, when that is not the user
+  // this app runs as; empty otherwise.
+  std::string owner;
+};
+
+// The translated text of a failure, for the reason pill and the status line.
+std::string describe(const Failure& failure);
 
 struct DeleteResult {
   std::vector<std::string> deleted;  // gone afterwards, in input order
@@ -21,6 +54,7 @@ struct DeleteResult {
   int failed_count = 0;
   std::vector<std::string> failed;          // not deleted, in input order
   std::vector<std::string> failed_reasons;  // translated, parallel to failed
+  std::vector<Failure> failures;            // parallel to failed
   // Disk space given back, in allocated bytes: every directory removed and
   // every file whose last link went. Less than the measured sizes when files
   // have links outside what was deleted, and counting what a partly failed
@@ -52,7 +86,7 @@ struct FolderIdentity {
 // the deletion removes that entry or nothing.
 struct Checked {
   std::string path;
-  const char* refusal = nullptr;       // null when it may go; else the English key of the reason
+  Failure failure;                     // cause None when it may go; else why not
   std::string real_folder;             // its folder, without links, as the program opens it
   std::string name;                    // its entry there
   std::vector<FolderIdentity> chain;   // "/" first, down to real_folder

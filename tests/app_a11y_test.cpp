@@ -126,6 +126,12 @@ TEST_F(ScreenReaderTest, EntriesArePaintedAndNamedInTheEscapedForm) {
   }
   EXPECT_TRUE(painted(app, "caf\\xe9-site/node_modules"));
   EXPECT_TRUE(painted(app, "weird\\nproject/node_modules"));
+
+  // In a right-to-left interface a name keeps its own direction: the
+  // backslash it begins with is not carried to its end.
+  render_frame(app, FrameSetup{1100, 2200, "ar", false});
+  expect_frame_safe();
+  EXPECT_TRUE(painted(app, "\u2068\\x1b[31mred/node_modules\u2069"));
 }
 
 TEST_F(ScreenReaderTest, TheManualListAndTheSettingsShowTheSameForm) {
@@ -134,7 +140,8 @@ TEST_F(ScreenReaderTest, TheManualListAndTheSettingsShowTheSameForm) {
   app.m_selection = App::MANUAL_SELECTION;
   frame();
   expect_frame_safe();
-  const App::A11yNode* first = find_node(app.accessible_tree(), Act::OpenManualItem, 0);
+  const std::vector<App::A11yNode> tree = app.accessible_tree();
+  const App::A11yNode* first = find_node(tree, Act::OpenManualItem, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first->description.find("caf\\xe9-site/node_modules"), std::string::npos) << first->description;
   EXPECT_TRUE(painted(app, "weird\\nproject/node_modules"));

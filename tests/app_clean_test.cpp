@@ -186,11 +186,11 @@ TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {
             "8 items · 36.00 MB\n\u2022 e8  8.00 MB\n\u2022 e7  7.00 MB\n\u2022 e6  6.00 MB\n\u2022 e5  5.00 MB\n"
             "\u2022 e4  4.00 MB\nand 3 more");
 
-  // In a right-to-left language names, sizes and the count stay left to right.
+  // In a right-to-left language names keep their own direction, sizes and the count stay left to right.
   I18n::instance().set_language("ar");
   app.m_rtl = true;
   click_delete(app);
-  EXPECT_NE(app.m_dialog_message.find("\u2022 \u2066e8\u2069  \u20668.00 MB\u2069"), std::string::npos)
+  EXPECT_NE(app.m_dialog_message.find("\u2022 \u2068e8\u2069  \u20668.00 MB\u2069"), std::string::npos)
       << app.m_dialog_message;
   EXPECT_NE(app.m_dialog_message.find("\u20663\u2069"), std::string::npos);
 }
@@ -231,7 +231,8 @@ TEST_F(CleanTest, SuccessfulCleanRemovesEntriesAndReportsTheSpaceFreed) {
   EXPECT_TRUE(exists(kept));
   EXPECT_TRUE(exists(documents));
   EXPECT_EQ(paths_of(app), (std::vector<std::string>{kept, documents}));
-  EXPECT_TRUE(app.m_cats[1].items[0].selected);
+  EXPECT_FALSE(app.m_cats[1].items[0].selected) << "what was selected and stays is unticked";
+  EXPECT_EQ(app.m_cats[1].items[0].size, allocated(documents)) << "and shows what it takes now";
   EXPECT_EQ(app.m_status_message, fmt::bytes(freed) + " freed") << "what the disk gave back, not the sizes listed";
   EXPECT_FALSE(app.m_status_failed);
   EXPECT_FALSE(app.m_cleaning);
@@ -410,9 +411,10 @@ std::string listing(const std::string& root) {
   return text;
 }
 
-// Rootless container storage holds files of the user's sub-UIDs. A clean that
-// includes it, run as the user, removes nothing of it and lists every entry
-// for removal with the tool's own command; the rest of the selection goes.
+// Rootless container storage holds files of the user's sub-UIDs. Its entries
+// carry their tool's command from the scan on; a clean, run as the user,
+// removes nothing of them even when they are marked selected, and lists
+// none of them; the rest of the selection goes.
 TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   const std::string podman = ".local/share/containers/storage";
   home.write(podman + "/overlay/3c5f/diff/etc/passwd", "root:x:0:0::/root:/bin/sh\n");
@@ -437,64 +439,62 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
     std::ostringstream out;
     app.m_cats = scanned_and_selected(app, home, {"podmanStorage", "dockerRootless", "pipCache"});
     out << "categories " << app.m_cats.size() << "\n";
+    for (const CatState& cat : app.m_cats)
+      for (const Item& item : cat.items)
+        if (!item.tool_command.empty()) out << "left to " << item.tool_command << "\n";
     clean_selection(app);
-    std::set<std::string> manual;  // entries of equal size have no defined order
-    for (const Item& m : app.m_manual) manual.insert(m.path.substr(home.root().size()) + " | " + m.detail);
-    for (const std::string& m : manual) out << "manual " << m << "\n";
+    out << "manual " << app.m_manual.size() << "\n";
     for (const CatState& cat : app.m_cats) out << cat.def.id << " keeps " << cat.items.size() << "\n";
-    out << "status " << app.m_status_message << "\n";
-    out << "dialog " << app.m_dialog_message << "\n";
+    out << "dialog " << static_cast<int>(app.m_overlay) << "\n";
     return out.str();
   });
 
   EXPECT_EQ(report,
             "categories 3\n"
-            "manual /.local/share/containers/storage/overlay | Use podman system reset\n"
-            "manual /.local/share/containers/storage/overlay-images | Use podman system reset\n"
-            "manual /.local/share/containers/storage/volumes | Use podman system reset\n"
-            "manual /.local/share/docker/overlay2 | Use docker system prune\n"
-            "manual /.local/share/docker/volumes | Use docker system prune\n"
+            "left to podman system reset\n"
+            "left to podman system reset\n"
+            "left to podman system reset\n"
+            "left to docker system prune\n"
+            "left to docker system prune\n"
+            "manual 0\n"
             "podmanStorage keeps 3\n"
             "dockerRootless keeps 2\n"
             "pipCache keeps 0\n"
-            "status Use podman system reset\n"
-            "dialog 5 items could not be deleted here.\n"
-            "Container storage is removed only by its own tool: the list names the command.\n")
-      << "no file manager is offered for what it would take apart half-way";
+            "dialog 0\n");
   EXPECT_EQ(listing(home.path(podman)), podman_before);
   EXPECT_EQ(listing(home.path(".local/share/docker")), docker_before);
   EXPECT_FALSE(exists(pip));
 }
 
-// The confirmation names only what the clean will delete. A selection of
-// nothing but container stores deletes nothing, so it asks nothing and goes
-// straight to listing them with their tools' commands.
-TEST_F(CleanTest, TheConfirmationLeavesOutEntriesLeftToTheirTools) {
-  const std::string store = home.mkdir(".local/share/containers/storage/overlay");
-  CatState podman = category("podmanStorage", {entry(store, 700 * MB)});
-  podman.def.manual_removal = "Use podman system reset";
+// An entry left to its tool cannot be ticked by a click, the keyboard or an
+// assistive technology (all of which activate its card), nor by "Safe
+// ones"; its size counts neither as storage to reclaim nor as safe.
+TEST_F(CleanTest, ContainerStoresCannotBeTickedAndAreLeftOutOfTheTotals) {
+  Item overlay = entry("/x/storage/overlay", 700 * MB, false);
+  Item volumes = entry("/x/storage/volumes", 300 * MB, false);
+  for (Item* item : {&overlay, &volumes}) item->tool_command = "podman system reset";
+  volumes.safety = Safe;
+  CatState podman = category("podmanStorage", {overlay, volumes});
+  podman.def.tool_command = "podman system reset";
   app.m_cats.push_back(podman);
-  app.m_cats.push_back(category("pipCache", {entry("/x/pip", 2 * MB), entry("/x/unselected", 9 * MB, false)}));
+  app.m_cats.push_back(category("pipCache", {entry("/x/pip", 2 * MB, false)}));
+  app.m_selection = "podmanStorage";
 
-  click_delete(app);
-  ASSERT_EQ(app.m_overlay, App::Overlay::Dialog);
-  EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')), "1 item · 2.00 MB");
-  click_dialog_button(app, App::CMD_CANCEL);
-
-  app.m_cats[1].items[0].selected = false;
-  click_delete(app);
-  EXPECT_EQ(app.m_overlay, App::Overlay::None) << "nothing to confirm";
-  EXPECT_TRUE(app.m_cleaning);
-  wait_for_worker(app);
-  EXPECT_TRUE(exists(store));
-  ASSERT_EQ(app.m_manual.size(), 1u);
-  EXPECT_EQ(app.m_manual[0].path, store);
-  EXPECT_EQ(app.m_manual[0].detail, "Use podman system reset");
-  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
-  EXPECT_EQ(app.m_dialog_title, "Could not delete everything");
-  EXPECT_EQ(app.m_dialog_message,
-            "1 item could not be deleted here.\n"
-            "Container storage is removed only by its own tool: the list names the command.");
+  app.activate(App::Act::ToggleItem, 0);
+  app.activate(App::Act::ToggleItem, 1);
+  app.activate(App::Act::SelectAllSafe, 0);
+  std::lock_guard<std::mutex> lock(app.m_mutex);
+  EXPECT_EQ(app.selected_count(), 0);
+  EXPECT_FALSE(app.has_safe_to_select(app.m_cats[0]));
+  EXPECT_TRUE(app.has_safe_to_select(app.m_cats[1]));
+  EXPECT_EQ(app.total_reclaimable(), 2 * MB);
+  EXPECT_EQ(app.safe_reclaimable(), 2 * MB);
+  EXPECT_EQ(app.left_to_tools(), 1000 * MB);
+  app.sum_frame_totals();
+  EXPECT_EQ(app.m_frame.total, 2 * MB);
+  EXPECT_EQ(app.m_frame.safe, 2 * MB);
+  EXPECT_EQ(app.m_frame.left_to_tools, 1000 * MB);
+  EXPECT_EQ(app.category_size_text(app.m_cats[0], app.m_frame.size_of(0)), "1,000.00 MB left to its tool");
 }
 
 // A pnpm-like store whose files are hard-linked into a project: cleaning the
@@ -550,8 +550,16 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
     out << "dialog " << app.m_dialog_title << " | " << app.m_dialog_message << "\n";
     for (const App::DialogButton& button : app.m_dialog_buttons) out << "button " << button.id << " " << button.label << "\n";
 
-    // "Close", then the same selection once more.
+    for (const CatState& cat : app.m_cats)
+      for (const Item& item : cat.items)
+        if (item.path == refused) out << "refused measures " << (item.size == allocated(refused) ? "what is left" : "wrong") << "\n";
+    for (const Item& m : app.m_manual)
+      if (!m.fix_command.empty()) out << "command " << m.fix_command << "\n";
+
+    // "Close", then the same entries once more.
     click_dialog_button(app, App::CMD_CANCEL);
+    for (CatState& cat : app.m_cats)
+      for (Item& item : cat.items) item.selected = item.path == refused || item.path == unreachable;
     clean_selection(app);
     out << "again manual " << app.m_manual.size() << "\n";
     out << "again dialog " << app.m_dialog_message << "\n";
@@ -561,20 +569,25 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   });
   chmod(locked.c_str(), 0755);
 
-  const std::string failed_dialog =
-      "Could not delete everything | 2 items could not be deleted here.\nYour file manager can remove them — it "
-      "runs outside this app's restrictions. One click opens the location.";
-  EXPECT_EQ(report, "left " + refused + "\n" +               //
-                        "left " + unreachable + "\n" +       //
-                        "left " + documents + "\n" +         //
-                        "manual " + refused + " | The item could not be deleted | 0\n" +
-                        "manual " + unreachable + " | No access from inside this app | 0\n" +
-                        "status The item could not be deleted\n" +  //
-                        "dialog " + failed_dialog + "\n" +         //
-                        "button 3 Show the list\n" +               //
-                        "button 0 Close\n" +                       //
-                        "again manual 2\n" +                       //
-                        "again dialog " + failed_dialog.substr(failed_dialog.find(" | ") + 3) + "\n" +
+  // Outside a sandbox the file manager is offered for nothing: it could do
+  // no better. Root's folder needs an administrator; the user's own locked
+  // folder is the user's to open up.
+  const std::string explanation =
+      "2 items could not be deleted here.\n"
+      "Files of another user: only an administrator can remove them. The list has the command.\n"
+      "The list says what stopped each one.";
+  EXPECT_EQ(report, "left " + refused + "\n" +          //
+                        "left " + unreachable + "\n" +  //
+                        "left " + documents + "\n" +    //
+                        "manual " + refused + " | No permission: it belongs to root | 0\n" +
+                        "manual " + unreachable + " | No permission | 0\n" +
+                        "status 24 KB freed, 16 KB could not be deleted\n" +
+                        "dialog Could not delete everything | 24 KB freed, 16 KB could not be deleted\n" + explanation +
+                        "\n" + "button 3 Show the list\n" + "button 0 Close\n" +
+                        "refused measures what is left\n" +
+                        "command sudo rm -r -- '" + refused + "'\n" +
+                        "again manual 2\n" +
+                        "again dialog 0 B freed, 16 KB could not be deleted\n" + explanation + "\n" +
                         "selection __manual__ overlay 0\n");
   EXPECT_FALSE(exists(a));
   EXPECT_FALSE(exists(b));
@@ -600,6 +613,8 @@ TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
   tracked_later.verdict.state = still_ignored.verdict.state = provenance::State::Proven;
   app.m_cats.push_back(category("buildDirs", {tracked_later, still_ignored}));
   git(home.path("p"), "add -f dist/app.js");
+  const std::string out_before = home.path("p/out-copy");
+  ASSERT_EQ(system(("cp -a '" + out + "' '" + out_before + "'").c_str()), 0);
 
   clean_selection(app);
   EXPECT_TRUE(exists(home.path("p/dist/app.js")));
@@ -608,7 +623,8 @@ TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, dist);
   EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
-  EXPECT_EQ(app.m_status_message, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_status_message, fmt::bytes(allocated(out_before)) + " freed, " + fmt::bytes(allocated(dist)) +
+                                       " could not be deleted");
   EXPECT_TRUE(app.m_status_failed) << "the footer tells it as a failure";
   EXPECT_EQ(app.m_failed_paths, std::vector<std::string>{dist});
 }
@@ -669,10 +685,10 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
   EXPECT_EQ(outcome.output, "swaps 1\n"
                             "left " + turned + "\n" +
                             "left " + unreachable + "\n" +
-                            "manual " + turned + " | Protected system location\n" +
-                            "manual " + unreachable + " | No access from inside this app\n" +
-                            "status Protected system location\n"
-                            "dialog 2 items could not be deleted here.\n"
+                            "manual " + turned + " | A system folder\n" +
+                            "manual " + unreachable + " | No permission\n" +
+                            "status 16 KB freed, 8 KB could not be deleted\n"
+                            "dialog 16 KB freed, 8 KB could not be deleted\n"
                             "stand-in intact\n");
   for (const std::string& gone : {a, cache_c, b}) EXPECT_FALSE(exists(gone)) << gone;
   EXPECT_TRUE(exists(unreachable));
@@ -739,6 +755,7 @@ class DeadMountCleanTest : public CleanTest {
 
 TEST_F(DeadMountCleanTest, TheCleanFinishesAndListsTheDeadEntryWithItsReason) {
   app.m_delete_seconds = 1.0;
+  const int64_t freed = allocated(home.path("cache/a")) + allocated(c);
   const auto start = std::chrono::steady_clock::now();
   clean_selection(app);
   const double seconds = seconds_since(start);
@@ -751,8 +768,12 @@ TEST_F(DeadMountCleanTest, TheCleanFinishesAndListsTheDeadEntryWithItsReason) {
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, modules);
   EXPECT_EQ(app.m_manual[0].detail, "The location did not answer");
-  EXPECT_EQ(app.m_status_message, "The location did not answer");
-  EXPECT_EQ(app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')), "1 item could not be deleted here.");
+  // What lay before the share in the dependency folder went too, so at
+  // least the two others were freed; of the dead entry no size is known.
+  const std::string status = app.m_status_message;
+  EXPECT_EQ(status.substr(status.find(" freed")), " freed, \u2026 could not be deleted") << status;
+  EXPECT_GE(app.m_last_freed, freed);
+  EXPECT_EQ(app.m_dialog_message.substr(app.m_dialog_message.find('\n') + 1, 33), "1 item could not be deleted here.");
   EXPECT_FALSE(app.m_cleaning);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "offscreen.h"
 #include "sample_model.h"
 #include "settings.h"
+#include "theme.h"
 
 namespace {
 
@@ -39,6 +41,18 @@ class FocusTest : public ::testing::Test {
     return frame(language);
   }
   Key focus() const { return app.m_focus.value_or(Key{Act::None, -1}); }
+  // Tab (step 1) or Shift+Tab (-1), then the frames the program asks for,
+  // as a scroll shows with the next one.
+  Key tab(int step, const std::string& language = "en") {
+    if (step > 0)
+      app.on_key(GDK_KEY_Tab, NO_MODS);
+    else
+      app.on_key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    for (int i = 0; i < 20 && (i == 0 || app.m_tab_pending || app.m_focus_reveal); ++i) frame(language);
+    EXPECT_FALSE(app.m_tab_pending);
+    frame(language);
+    return focus();
+  }
   void show_category(CatState cat) {
     app.m_cats.push_back(std::move(cat));
     app.m_selection = app.m_cats.back().def.id;
@@ -132,15 +146,7 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
       std::set<std::pair<int, int>> visited;
       std::optional<Key> first;
       for (size_t presses = 0; presses < 3 * every.size(); ++presses) {
-        if (step > 0)
-          app.on_key(GDK_KEY_Tab, NO_MODS);
-        else
-          app.on_key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
-        // The frames the program asks for: a scroll shows with the next one.
-        for (int i = 0; i < 20 && (i == 0 || app.m_tab_pending || app.m_focus_reveal); ++i) frame(language);
-        ASSERT_FALSE(app.m_tab_pending);
-        frame(language);
-        const Key now = focus();
+        const Key now = tab(step, language);
         if (first && now == *first) break;
         if (!first) first = now;
         visited.insert({static_cast<int>(now.act), now.index});
@@ -158,10 +164,68 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
   }
 }
 
-// Whether the focus ring's accent shows around r: on the ring, 2 pixels
-// outside the rectangle's left edge at its middle.
+// In a window held below its minimum height (tiling window managers may
+// do so) the language chooser shows only part of its list; Tab walks every
+// language, each scrolled into the chooser's view.
+TEST_F(FocusTest, TabWalksEveryLanguageOfTheScrolledChooser) {
+  height = 420;
+  app.m_overlay = App::Overlay::Language;
+  frame();
+  const App::OverlayScroll& scroll = app.m_overlay_scroll;
+  ASSERT_GT(scroll.height, scroll.view.h + 100) << "the chooser must scroll at this size";
+  const RectF view = app.mirror(scroll.view);
+  std::set<int> languages;
+  for (int presses = 0; presses < 200; ++presses) {
+    const Key now = tab(1);
+    if (now.act != Act::SettingsLang) continue;
+    if (!languages.insert(now.index).second) break;
+    const RectF& whole = app.m_focus_drawn.whole;
+    EXPECT_TRUE(whole.y >= view.y - 0.5 && whole.y + whole.h <= view.y + view.h + 0.5) << now.index;
+  }
+  EXPECT_EQ(languages.size(), I18n::instance().available().size() + 1) << "every language and Automatic";
+}
+
+// The focus ring's two lines outside the left edge of r, at its middle:
+// the light one next to the edge, the dark one around it.
+Frame::Pixel ring_light(const Frame& f, const RectF& r) {
+  return f.pixel(static_cast<int>(r.x) - 1, static_cast<int>(r.y + r.h / 2));
+}
+Frame::Pixel ring_dark(const Frame& f, const RectF& r) {
+  return f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2));
+}
 bool ring_at(const Frame& f, const RectF& r) {
-  return colour_distance(f.pixel(static_cast<int>(r.x) - 3, static_cast<int>(r.y + r.h / 2)), Palette::light().accent_text) < 40;
+  return colour_distance(ring_light(f, r), "#FFFFFF") < 40 && colour_distance(ring_dark(f, r), "#111111") < 40;
+}
+
+std::string hex_of(Frame::Pixel p) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", p.r, p.g, p.b);
+  return hex;
+}
+
+// Around the pink delete button and a plain one, in both themes, one of the
+// ring's lines stands at least 3:1 against the button and one against what
+// lies behind it.
+TEST_F(FocusTest, TheRingStandsOutFromTheButtonAndFromWhatIsBehindIt) {
+  app.m_cats[cat_index("gradleCaches")].items[0].selected = true;
+  for (const bool dark : {false, true})
+    for (const Act act : {Act::Clean, Act::About}) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(static_cast<int>(act)));
+      app.m_focus = Key{act, 0};
+      app.m_focus_ring = true;
+      const Frame f = render_frame(app, FrameSetup{1100, 720, "en", dark});
+      const App::HitTarget* target = f.find(act);
+      ASSERT_NE(target, nullptr);
+      const RectF& r = target->rect;
+      const std::string light = hex_of(ring_light(f, r)), outer = hex_of(ring_dark(f, r));
+      const std::string button = hex_of(f.pixel(static_cast<int>(r.x) + 4, static_cast<int>(r.y + r.h / 2)));
+      const std::string behind = hex_of(f.pixel(static_cast<int>(r.x) - 8, static_cast<int>(r.y + r.h / 2)));
+      EXPECT_GE(std::max(contrast_ratio(light, button), contrast_ratio(outer, button)), 3.0)
+          << light << " " << outer << " on " << button;
+      EXPECT_GE(std::max(contrast_ratio(light, behind), contrast_ratio(outer, behind)), 3.0)
+          << light << " " << outer << " on " << behind;
+      EXPECT_GE(contrast_ratio(light, outer), 3.0) << "the two lines themselves";
+    }
 }
 
 TEST_F(FocusTest, FocusFollowsItsCategoryWhenTheSidebarReorders) {

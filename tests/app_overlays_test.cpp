@@ -6,7 +6,9 @@
 // on the backdrop stepping back one level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -238,7 +240,9 @@ TEST_F(OverlayTest, LanguageGridHasFifteenRowsInThreeColumns) {
   const float x0 = (1100 - 600) / 2.0f, y0 = (720 - height) / 2, column = (600 - 44) / 3.0f;
   for (size_t k = 0; k < cells.size(); ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(cells[k]->index, k == 0 ? App::CMD_LANG_AUTO : App::CMD_LANG_FIRST + static_cast<int>(k) - 1);
+    // Listed by name; each cell names its language's place in available().
+    const std::vector<size_t> order = language_chooser_order(I18n::instance().available());
+    EXPECT_EQ(cells[k]->index, k == 0 ? App::CMD_LANG_AUTO : App::CMD_LANG_FIRST + static_cast<int>(order[k - 1]));
     EXPECT_FLOAT_EQ(cells[k]->rect.x, x0 + 22 + static_cast<float>(k / 15) * column);
     EXPECT_FLOAT_EQ(cells[k]->rect.y, y0 + 60 + static_cast<float>(k % 15) * 26);
     EXPECT_FLOAT_EQ(cells[k]->rect.w, column - 6);
@@ -370,6 +374,53 @@ TEST_F(OverlayTest, BackdropClicksStepBackOneLevel) {
     render_frame(app);
     app.on_click(550, (720 - panel.height) / 2 + 6, false);  // just inside the top edge
     EXPECT_EQ(app.m_overlay, panel.overlay);
+  }
+}
+
+// The chooser reads in one order whatever the language: by script, then by
+// name without case and accents; and every name stands on the row's
+// baseline, Devanagari and Bengali ones too.
+TEST_F(OverlayTest, LanguagesAreListedByNameAndShareTheirRowsBaseline) {
+  app.m_overlay = Overlay::Language;
+  app.m_a11y_listening = true;
+  const std::vector<LanguageInfo> languages = I18n::instance().available();
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    const Frame frame = render_frame(app, {1100, 720, language});
+    // Cells in reading order of the columns: Automatic, then the names.
+    std::vector<std::string> names;
+    for (const App::HitTarget* cell : targets_of(frame, Act::SettingsLang))
+      if (cell->index != App::CMD_LANG_AUTO) names.push_back(languages[cell->index - App::CMD_LANG_FIRST].native_name);
+    ASSERT_EQ(names.size(), languages.size());
+    const auto at = [&](const std::string& name) {
+      return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    EXPECT_LT(at("Slovenščina"), at("Suomi"));
+    EXPECT_LT(at("Suomi"), at("Svenska"));
+    EXPECT_LT(at("Català"), at("Čeština")) << "accents set aside: C-a before C-e";
+    EXPECT_LT(at("Čeština"), at("Dansk"));
+    EXPECT_LT(at("Türkçe"), at("Ελληνικά")) << "Latin names together, first";
+    EXPECT_LT(at("Ελληνικά"), at("Български"));
+    EXPECT_LT(at("Українська"), at("עברית"));
+    EXPECT_LT(at("فارسی"), at("हिन्दी"));
+    EXPECT_LT(at("नेपाली"), at("বাংলা"));
+    EXPECT_LT(at("ไทย"), at("한국어"));
+    EXPECT_EQ(at("繁體中文"), static_cast<long>(names.size()) - 1);
+
+    // Each painted name's baseline, by the row its cell is in.
+    std::map<int, std::vector<double>> baselines;
+    for (const App::PaintedText& t : app.m_painted_texts) {
+      if (t.rect.y < 100 || !t.on_overlay) continue;
+      const GObjectPtr<PangoLayout> layout = app.layout_for(t.text, App::Font::Body);
+      const double baseline = t.rect.y + pango_layout_get_baseline(layout.get()) / static_cast<double>(PANGO_SCALE);
+      baselines[static_cast<int>(t.rect.y + t.rect.h / 2) / 26].push_back(baseline);
+    }
+    ASSERT_GE(baselines.size(), 10u);
+    for (const auto& [row, values] : baselines) {
+      SCOPED_TRACE(row);
+      EXPECT_LT(*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end()),
+                0.51);
+    }
   }
 }
 

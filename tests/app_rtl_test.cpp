@@ -108,3 +108,41 @@ TEST(AppRtl, TextStartingWithALatinWordReadsRightToLeftInAnArabicFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code inside a right-to-left sentence keeps its characters in order: each
+// code word is isolated, sentence punctuation stays outside, plain words,
+// text already isolated and right-to-left words are left as they are.
+TEST(AppRtl, CodeWordsAreIsolatedInRightToLeftText) {
+  struct Case {
+    const char* text;
+    const char* isolated;
+  } cases[] = {
+      {"فارغ يستخدم الافتراضي. %s يصبح المسار.", "فارغ يستخدم الافتراضي. \u2066%s\u2069 يصبح المسار."},
+      {"المجلد ~/.p2 — حزم", "المجلد \u2066~/.p2\u2069 — حزم"},
+      {"مجلدات node_modules.", "مجلدات \u2066node_modules\u2069."},
+      {"(--yes)", "(\u2066--yes\u2069)"},
+      {"npm install يستعيدها", "npm install يستعيدها"},
+      {"\u20661.5 GB\u2069 و%s", "\u20661.5 GB\u2069 و%s"},
+      {"...", "..."},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isolate_code_tokens(c.text), c.isolated) << c.text;
+}
+
+// The Settings hint in Arabic shows "%s", not "s%".
+TEST(AppRtl, TheSettingsHintIsolatesItsPlaceholder) {
+  App app;
+  app.m_overlay = App::Overlay::Settings;
+  app.m_fm_detected_valid = true;
+  app.m_a11y_listening = true;
+  render_frame(app, {1100, 720, "ar"});
+  const std::string hint = tr("Empty uses the system default. %s becomes the path.");
+  ASSERT_NE(hint.find("%s"), std::string::npos);
+  bool isolated = false;
+  for (const App::PaintedText& t : app.m_painted_texts) isolated = isolated || t.text.find("\u2066%s\u2069") != std::string::npos;
+  EXPECT_TRUE(isolated) << hint;
+}
+
+}  // namespace

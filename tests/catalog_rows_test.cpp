@@ -208,6 +208,20 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
         ".local/share/JetBrains/Toolbox/apps/intellij-idea-ultimate/bin/idea.sh"},
        {"IDEA-U/ch-0/232.10227.8 Caution", "IDEA-U/ch-0/233.11799.241 Risky keep",
         "IDEA-U/ch-0/233.11799.241.plugins Risky keep", "PyCharm-P/ch-0/233.11799.259 Risky keep"}},
+      // Each channel keeps its own build; a build's plugins go and stay with
+      // it, and those of a build that is gone are offered.
+      {"jetbrainsToolboxBuilds",
+       {".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.241/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.300/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.241.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/233.11799.300.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-0/231.9011.34.plugins/lombok/x.jar",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-1/241.14024.14/bin/idea.sh",
+        ".local/share/JetBrains/Toolbox/apps/IDEA-U/ch-1/241.14494.17/bin/idea.sh"},
+       {"IDEA-U/ch-0/231.9011.34.plugins Caution", "IDEA-U/ch-0/233.11799.241 Caution",
+        "IDEA-U/ch-0/233.11799.241.plugins Caution", "IDEA-U/ch-0/233.11799.300 Risky keep",
+        "IDEA-U/ch-0/233.11799.300.plugins Risky keep", "IDEA-U/ch-1/241.14024.14 Caution",
+        "IDEA-U/ch-1/241.14494.17 Risky keep"}},
       // The login token beside the hub folder is never an entry.
       {"huggingfaceHub",
        {".cache/huggingface/hub/models--bert-base-uncased/blobs/3d8a", ".cache/huggingface/hub/datasets--squad/refs/main",

@@ -252,7 +252,8 @@ const Row kRows[] = {
      "Cabal", "Downloaded packages"},
     {"cabalCache", ".cache/cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
      "Cabal", "Downloaded packages"},
-    {"cabalStore", ".local/state/cabal/store", OtherLangs, Cube, ChildDirectories, Caution, false,
+    // ~/.cabal exists (its packages folder does), so the store is there.
+    {"cabalStore", ".cabal/store", OtherLangs, Cube, ChildDirectories, Caution, false,
      "Cabal", "Compiled libraries, one folder per compiler"},
     {"opamDownloads", ".opam/download-cache", OtherLangs, Box, SelfFolder, Safe, false,
      "opam", "Downloaded packages"},
@@ -757,7 +758,7 @@ TEST(CatalogTest, DefaultDefinition) {
   EXPECT_EQ(d.glyph, Box);
   EXPECT_FALSE(d.keep_newest);
   EXPECT_TRUE(d.child_rules.empty());
-  EXPECT_EQ(d.manual_removal, "");
+  EXPECT_EQ(d.tool_command, "");
 }
 
 // Children that are not listed like their siblings, and the stores a clean
@@ -775,7 +776,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       if (r.kind != ChildRule::Kind::Hidden) out += std::string(" ") + kLevels[r.safety];
       out += "; ";
     }
-    if (!d.manual_removal.empty()) out += "manual: " + d.manual_removal;
+    if (!d.tool_command.empty()) out += "left to: " + d.tool_command;
     if (!d.nesting.empty()) {
       out += "versions below";
       for (const std::string& level : d.nesting) out += " " + level;
@@ -790,13 +791,13 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"poetryCache", "virtualenvs expanded Caution; "},
       {"rubyGems", "ruby rated Caution; "},
       {"pubCache", "bin rated Caution; global_packages rated Caution; "},
-      {"podmanStorage", "manual: Use podman system reset"},
-      {"dockerRootless", "manual: Use docker system prune"},
+      {"podmanStorage", "left to: podman system reset"},
+      {"dockerRootless", "left to: docker system prune"},
       // A disk may back other disks, or belong to a machine still defined.
-      {"minikubeMachines", "manual: Use minikube delete"},
-      {"libvirtImages", "manual: Use virsh vol-delete"},
-      {"gnomeBoxesImages", "manual: Use GNOME Boxes"},
-      {"gnomeBoxesFlatpakImages", "manual: Use GNOME Boxes"},
+      {"minikubeMachines", "left to: minikube delete"},
+      {"libvirtImages", "left to: virsh vol-delete"},
+      {"gnomeBoxesImages", "left to: GNOME Boxes"},
+      {"gnomeBoxesFlatpakImages", "left to: GNOME Boxes"},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
@@ -854,6 +855,7 @@ const MovedRow kMovedRows[] = {
     {"MINIKUBE_HOME", ".minikube/cache", "minikubeCache"},
     {"NVM_DIR", "versions/node", "nvmVersions"},
     {"FNM_DIR", "node-versions", "fnmVersions"},
+    {"CABAL_DIR", "store", "cabalStore"},
     {"VOLTA_HOME", "tools/image/node", "voltaNode"},
     {"MISE_DATA_DIR", "installs", "miseInstalls"},
     {"MISE_CACHE_DIR", "", "miseCache"},
@@ -890,6 +892,54 @@ TEST(CatalogTest, EachToolVariableMovesItsRow) {
   tested.erase(std::unique(tested.begin(), tested.end()), tested.end());
   std::sort(read.begin(), read.end());
   EXPECT_EQ(tested, read) << "every variable the catalog reads has its case";
+}
+
+// Each tool found where it keeps its files: the XDG folders it follows,
+// its legacy folder, and the other places it documents when the variable
+// that would name them is not in the program's environment.
+TEST(CatalogTest, EachToolIsFoundWhereItKeepsItsFiles) {
+  struct Case {
+    const char* id;
+    std::vector<std::pair<const char*, const char*>> env;  // value "~/x" is below the home
+    std::vector<const char*> folders;
+    const char* expected;  // below the home
+  };
+  const std::vector<Case> cases = {
+      {"yarnBerryCache", {{"XDG_DATA_HOME", "~/data"}}, {"data/yarn/berry/cache", ".yarn/berry/cache"},
+       "data/yarn/berry/cache"},
+      {"yarnBerryCache", {}, {".local/share/yarn/berry/cache"}, ".local/share/yarn/berry/cache"},
+      {"yarnBerryCache", {}, {".yarn/berry/cache", ".local/share/yarn/berry/cache"}, ".yarn/berry/cache"},
+      {"cabalStore", {}, {".cabal/store", ".local/state/cabal/store"}, ".cabal/store"},
+      {"cabalStore", {}, {".local/state/cabal/store"}, ".local/state/cabal/store"},
+      {"cabalPackages", {{"CABAL_DIR", "~/hs/cabal"}}, {"hs/cabal/packages", ".cabal/packages"}, "hs/cabal/packages"},
+      {"nvmVersions", {{"XDG_CONFIG_HOME", "~/conf"}}, {"conf/nvm/versions/node", ".nvm/versions/node"},
+       "conf/nvm/versions/node"},
+      {"nvmVersions", {}, {".config/nvm/versions/node"}, ".config/nvm/versions/node"},
+      {"nvmVersions", {}, {".nvm/versions/node", ".config/nvm/versions/node"}, ".nvm/versions/node"},
+      {"fnmVersions", {}, {".fnm/node-versions", ".local/share/fnm/node-versions"}, ".local/share/fnm/node-versions"},
+      {"fnmVersions", {}, {".fnm/node-versions"}, ".fnm/node-versions"},
+      {"masonPackages", {{"NVIM_APPNAME", "lazyvim"}}, {".local/share/lazyvim/mason/packages"},
+       ".local/share/lazyvim/mason/packages"},
+      {"masonPackages", {{"NVIM_APPNAME", "../escape"}}, {".local/share/nvim/mason/packages", ".local/escape/mason/packages"},
+       ".local/share/nvim/mason/packages"},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    std::string trace = c.id;
+    for (const auto& [name, value] : c.env) {
+      const std::string v = value[0] == '~' ? home.path(value + 2) : value;
+      set_env(name, v.c_str());
+      trace += std::string(" ") + name + "=" + value;
+    }
+    SCOPED_TRACE(trace);
+    for (const char* folder : c.folders) home.mkdir(folder);
+    catalog::set_projects_root(home.root());
+    const CategoryDef* d = find(catalog::all(), c.id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->path, home.path(c.expected));
+    for (const auto& [name, value] : c.env) set_env(name, nullptr);
+  }
+  catalog::set_projects_root("");
 }
 
 // Relative values, and values that would make a row of the whole home, are

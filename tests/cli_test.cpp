@@ -38,7 +38,6 @@ namespace {
 
 const std::string kProgram = std::string(BRELLVANE_BINARY_DIR) + "/brellvane";
 const std::string kScanHome = std::string(BRELLVANE_BINARY_DIR) + "/bench/scan_home";
-const char* const kProtected = "Protected system location";
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -389,16 +388,17 @@ TEST_F(CliTest, APathThatNamesNothingIsReportedNotDeleted) {
 TEST_F(CliTest, ProtectedPathsAreRefusedWithTheGuardsReasonAndStay) {
   struct Case {
     const char* what;
+    std::string reason;
     std::function<std::string(std::string& path)> prepare;  // sets path; "" when ready
   };
   const std::vector<Case> cases = {
-      {"the home",
+      {"the home", "Your home folder",
        [&](std::string& path) {
          home.write(".cache/pip/wheel", "data");
          path = home.root();
          return std::string();
        }},
-      {"a folder in /usr",
+      {"a folder in /usr", "A system folder",
        [&](std::string& path) {
          if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return std::string("skip: no tmpfs on /usr/local");
          path = "/usr/local/victim";
@@ -408,7 +408,7 @@ TEST_F(CliTest, ProtectedPathsAreRefusedWithTheGuardsReasonAndStay) {
          std::fclose(f);
          return std::string();
        }},
-      {"a mount point",
+      {"a mount point", "A mount point",
        [&](std::string& path) {
          path = home.mkdir(".cache/volume");
          if (::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m") != 0) return std::string("skip: no tmpfs");
@@ -427,12 +427,12 @@ TEST_F(CliTest, ProtectedPathsAreRefusedWithTheGuardsReasonAndStay) {
       const Outcome run = brellvane({"--delete", "--yes", path});
       std::string faults;
       if (run.status != 1) faults += "exit status " + std::to_string(run.status) + "; ";
-      if (run.out.find(std::string(kProtected) + "  ") == std::string::npos ||
+      if (run.out.find(c.reason + "  ") == std::string::npos ||
           run.out.find(path) == std::string::npos)
         faults += "no reason and path in: " + run.out + "; ";
       if (snapshot(path) != before) faults += "changed on disk; ";
       const Outcome dry = brellvane({"--delete", "--dry-run", path});
-      if (dry.status != 1 || dry.out.find(kProtected) == std::string::npos) faults += "dry run: " + dry.out;
+      if (dry.status != 1 || dry.out.find(c.reason) == std::string::npos) faults += "dry run: " + dry.out;
       return faults;
     });
     ASSERT_TRUE(outcome.ok()) << c.what;
@@ -454,11 +454,11 @@ TEST_F(CliTest, ContainerStoresAreLeftToTheirToolsHoweverTheyAreNamed) {
   const std::string pip = home.write(".cache/pip/wheel", "data");
   home.symlink(home.path(".local/share/containers"), "containers-link");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {".local/share/containers/storage", "Use podman system reset"},
-      {".local/share/containers/storage/overlay/3c5f", "Use podman system reset"},
-      {".local/share/containers", "Use podman system reset"},
-      {"containers-link/storage/overlay", "Use podman system reset"},
-      {".local/share/docker/volumes", "Use docker system prune"},
+      {".local/share/containers/storage", "Remove with: podman system reset"},
+      {".local/share/containers/storage/overlay/3c5f", "Remove with: podman system reset"},
+      {".local/share/containers", "Remove with: podman system reset"},
+      {"containers-link/storage/overlay", "Remove with: podman system reset"},
+      {".local/share/docker/volumes", "Remove with: docker system prune"},
   };
   const auto before = snapshot(home.path(".local/share"));
   for (const auto& [rel, reason] : cases) {
@@ -483,7 +483,7 @@ TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {
   const std::vector<std::string> lines = lines_of(paths.out);
   ASSERT_EQ(lines.size(), 4u) << paths.out;
   EXPECT_EQ(lines[0].rfind("Would be deleted", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind(kProtected, 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("Your home folder", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("Would be deleted", 0), 0u) << lines[2];
 
   const Outcome safe = brellvane({"--delete-safe", "--dry-run", "pipCache", "npmCache", "goBuildCache"});
@@ -539,8 +539,12 @@ TEST_F(CliTest, DeleteSafeTakesTheSafeEntriesOfTheNamedCategories) {
   EXPECT_TRUE(exists(home.path(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu/bin/rustc"))) << "Caution";
   EXPECT_TRUE(exists(home.path(".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc"))) << "kept";
 
-  // A category of the catalog that this home lacks is no error.
-  const Outcome nothing = brellvane({"--delete-safe", "--yes", "rustupToolchains", "npmLogs"});
+  // A category of the catalog that this home lacks is no error; one with
+  // entries of which none is Safe says so, and nothing was done.
+  const Outcome none_safe = brellvane({"--delete-safe", "--yes", "rustupToolchains", "npmLogs"});
+  EXPECT_EQ(none_safe.status, 1) << none_safe.err;
+  EXPECT_EQ(none_safe.out, "Rust toolchains: no entry is Safe to delete.\n");
+  const Outcome nothing = brellvane({"--delete-safe", "--yes", "npmLogs"});
   EXPECT_EQ(nothing.status, 0) << nothing.err;
   EXPECT_EQ(nothing.out, "Nothing found\n");
 }
@@ -644,6 +648,16 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   const Outcome missing = brellvane({"--list", "--projects", home.path("no/such/folder")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+
+  // "/", a system folder or a folder holding the home would offer the
+  // system's and other users' build folders as the user's own.
+  for (const std::string& folder : {std::string("/"), std::string("/tmp"), std::string("/usr/share"),
+                                    home.root() + "/.."}) {
+    const Outcome refused = brellvane({"--list", "--projects", folder});
+    EXPECT_EQ(refused.status, 2) << folder;
+    EXPECT_NE(refused.err.find("cannot be the projects folder"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "") << folder;
+  }
 }
 
 // Gives every entry of the tree at `root`, itself included, this
@@ -916,7 +930,7 @@ TEST_F(CliTest, MessagesFollowTheLanguageSetting) {
   home.write(".cache/pip/wheel", "data");
   const Outcome run = brellvane({"--delete", "--dry-run", home.path(".cache/pip"), "/usr"});
   EXPECT_NE(run.out.find("Würde gelöscht"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Geschützter Systemort"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Ein Systemordner"), std::string::npos) << run.out;
 }
 
 // Every run above has neither DISPLAY nor WAYLAND_DISPLAY nor a session bus;
@@ -929,6 +943,45 @@ TEST_F(CliTest, BothModesNeedNoDisplayNorSessionBus) {
   const Outcome del = brellvane({"--delete", "--yes", home.path(".cache/pip")});
   EXPECT_EQ(del.status, 0) << del.err;
   EXPECT_FALSE(exists(home.path(".cache/pip")));
+}
+
+// What the command line answers, and with which status, where the window's
+// clean would refuse or have nothing to do. Without a display the window
+// itself points to the command line.
+TEST_F(CliTest, RefusalsAndUnavailableWorkSayWhyWithTheirStatus) {
+  home.write(".cache/pip/wheel", "data");
+  home.write(".local/share/containers/storage/overlay/3c5f/diff/etc/passwd", "root:x:0:0::/root:/bin/sh\n");
+  home.write(".local/share/containers/storage/volumes/db/_data/x", "x");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_begins;  // the first line of standard output begins so
+    std::string err;         // standard error, when it matters
+  };
+  const std::vector<Case> cases = {
+      {{"--delete", home.root(), "--dry-run"}, 1, "Your home folder", ""},
+      {{"--delete", home.path(".cache"), "--dry-run"}, 1, "Your home folder", ""},
+      {{"--delete", "/usr/share", "--dry-run"}, 1, "A system folder", ""},
+      {{"--delete-safe", "podmanStorage", "--dry-run"}, 1,
+       "Podman: left to its tool. Remove with: podman system reset", ""},
+      {{"--delete-safe", "podmanStorage", "--yes"}, 1,
+       "Podman: left to its tool. Remove with: podman system reset", ""},
+      {{}, 1, "", "No display: use brellvane --list or --help for the command line\n"},
+  };
+  const auto before = snapshot(home.path(".local"));
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Outcome run = brellvane(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind(c.out_begins, 0), 0u) << run.out;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
+  EXPECT_EQ(snapshot(home.path(".local")), before);
+  EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
 }
 
 TEST(CliText, DisplayWidthCountsColumns) {

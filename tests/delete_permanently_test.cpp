@@ -49,10 +49,14 @@ using shell_ops::DeleteResult;
 using shell_ops::delete_permanently;
 using shell_ops::refusal_key;
 
-const char* const PROTECTED = "Protected system location";
+const char* const SYSTEM = "A system folder";
+const char* const HOME_FOLDER = "Your home folder";
+const char* const MOUNT = "A mount point";
+const char* const UNCLEAR = "Not a plain full path";
 const char* const READ_ONLY = "Read-only location";
-const char* const OTHER_HOME = "Another user's home directory";
-const char* const NO_ACCESS = "No access from inside this app";
+const char* const OTHER_HOME = "Another user's home";
+const char* const NO_PERMISSION = "No permission";
+const char* const OTHER_MOUNT = "Another file system is mounted inside";
 const char* const NOT_REMOVED = "The item could not be deleted";
 const char* const NO_ANSWER = "The location did not answer";
 const uid_t NOBODY = 65534;
@@ -137,7 +141,12 @@ std::string tr_of(const char* key) { return tr(key); }
 std::string report(const DeleteResult& r) {
   std::string out;
   for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
-  for (size_t i = 0; i < r.failed.size(); ++i) out += "failed " + r.failed[i] + ": " + r.failed_reasons[i] + "\n";
+  for (size_t i = 0; i < r.failed.size(); ++i) {
+    out += "failed " + r.failed[i] + ": " + r.failed_reasons[i];
+    // Where it was stopped, when that is not the item itself.
+    if (i < r.failures.size() && !r.failures[i].blocking.empty()) out += " at " + r.failures[i].blocking;
+    out += "\n";
+  }
   return out;
 }
 
@@ -239,13 +248,14 @@ TEST_F(DeleteTest, APathLongerThanTheSystemAllowsFailsAsTooLong) {
   EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{"Path too long", "Path too long"}));
 }
 
-TEST_F(DeleteTest, AFolderThatCannotBeOpenedIsNoAccess) {
+// Nothing can lie below a folder that is missing, or below a file: such a
+// path is not there, so nothing of it is left.
+TEST_F(DeleteTest, AnEntryBelowAMissingFolderOrBelowAFileCountsAsDeleted) {
   write("plain-file", "x");
   const std::vector<std::string> paths = {path("missing/x"), path("plain-file/x")};
   const DeleteResult r = delete_permanently(paths);
-  EXPECT_TRUE(r.deleted.empty());
-  EXPECT_EQ(r.failed, paths);
-  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{tr_of(NO_ACCESS), tr_of(NO_ACCESS)}));
+  EXPECT_EQ(r.deleted, paths);
+  EXPECT_EQ(r.failed_count, 0);
   EXPECT_TRUE(exists(path("plain-file")));
 }
 
@@ -253,10 +263,10 @@ TEST_F(DeleteTest, TheRefusalIsKnownBeforehandAndNothingChanges) {
   write("goes/file", "x");
   home.write(".cache/pip/wheel", "kept");
   EXPECT_EQ(refusal_key(path("goes")), nullptr);
-  EXPECT_EQ(refusal_key(path("missing/x")), std::string(NO_ACCESS));
-  EXPECT_EQ(refusal_key(home.path(".cache")), std::string(PROTECTED));
-  EXPECT_EQ(refusal_key("/usr/lib"), std::string(PROTECTED));
-  EXPECT_EQ(refusal_key(path("goes/..")), std::string(PROTECTED));
+  EXPECT_EQ(refusal_key(path("missing/x")), nullptr);
+  EXPECT_EQ(refusal_key(home.path(".cache")), std::string(HOME_FOLDER));
+  EXPECT_EQ(refusal_key("/usr/lib"), std::string(SYSTEM));
+  EXPECT_EQ(refusal_key(path("goes/..")), std::string(UNCLEAR));
   EXPECT_TRUE(exists(path("goes/file")));
   EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
 }
@@ -270,20 +280,20 @@ TEST_F(DeleteTest, ASecondProtectedPathFailsAloneAndNamesTheError) {
   EXPECT_EQ(r.deleted, (std::vector<std::string>{path("first"), path("third")}));
   EXPECT_EQ(r.failed_count, 1);
   EXPECT_EQ(r.failed, std::vector<std::string>{home.path(".cache")});
-  EXPECT_EQ(r.failed_reasons, std::vector<std::string>{tr_of(PROTECTED)});
-  EXPECT_EQ(r.error, tr_of(PROTECTED));
+  EXPECT_EQ(r.failed_reasons, std::vector<std::string>{tr_of(HOME_FOLDER)});
+  EXPECT_EQ(r.error, tr_of(HOME_FOLDER));
   EXPECT_TRUE(exists(home.path(".cache/pip/wheel")));
 }
 
 TEST_F(DeleteTest, TheErrorIsTheReasonOfTheFirstFailure) {
-  const std::vector<std::string> paths = {path("missing/x"), "/home/brellvane-nobody-here", path("ok")};
+  const std::vector<std::string> paths = {"/usr/lib/brellvane-x", "/home/brellvane-nobody-here", path("ok")};
   write("ok");
   const DeleteResult r = delete_permanently(paths);
   EXPECT_EQ(r.deleted, std::vector<std::string>{path("ok")});
   EXPECT_EQ(r.failed_count, 2);
   EXPECT_EQ(r.failed, (std::vector<std::string>{paths[0], paths[1]}));
-  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{tr_of(NO_ACCESS), tr_of(OTHER_HOME)}));
-  EXPECT_EQ(r.error, tr_of(NO_ACCESS));
+  EXPECT_EQ(r.failed_reasons, (std::vector<std::string>{tr_of(SYSTEM), tr_of(OTHER_HOME)}));
+  EXPECT_EQ(r.error, tr_of(SYSTEM));
 }
 
 // Whatever the caller checked, every path is judged again here; nothing of a
@@ -302,25 +312,25 @@ TEST_F(DeleteTest, TheGuardIsAskedAgainForEveryPath) {
   for (int i = 1; i <= 45; ++i) symlink(path("chain" + std::to_string(i - 1)), "chain" + std::to_string(i));
   const Snapshot before = snapshot(H);
   const std::vector<std::pair<std::string, const char*>> refused = {
-      {H, PROTECTED},
-      {H + "/", PROTECTED},
-      {"/" + H + "//", PROTECTED},
-      {home.path(".cache"), PROTECTED},
-      {home.path("Documents"), PROTECTED},
-      {home.path(".ssh"), PROTECTED},
-      {home.path(".local/share"), PROTECTED},
-      {home.path("Downloads/"), PROTECTED},
-      {path("homelink/.cache"), PROTECTED},
-      {path("homelink/" + prefix + "homelink/.ssh"), PROTECTED},
-      {home.path(".cache/pip/.."), PROTECTED},
-      {path("proj/lib/../.."), PROTECTED},
-      {path("./proj"), PROTECTED},
-      {home.path(".ssh") + std::string(1, '\0') + "/keep", PROTECTED},
-      {"proj", PROTECTED},
-      {"", PROTECTED},
-      {path("loop1/x"), PROTECTED},
-      {path("loop1/x/y"), PROTECTED},
-      {path("chain45/keep"), PROTECTED},
+      {H, HOME_FOLDER},
+      {H + "/", HOME_FOLDER},
+      {"/" + H + "//", HOME_FOLDER},
+      {home.path(".cache"), HOME_FOLDER},
+      {home.path("Documents"), HOME_FOLDER},
+      {home.path(".ssh"), HOME_FOLDER},
+      {home.path(".local/share"), HOME_FOLDER},
+      {home.path("Downloads/"), HOME_FOLDER},
+      {path("homelink/.cache"), HOME_FOLDER},
+      {path("homelink/" + prefix + "homelink/.ssh"), HOME_FOLDER},
+      {home.path(".cache/pip/.."), UNCLEAR},
+      {path("proj/lib/../.."), UNCLEAR},
+      {path("./proj"), UNCLEAR},
+      {home.path(".ssh") + std::string(1, '\0') + "/keep", UNCLEAR},
+      {"proj", UNCLEAR},
+      {"", UNCLEAR},
+      {path("loop1/x"), UNCLEAR},
+      {path("loop1/x/y"), UNCLEAR},
+      {path("chain45/keep"), UNCLEAR},
   };
   std::vector<std::string> paths;
   for (const auto& [p, reason] : refused) paths.push_back(p);
@@ -504,7 +514,8 @@ TEST_F(DeleteTest, AFolderSwappedForALinkJustBeforeItIsOpenedIsNeverEntered) {
     });
     ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
     if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-    EXPECT_EQ(outcome.output, "failed " + path(c.selected) + ": " + tr_of(NOT_REMOVED) + "\nswaps 1\n");
+    const std::string at = c.swapped == c.selected ? "" : " at " + swapped;
+    EXPECT_EQ(outcome.output, "failed " + path(c.selected) + ": " + tr_of(NOT_REMOVED) + at + "\nswaps 1\n");
     EXPECT_EQ(snapshot(path("victim")), victim);
     EXPECT_TRUE(is_link(swapped)) << "the link met is left alone";
   }
@@ -533,7 +544,8 @@ TEST_F(DeleteTest, TheFolderOfAnEntrySwappedForALinkJustBeforeItIsOpenedIsNeverU
   });
   ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + folder + "/target: " + tr_of(NO_ACCESS) + "\nvictim kept\nswaps 1\n");
+  EXPECT_EQ(outcome.output, "failed " + folder + "/target: " + tr_of(NOT_REMOVED) + " at " + folder +
+                                "\nvictim kept\nswaps 1\n");
 }
 
 // What was checked is what is deleted. Two paths are checked together; while
@@ -574,7 +586,8 @@ TEST_F(DeleteTest, AFolderSwappedAfterTheCheckIsNotDeletedThrough) {
     const ChildOutcome outcome = run_in_child([&]() -> std::string {
       const std::vector<shell_ops::Checked> checked = {shell_ops::check(path("big")), shell_ops::check(p + "/taxes")};
       for (const shell_ops::Checked& c : checked)
-        if (c.refusal) return std::string("refused at the check: ") + c.refusal + "\n";
+        if (c.failure.cause != shell_ops::Cause::None)
+          return "refused at the check: " + shell_ops::describe(c.failure) + "\n";
       auto swapped = std::make_shared<std::atomic<int>>(0);
       const bool held = hold_syscall({__NR_unlinkat}, "held-file", [&, swapped] {
         if (swapped->fetch_add(1) == 0) swap.swap(p, docs);
@@ -685,7 +698,7 @@ TEST_F(DeleteTest, AFolderSwappedForALinkIntoASystemTreeIsJudgedAgainWhenOpened)
       attacker.join();
       if (!r.deleted.empty())
         ++deleted;
-      else if (r.failed_reasons[0] == tr_of(PROTECTED))
+      else if (r.failed_reasons[0] == tr_of(SYSTEM))
         ++refused;
       else
         ++other;
@@ -719,7 +732,7 @@ TEST_F(DeleteTest, AnEntryReachedThroughALinkIntoASystemTreeIsRefused) {
   });
   ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  const std::string p = tr_of(PROTECTED) + "\n";
+  const std::string p = tr_of(SYSTEM) + "\n";
   EXPECT_EQ(outcome.output, p + p + p + "kept\nkept\n");
 }
 
@@ -739,11 +752,7 @@ class DeleteAsNobodyTest : public DeleteTest {
     for (const std::string& rel : root_owned) ::lchown(path(rel).c_str(), 0, 0);
     return run_in_child([&]() -> std::string {
       if (!drop_to_nobody()) return "skip: cannot become nobody (needs root)";
-      const DeleteResult r = delete_permanently(paths);
-      std::string out;
-      for (const std::string& p : r.deleted) out += "deleted " + p + "\n";
-      for (size_t i = 0; i < r.failed.size(); ++i) out += "failed " + r.failed[i] + ": " + r.failed_reasons[i] + "\n";
-      return out;
+      return report(delete_permanently(paths));
     });
   }
 
@@ -760,7 +769,8 @@ TEST_F(DeleteAsNobodyTest, AReadOnlySubfolderStaysWithItsFilesAndTheRestGoes) {
   const ChildOutcome outcome = delete_as_nobody({path("box/tree")});
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + path("box/tree") + ": " + tr_of(NOT_REMOVED) + "\n");
+  EXPECT_EQ(outcome.output, "failed " + path("box/tree") + ": No permission: it belongs to root at " +
+                                path("box/tree/ro") + "\n");
   for (const char* kept : {"box/tree", "box/tree/ro", "box/tree/ro/a", "box/tree/ro/b", "box/tree/ro/deeper/c"})
     EXPECT_TRUE(exists(path(kept))) << kept;
   for (const char* gone : {"box/tree/d0", "box/tree/d1", "box/tree/d2"}) EXPECT_FALSE(exists(path(gone))) << gone;
@@ -783,7 +793,14 @@ TEST_F(DeleteAsNobodyTest, AnUnreadableFolderStaysAndTheRestGoes) {
   ::chmod(path("box/tree/nosearch").c_str(), 0700);
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + path("box/tree") + ": " + tr_of(NOT_REMOVED) + "\n");
+  // The folder met first blocks; the folders come in the order the file
+  // system lists them.
+  const std::string failed = "failed " + path("box/tree") + ": ";
+  const std::set<std::string> first_blocker = {
+      failed + "No permission: it belongs to root at " + path("box/tree/secret") + "\n",
+      failed + tr_of(NO_PERMISSION) + " at " + path("box/tree/locked") + "\n",
+      failed + "No permission: it belongs to root at " + path("box/tree/nosearch") + "\n"};
+  EXPECT_EQ(first_blocker.count(outcome.output), 1u) << outcome.output;
   EXPECT_TRUE(exists(path("box/tree/secret/file")));
   EXPECT_TRUE(exists(path("box/tree/locked/file")));
   EXPECT_TRUE(exists(path("box/tree/nosearch/file")));
@@ -801,9 +818,11 @@ TEST_F(DeleteAsNobodyTest, EntriesOfFoldersWithoutTheRightsStay) {
       delete_as_nobody({path("box/closed/x"), path("box/readonly/file"), path("box/readonly/dir")});
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + path("box/closed/x") + ": " + tr_of(NO_ACCESS) + "\n" + "failed " +
-                                path("box/readonly/file") + ": " + tr_of(NOT_REMOVED) + "\n" + "failed " +
-                                path("box/readonly/dir") + ": " + tr_of(NOT_REMOVED) + "\n");
+  // Each stopped by a folder of root's that nobody may change or read.
+  const std::string by_root = ": No permission: it belongs to root at ";
+  EXPECT_EQ(outcome.output, "failed " + path("box/closed/x") + by_root + path("box/closed") + "\n" + "failed " +
+                                path("box/readonly/file") + by_root + path("box/readonly") + "\n" + "failed " +
+                                path("box/readonly/dir") + by_root + path("box/readonly") + "\n");
   for (const char* kept : {"box/closed/x", "box/readonly/file", "box/readonly/dir"})
     EXPECT_TRUE(exists(path(kept))) << kept;
 }
@@ -868,7 +887,8 @@ TEST_F(GoModuleCacheTest, AReadOnlyFolderOfAnotherUserInsideItIsKept) {
   const ChildOutcome outcome = delete_as_nobody({path("box/go/pkg/mod")});
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + path("box/go/pkg/mod") + ": " + tr_of(NOT_REMOVED) + "\n");
+  EXPECT_EQ(outcome.output, "failed " + path("box/go/pkg/mod") + ": No permission: it belongs to root at " +
+                                path(errors + "/foreign") + "\n");
   EXPECT_EQ(read_file(path(errors + "/foreign/owned-by-root.go")), "package foreign\n");
   EXPECT_EQ(mode_of(path(errors + "/foreign")), 0555u) << "another user's folder is never changed";
   EXPECT_EQ(mode_of(path(errors)), 0555u) << "a folder that stays is read-only again";
@@ -969,8 +989,8 @@ TEST_F(DeleteMountTest, AMountPointIsRefusedAndAFolderInsideItIsDeleted) {
   });
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "deleted " + point + "/inside\n" + "failed " + point + ": " + tr_of(PROTECTED) + "\n" +
-                                "failed " + point + "/: " + tr_of(PROTECTED) + "\n" + "mount content kept\n");
+  EXPECT_EQ(outcome.output, "deleted " + point + "/inside\n" + "failed " + point + ": " + tr_of(MOUNT) + "\n" +
+                                "failed " + point + "/: " + tr_of(MOUNT) + "\n" + "mount content kept\n");
 }
 
 // The walk stays on the file system of the selected folder: a tmpfs mounted
@@ -996,8 +1016,9 @@ TEST_F(DeleteMountTest, TheWalkNeverEntersAnotherMount) {
   });
   ASSERT_TRUE(outcome.ok());
   if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + path("tree") + ": " + tr_of(NOT_REMOVED) + "\n" + "failed " + late_point +
-                                ": " + tr_of(PROTECTED) + "\n" + "tmpfs kept\nlate mount kept\n");
+  EXPECT_EQ(outcome.output, "failed " + path("tree") + ": " + tr_of(OTHER_MOUNT) + " at " + path("tree/d0/mnt") +
+                                "\n" + "failed " + late_point + ": " + tr_of(MOUNT) + "\n" +
+                                "tmpfs kept\nlate mount kept\n");
   EXPECT_EQ(snapshot(path("victim")), victim);
   EXPECT_FALSE(exists(path("tree/d0/sub"))) << "what lies on the selected file system goes";
 }
@@ -1021,11 +1042,11 @@ TEST_F(DeleteTest, ReasonsAreTranslatedWhenTheDeletionRuns) {
   home.mkdir(".cache/pip");
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
     I18n::instance().set_language("de");
-    const DeleteResult r = delete_permanently({home.path(".cache"), path("missing/x")});
+    const DeleteResult r = delete_permanently({home.path(".cache"), "/usr/lib/brellvane-x"});
     return r.error + "\n" + r.failed_reasons.at(0) + "\n" + r.failed_reasons.at(1) + "\n";
   });
   ASSERT_TRUE(outcome.ok());
-  EXPECT_EQ(outcome.output, "Geschützter Systemort\nGeschützter Systemort\nKein Zugriff aus dieser App heraus\n");
+  EXPECT_EQ(outcome.output, "Ihr persönlicher Ordner\nIhr persönlicher Ordner\nEin Systemordner\n");
 }
 
 // A dependency folder with a network share mounted inside it, and an entry

@@ -15,9 +15,13 @@
 
 namespace {
 
-const char* const P = "Protected system location";
+const char* const SYS = "A system folder";
+const char* const HOME = "Your home folder";
+const char* const HOLDS = "Holds your home folder";
+const char* const MOUNT = "A mount point";
+const char* const UNCLEAR = "Not a plain full path";
 const char* const RO = "Read-only location";
-const char* const OTHER = "Another user's home directory";
+const char* const OTHER = "Another user's home";
 
 struct GuardCase {
   std::string path;
@@ -116,46 +120,46 @@ class GuardTest : public ::testing::Test {
 TEST_F(GuardTest, ClassifiesSystemHomeAndLinkedPaths) {
   const std::vector<GuardCase> cases = {
       // System trees and exact entries.
-      {"", P},
-      {"/", P},
-      {"//", P},
-      {"relative/x", P},
-      {"x", P},
-      {"/usr", P},
-      {"/usr/", P},
-      {"//usr//lib", P},
-      {"/usr/lib/x", P},
+      {"", UNCLEAR},
+      {"/", SYS},
+      {"//", SYS},
+      {"relative/x", UNCLEAR},
+      {"x", UNCLEAR},
+      {"/usr", SYS},
+      {"/usr/", SYS},
+      {"//usr//lib", SYS},
+      {"/usr/lib/x", SYS},
       {"/usr2/x", nullptr},
-      {"/var", P},
-      {"/var/", P},
+      {"/var", SYS},
+      {"/var/", SYS},
       {"/var/tmp/x", nullptr},
       {"/var/cache/x", nullptr},
-      {"/var/lib/snapd", P},
-      {"/var/lib/snapd/snaps", P},
+      {"/var/lib/snapd", SYS},
+      {"/var/lib/snapd/snaps", SYS},
       {"/var/lib/x", nullptr},
-      {"/boot", P},
-      {"/boot/efi", P},
-      {"/bin/sh", P},
-      {"/sbin", P},
-      {"/lib", P},
-      {"/lib32/x", P},
-      {"/lib64", P},
-      {"/libx32/x", P},
-      {"/etc/passwd", P},
-      {"/proc/1", P},
-      {"/sys/kernel", P},
-      {"/dev/null", P},
-      {"/run/user/0", P},
-      {"/snap/core", P},
+      {"/boot", SYS},
+      {"/boot/efi", SYS},
+      {"/bin/sh", SYS},
+      {"/sbin", SYS},
+      {"/lib", SYS},
+      {"/lib32/x", SYS},
+      {"/lib64", SYS},
+      {"/libx32/x", SYS},
+      {"/etc/passwd", SYS},
+      {"/proc/1", SYS},
+      {"/sys/kernel", SYS},
+      {"/dev/null", SYS},
+      {"/run/user/0", SYS},
+      {"/snap/core", SYS},
       {"/snapx", nullptr},
-      {"/home", P},
-      {"/root", P},
-      {"/opt", P},
+      {"/home", SYS},
+      {"/root", SYS},
+      {"/opt", SYS},
       {"/opt/x", nullptr},
-      {"/srv", P},
-      {"/tmp", P},
-      {"/media", P},
-      {"/mnt", P},
+      {"/srv", SYS},
+      {"/tmp", SYS},
+      {"/media", SYS},
+      {"/mnt", SYS},
       {"/mnt/usb", nullptr},
       // Other users' homes: the home itself, not what is inside.
       {"/home/bob", OTHER},
@@ -163,63 +167,63 @@ TEST_F(GuardTest, ClassifiesSystemHomeAndLinkedPaths) {
       {"//home//bob", OTHER},
       {"/home/bob/.cache", nullptr},
       // The home, its well-known folders and those of the user-directories file.
-      {H, P},
-      {H + "/", P},
-      {"/" + H + "//", P},
-      {H + "/.cache", P},
-      {H + "//.cache/", P},
+      {H, HOME},
+      {H + "/", HOME},
+      {"/" + H + "//", HOME},
+      {H + "/.cache", HOME},
+      {H + "//.cache/", HOME},
       {H + "/.cache/pip", nullptr},
-      {H + "/Documents", P},
+      {H + "/Documents", HOME},
       {H + "/Documents/x", nullptr},
-      {H + "/Desktop", P},
-      {H + "/Downloads", P},
-      {H + "/Music", P},
-      {H + "/Pictures", P},
-      {H + "/Videos", P},
-      {H + "/Templates", P},
-      {H + "/Public", P},
-      {H + "/.config", P},
-      {H + "/.local", P},
-      {H + "/.local/share", P},
+      {H + "/Desktop", HOME},
+      {H + "/Downloads", HOME},
+      {H + "/Music", HOME},
+      {H + "/Pictures", HOME},
+      {H + "/Videos", HOME},
+      {H + "/Templates", HOME},
+      {H + "/Public", HOME},
+      {H + "/.config", HOME},
+      {H + "/.local", HOME},
+      {H + "/.local/share", HOME},
       {H + "/.local/share/x", nullptr},
-      {H + "/.ssh", P},
-      {H + "/.gnupg", P},
-      {H + "/.var", P},
-      {H + "/snap", P},
-      {H + "/Herunterladen", P},
-      {H + "/Bilder", P},
-      {R + "/abs/Musik", P},
-      {H + "/Schreibtisch", P},
+      {H + "/.ssh", HOME},
+      {H + "/.gnupg", HOME},
+      {H + "/.var", HOME},
+      {H + "/snap", HOME},
+      {H + "/Herunterladen", HOME},
+      {H + "/Bilder", HOME},
+      {R + "/abs/Musik", HOME},
+      {H + "/Schreibtisch", HOME},
       {H + "/Commented", nullptr},
       {H + "/relative/Videos", nullptr},
       {H + "/Other", nullptr},
       // Ancestors of the home.
-      {R + "/u", P},
-      {R + "/u/", P},
-      {R, P},
+      {R + "/u", HOLDS},
+      {R + "/u/", HOLDS},
+      {R, HOLDS},
       // Links: one that is itself selected goes alone; one on the way is
       // followed to where the entry really lies.
       {H + "/link", nullptr},
       {H + "/proj", nullptr},
-      {H + "/proj/x", P},
+      {H + "/proj/x", SYS},
       {H + "/via/lnk", nullptr},
       {H + "/rootlink", nullptr},
-      {H + "/rootlink/bin", P},
-      {H + "/etclink/os-release", P},
-      {H + "/rootlink/var", P},
-      {H + "/rootlink/home", P},
+      {H + "/rootlink/bin", SYS},
+      {H + "/etclink/os-release", SYS},
+      {H + "/rootlink/var", SYS},
+      {H + "/rootlink/home", SYS},
       {H + "/rootlink/home/bob", OTHER},
       {H + "/homelink", nullptr},
-      {H + "/homelink/.ssh", P},
+      {H + "/homelink/.ssh", HOME},
       {H + "/homelink/.cache/pip", nullptr},
-      {H + "/up/u", P},
-      {H + "/loop1/x", P},
+      {H + "/up/u", HOLDS},
+      {H + "/loop1/x", UNCLEAR},
       // Names that a system call would read differently from the guard.
-      {H + "/.cache/pip/..", P},
-      {H + "/./x", P},
-      {H + "/Other/.", P},
-      {with_nul(H + "/.cache", ""), P},
-      {with_nul(H, "/.cache"), P},
+      {H + "/.cache/pip/..", UNCLEAR},
+      {H + "/./x", UNCLEAR},
+      {H + "/Other/.", UNCLEAR},
+      {with_nul(H + "/.cache", ""), UNCLEAR},
+      {with_nul(H, "/.cache"), UNCLEAR},
       {H + "/.hidden", nullptr},
       {H + "/..x", nullptr},
       {H + "/x..", nullptr},
@@ -229,16 +233,16 @@ TEST_F(GuardTest, ClassifiesSystemHomeAndLinkedPaths) {
 
 TEST_F(GuardTest, AHomeWrittenWithSeparatorsToSpareStillProtectsItsFolders) {
   const std::vector<GuardCase> cases = {
-      {H, P}, {H + "/.cache", P}, {H + "/Bilder", P}, {H + "/Herunterladen", P}, {H + "/.cache/pip", nullptr},
+      {H, HOME}, {H + "/.cache", HOME}, {H + "/Bilder", HOME}, {H + "/Herunterladen", HOME}, {H + "/.cache/pip", nullptr},
   };
   expect_verdicts(cases, judge_in_child(cases, home_is("/" + H + "//")));
 }
 
 TEST_F(GuardTest, AHomeThatDoesNotExistIsStillNormalized) {
   const std::vector<GuardCase> cases = {
-      {"/home/brellvane-ana", P},
-      {"/home/brellvane-ana/.cache", P},
-      {"/home/brellvane-ana/Documents/", P},
+      {"/home/brellvane-ana", HOME},
+      {"/home/brellvane-ana/.cache", HOME},
+      {"/home/brellvane-ana/Documents/", HOME},
       {"/home/brellvane-ana/.cache/pip", nullptr},
       {"/home/brellvane-bob", OTHER},
   };
@@ -248,8 +252,8 @@ TEST_F(GuardTest, AHomeThatDoesNotExistIsStillNormalized) {
 TEST_F(GuardTest, AHomeReachedThroughALinkIsProtectedAtBothPlaces) {
   const std::string linked_home = tmp.symlink(H, "ana-link");
   const std::vector<GuardCase> cases = {
-      {linked_home, P},         {linked_home + "/.cache", P},        {H, P},
-      {H + "/.cache", P},       {H + "/Herunterladen", P},           {R + "/u", P},
+      {linked_home, HOME},      {linked_home + "/.cache", HOME},     {H, HOME},
+      {H + "/.cache", HOME},    {H + "/Herunterladen", HOME},        {R + "/u", HOLDS},
       {H + "/.cache/pip", nullptr}, {linked_home + "/.cache/pip", nullptr},
   };
   expect_verdicts(cases, judge_in_child(cases, home_is(linked_home)));
@@ -257,7 +261,7 @@ TEST_F(GuardTest, AHomeReachedThroughALinkIsProtectedAtBothPlaces) {
 
 TEST_F(GuardTest, WithoutAnyHomeOnlyTheFixedEntriesRemain) {
   const std::vector<GuardCase> cases = {
-      {"/", P}, {"/home", P}, {"/usr/lib", P}, {"/home/bob", OTHER}, {R, nullptr}, {H + "/.cache", nullptr},
+      {"/", SYS}, {"/home", SYS}, {"/usr/lib", SYS}, {"/home/bob", OTHER}, {R, nullptr}, {H + "/.cache", nullptr},
   };
   bool skipped = false;
   const auto no_home = [] {
@@ -273,23 +277,23 @@ TEST_F(GuardTest, WithoutAnyHomeOnlyTheFixedEntriesRemain) {
 
 TEST_F(GuardTest, InsideASnapOnlyTheHomeAndRemovableMediaAreWritable) {
   const std::vector<GuardCase> cases = {
-      {"", P},
-      {"relative", P},
-      {"/", P},
+      {"", UNCLEAR},
+      {"relative", UNCLEAR},
+      {"/", SYS},
       {"/opt/x", RO},
       {"/usr/lib", RO},
       {"/home", RO},
       {"/home/bob", RO},
       {"/var/tmp/x", RO},
       {R, RO},
-      {H, P},
-      {H + "/.cache", P},
+      {H, HOME},
+      {H + "/.cache", HOME},
       {H + "/.cache/pip", nullptr},
-      {H + "/proj/x", P},
+      {H + "/proj/x", SYS},
       {"/media/usb/x", nullptr},
-      {"/mnt", P},
+      {"/mnt", SYS},
       {"/mnt/usb/x", nullptr},
-      {"/run/media/ana/usb", P},
+      {"/run/media/ana/usb", SYS},
   };
   const auto snap = [this] {
     set_env("SNAP", "/snap/brellvane/1");
@@ -304,11 +308,11 @@ TEST_F(GuardTest, RefusesAMountPointAndAllowsWhatIsInsideIt) {
   const std::string point = H + "/mnt";
   tmp.mkdir("u/ana/mnt");
   const std::vector<GuardCase> cases = {
-      {point, P},
-      {point + "/", P},
-      {H + "//mnt", P},
+      {point, MOUNT},
+      {point + "/", MOUNT},
+      {H + "//mnt", MOUNT},
       {point + "/inside", nullptr},
-      {H + "/homelink/mnt", P},
+      {H + "/homelink/mnt", MOUNT},
   };
   bool skipped = false;
   const auto mounted = [&] {
@@ -331,28 +335,28 @@ TEST_F(GuardTest, BindMountsCannotPresentAProtectedFolderUnderAnotherName) {
   for (const std::string& point : {h, r, l, c}) ASSERT_EQ(::mkdir(point.c_str(), 0755), 0) << point;
   tmp.mkdir("u/ana/.cache/pip/wheels");
   const std::vector<GuardCase> cases = {
-      {h, P},
-      {h + "/Documents", P},
-      {h + "/.ssh", P},
-      {h + "/Herunterladen", P},
+      {h, MOUNT},
+      {h + "/Documents", HOME},
+      {h + "/.ssh", HOME},
+      {h + "/Herunterladen", HOME},
       {h + "/.cache/pip", nullptr},
       {h + "/Documents/x", nullptr},
-      {r, P},
-      {r + "/usr", P},
-      {r + "/usr/lib/x", P},
-      {r + "/etc/passwd", P},
-      {r + "/home", P},
-      {r + "/tmp", P},
-      {r + H, P},
-      {r + H + "/Documents", P},
+      {r, MOUNT},
+      {r + "/usr", SYS},
+      {r + "/usr/lib/x", SYS},
+      {r + "/etc/passwd", SYS},
+      {r + "/home", SYS},
+      {r + "/tmp", SYS},
+      {r + H, HOME},
+      {r + H + "/Documents", HOME},
       {r + H + "/.cache/pip", nullptr},
-      {l + "/x", P},
-      {l + "/x/y", P},
+      {l + "/x", SYS},
+      {l + "/x/y", SYS},
       {c + "/pip", nullptr},
       {c + "/pip/wheels", nullptr},
       // A link to one of these views is judged where it lies.
       {H + "/hlink", nullptr},
-      {H + "/hlink/Documents", P},
+      {H + "/hlink/Documents", HOME},
   };
   tmp.symlink(h, "u/ana/hlink");
   bool skipped = false;
@@ -373,7 +377,7 @@ TEST_F(GuardTest, BindMountsCannotPresentAProtectedFolderUnderAnotherName) {
 TEST_F(GuardTest, ViewsMountedAfterTheFirstJudgementAreKnownToo) {
   const std::string h = H + "/mnt/h", r = H + "/mnt/r";
   for (const std::string& point : {h, r}) ASSERT_EQ(::mkdir(point.c_str(), 0755), 0) << point;
-  const std::vector<GuardCase> cases = {{h, P}, {h + "/Documents", P}, {r + "/usr/lib/x", P}, {r + "/etc", P}};
+  const std::vector<GuardCase> cases = {{h, HOME}, {h + "/Documents", HOME}, {r + "/usr/lib/x", SYS}, {r + "/etc", SYS}};
   bool skipped = false;
   const auto mounted = [&] {
     set_env("HOME", H.c_str());
@@ -398,13 +402,29 @@ TEST_F(GuardTest, APathTooLongForTheSystemIsRefusedAsTooLong) {
   expect_verdicts(cases, judge_in_child(cases, home_is(H)));
 }
 
+TEST_F(GuardTest, TheProjectsFolderIsNeverTheSystemsNorAboveTheHome) {
+  const char* const NOT_YOURS = "This folder holds the system's or other users' files, so it cannot be the projects folder";
+  const std::vector<GuardCase> cases = {
+      {"/", NOT_YOURS},          {"//", NOT_YOURS},         {"/tmp", NOT_YOURS},           {"/var", NOT_YOURS},
+      {"/home", NOT_YOURS},      {"/usr", NOT_YOURS},       {"/usr/local/src", NOT_YOURS}, {"/etc/x", NOT_YOURS},
+      {R, NOT_YOURS},            {R + "/u", NOT_YOURS},     {H + "/rootlink", NOT_YOURS},  {H + "/etclink", NOT_YOURS},
+      {H + "/up", NOT_YOURS},    {"relative", NOT_YOURS},   {H, nullptr},                  {H + "/", nullptr},
+      {H + "/realdir", nullptr}, {H + "/via", nullptr},     {"/tmp/build-farm", nullptr},  {"/srv/code", nullptr},
+      {"/opt/work", nullptr},
+  };
+  for (const GuardCase& c : cases) {
+    const char* reason = deletion_guard::projects_folder_refusal(c.path, H);
+    EXPECT_EQ(std::string(reason ? reason : "-"), c.reason ? c.reason : "-") << c.path;
+  }
+}
+
 // A FIFO in place of the user-directories file would block a plain open for
 // good; the guard reads nothing from it and goes on.
 TEST_F(GuardTest, AUserDirectoriesFileThatIsNotAFileIsIgnored) {
   const std::string file = H + "/.config/user-dirs.dirs";
   ASSERT_EQ(::unlink(file.c_str()), 0);
   ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-  const std::vector<GuardCase> cases = {{H + "/.cache", P}, {H + "/Herunterladen", nullptr}};
+  const std::vector<GuardCase> cases = {{H + "/.cache", HOME}, {H + "/Herunterladen", nullptr}};
   const auto home_with_alarm = [this] {
     ::alarm(10);
     set_env("HOME", H.c_str());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "settings.h"
+#include "strutil.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,7 +101,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValueTheFileCanHold) {
   ASSERT_EQ(::mkdir(carried.c_str(), 0755), 0);
   for (const Settings& s : {Settings{"zh_TW", "auto", carried, "thunar %s", {}, "name"},
                             Settings{"auto", "light", "", "", {}, "size"},
-                            Settings{"ar", "dark", "/", "xdg-open 'the folder' --x=%s", {}, "age"}}) {
+                            Settings{"ar", "dark", home.root(), "xdg-open 'the folder' --x=%s", {}, "age"}}) {
     store().mutable_get() = s;
     ASSERT_TRUE(store().save());
     store().mutable_get() = Settings{"fr", "dark", projects, "x", {}, "size"};
@@ -179,6 +180,10 @@ TEST_F(SettingsTest, DamagedAndHostileFilesKeepThePreviousValues) {
       {"relative projects folder", "{\"projects_root\": \"code\"}", p},
       {"missing projects folder", "{\"projects_root\": \"" + home.path("gone") + "\"}", p},
       {"projects folder is a file", "{\"projects_root\": \"" + home.path("a-file") + "\"}", p},
+      {"projects folder /", "{\"projects_root\": \"/\"}", p},
+      {"projects folder a system folder", "{\"projects_root\": \"/usr\"}", p},
+      {"projects folder /tmp", "{\"projects_root\": \"/tmp\"}", p},
+      {"projects folder above the home", "{\"projects_root\": \"" + su::parent_of(home.root()) + "\"}", p},
       {"projects folder through a link", "{\"projects_root\": \"" + linked + "\"}",
        with([&](Settings& s) { s.projects_root = linked; })},
       {"backslash and quote cut the value", "{\"projects_root\": \"" + cut + "\"more\"}",

@@ -83,7 +83,8 @@ click "$cx" "$cy"
 # The failed-items dialog.
 wait_until 10 reads $'^dialog\tCould not delete everything' || fail "no failed-items dialog: $(a11y | head -n 40)"
 shot failure-dialog
-a11y | grep $'^dialog' | cut -f3 | grep -q '^1 item could not be deleted here\.' ||
+# It says what was freed and what stayed, then counts the one failed entry.
+a11y | grep $'^dialog' | cut -f3 | grep -q ' freed, .* could not be deleted 1 item could not be deleted here\.' ||
   fail "the dialog does not count one failed entry: $(a11y | grep $'^dialog')"
 [ ! -e "$JOURNEY_HOME/.npm/_cacache" ] || fail "the npm cache, which the user owns, is still there"
 list=$(a11y | awk -F'\t' '$1 == "push button" && $2 == "Show the list" { print $4; exit }')

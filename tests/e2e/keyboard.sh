@@ -21,10 +21,10 @@ keys() { keys_and_wait "$win" "$@"; }
 brightness() {
   convert "$1" -crop "5x5+$(($2 - 2))+$(($3 - 2))" -colorspace Gray -format "%[fx:int(255*mean+0.5)]" info:
 }
-# How many pixels of the box X0 Y0 W H of a PNG have the light palette's
-# accent as the focus ring draws it.
-accent_pixels() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill black +opaque "#D81B60" -fill white -opaque "#D81B60" \
+# How many pixels of the box X0 Y0 W H of a PNG have the colour of the focus
+# ring's dark line, darker than any text.
+ring_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 3% -fill black +opaque "#111111" -fill white -opaque "#111111" \
     -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
@@ -79,9 +79,9 @@ shot dialog
 keys Tab
 shot dialog-delete-focused
 # The ring around the dialog's delete button, bottom right of the centred panel.
-ring=$(accent_pixels "$build_dir/e2e-keyboard-dialog-delete-focused.png" 500 300 500 400)
-base=$(accent_pixels "$build_dir/e2e-keyboard-dialog.png" 500 300 500 400)
-[ "$ring" -gt $((base + 100)) ] || fail "no focus ring on the delete button ($base -> $ring accent pixels)"
+ring=$(ring_pixels "$build_dir/e2e-keyboard-dialog-delete-focused.png" 500 300 500 400)
+base=$(ring_pixels "$build_dir/e2e-keyboard-dialog.png" 500 300 500 400)
+[ "$ring" -gt $((base + 100)) ] || fail "no focus ring on the delete button ($base -> $ring ring pixels)"
 keys Return
 wait_until 10 test ! -e "$registry/index" || fail "the confirmed deletion did not happen"
 wait_until 5 picture_holds_still "$win" || fail "the window did not settle after the deletion"

@@ -97,12 +97,13 @@ shot about-closed
 [ "$(brightness "$build_dir/e2e-about-closed.png" 40 600)" -gt $((dimmed + 30)) ] ||
   fail "a click on the backdrop did not close About"
 
-# Settings, its language field, the chooser; Deutsch is the seventh language.
+# Settings, its language field, the chooser; listed by name, Deutsch is the
+# seventh cell of the first column (after Automatic and five Latin names).
 click 990 23
 shot settings
 click 550 488
 shot language
-click 350 357
+click 350 331
 shot settings-german
 grep -q '"language": "de"' "$home/.config/Brellvane/settings.json" ||
   fail "choosing Deutsch did not store it: $(cat "$home/.config/Brellvane/settings.json" 2>/dev/null)"

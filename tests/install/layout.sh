@@ -17,12 +17,17 @@ sizes="16 24 32 48 64 128 256 512"
 want=$(
   echo usr/bin/brellvane
   echo "usr/share/applications/$app_id.desktop"
+  echo usr/share/bash-completion/completions/brellvane
+  echo usr/share/brellvane/brellvane-list.schema.json
   echo usr/share/doc/brellvane/changelog.gz
   echo usr/share/doc/brellvane/copyright
   for size in $sizes; do echo "usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"; done
   echo "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
   echo "usr/share/icons/hicolor/symbolic/apps/$app_id-symbolic.svg"
+  echo usr/share/fish/vendor_completions.d/brellvane.fish
+  echo usr/share/man/man1/brellvane.1.gz
   echo "usr/share/metainfo/$app_id.metainfo.xml"
+  echo usr/share/zsh/vendor-completions/_brellvane
 )
 want=$(sort <<<"$want")
 got=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)

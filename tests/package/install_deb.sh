@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package $1 on this machine: its dependencies were computed (GTK 3
-# among them) and xdg-utils and zenity are recommended; it upgrades a package
+# The Debian package $1 on this machine: lintian finds no error and no
+# warning in it; its dependencies were computed (GTK 3 among them) and
+# xdg-utils and zenity are recommended; it upgrades a package
 # of the earlier layout (desktop entry and icon named "brellvane") without
 # leaving one of its files behind, its icons are where the icon theme looks,
 # the installed /usr/bin/brellvane opens its window under Xvfb with the
@@ -18,6 +19,10 @@ for lib in libgtk-3-0 libglib2.0-0 libcairo2 libpango-1.0-0 libc6; do
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "xdg-utils, zenity" ] ||
   fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
+# Debian's checks, pedantic ones included: no error and no warning.
+report=$(lintian --pedantic --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+! grep -q '^[EW]: ' <<<"$report" || fail "lintian: $report"
 
 if [ "$(id -u)" != 0 ]; then
   echo "SKIP: installing the package needs root; only its fields were checked"
@@ -79,6 +84,14 @@ done
 for file in "${files[@]}"; do
   [ "$(dpkg-query -S "$file")" = "brellvane: $file" ] || fail "$file does not belong to the package"
 done
+
+# The shells find the completions where they look for them.
+bash -c 'source /usr/share/bash-completion/completions/brellvane && complete -p brellvane' | grep -qx 'complete -F _brellvane brellvane' ||
+  fail "the installed bash completion does not complete brellvane"
+[ -f /usr/share/zsh/vendor-completions/_brellvane ] && [ -f /usr/share/fish/vendor_completions.d/brellvane.fish ] ||
+  fail "the zsh or fish completion is not installed"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/man1/brellvane.1.gz 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "man -l warns: $man_warnings"
 
 # Every icon folder is one of hicolor's, and the theme's cache tool takes them.
 directories=$(sed -n 's/^Directories=//p' /usr/share/icons/hicolor/index.theme | tr ',' '\n')

@@ -2,6 +2,7 @@
 #include "screen_table.h"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "i18n.h"
 #include "sample_model.h"
@@ -33,6 +34,36 @@ void with_models(App& app) {
 void detail(App& app) {
   scanned(app);
   app.m_cats.push_back(sample_detail_category());
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+// Installed versions: the default, one a project uses, the newest, one
+// holding environments, and the old ones that may go.
+void versions(App& app) {
+  scanned(app);
+  const std::string root = "/home/dev/.pyenv/versions/";
+  auto version = [&](const char* name, int64_t size, SafetyLevel safety) {
+    Item item = sample_item(root + name, size, safety);
+    item.name = name;
+    item.modified = std::time(nullptr) - 86400 * 40;
+    return item;
+  };
+  std::vector<Item> items = {version("3.13.1", 212LL << 20, Risky), version("3.12.8", 198LL << 20, Risky),
+                             version("3.11.9", 187LL << 20, Risky), version("3.10.13", 176LL << 20, Risky),
+                             version("3.9.18", 160LL << 20, Caution)};
+  items[0].keep_hint = true;
+  items[1].keep_hint = true;
+  items[1].in_use = {in_use::Reason::Kind::Default, "pyenv"};
+  items[1].environments = {"shop", "blog"};
+  items[2].keep_hint = true;
+  items[2].in_use = {in_use::Reason::Kind::Project, "/home/dev/code/customer-portal/.python-version"};
+  items[3].environments = {"old-api"};
+  CatState cat = sample_category("pyenvVersions", Python, "pyenv", Snake, std::move(items));
+  cat.def.subtitle = "Installed Python versions and environments";
+  cat.def.path = "/home/dev/.pyenv/versions";
+  cat.def.safety = Caution;
+  cat.def.keep_newest = true;
+  app.m_cats.push_back(std::move(cat));
   app.m_selection = app.m_cats.back().def.id;
 }
 
@@ -225,6 +256,9 @@ const std::vector<Screen>& screens() {
          app.m_cats.back().items.clear();
        }},
       {"detail-narrow", {600, 720, "en"}, detail},
+      {"detail-versions", {}, versions},
+      {"detail-versions-dark", {1100, 720, "en", true}, versions},
+      {"detail-versions-arabic", {1100, 720, "ar"}, versions},
       {"detail-hover", {}, [](App& app) {
          detail(app);
          app.m_hover_act = App::Act::ToggleItem;

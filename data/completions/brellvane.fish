@@ -1,0 +1,53 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fish completion for brellvane. The options, their descriptions and what
+# each takes come from `brellvane --help` (a row "  --name ARG  text"), the
+# category ids from `brellvane --list-categories`, so the completion follows
+# the program. ID completes category ids, DIR folders, PATH files and
+# folders; an ARG with "..." is what the operands after that option are.
+
+function __brellvane_ids
+    brellvane --list-categories 2>/dev/null
+end
+
+# True when the command line holds an option whose operands are of kind $argv[1].
+function __brellvane_operands_are
+    set -l tokens (commandline -opc)
+    set -e tokens[1]
+    if contains -- -- $tokens
+        test "$argv[1]" = PATH
+        return
+    end
+    set -l options __brellvane_operand_options_$argv[1]
+    for token in $tokens
+        if contains -- $token $$options
+            return 0
+        end
+    end
+    return 1
+end
+
+complete -c brellvane -f
+set -g __brellvane_operand_options_ID
+set -g __brellvane_operand_options_PATH
+for row in (brellvane --help 2>/dev/null | string replace -rf '^ +--([a-z][a-z-]*)(?: ([A-Z]+)(\.\.\.)?)?(?: {2,}(.*))?$' '$1\t$2\t$3\t$4')
+    set -l parts (string split \t -- $row)
+    set -l name $parts[1]
+    set -l kind $parts[2]
+    set -l many $parts[3]
+    set -l text $parts[4]
+    if test -n "$many"
+        # The operands that follow the option, not one value of it.
+        complete -c brellvane -l $name -d "$text"
+        set -a __brellvane_operand_options_$kind --$name
+    else if test "$kind" = ID
+        complete -c brellvane -l $name -d "$text" -x -a '(__brellvane_ids)'
+    else if test "$kind" = DIR
+        complete -c brellvane -l $name -d "$text" -x -a '(__fish_complete_directories)'
+    else if test -n "$kind"
+        complete -c brellvane -l $name -d "$text" -r -F
+    else
+        complete -c brellvane -l $name -d "$text"
+    end
+end
+complete -c brellvane -n '__brellvane_operands_are ID' -x -a '(__brellvane_ids)'
+complete -c brellvane -n '__brellvane_operands_are PATH' -F

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The shell completions of the program $1, from the folder $2, in bash, zsh
+# and fish, each as a user's shell runs it: options complete from
+# `brellvane --help` ("--cat" to "--category"), category ids from
+# `brellvane --list-categories` (after --category, with "=" or without, and
+# as the operands of --delete-safe), and folders after --projects.
+set -euo pipefail
+program=$(realpath "$1")
+completions=$(realpath "$2")
+work=$(mktemp -d /tmp/brellvane-completions-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A home with a pip and an npm cache, and the program on PATH by its name.
+home="$work/home"
+mkdir -p "$home/.cache/pip/http" "$home/.npm/_cacache" "$work/bin" "$work/only_folder_here"
+ln -s "$program" "$work/bin/brellvane"
+shell_env=(env -i PATH="$work/bin:/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 TERM=dumb)
+
+# bash: the file as bash-completion loads it; _brellvane called as readline
+# calls it, with COMP_WORDS and COMP_CWORD set.
+bash_results=$("${shell_env[@]}" bash --norc --noprofile -c '
+  source "$1"
+  complete -p brellvane
+  complete_line() {
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+    _brellvane
+    echo "$* => ${COMPREPLY[*]}"
+  }
+  complete_line brellvane --cat
+  complete_line brellvane --category pi
+  complete_line brellvane --category = pi
+  complete_line brellvane --delete-safe npm
+  complete_line brellvane --projects "$2/only_f"
+  complete_line brellvane --list-c
+' bash "$completions/brellvane.bash" "$work" 2>&1) || fail "bash: $bash_results"
+expected="complete -F _brellvane brellvane
+brellvane --cat => --category
+brellvane --category pi => pipCache
+brellvane --category = pi => pipCache
+brellvane --delete-safe npm => npmCache
+brellvane --projects $work/only_f => $work/only_folder_here
+brellvane --list-c => --list-categories"
+[ "$bash_results" = "$expected" ] || fail "bash completes:
+$bash_results
+instead of:
+$expected"
+
+# fish: its own "complete -C", with the descriptions from --help.
+fish_results=$("${shell_env[@]}" fish --no-config -c '
+  source $argv[1]
+  for line in "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm"
+    echo "$line => "(complete -C "$line" | string join " | ")
+  end
+' "$completions/brellvane.fish" 2>&1) || fail "fish: $fish_results"
+expected="brellvane --cat => --category	Scan only this category (may be repeated)
+brellvane --category pi => pipCache	pip cache
+brellvane --category=pi => --category=pipCache	pip cache
+brellvane --delete-safe npm => npmCache	npm cache"
+[ "$fish_results" = "$expected" ] || fail "fish completes:
+$fish_results
+instead of:
+$expected"
+
+# zsh: an interactive shell on a pseudo-terminal, with compinit finding
+# _brellvane on fpath, given each line and a Tab; the line as completed is
+# printed by a command typed after it. Each read waits for its marker.
+mkdir -p "$work/fpath"
+cp "$completions/_brellvane" "$work/fpath/"
+zsh_results=$("${shell_env[@]}" timeout 120 zsh -f "$(dirname "$0")/zsh_complete.zsh" "$work/fpath" \
+  "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm" \
+  "brellvane --projects $work/only_f" 2>&1) || fail "zsh did not complete every line: $zsh_results"
+expected="brellvane --cat => brellvane --category
+brellvane --category pi => brellvane --category pipCache
+brellvane --category=pi => brellvane --category=pipCache
+brellvane --delete-safe npm => brellvane --delete-safe npmCache
+brellvane --projects $work/only_f => brellvane --projects $work/only_folder_here"
+[ "$zsh_results" = "$expected" ] || fail "zsh completes:
+$zsh_results
+instead of:
+$expected"
+echo "completions: ok"
