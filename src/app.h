@@ -122,6 +122,7 @@ inline constexpr double GROUP_H = 26;      // one sidebar group header
 inline constexpr double CARD_RADIUS = 16;  // overview cards and overlay panels
 inline constexpr double PAD = 22;          // outer padding of the screens and the footer
 inline constexpr double ITEM_H = 104;      // pitch of the entry cards: a 96-pixel card and a gap
+inline constexpr double KEPT_ROW_H = 28;   // pitch of Settings' kept folders
 
 class App {
  public:
@@ -244,8 +245,6 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
-  // A translated text with its code words isolated in a right-to-left language.
-  std::string ltr_code(const std::string& s) const;
   // A name from disk in a right-to-left interface: isolated, in the
   // direction of its own first letter, so its slashes and escapes stay put.
   std::string own_direction(const std::string& name) const;
@@ -382,6 +381,15 @@ class App {
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
   void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // The controls at the end of the last line of the card at index, from the
+  // end edge: keep it and, for an entry the project search found, keep its
+  // project, while the pointer or the focus is on the card; or stop keeping
+  // it. The caller holds m_mutex.
+  struct KeepControl {
+    std::string label;
+    Act act = Act::KeepItem;
+  };
+  std::vector<KeepControl> keep_controls(const Item& item, int index) const;
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
   // The card's age line: when the entry's project was last worked on, where
@@ -404,6 +412,12 @@ class App {
   void draw_theme_options(double x, double y);
   void draw_command_field(double x, double y, double cw);
   void draw_language_field(double x, double y, double cw);
+  // Settings' kept folders, each with a button to stop keeping it, in view
+  // and scrolled within it; left and cw are the panel's content column.
+  void draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept);
+  // A kept path as the list shows it within max_width: the home as "~",
+  // shortened at its start.
+  std::string kept_path_line(const std::string& path, double max_width);
   // The part of the open overlay that scrolls when it holds more than the
   // window has room for (the language cells, a long dialog message): its
   // view, the height of all it holds and how far it is scrolled. It starts
@@ -800,6 +814,7 @@ class App {
     bool selectable = false, selected = false;
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
+    Act keep = Act::None;       // an entry's keep control, also while it is not shown
     std::vector<A11yNode> children;
   };
   struct PaintedText {
@@ -891,9 +906,10 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
-// Every word of a text that is code (%s, ~/.cache, node_modules, --yes)
+// Every word of a text that is code (%s, ~/.cache, node_modules, C/C++)
 // isolated as left-to-right text, so that a right-to-left paragraph keeps
 // its characters in order; sentence punctuation around it stays outside.
+// The labels apply it to every text they draw in a right-to-left language.
 std::string isolate_code_tokens(const std::string& text);
 // The rows [begin, end) of a list that show in a view: rows row_height high
 // every pitch pixels, the first with its top at first_top; a row touching

@@ -11,6 +11,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "paths.h"
+#include "settings.h"
 #include "strutil.h"
 
 namespace {
@@ -47,6 +48,11 @@ constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
 constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
+constexpr double KEPT_FADE = 0.5;            // what remains of a kept card's colours
+constexpr double KEEP_CONTROL_H = 22;        // the keep controls at the end of a card's last line
+constexpr double KEEP_CONTROL_PAD = 10;
+constexpr double KEEP_CONTROL_GAP = 6;
+constexpr double KEEP_CONTROL_TINT = 0.16;   // the accent behind a keep control's label
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
@@ -147,7 +153,7 @@ void App::draw_category_detail() {
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
   // The subtitle often ends in how to get the folder back: it wraps to a
   // second line, and the rest of the header moves down, before it is cut.
-  const std::vector<std::string> subtitle = fit_lines(ltr_code(tr(def.subtitle.c_str())), Font::Body, hw, SUBTITLE_LINES);
+  const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
   const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
   // Below the title the buttons take as many rows as the width asks for.
   int button_rows = 1;
@@ -176,8 +182,11 @@ void App::draw_category_detail() {
     draw_label(subtitle[i], Font::Body, rect_of(tx, y + 25 + SUBTITLE_PITCH * static_cast<double>(i), hw, 20),
                m_palette.secondary, 1);
   if (!busy && has_items) {
-    const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
-                                                      ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
+    std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
+                                                ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
+    // What is kept is not in the total: it is shown apart.
+    if (const int64_t kept = cat->kept_size(); kept > 0)
+      summary += " · " + I18n::instance().trf("%s kept", ltr(fmt::bytes(kept)).c_str());
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45 + below, hw, 16),
                m_palette.secondary, 1);
   }
@@ -233,20 +242,25 @@ std::string App::item_age_line(const Item& item) const {
 
 void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color) {
   const std::string safety_color = catalog::safety_color(item.safety);
+  // A kept card is painted whole and then faded, all but its pill and the
+  // control that stops keeping it.
+  if (item.kept) cairo_push_group(m_cr);
 
   fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
   if (item.selected) {
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
-    if (m_hover_act == Act::ToggleItem && m_hover_index == index)
+    if (m_hover_act == Act::ToggleItem && m_hover_index == index && !item.kept)
       fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
   fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
 
+  // A kept entry cannot be ticked: it has no box.
   const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
-  if (item.selected) {
+  if (item.kept) {
+  } else if (item.selected) {
     fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
     // The tick keeps its shape in right-to-left mode; only the box moves.
     const RectF on_screen = mirror(box);
@@ -275,6 +289,14 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
+  std::string kept_text;
+  double kept_pill_x = 0;
+  if (item.kept) {
+    kept_text = tr("kept by you");
+    name_w -= pill_width(kept_text, Font::CaptionBold) + 8;
+    kept_pill_x = tx + name_w + 8;
+    if (item.keep_hint) pill_x = kept_pill_x + pill_width(kept_text, Font::CaptionBold) + 8;
+  }
   draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
              rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
@@ -294,29 +316,70 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
   draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
 
-  // The last line: the age at the start, and at the end why a version is
-  // in use, or why an entry the project search found is or is not taken for
-  // a tool's output — in the text colour when that holds it back.
+  // The last line: the age at the start; at the end the keep controls, and
+  // before them why a version is in use, or why an entry the project search
+  // found is or is not taken for a tool's output — in the text colour when
+  // that holds it back.
+  const std::vector<KeepControl> controls = keep_controls(item, index);
+  double controls_w = 0;
+  for (const KeepControl& c : controls) controls_w += measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
+  if (!controls.empty()) controls_w += KEEP_CONTROL_GAP * static_cast<double>(controls.size());
+  const double line_w = std::max(0.0, tw - controls_w);
   const std::string in_use = version_note(item, m_rtl);
   const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {
     const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
-    reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
-    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),
+    reason_room = std::min(measure_text(reason, font), line_w * REASON_SHARE);
+    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, line_w, 16),
                      held ? m_palette.text : m_palette.secondary, 1);
     reason_room += REASON_GAP;
   }
   if (const std::string age = item_age_line(item); !age.empty()) {
     Rgb secondary;
     if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
-    const double age_w = tw - 15 - reason_room;
+    const double age_w = std::max(0.0, line_w - 15 - reason_room);
     draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
                m_palette.secondary, 1);
   }
 
+  if (item.kept) {
+    cairo_pop_group_to_source(m_cr);
+    cairo_paint_with_alpha(m_cr, KEPT_FADE);
+    draw_pill(kept_pill_x, r.y + 10, kept_text, Font::CaptionBold, m_palette.accent);
+  }
   add_target(r, Act::ToggleItem, index);
+
+  // The controls lie on the card and take their clicks from it.
+  double cx = tx + tw;
+  for (const KeepControl& c : controls) {
+    const double cw = measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
+    cx -= cw;
+    const RectF button = rect_of(cx, r.y + r.h - KEEP_CONTROL_H - 10, cw, KEEP_CONTROL_H);
+    const bool hovered = m_hover_act == c.act && m_hover_index == index;
+    fill_round_rect(button, KEEP_CONTROL_H / 2, m_palette.accent, hovered ? 2 * KEEP_CONTROL_TINT : KEEP_CONTROL_TINT);
+    draw_label_center(c.label, Font::CaptionBold, button, m_palette.accent, 1);
+    add_target(button, c.act, index);
+    cx -= KEEP_CONTROL_GAP;
+  }
+}
+
+std::vector<App::KeepControl> App::keep_controls(const Item& item, int index) const {
+  if (item.kept) return {{tr("Stop keeping"), Act::KeepItem}};
+  // The offer to keep shows on the card the pointer or the focus is on, so
+  // that the list stays quiet; the key k and the card's accessible action
+  // reach it on every card.
+  const auto on_card = [&](Act act, int at) {
+    return at == index && (act == Act::ToggleItem || act == Act::KeepItem || act == Act::KeepProject);
+  };
+  if (!on_card(m_hover_act, m_hover_index) && !(m_focus && on_card(m_focus->act, m_focus->index))) return {};
+  // A path the settings file cannot hold cannot be kept.
+  if (!settings_util::storable(item.path)) return {};
+  std::vector<KeepControl> controls{{tr("Keep — never offer"), Act::KeepItem}};
+  if (const CatState* cat = current_category(); cat && !project_folder_of(*cat, item).empty())
+    controls.push_back({tr("Keep this project"), Act::KeepProject});
+  return controls;
 }
 
 void App::draw_manual_list() {

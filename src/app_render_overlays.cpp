@@ -47,6 +47,14 @@ constexpr double ICON_ROUNDING = 16;
 constexpr double SETTINGS_INSET = 22;
 constexpr double SNAP_SHIFT = 18;          // room for the Snap warning
 constexpr double FIELD_H = 30;
+// The kept folders in Settings: a few rows shown, the rest scrolled to.
+constexpr int KEPT_ROWS_SHOWN = 4;
+constexpr double KEPT_SECTION_TOP_GAP = 14;  // from the language field
+constexpr double KEPT_HEADING_H = 22;
+constexpr double KEPT_BUTTON_H = 22;
+constexpr double KEPT_BUTTON_PAD = 10;
+constexpr double KEPT_BUTTON_TINT = 0.16;
+constexpr double KEPT_THUMB_ROOM = 8;        // keeps the buttons clear of the scroll indicator
 
 constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pixels lower
 constexpr double LANGUAGE_COLUMNS = 3;
@@ -126,7 +134,7 @@ void App::draw_overlay() {
 void App::draw_dialog() {
   const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, DIALOG_MAX_W));
   const double tw = w - 2 * DIALOG_PADDING;
-  const std::vector<std::string> lines = wrap_text(ltr_code(m_dialog_message), Font::Body, tw);
+  const std::vector<std::string> lines = wrap_text(m_dialog_message, Font::Body, tw);
   // Buttons that do not fit in one row go on as many as they need, the
   // last ones at the bottom, each row filled from the end edge.
   std::vector<int> row_of(m_dialog_buttons.size(), 0);
@@ -258,7 +266,11 @@ void App::draw_about() {
 
 void App::draw_settings() {
   const bool snap = in_snap();
-  const RectF panel = draw_panel(SETTINGS_MAX_W, snap ? 456 : 438);
+  const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
+  const int kept_rows = std::min(static_cast<int>(kept.size()), KEPT_ROWS_SHOWN);
+  // The kept folders add a section above the close button once there are any.
+  const double kept_h = kept.empty() ? 0 : KEPT_SECTION_TOP_GAP + KEPT_HEADING_H + kept_rows * KEPT_ROW_H;
+  const RectF panel = draw_panel(SETTINGS_MAX_W, (snap ? 456 : 438) + kept_h);
   const double x0 = panel.x, y0 = panel.y, w = panel.w;
   const double left = x0 + SETTINGS_INSET, cw = w - 2 * SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
   const double shift = snap ? SNAP_SHIFT : 0;
@@ -266,8 +278,8 @@ void App::draw_settings() {
     draw_label(tr(key), Font::CaptionBold, rect_of(left, y0 + y, cw, 16), m_palette.secondary, 1);
   };
   const auto note = [&](const char* key, double y, const std::string& color) {
-    draw_label(truncate_to_width(ltr_code(tr(key)), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16),
-               color, 1);
+    draw_label(truncate_to_width(tr(key), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16), color,
+               1);
   };
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
@@ -309,7 +321,62 @@ void App::draw_settings() {
   heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
 
+  if (!kept.empty()) {
+    const double top = 362 + shift + KEPT_SECTION_TOP_GAP;
+    heading(tr_noop("Kept folders"), top);
+    draw_kept_list(rect_of(x0, y0 + top + KEPT_HEADING_H, w, kept_rows * KEPT_ROW_H), left, cw, kept);
+  }
+
   draw_panel_close_button(panel, y0 + panel.h - 44);
+}
+
+std::string App::kept_path_line(const std::string& path, double max_width) {
+  // Kept paths differ at their ends (the project, the folder): the home
+  // becomes "~" and what does not fit goes from the start.
+  const std::string home = real_home();
+  std::string text = su::printable(!home.empty() && su::starts_with(path, home + "/") ? "~" + path.substr(home.size())
+                                                                                      : path);
+  if (measure_text(text, Font::Mono) <= max_width) return text;
+  const std::string ellipsis = "\u2026";
+  const auto char_start = [&](size_t i) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  };
+  // The least start whose tail fits, found by halving.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = char_start(lo + (hi - lo) / 2);
+    if (mid >= hi) break;
+    if (measure_text(ellipsis + text.substr(mid), Font::Mono) <= max_width)
+      hi = mid;
+    else
+      lo = char_start(mid + 1);
+  }
+  return ellipsis + text.substr(char_start(hi));
+}
+
+void App::draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept) {
+  const double height = KEPT_ROW_H * static_cast<double>(kept.size());
+  const double top = view.y - overlay_scroll_for(view, height);
+  const std::string label = tr("Stop keeping");
+  const double button_w = measure_text(label, Font::CaptionBold) + 2 * KEPT_BUTTON_PAD;
+  const double path_w = std::max(0.0, cw - button_w - 8 - KEPT_THUMB_ROOM);
+  {
+    const ScrolledRegion region(*this, view);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const double y = top + KEPT_ROW_H * static_cast<double>(i);
+      if (y + KEPT_ROW_H < view.y || y > view.y + view.h) continue;
+      draw_label(ltr(kept_path_line(kept[i], path_w)), Font::Mono, rect_of(left, y + 4, path_w, 20), m_palette.text, 1);
+      const int index = static_cast<int>(i);
+      const RectF button = rect_of(left + cw - KEPT_THUMB_ROOM - button_w, y + (KEPT_ROW_H - KEPT_BUTTON_H) / 2,
+                                   button_w, KEPT_BUTTON_H);
+      const bool hovered = m_hover_act == Act::UnkeepFolder && m_hover_index == index;
+      fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, hovered ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
+      draw_label_center(label, Font::CaptionBold, button, m_palette.accent, 1);
+      add_target(button, Act::UnkeepFolder, index);
+    }
+  }
+  draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, height);
 }
 
 void App::draw_theme_options(double x, double y) {

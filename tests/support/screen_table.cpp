@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "i18n.h"
+#include "keep_list.h"
 #include "sample_model.h"
 #include "settings.h"
 
@@ -76,6 +77,19 @@ void projects(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+// The same with a project kept whole and one entry kept by itself: faded
+// cards with their pill and the control that stops keeping them.
+void kept_projects(App& app) {
+  projects(app);
+  SettingsStore& store = SettingsStore::instance();
+  store.mutable_get().kept = {"/home/dev/code/design-system", "/home/dev/code/api-server/node_modules"};
+  keep_list::set(store.get().kept);
+  app.mark_kept();
+  // The pointer on the first card: its offer to keep shows.
+  app.m_hover_act = App::Act::ToggleItem;
+  app.m_hover_index = 0;
+}
+
 void node_modules(App& app) {
   scanned(app);
   app.m_cats.push_back(long_list_category(30));
@@ -114,6 +128,19 @@ void settings(App& app) {
   app.m_fm_editing = true;
 }
 
+// Settings with more kept folders than it shows at once.
+void settings_with_kept(App& app) {
+  settings(app);
+  app.m_fm_editing = false;
+  SettingsStore& store = SettingsStore::instance();
+  store.mutable_get().kept = {"/home/dev/code/design-system", "/home/dev/code/api-server/node_modules",
+                              "/home/dev/.cache/huggingface/hub/models--meta-llama--Llama-3.1-8B",
+                              "/home/dev/work/clients/northwind-logistics/customer-portal/node_modules",
+                              "/home/dev/.gradle/caches"};
+  keep_list::set(store.get().kept);
+  app.mark_kept();
+}
+
 // Every screen and overlay in both themes and the three languages that try
 // the layout hardest: English, German (long words) and Arabic (mirrored).
 void add_every_screen(std::vector<Screen>& table) {
@@ -124,6 +151,8 @@ void add_every_screen(std::vector<Screen>& table) {
   const Kind kinds[] = {
       {"detail", detail},
       {"projects", projects},
+      {"kept", kept_projects},
+      {"settings-kept", settings_with_kept},
       {"manual", manual},
       {"dialog", confirm_dialog},
       {"older-than", [](App& app) {
@@ -311,5 +340,7 @@ void prepare_screen(const Screen& screen, App& app) {
   I18n::instance().set_language(screen.setup.language);
   app.m_rtl = I18n::instance().is_rtl();
   SettingsStore::instance().mutable_get().theme = screen.setup.dark ? "dark" : "auto";
+  SettingsStore::instance().mutable_get().kept.clear();
+  keep_list::set({});
   screen.prepare(app);
 }
