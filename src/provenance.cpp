@@ -649,7 +649,8 @@ State nested_repository(const std::string& root) {
   std::unique_ptr<git_repository, decltype(&git_repository_free)> repo(raw, git_repository_free);
   if (git_repository_head_unborn(raw) == 1) return State::Vetoed;
 
-  git_status_options options = GIT_STATUS_OPTIONS_INIT;
+  git_status_options options;
+  git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
   options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
   git_status_list* status_raw = nullptr;

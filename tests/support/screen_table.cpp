@@ -173,8 +173,14 @@ void add_every_screen(std::vector<Screen>& table) {
   for (const Kind& kind : kinds)
     for (const char* language : languages)
       for (const bool dark : {false, true}) {
-        table.push_back({std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light"),
-                         {1100, 720, language, dark}, kind.prepare});
+        // Field by field: GCC 12 at -O3 takes the braced temporary's string
+        // for one that may be used uninitialised.
+        Screen screen;
+        screen.name = std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light");
+        screen.setup.language = language;
+        screen.setup.dark = dark;
+        screen.prepare = kind.prepare;
+        table.push_back(std::move(screen));
       }
 }
 
