@@ -47,6 +47,8 @@ constexpr double ICON_ROUNDING = 16;
 constexpr double SETTINGS_INSET = 22;
 constexpr double SNAP_SHIFT = 18;          // room for the Snap warning
 constexpr double FIELD_H = 30;
+constexpr size_t NOTE_LINES = 2;           // a note's lines before it is cut
+constexpr double NOTE_PITCH = 14;          // from one line of a note to the next
 // The kept folders in Settings: a few rows shown, the rest scrolled to.
 constexpr int KEPT_ROWS_SHOWN = 4;
 constexpr double KEPT_SECTION_TOP_GAP = 14;  // from the language field
@@ -266,20 +268,38 @@ void App::draw_about() {
 
 void App::draw_settings() {
   const bool snap = in_snap();
+  // The notes say what matters at their end ("%s becomes the path"): each
+  // wraps to a second line before it is cut, and what follows moves down.
+  const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, SETTINGS_MAX_W));
+  const double cw = w - 2 * SETTINGS_INSET;
+  const std::vector<std::string> folder_note =
+      fit_lines(tr("Where node_modules, venv and build folders are looked for."), Font::Caption, cw, NOTE_LINES);
+  const std::vector<std::string> fm_note =
+      fit_lines(tr("Empty uses the system default. %s becomes the path."), Font::Caption, cw, NOTE_LINES);
+  const std::vector<std::string> snap_note =
+      snap ? fit_lines(tr("Has no effect in the Snap — the sandbox cannot start other programs."), Font::Caption, cw,
+                       NOTE_LINES)
+           : std::vector<std::string>{};
+  const auto grown = [](const std::vector<std::string>& lines) {
+    return NOTE_PITCH * static_cast<double>(std::max<size_t>(1, lines.size()) - 1);
+  };
+  const double below_folder = grown(folder_note);
+  const double below_fm = below_folder + grown(fm_note);
+  const double shift = below_fm + (snap ? SNAP_SHIFT + grown(snap_note) : 0);
   const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
   const int kept_rows = std::min(static_cast<int>(kept.size()), KEPT_ROWS_SHOWN);
   // The kept folders add a section above the close button once there are any.
   const double kept_h = kept.empty() ? 0 : KEPT_SECTION_TOP_GAP + KEPT_HEADING_H + kept_rows * KEPT_ROW_H;
-  const RectF panel = draw_panel(SETTINGS_MAX_W, (snap ? 456 : 438) + kept_h);
-  const double x0 = panel.x, y0 = panel.y, w = panel.w;
-  const double left = x0 + SETTINGS_INSET, cw = w - 2 * SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
-  const double shift = snap ? SNAP_SHIFT : 0;
+  const RectF panel = draw_panel(SETTINGS_MAX_W, (snap ? 456 : 438) + shift - (snap ? SNAP_SHIFT : 0) + kept_h);
+  const double x0 = panel.x, y0 = panel.y;
+  const double left = x0 + SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
   const auto heading = [&](const char* key, double y) {
     draw_label(tr(key), Font::CaptionBold, rect_of(left, y0 + y, cw, 16), m_palette.secondary, 1);
   };
-  const auto note = [&](const char* key, double y, const std::string& color) {
-    draw_label(truncate_to_width(tr(key), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16), color,
-               1);
+  const auto note = [&](const std::vector<std::string>& lines, double y, const std::string& color) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      draw_label(lines[i], Font::Caption, rect_of(left, y0 + y + NOTE_PITCH * static_cast<double>(i), cw, 16), color,
+                 1);
   };
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
@@ -294,12 +314,12 @@ void App::draw_settings() {
   const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
   draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(catalog::projects_root(), real_home())), Font::Mono,
                                      path_w)),
-             Font::Mono,
-             rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
+             Font::Mono, rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
-  note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
+  note(folder_note, 168, m_palette.secondary);
 
-  heading(tr_noop("File manager"), 198);
+  const double fm = below_folder;  // the file manager's part moves down below a wrapped note
+  heading(tr_noop("File manager"), 198 + fm);
   if (!m_fm_detected_valid) {
     // Asked once per opening of the panel: the answer comes over D-Bus.
     m_fm_detected = shell_ops::detect_file_manager();
@@ -311,12 +331,12 @@ void App::draw_settings() {
                                    ? std::string(tr("None found"))
                                    : I18n::instance().trf("%s (system default)", ltr(m_fm_detected).c_str());
   const double detected_w = w - 66 - test_w;
-  draw_label(truncate_to_width(detected, Font::Body, detected_w), Font::Body, rect_of(left, y0 + 218, detected_w, 20),
-             m_palette.text, 1);
-  add_target(draw_button(right - test_w, y0 + 218 - 4, test, false, true), Act::TestFileManager, 0);
-  draw_command_field(left, y0 + 244, cw);
-  note(tr_noop("Empty uses the system default. %s becomes the path."), 280, m_palette.secondary);
-  if (snap) note(tr_noop("Has no effect in the Snap — the sandbox cannot start other programs."), 298, m_palette.warn_fg);
+  draw_label(truncate_to_width(detected, Font::Body, detected_w), Font::Body,
+             rect_of(left, y0 + 218 + fm, detected_w, 20), m_palette.text, 1);
+  add_target(draw_button(right - test_w, y0 + 218 + fm - 4, test, false, true), Act::TestFileManager, 0);
+  draw_command_field(left, y0 + 244 + fm, cw);
+  note(fm_note, 280 + fm, m_palette.secondary);
+  if (snap) note(snap_note, 298 + below_fm, m_palette.warn_fg);
 
   heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
@@ -333,9 +353,7 @@ void App::draw_settings() {
 std::string App::kept_path_line(const std::string& path, double max_width) {
   // Kept paths differ at their ends (the project, the folder): the home
   // becomes "~" and what does not fit goes from the start.
-  const std::string home = real_home();
-  std::string text = su::printable(!home.empty() && su::starts_with(path, home + "/") ? "~" + path.substr(home.size())
-                                                                                      : path);
+  std::string text = su::printable(home_as_tilde(path, real_home()));
   if (measure_text(text, Font::Mono) <= max_width) return text;
   const std::string ellipsis = "\u2026";
   const auto char_start = [&](size_t i) {
@@ -372,7 +390,11 @@ void App::draw_kept_list(const RectF& view, double left, double cw, const std::v
                                    button_w, KEPT_BUTTON_H);
       const bool hovered = m_hover_act == Act::UnkeepFolder && m_hover_index == index;
       fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, hovered ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
-      draw_label_center(label, Font::CaptionBold, button, m_palette.accent, 1);
+      // In a shade of the accent that reads on the hovered tint too.
+      draw_label_center(label, Font::CaptionBold, button,
+                        legible_on(m_palette.accent, mix_hex(m_palette.accent, m_palette.bar, 2 * KEPT_BUTTON_TINT),
+                                   TEXT_CONTRAST),
+                        1);
       add_target(button, Act::UnkeepFolder, index);
     }
   }
