@@ -2,6 +2,8 @@
 
 #include "scanner.h"
 
+#include <sys/statvfs.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +103,7 @@ class SizeWalk {
       const Stat s = stat_at(frame.fd, e.name);
       if (!s.ok || s.is_link) continue;
       m_result.newest_mtime = std::max(m_result.newest_mtime, s.mtime);
+      if (s.is_regular) m_result.newest_atime = std::max(m_result.newest_atime, s.atime);
       if (s.is_dir) {
         m_result.bytes += s.blocks * 512;
         frame.subdirs.push_back(Subdir{e.name, s.dev, s.ino});
@@ -501,6 +504,7 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
   if (!s.ok || s.is_link) return result;
   result.bytes = s.blocks * 512;
   result.newest_mtime = s.mtime;
+  if (s.is_regular) result.newest_atime = s.atime;
   if (!s.is_dir || cancelled(cancel)) return result;
   const int fd = open_dir(AT_FDCWD, scan.c_str(), O_NOFOLLOW);
   if (fd >= 0) SizeWalk(cancel, result).run(fd);
@@ -508,6 +512,12 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
 }
 
 int64_t size(const std::string& path, const std::atomic<bool>* cancel) { return measure(path, cancel).bytes; }
+
+bool access_times_kept(const std::string& scan_path) {
+  struct statvfs fs;
+  if (::statvfs(scan_path.c_str(), &fs) != 0) return false;
+  return !(fs.f_flag & (ST_NOATIME | ST_RDONLY));
+}
 
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
   switch (def.listing) {

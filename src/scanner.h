@@ -34,7 +34,15 @@ namespace scanner {
 struct Measure {
   int64_t bytes = 0;
   time_t newest_mtime = 0;
+  // The newest access time of a regular file in the tree. Meaningful only
+  // where access_times_kept says the file system records them.
+  time_t newest_atime = 0;
 };
+
+// Whether the file system holding `scan_path` records when files are read:
+// not when it is mounted noatime or read-only. (relatime records a read at
+// least once a day.)
+bool access_times_kept(const std::string& scan_path);
 
 // The walks test the cancel flag after every directory entry and return what
 // they had; a null flag never cancels.

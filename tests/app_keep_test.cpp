@@ -105,7 +105,8 @@ TEST_F(KeepTest, TheControlUnderThePointerKeepsTheEntryOrItsProject) {
     EXPECT_TRUE(entry(1).kept);
     EXPECT_FALSE(entry(1).selected) << "the click keeps; it does not tick";
 
-    const App::HitTarget* project_now = hover_card(0).find(Act::KeepProject, 0);
+    const Frame hovered = hover_card(0);
+    const App::HitTarget* project_now = hovered.find(Act::KeepProject, 0);
     ASSERT_NE(project_now, nullptr);
     click(*project_now);
     EXPECT_EQ(stored(), (std::vector<std::string>{entry(1).path, home.path("code/shop")}));
@@ -224,12 +225,12 @@ TEST_F(KeepTest, SettingsListsTheKeptFoldersWithAButtonEach) {
   EXPECT_GT(close->rect.y, f.find(Act::UnkeepFolder, 3)->rect.y) << "the close button below the list";
 
   // The wheel over the list scrolls it; the keyboard walks it row by row.
-  const App::HitTarget* first = f.find(Act::UnkeepFolder, 0);
-  app.on_scroll(centre_x(first->rect), centre_y(first->rect), 200);
+  const RectF first = f.find(Act::UnkeepFolder, 0)->rect;
+  app.on_scroll(centre_x(first), centre_y(first), 200);
   f = frame();
   EXPECT_NE(f.find(Act::UnkeepFolder, 6), nullptr);
   EXPECT_EQ(f.find(Act::UnkeepFolder, 0), nullptr);
-  app.on_scroll(centre_x(first->rect), centre_y(first->rect), -200);
+  app.on_scroll(centre_x(first), centre_y(first), -200);
   f = frame();
   app.m_focus = App::TargetKey{Act::UnkeepFolder, 3};
   app.on_key(GDK_KEY_Down, NO_MODS);
