@@ -155,6 +155,10 @@ void add_every_screen(std::vector<Screen>& table) {
       {"settings-kept", settings_with_kept},
       {"manual", manual},
       {"dialog", confirm_dialog},
+      {"older-than", [](App& app) {
+         projects(app);
+         app.ask_older_than(static_cast<int>(app.m_cats.size()) - 1);
+       }},
       {"about", [](App& app) {
          scanned(app);
          app.m_overlay = App::Overlay::About;
