@@ -239,6 +239,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
         break;
       case Act::AppMenu:
       case Act::OpenLanguage:
+      case Act::OlderThan:
         node.has_popup = true;
         break;
       case Act::Rescan:
