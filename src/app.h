@@ -70,9 +70,30 @@ struct Item {
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
   time_t activity = 0;
+  // The other entries, where the file system records access times: when a
+  // file in it was last read; 0 when not known.
+  time_t last_used = 0;
 
   bool left_to_its_tool() const { return !tool_command.empty(); }
 };
+
+// The orders a category's entries are listed in: by size, largest first (the
+// scan's own order); by age, oldest first; by name.
+enum class EntryOrder : int { Size = 0, Age = 1, Name = 2 };
+// The settings' and the command line's words for them: "size", "age", "name".
+const char* entry_order_word(EntryOrder order);
+std::optional<EntryOrder> entry_order_from_word(const std::string& word);
+// The time an entry's age is judged by, for sorting and for "Older than":
+// when its project was last worked on where that is known, else when it
+// last changed or was last used, whichever is later; 0 when nothing is
+// known.
+time_t age_basis(const Item& item);
+// Whether that age is known and more than `days` days before `now`.
+bool older_than(const Item& item, int days, time_t now);
+// Size: largest first, unmeasured last. Age: oldest first, those of unknown
+// age last. Name: natural order. Ties keep the path order, so the result
+// depends on nothing but the entries.
+void sort_entries(std::vector<Item>& items, EntryOrder order);
 
 struct CatState {
   CategoryDef def;
@@ -124,7 +145,8 @@ class App {
   // entries; an index into m_cats for SelectCategory, TopConsumer and
   // RevealCategory; into m_manual for OpenManualItem; into the current
   // category's items for ToggleItem, KeepItem and KeepProject; into the
-  // kept paths of the settings for UnkeepFolder; the GroupKind for LegendEntry; the
+  // kept paths of the settings for UnkeepFolder; -1 for OlderThan on the
+  // overview (every category), else the index into m_cats; the GroupKind for LegendEntry; the
   // command identifier for SettingsTheme, SettingsLang and DialogButton.
   enum class Act : int {
     None = 0,
@@ -160,6 +182,8 @@ class App {
     KeepItem = 30,      // the card's keep control (index into the current category's items)
     KeepProject = 31,   // the card's "Keep this project" control (the same index)
     UnkeepFolder = 32,  // a folder's button in Settings' kept list (index into that list)
+    SortEntries = 33,
+    OlderThan = 34,
   };
   struct HitTarget {
     RectF rect;
@@ -182,6 +206,9 @@ class App {
   static constexpr int CMD_THEME_DARK = 102;
   static constexpr int CMD_LANG_AUTO = 200;
   static constexpr int CMD_LANG_FIRST = 201;
+  // "Older than…": the first of the choices of OLDER_THAN_DAYS.
+  static constexpr int CMD_OLDER_THAN_FIRST = 300;
+  static constexpr int OLDER_THAN_DAYS[] = {30, 90, 180, 365};
 
   // One sidebar group as shown: its visible categories, largest first.
   struct VisibleGroup {
@@ -205,6 +232,9 @@ class App {
   // window's poll timer calls it only while a worker is started and not yet
   // joined (arm_poll); an idle window has no timer and never wakes.
   void on_poll();
+  // Says what the worker that just ended did: a scan's total, a clean's
+  // result. Main thread, after the join.
+  void announce_worker_end();
   void arm_poll();
   bool poll_armed() const { return m_poll_source != 0; }
   void cancel_scan();
@@ -516,6 +546,12 @@ class App {
   bool m_rtl = false;
 
   std::vector<CatState> m_cats;  // guarded by m_mutex
+  // How every category's entries are ordered; guarded by m_mutex, as the
+  // scan thread sorts each category it stores by it.
+  EntryOrder m_entry_order = EntryOrder::Size;
+  // The detail's sort control: the next order, every category re-sorted and
+  // the choice saved. Main thread, m_mutex held.
+  void set_entry_order(EntryOrder order);
   std::string m_selection;
   bool m_scanning = false;
   bool m_cleaning = false;
@@ -572,6 +608,7 @@ class App {
 
   std::string m_dialog_title;
   std::string m_dialog_message;
+  bool m_dialog_alert = false;
   bool m_fm_editing = false;
   std::string m_fm_text;
   size_t m_fm_caret = 0;
@@ -603,6 +640,13 @@ class App {
   // and for an entry found by name, shown to be a tool's output.
   static bool offered_as_safe(const Item& item);
   void select_all_safe(CatState& cat);
+  // Ticks what select_all_safe would tick and whose age (age_basis) is known
+  // and older than `days` days before `now`; returns how many it ticked.
+  int select_older_than(CatState& cat, int days, time_t now);
+  // "Older than…": the choice of days for one category (an index into
+  // m_cats) or, with -1, for every category. Main thread.
+  void ask_older_than(int category);
+  int m_older_than_scope = -1;  // the category the open choice is for; -1 every one
   void select_none(CatState& cat);
   // Keeps the path (the entry's own, or its project folder) or stops keeping
   // it: the settings are saved, the guard refuses or allows it from now on,
@@ -621,7 +665,9 @@ class App {
 
   // The last registered target containing the point, or Act::None with index 0 (app_dialog.cpp).
   HitTarget target_at(double x, double y) const;
-  void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons);
+  // An alert reports a failure: a screen reader speaks it at once.
+  void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons,
+                   bool alert = false);
 
   // Cleaning (app_clean.cpp). confirm_clean, start_clean and reveal_or_explain
   // run on the main thread without m_mutex held; do_clean is the clean thread;
@@ -760,7 +806,26 @@ class App {
     ListItem,
     Label,
     Dialog,
+    Alert,   // a dialog that reports a failure
+    Status,  // the live line that says what just happened
   };
+  // How a screen reader is to speak a change of a node: not at all, when it
+  // is done speaking, or at once.
+  enum class A11yLive : int { Off, Polite, Assertive };
+  // What a screen reader is to say once: the end of a scan or a clean, or
+  // a failure. Every announce() is one announcement, even of the same
+  // words; hovering and redrawing announce nothing. Main thread.
+  struct Announcement {
+    std::string text;
+    A11yLive live = A11yLive::Off;
+    int serial = 0;
+  };
+  Announcement m_announcement;
+  void announce(const std::string& text, A11yLive live);
+  static constexpr int STATUS_NODE = -100;  // the status node's index, beside Act::None
+  // An alert is keyed apart from a dialog of the same overlay: its role
+  // differs, so it is a new object for the screen reader.
+  static constexpr int ALERT_KEY_OFFSET = 10;
   struct A11yNode {
     // Key: the target's action and index; labels use Act::None and their
     // place among the labels, a dialog its overlay.
@@ -775,6 +840,9 @@ class App {
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
     Act keep = Act::None;       // an entry's keep control, also while it is not shown
+    A11yLive live = A11yLive::Off;
+    int serial = 0;  // of the announcement a status node speaks
+    int caret = -1;  // an entry's caret in characters while it is edited
     std::vector<A11yNode> children;
   };
   struct PaintedText {

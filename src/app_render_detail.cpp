@@ -25,6 +25,7 @@ constexpr double LIST_TOP = 70;            // from the header's top to the first
 constexpr double MIN_TITLE_W = 140;
 constexpr double BUTTON_ROW_Y = 68;        // that row, from the header's top
 constexpr double LIST_TOP_BELOW_BUTTONS = 108;
+constexpr double BUTTON_ROW_PITCH = 40;    // from one row of buttons to the next
 constexpr size_t SUBTITLE_LINES = 2;
 constexpr double SUBTITLE_PITCH = 18;      // from one subtitle line to the next
 constexpr double SCROLL_GUTTER = 6;        // keeps the cards clear of the scroll indicator
@@ -60,6 +61,19 @@ RectF rect_of(double x, double y, double w, double h) {
 // The scrolling part of a screen: from the list top to the bottom of the content region.
 RectF list_view(const RectF& content, double list_top) {
   return rect_of(content.x, list_top, content.w, content.h - (list_top - content.y));
+}
+
+// The sort control names the order in effect; a click moves to the next.
+std::string sort_label(EntryOrder order) {
+  switch (order) {
+    case EntryOrder::Age:
+      return tr("Sort: age");
+    case EntryOrder::Name:
+      return tr("Sort: name");
+    case EntryOrder::Size:
+      break;
+  }
+  return tr("Sort: size");
 }
 
 }  // namespace
@@ -111,15 +125,29 @@ void App::draw_category_detail() {
   const bool has_items = count > 0;
 
   // The header's buttons, from the end edge towards the title: "Open folder"
-  // always, the two selection buttons when there is something to select.
-  const std::string open_label = tr("Open folder");
-  const std::string none_label = tr("None");
-  const std::string safe_label = tr("Safe ones");
-  const double open_x = x + w - (measure_text(open_label, Font::Body) + BUTTON_PADDING);
-  const double none_x = open_x - (measure_text(none_label, Font::Body) + BUTTON_PADDING + BUTTON_GAP);
-  const double safe_x = none_x - BUTTON_GAP - (measure_text(safe_label, Font::Body) + BUTTON_PADDING);
+  // always; the selection buttons and the sort control when there is
+  // something to select and to sort.
+  struct HeaderButton {
+    std::string label;
+    Act act;
+    int index;
+    double x;
+    int row;  // rows below the first, where they do not fit in one beside the title
+  };
+  std::vector<HeaderButton> buttons = {{tr("Open folder"), Act::RevealCategory, cat_index, 0, 0}};
+  if (has_items) {
+    buttons.push_back({tr("None"), Act::SelectNone, 0, 0, 0});
+    buttons.push_back({tr("Safe ones"), Act::SelectAllSafe, 0, 0, 0});
+    buttons.push_back({tr("Older than…"), Act::OlderThan, cat_index, 0, 0});
+    buttons.push_back({sort_label(m_entry_order), Act::SortEntries, 0, 0, 0});
+  }
+  double next_end = x + w;
+  for (HeaderButton& b : buttons) {
+    b.x = next_end - (measure_text(b.label, Font::Body) + BUTTON_PADDING);
+    next_end = b.x - BUTTON_GAP;
+  }
   // The title keeps clear of the buttons even where their labels are long.
-  const double buttons_x = has_items ? safe_x : open_x;
+  const double buttons_x = buttons.back().x;
   const double beside = std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx);
   const bool buttons_below = beside < MIN_TITLE_W;
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
@@ -127,8 +155,24 @@ void App::draw_category_detail() {
   // second line, and the rest of the header moves down, before it is cut.
   const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
   const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
+  // Below the title the buttons take as many rows as the width asks for.
+  int button_rows = 1;
+  if (buttons_below) {
+    double end = x + w;
+    for (HeaderButton& b : buttons) {
+      const double bw = measure_text(b.label, Font::Body) + BUTTON_PADDING;
+      if (end - bw < x && end < x + w) {
+        ++button_rows;
+        end = x + w;
+      }
+      b.x = end - bw;
+      b.row = button_rows - 1;
+      end = b.x - BUTTON_GAP;
+    }
+  }
   const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y + below : 8);
-  const double list_top = y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS : LIST_TOP);
+  const double list_top =
+      y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS + (button_rows - 1) * BUTTON_ROW_PITCH : LIST_TOP);
   const RectF view = list_view(content, list_top);
 
   draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
@@ -146,7 +190,10 @@ void App::draw_category_detail() {
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45 + below, hw, 16),
                m_palette.secondary, 1);
   }
-  add_target(draw_button(open_x, buttons_y, open_label, false, true), Act::RevealCategory, cat_index);
+  const auto draw_header_button = [&](const HeaderButton& b) {
+    add_target(draw_button(b.x, buttons_y + b.row * BUTTON_ROW_PITCH, b.label, false, true), b.act, b.index);
+  };
+  draw_header_button(buttons.front());
 
   if (!has_items) {
     lock.unlock();
@@ -161,8 +208,8 @@ void App::draw_category_detail() {
     m_content_height = content.h;
     return;
   }
-  add_target(draw_button(none_x, buttons_y, none_label, false, true), Act::SelectNone, 0);
-  add_target(draw_button(safe_x, buttons_y, safe_label, false, true), Act::SelectAllSafe, 0);
+  for (size_t b = 1; b < buttons.size(); ++b)
+    draw_header_button(buttons[b]);
 
   const double first_top = list_top - m_scroll;
   m_entry_list = EntryList{view, count, ITEM_H};
@@ -188,6 +235,7 @@ std::string App::item_age_line(const Item& item) const {
   std::string line;
   const auto add = [&](const std::string& part) { line += line.empty() ? part : " · " + part; };
   if (item.activity > 0) add(i18n.trf("project last worked on %s", fmt::relative(item.activity).c_str()));
+  if (item.last_used > 0) add(i18n.trf("last used %s", fmt::relative(item.last_used).c_str()));
   if (item.modified > 0) add(i18n.trf("last changed %s", fmt::relative(item.modified).c_str()));
   return line;
 }

@@ -137,12 +137,39 @@ void App::draw_dialog() {
   const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, DIALOG_MAX_W));
   const double tw = w - 2 * DIALOG_PADDING;
   const std::vector<std::string> lines = wrap_text(m_dialog_message, Font::Body, tw);
+  // Buttons that do not fit in one row go on as many as they need, the
+  // last ones at the bottom, each row filled from the end edge.
+  std::vector<int> row_of(m_dialog_buttons.size(), 0);
+  int rows = 1;
+  double row_room = tw;
+  for (size_t i = m_dialog_buttons.size(); i-- > 0;) {
+    const double bw = measure_text(m_dialog_buttons[i].label, Font::Body) + DIALOG_BUTTON_PADDING;
+    if (bw > row_room && row_room < tw) {
+      ++rows;
+      row_room = tw;
+    }
+    row_of[i] = rows - 1;
+    row_room -= bw + DIALOG_BUTTON_GAP;
+  }
+  // Evened out where the rows still fit, so no button stands alone.
+  if (rows > 1) {
+    const size_t n = m_dialog_buttons.size();
+    const size_t per = (n + rows - 1) / rows;
+    std::vector<int> even(n);
+    std::vector<double> used(rows, -DIALOG_BUTTON_GAP);
+    for (size_t i = 0; i < n; ++i) {
+      even[i] = static_cast<int>((n - 1 - i) / per);
+      used[even[i]] += measure_text(m_dialog_buttons[i].label, Font::Body) + DIALOG_BUTTON_PADDING + DIALOG_BUTTON_GAP;
+    }
+    if (std::all_of(used.begin(), used.end(), [&](double u) { return u <= tw; })) row_of = even;
+  }
+  const double more_rows_h = (rows - 1) * (DIALOG_BUTTON_H + DIALOG_BUTTON_GAP);
   // A message taller than the window leaves scrolls within the dialog,
   // between its title and its buttons, which stay in view.
   const double message_h = DIALOG_LINE_H * lines.size();
-  const double room = std::max(DIALOG_LINE_H, m_height - 2 * PANEL_MARGIN - DIALOG_CHROME_H);
+  const double room = std::max(DIALOG_LINE_H, m_height - 2 * PANEL_MARGIN - DIALOG_CHROME_H - more_rows_h);
   const double shown_h = std::min(message_h, room);
-  const double h = shown_h + DIALOG_CHROME_H;
+  const double h = shown_h + DIALOG_CHROME_H + more_rows_h;
   const RectF panel = draw_panel(DIALOG_MAX_W, h);
   const double x0 = panel.x, y0 = panel.y;
 
@@ -161,9 +188,12 @@ void App::draw_dialog() {
 
   // From the end edge: the last button of the list is the outermost.
   double right = x0 + w - DIALOG_PADDING;
-  for (auto it = m_dialog_buttons.rbegin(); it != m_dialog_buttons.rend(); ++it) {
+  for (size_t i = m_dialog_buttons.size(); i-- > 0;) {
+    const auto it = m_dialog_buttons.begin() + static_cast<std::ptrdiff_t>(i);
+    if (i + 1 < m_dialog_buttons.size() && row_of[i] != row_of[i + 1]) right = x0 + w - DIALOG_PADDING;
     const double bw = measure_text(it->label, Font::Body) + DIALOG_BUTTON_PADDING;
-    const RectF button = rect_of(right - bw, y0 + h - 48, bw, DIALOG_BUTTON_H);
+    const double top = y0 + h - 48 - row_of[i] * (DIALOG_BUTTON_H + DIALOG_BUTTON_GAP);
+    const RectF button = rect_of(right - bw, top, bw, DIALOG_BUTTON_H);
     if (it->destructive) {
       draw_closing_button(button, it->label);
     } else {
