@@ -223,6 +223,9 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::EditFileManager:
         node.name = tr("File manager");
         node.text = m_fm_text;
+        if (m_fm_editing)
+          node.caret = static_cast<int>(
+              g_utf8_strlen(m_fm_text.c_str(), static_cast<gssize>(std::min(m_fm_caret, m_fm_text.size()))));
         node.description = joined(inside, ", ");
         break;
       case Act::ClearFileManager:
@@ -290,12 +293,28 @@ std::vector<App::A11yNode> App::accessible_tree() {
     return std::make_tuple(region, std::lround((n.rect.y + n.rect.h / 2.0) / ROW_QUANTUM), start_edge);
   };
   std::stable_sort(nodes.begin(), nodes.end(), [&](const A11yNode& a, const A11yNode& b) { return rank(a) < rank(b); });
-  if (!panel) return nodes;
+  if (!panel) {
+    // Last, and drawn nowhere: the line that speaks what just happened. It
+    // waits under an overlay and speaks once the screen is back; an alert
+    // speaks for itself.
+    A11yNode status;
+    status.act = Act::None;
+    status.index = STATUS_NODE;
+    status.role = Role::Status;
+    status.name = spoken(m_announcement.text);
+    status.text = status.name;
+    status.live = m_announcement.live;
+    status.serial = m_announcement.serial;
+    nodes.push_back(std::move(status));
+    return nodes;
+  }
 
+  const bool alert = m_overlay == Overlay::Dialog && m_dialog_alert;
   A11yNode dialog;
   dialog.act = Act::None;
-  dialog.index = -1 - static_cast<int>(m_overlay);
-  dialog.role = Role::Dialog;
+  dialog.index = -1 - static_cast<int>(m_overlay) - (alert ? ALERT_KEY_OFFSET : 0);
+  dialog.role = alert ? Role::Alert : Role::Dialog;
+  dialog.live = alert ? A11yLive::Assertive : A11yLive::Off;
   dialog.rect = panel->rect;
   switch (m_overlay) {
     case Overlay::Dialog:

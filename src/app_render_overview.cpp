@@ -172,8 +172,10 @@ void App::draw_hero_card(const RectF& card) {
   draw_label(truncate_to_width(tr("Storage to reclaim"), Font::Caption, text_w), Font::Caption,
              rect_of(x, card.y + 18, text_w, 16), ink);
   draw_label(ltr(fmt::bytes(m_frame.total)), Font::Hero, rect_of(x, card.y + 38, text_w, 46), ink);
-  draw_label(truncate_to_width(tr("of developer leftovers found on this machine"), Font::Caption, text_w),
-             Font::Caption, rect_of(x, card.y + 88, text_w, 16), ink);
+  // What the user keeps is in no total; the line names it apart.
+  std::string found = tr("of developer leftovers found on this machine");
+  if (m_frame.kept > 0) found += " · " + I18n::instance().trf("%s kept", ltr(fmt::bytes(m_frame.kept)).c_str());
+  draw_label(truncate_to_width(found, Font::Caption, text_w), Font::Caption, rect_of(x, card.y + 88, text_w, 16), ink);
 
   for (const Stat& s : stats) {
     const RectF box = rect_of(card.x + card.w - s.bw - 20, s.top, s.bw, 44);

@@ -126,6 +126,8 @@ std::string in_use_text(const Item& item, bool rtl) {
       return I18n::instance().trf("linked as %s", subject.c_str());
     case in_use::Reason::Kind::Project:
       return I18n::instance().trf("used by %s", subject.c_str());
+    case in_use::Reason::Kind::Shared:
+      return I18n::instance().trf("used by %s", subject.c_str());
     case in_use::Reason::Kind::None:
       break;
   }
@@ -227,11 +229,14 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
     item.tool_command = def.tool_command;
+    // Ollama removes a model by its name; the parts models share go with
+    // the last model that uses them.
+    if (def.listing == ModelStore && e.info.bytes >= 0) item.tool_command += " " + item.name;
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {
-      item.size = e.size.bytes;
+      item.size = e.info.bytes >= 0 ? e.info.bytes : e.size.bytes;
       item.size_known = true;
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
       item.last_used = e.size.newest_atime;
@@ -284,6 +289,9 @@ void App::scan_worker() {
           // Sorted under the lock: the order may change on the main thread
           // at any moment, and it re-sorts only what is stored.
           sort_entries(items, m_entry_order);
+          // Marked again under the lock: a keeping on the main thread since
+          // the entries were made has marked only what was stored then.
+          for (Item& item : items) item.kept = !keep_list::covering(item.path).empty();
           m_cats[i].items = std::move(items);
           m_cats[i].did_scan = true;
         }

@@ -61,7 +61,7 @@ constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 constexpr int JSON_SCHEMA = 1;
 // Indexed by provenance::State.
 // Indexed by in_use::Reason::Kind; None is written as null.
-constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
+constexpr const char* kInUseIds[] = {"", "default", "link", "project", "shared"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 

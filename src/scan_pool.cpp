@@ -654,7 +654,7 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
       const bool has_project = !project.empty() && project != "/";
       const size_t c = walk.categories[b];
       found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}}});
+                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}, -1}});
     } else if (!claimed && t.depth < walk.max_depth[b]) {
       onward |= uint64_t{1} << b;
     }

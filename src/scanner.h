@@ -23,6 +23,10 @@ struct ScannedInfo {
   // The virtual environments made on this version, by name; for an entry
   // that is an environment itself, its own name.
   std::vector<std::string> environments;
+  // When 0 or more, the bytes deleting the entry frees, known from the
+  // listing (a model without the parts other models share); its
+  // measurement then only says when it is done.
+  int64_t bytes = -1;
 };
 
 namespace scanner {

@@ -222,15 +222,17 @@ TEST_F(KeepTest, SettingsListsTheKeptFoldersWithAButtonEach) {
   for (const App::HitTarget& t : f.targets)
     if (t.act == Act::CloseOverlay && t.rect.w < 1100) close = &t;
   ASSERT_NE(close, nullptr);
-  EXPECT_GT(close->rect.y, f.find(Act::UnkeepFolder, 3)->rect.y) << "the close button below the list";
+  const App::HitTarget* fourth = f.find(Act::UnkeepFolder, 3);
+  ASSERT_NE(fourth, nullptr);
+  EXPECT_GT(close->rect.y, fourth->rect.y) << "the close button below the list";
 
   // The wheel over the list scrolls it; the keyboard walks it row by row.
-  const RectF first = f.find(Act::UnkeepFolder, 0)->rect;
-  app.on_scroll(centre_x(first), centre_y(first), 200);
+  const App::HitTarget first = *f.find(Act::UnkeepFolder, 0);
+  app.on_scroll(centre_x(first.rect), centre_y(first.rect), 200);
   f = frame();
   EXPECT_NE(f.find(Act::UnkeepFolder, 6), nullptr);
   EXPECT_EQ(f.find(Act::UnkeepFolder, 0), nullptr);
-  app.on_scroll(centre_x(first), centre_y(first), -200);
+  app.on_scroll(centre_x(first.rect), centre_y(first.rect), -200);
   f = frame();
   app.m_focus = App::TargetKey{Act::UnkeepFolder, 3};
   app.on_key(GDK_KEY_Down, NO_MODS);
@@ -238,7 +240,9 @@ TEST_F(KeepTest, SettingsListsTheKeptFoldersWithAButtonEach) {
   EXPECT_NE(f.find(Act::UnkeepFolder, 4), nullptr) << "the row reached is scrolled into view";
   EXPECT_EQ(app.m_focus->index, 4);
 
-  click(*f.find(Act::UnkeepFolder, 4));
+  const App::HitTarget* fifth = f.find(Act::UnkeepFolder, 4);
+  ASSERT_NE(fifth, nullptr);
+  click(*fifth);
   kept.erase(kept.begin() + 4);
   EXPECT_EQ(stored(), kept);
   EXPECT_EQ(keep_list::paths(), kept) << "the guard follows at once";

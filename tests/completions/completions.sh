@@ -17,6 +17,10 @@ home="$work/home"
 mkdir -p "$home/.cache/pip/http" "$home/.npm/_cacache" "$work/bin" "$work/only_folder_here"
 ln -s "$program" "$work/bin/brellvane"
 shell_env=(env -i PATH="$work/bin:/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 TERM=dumb)
+# A sanitizer build's settings (suppressions, leak checks) go along.
+for variable in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS; do
+  [ -n "${!variable-}" ] && shell_env+=("$variable=${!variable}")
+done
 
 # bash: the file as bash-completion loads it; _brellvane called as readline
 # calls it, with COMP_WORDS and COMP_CWORD set.

@@ -125,7 +125,7 @@ def dump(parent, where, depth=1):
 def lint(parent, window, where):
     """Every control has a name, a specific role and extents inside the
     window, and the child found at its centre is that control."""
-    controls = [c for c in children(parent) if c.getRole() != pyatspi.ROLE_LABEL]
+    controls = [c for c in children(parent) if c.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATUS_BAR)]
     if parent.getRole() != pyatspi.ROLE_DIALOG:
         for dialog in [c for c in controls if c.getRole() == pyatspi.ROLE_DIALOG]:
             lint(dialog, window, where + " dialog")
@@ -157,7 +157,8 @@ class Events:
         self.seen = []
         self.types = ["object:children-changed", "object:state-changed", "object:property-change:accessible-name",
                       "object:property-change:accessible-description", "object:bounds-changed",
-                      "object:active-descendant-changed"]
+                      "object:active-descendant-changed", "object:text-changed"]
+        self.spoken = []
         pyatspi.Registry.registerEventListener(self.on_event, *self.types)
 
     def on_event(self, event):
@@ -168,6 +169,18 @@ class Events:
         except Exception:
             pass
         self.seen.append(f"{event.type} {event.detail1}")
+        # What a screen reader speaks: text arriving in a live node.
+        try:
+            if event.type.startswith("object:text-changed:insert"):
+                live = dict(a.split(":", 1) for a in event.source.getAttributes()).get("container-live")
+                if live:
+                    self.spoken.append((live, event.source.getRoleName(), str(event.any_data)))
+        except Exception:
+            pass
+
+    def take_spoken(self):
+        spoken, self.spoken = self.spoken, []
+        return spoken
 
     def take(self):
         seen, self.seen = self.seen, []
@@ -203,9 +216,20 @@ def journey(registry):
     check("TO BE FREED" in labels, f"the footer's heading is a label ({len(labels)} labels)")
     check(any("selected" in l for l in labels), "the selection line is a label")
 
+    # A rescan through its action ends with one polite announcement.
+    events.take_spoken()
+    rescan.queryAction().doAction(0)
+    spoken = wait_for(lambda: [s for s in events.spoken if s[2].startswith("Scan finished: ")], 20)
+    check(spoken and len(spoken) == 1 and spoken[0][0] == "polite" and spoken[0][1] == "status bar"
+          and spoken[0][2].endswith(" found"), f"the scan's end is announced once, politely: {events.spoken}")
+    # The button was Cancel while the scan ran: the Rescan now shown is a new object.
+    rescan = wait_for(lambda: by_id(canvas, "Rescan:0"), 20)
+    pump(0.5)
+
     # A run of redraws that change nothing seen: the pointer moving between
     # two toolbar buttons changes only the hover.
     events.take()
+    events.take_spoken()
     xs, ys, ws, hs = extents(by_id(canvas, "About:0"))
     xt, yt, wt, ht = extents(rescan)
     for i in range(10):
@@ -214,6 +238,7 @@ def journey(registry):
         pump(0.2)
     quiet = events.take()
     check(not quiet, f"ten redraws with nothing changed send no events: {quiet[:5]}")
+    check(not events.take_spoken(), "and announce nothing")
 
     # Selecting a category through its action.
     category = next((c for c in children(canvas) if (c.accessibleId or "").startswith("SelectCategory:")), None)
@@ -270,6 +295,18 @@ def journey(registry):
         check(os.path.exists(os.path.join(registry, name)), f"{name} is still on disk")
 
     overlays(canvas, window)
+
+    # The ticked entry deleted through the dialog: its result is announced.
+    events.take_spoken()
+    by_id(canvas, "Clean:0").queryAction().doAction(0)
+    dialog = wait_for(lambda: next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_DIALOG), None))
+    if not check(dialog is not None, "the delete dialog opens again"):
+        return
+    next(b for b in children(dialog) if b.name == "Delete permanently").queryAction().doAction(0)
+    spoken = wait_for(lambda: [s for s in events.spoken if s[2].endswith(" freed")], 20)
+    check(spoken and len(spoken) == 1 and spoken[0][0] == "polite", f"the clean's result is announced: {events.spoken}")
+    check(not os.path.exists(os.path.join(registry, "cache")), "the ticked entry is gone from disk")
+    check(os.path.exists(os.path.join(registry, "index")), "the others are not")
 
 
 def open_overlay(canvas, ident, name):
