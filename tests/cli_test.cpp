@@ -560,7 +560,9 @@ TEST_F(CliTest, ALinkToAFolderIsPlannedWithItsOwnSize) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(fmt::bytes(static_cast<int64_t>(st.st_blocks) * 512) + "  " + link), std::string::npos)
       << run.out;
-  EXPECT_EQ(run.out.find("MB"), std::string::npos) << run.out;
+  // Not the 2 MB behind it (the temporary folder's name may hold "MB").
+  EXPECT_EQ(run.out.find(fmt::bytes(2 << 20)), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(" MB  "), std::string::npos) << run.out;
 }
 
 // A tool's variable that names the user's documents, or a link to the home,
