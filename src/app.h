@@ -853,6 +853,10 @@ class App {
   bool m_a11y_listening = false;  // an assistive technology asked; texts are recorded
   std::vector<PaintedText> m_painted_texts;  // of the last frame, while listening
   void note_painted_text(const RectF& r, const std::string& text);
+  // Blocks whose texts are read together, one block after another (a hero
+  // card's text, each of its stat boxes): on screen, of the last frame.
+  std::vector<RectF> m_reading_groups;
+  void note_reading_group(const RectF& r);
   std::vector<A11yNode> accessible_tree();
   // The drawing area whose accessible exposes the tree (main thread).
   GtkWidget* create_canvas();

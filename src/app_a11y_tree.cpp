@@ -90,6 +90,10 @@ void App::note_painted_text(const RectF& r, const std::string& text) {
   m_painted_texts.push_back({r, text, on_overlay});
 }
 
+void App::note_reading_group(const RectF& r) {
+  if (m_a11y_listening) m_reading_groups.push_back(mirror(r));
+}
+
 std::vector<App::A11yNode> App::accessible_tree() {
   std::lock_guard<std::mutex> lock(m_mutex);
   const CatState* cat = current_category();
@@ -279,8 +283,11 @@ std::vector<App::A11yNode> App::accessible_tree() {
     nodes.push_back(std::move(node));
   }
 
-  // Reading order, as the focus walks it: region, row, start edge.
+  // Reading order, as the focus walks it: region, row, start edge; the
+  // texts of a reading group stay together, ranked where the group starts.
   const RectF regions[] = {mirror(m_r_toolbar), mirror(m_r_sidebar), mirror(m_r_content), mirror(m_r_footer)};
+  const auto start_edge = [&](const RectF& r) { return m_rtl ? m_width - (r.x + r.w) : r.x; };
+  const auto row = [](const RectF& r) { return std::lround((r.y + r.h / 2.0) / ROW_QUANTUM); };
   const auto rank = [&](const A11yNode& n) {
     int region = 4;
     if (!panel)
@@ -289,8 +296,11 @@ std::vector<App::A11yNode> App::accessible_tree() {
           region = i;
           break;
         }
-    const double start_edge = m_rtl ? m_width - (n.rect.x + n.rect.w) : n.rect.x;
-    return std::make_tuple(region, std::lround((n.rect.y + n.rect.h / 2.0) / ROW_QUANTUM), start_edge);
+    const auto group = std::find_if(m_reading_groups.begin(), m_reading_groups.end(),
+                                    [&](const RectF& g) { return centre_in(n.rect, g); });
+    const long group_row = group == m_reading_groups.end() ? row(n.rect) : std::lround(group->y / ROW_QUANTUM);
+    const double group_start = group == m_reading_groups.end() ? start_edge(n.rect) : start_edge(*group);
+    return std::make_tuple(region, group_row, group_start, row(n.rect), start_edge(n.rect));
   };
   std::stable_sort(nodes.begin(), nodes.end(), [&](const A11yNode& a, const A11yNode& b) { return rank(a) < rank(b); });
   if (!panel) {

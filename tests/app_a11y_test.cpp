@@ -7,6 +7,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app.h"
 #include "catalog.h"
+#include "i18n.h"
 #include "offscreen.h"
 #include "sample_model.h"
 #include "settings.h"
@@ -264,6 +266,29 @@ TEST_F(ScreenReaderTest, TheCommandFieldReportsItsCaretInCharacters) {
   ASSERT_NE(editing, nullptr);
   EXPECT_EQ(editing->caret, 2);
   EXPECT_EQ(editing->text, app.m_fm_text);
+}
+
+// The overview reads the hero's total and its lines first, then each stat
+// box, value and caption together, as they are grouped on screen.
+TEST_F(ScreenReaderTest, TheHeroIsReadBeforeItsStatBoxesAndEachBoxInOnePiece) {
+  for (const std::string language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    render_frame(app, FrameSetup{1100, 720, language, false});
+    std::vector<std::string> labels;
+    for (const App::A11yNode& n : app.accessible_tree())
+      if (n.role == App::A11yRole::Label) labels.push_back(n.name);
+    const auto at = [&](const std::string& text) {
+      return std::find(labels.begin(), labels.end(), text) - labels.begin();
+    };
+    const long heading = at(tr("Storage to reclaim")), line = at(tr("of developer leftovers found on this machine"));
+    const long safe = at(tr("safe to delete"));
+    const long selected = at(trn("selected", "selected", app.m_frame.selected_count));
+    ASSERT_LT(line, static_cast<long>(labels.size()));
+    ASSERT_LT(selected, static_cast<long>(labels.size())) << testing::PrintToString(labels);
+    EXPECT_EQ(line, heading + 2) << "the heading, the total, the line";
+    EXPECT_GT(safe, line);
+    EXPECT_EQ(selected, safe + 2) << "a box's value and caption, then the next box";
+  }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ class Events:
         self.seen = []
         self.types = ["object:children-changed", "object:state-changed", "object:property-change:accessible-name",
                       "object:property-change:accessible-description", "object:bounds-changed",
-                      "object:active-descendant-changed", "object:text-changed"]
+                      "object:active-descendant-changed", "object:text-changed", "object:text-caret-moved"]
         self.spoken = []
         pyatspi.Registry.registerEventListener(self.on_event, *self.types)
 
@@ -348,6 +348,19 @@ def overlays(canvas, window):
     check(field is not None and field.getRole() == pyatspi.ROLE_ENTRY and field.name == "File manager"
           and field.queryText().characterCount == 0, "the command field is an empty entry named File manager")
     check("Projects folder" in label_names(settings), "the panel's headings are labels")
+    # Typing into the field: the text and the caret are signalled as they change.
+    typing = Events()
+    field.queryAction().doAction(0)
+    pump(0.5)
+    os.system("xdotool type --delay 60 nemo")
+    check(wait_for(lambda: field.queryText().getText(0, -1) == "nemo"), "what is typed reaches the field's text")
+    pump(0.5)
+    carets = [e for e in typing.seen if e.startswith("object:text-caret-moved")]
+    inserted = [e for e in typing.seen if e.startswith("object:text-changed:insert")]
+    check(len(carets) >= 4 and len(inserted) >= 4, f"each key moves the caret and inserts text: {typing.seen[:12]}")
+    check(field.queryText().caretOffset == 4, f"the caret is after the text ({field.queryText().caretOffset})")
+    _, start, end = field.queryText().getAttributeRun(1, False)
+    check((start, end) == (0, 4), f"the text is one run ({start}, {end})")
     language = open_overlay(canvas, "OpenLanguage:0", "Language")
     if language is not None:
         choices = [c for c in children(language) if c.getRole() == pyatspi.ROLE_RADIO_BUTTON]
