@@ -86,6 +86,7 @@ const App::A11yNode* find_node(const std::vector<App::A11yNode>& nodes, Act act,
   }
   return nullptr;
 }
+const App::A11yNode* find_node(std::vector<App::A11yNode>&& nodes, Act act, int index) = delete;
 
 bool painted(const App& app, const std::string& part) {
   for (const App::PaintedText& p : app.m_painted_texts)
@@ -197,12 +198,15 @@ const App::A11yNode* status_of(const std::vector<App::A11yNode>& tree) {
     if (n.role == App::A11yRole::Status) return &n;
   return nullptr;
 }
+// A node found in a tree built for the call would be gone before it is read.
+const App::A11yNode* status_of(std::vector<App::A11yNode>&& tree) = delete;
 
 // The end of a scan and of a clean are announced once each, a failure at
 // once; hovering announces nothing.
 TEST_F(ScreenReaderTest, TheStatusNodeAnnouncesWhatEndedOncePerChange) {
   frame();
-  const App::A11yNode* idle = status_of(app.accessible_tree());
+  const std::vector<App::A11yNode> before = app.accessible_tree();
+  const App::A11yNode* idle = status_of(before);
   ASSERT_NE(idle, nullptr);
   EXPECT_TRUE(idle->name.empty());
 
@@ -222,7 +226,8 @@ TEST_F(ScreenReaderTest, TheStatusNodeAnnouncesWhatEndedOncePerChange) {
     app.on_motion(i % 2 ? 1000 : 900, 20);
     frame();
   }
-  EXPECT_EQ(status_of(app.accessible_tree())->serial, serial);
+  const std::vector<App::A11yNode> after = app.accessible_tree();
+  EXPECT_EQ(status_of(after)->serial, serial);
 
   // A scan cut short says nothing; a clean says its result, a failed one at once.
   app.m_cancel->store(true);
@@ -257,12 +262,14 @@ TEST_F(ScreenReaderTest, TheCommandFieldReportsItsCaretInCharacters) {
   app.m_fm_text = "n\xc3\xa9mo %s";
   app.m_fm_caret = 3;  // after "n" and the two bytes of the accent
   frame();
-  const App::A11yNode* idle = find_node(app.accessible_tree(), Act::EditFileManager, 0);
+  const std::vector<App::A11yNode> idle_tree = app.accessible_tree();
+  const App::A11yNode* idle = find_node(idle_tree, Act::EditFileManager, 0);
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->caret, -1) << "no caret while the field is not edited";
   app.m_fm_editing = true;
   frame();
-  const App::A11yNode* editing = find_node(app.accessible_tree(), Act::EditFileManager, 0);
+  const std::vector<App::A11yNode> editing_tree = app.accessible_tree();
+  const App::A11yNode* editing = find_node(editing_tree, Act::EditFileManager, 0);
   ASSERT_NE(editing, nullptr);
   EXPECT_EQ(editing->caret, 2);
   EXPECT_EQ(editing->text, app.m_fm_text);
