@@ -226,8 +226,9 @@ TEST_F(ScreenReaderTest, TheStatusNodeAnnouncesWhatEndedOncePerChange) {
     app.on_motion(i % 2 ? 1000 : 900, 20);
     frame();
   }
-  const std::vector<App::A11yNode> after = app.accessible_tree();
-  EXPECT_EQ(status_of(after)->serial, serial);
+  const std::vector<App::A11yNode> hovered = app.accessible_tree();
+  ASSERT_NE(status_of(hovered), nullptr);
+  EXPECT_EQ(status_of(hovered)->serial, serial);
 
   // A scan cut short says nothing; a clean says its result, a failed one at once.
   app.m_cancel->store(true);
@@ -262,14 +263,14 @@ TEST_F(ScreenReaderTest, TheCommandFieldReportsItsCaretInCharacters) {
   app.m_fm_text = "n\xc3\xa9mo %s";
   app.m_fm_caret = 3;  // after "n" and the two bytes of the accent
   frame();
-  const std::vector<App::A11yNode> idle_tree = app.accessible_tree();
-  const App::A11yNode* idle = find_node(idle_tree, Act::EditFileManager, 0);
+  const std::vector<App::A11yNode> shown = app.accessible_tree();
+  const App::A11yNode* idle = find_node(shown, Act::EditFileManager, 0);
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->caret, -1) << "no caret while the field is not edited";
   app.m_fm_editing = true;
   frame();
-  const std::vector<App::A11yNode> editing_tree = app.accessible_tree();
-  const App::A11yNode* editing = find_node(editing_tree, Act::EditFileManager, 0);
+  const std::vector<App::A11yNode> edited = app.accessible_tree();
+  const App::A11yNode* editing = find_node(edited, Act::EditFileManager, 0);
   ASSERT_NE(editing, nullptr);
   EXPECT_EQ(editing->caret, 2);
   EXPECT_EQ(editing->text, app.m_fm_text);
