@@ -1001,6 +1001,22 @@ RepoCache::LastWork RepoCache::last_work(const std::string& dir) {
   return out;
 }
 
+RepoCache::Changes RepoCache::uncommitted(const std::string& root) {
+  const std::shared_ptr<Repo> repo = enclosing(root);
+  if (!repo || repo->root != root || !repo->readable) return Changes::Unknown;
+  std::lock_guard<std::mutex> lock(repo->handle_mutex);
+  git_status_options options;
+  if (git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION) != 0) return Changes::Unknown;
+  options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  // An untracked folder counts as one change: its contents need not be read.
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  // The first change answers; the callback's non-zero return ends the walk.
+  const int result = git_status_foreach_ext(
+      repo->handle.get(), &options, [](const char*, unsigned int, void*) { return 1; }, nullptr);
+  if (result == 0) return Changes::None;
+  return result == 1 ? Changes::Some : Changes::Unknown;
+}
+
 Verdict judge(const std::string& path, const std::string& name, RepoCache& repos,
               const std::atomic<bool>* cancel, Clock::time_point until) {
   Verdict out;
