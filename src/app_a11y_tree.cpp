@@ -176,7 +176,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                                      tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                                      keep_pill(item), version_note(item),
-                                     item.kept ? std::string(tr("kept by you")) : std::string()},
+                                     item.kept ? std::string(tr("kept by you")) : std::string(), item_age_line(item)},
                                     ", ");
         }
         break;
