@@ -301,18 +301,24 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
       {"buildDirs", tr_noop("Build output"), tr_noop("build, out and target folders in your projects"), Cube,
        {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
         "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache", "zig-out", "_build", "dist-newstyle", ".build",
-        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam"},
+        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio", "cdk.out",
+        ".serverless", "buck-out", ".pants.d", "zig-cache", ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info",
+        ".pdm-build", "site", "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
+        ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs"},
        Safe},
       {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
        {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo", ".nx", ".docusaurus",
-        ".wrangler"},
+        ".wrangler", ".vinxi", ".nitro", ".react-router", ".tanstack", ".expo", ".webpack", ".jekyll-cache",
+        ".quarto"},
        Safe},
       {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
-       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache"}, Caution},
+       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache", ".pnpm-store", "_opam",
+        ".lake", ".pixi", "deps", ".spago", "__pypackages__"},
+       Caution},
       {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
        {"coverage", ".nyc_output", "htmlcov"}, Safe},
       {"pycache", "__pycache__", tr_noop("Compiled Python bytecode in your projects"), Snake,
-       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis"}, Safe},
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis", ".pytype", ".pyre"}, Safe},
       {"venvs", tr_noop("Virtual environments"), tr_noop("venv and .venv folders — recreated from requirements"), Snake,
        {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
@@ -779,7 +785,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   using in_use::Format;
   uses("nvmVersions", {"nvm", {{under(nvm, "alias/default"), Format::Words}}, {}, under(nvm, "alias"), {".nvmrc"}, {}});
   uses("fnmVersions", {"fnm", {}, {under(fnm, "aliases")}, {}, {".nvmrc", ".node-version"}, {}});
-  uses("voltaNode", {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {}, {}});
+  // Volta pins a project's Node in its package.json.
+  uses("voltaNode",
+       {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {"package.json"}, {}});
   uses("sdkmanCandidates", {"sdkman", {}, {}, {}, {".sdkmanrc"}, {}});
   {
     // mise reads its global config and the .tool-versions in the home.
@@ -1024,45 +1032,69 @@ namespace {
 
 // Names the project search takes only beside a project file of their tool:
 // .NET builds into bin and obj beside the .csproj, .fsproj or .vbproj, while
-// a bin elsewhere is as likely to hold the user's own scripts.
+// a bin elsewhere is as likely to hold the user's own scripts; the same holds
+// for the generic names of documentation builders and Mix's deps.
+// A file "*.csproj" is any regular file whose name ends in ".csproj".
 struct BesideOnly {
   const char* name;
-  const char* suffixes[3];
+  const char* files[3];
+  bool all = false;  // every file must be there, not just one
 };
 
 constexpr BesideOnly kBesideOnly[] = {
-    {"bin", {".csproj", ".fsproj", ".vbproj"}},
-    {"obj", {".csproj", ".fsproj", ".vbproj"}},
+    {"bin", {"*.csproj", "*.fsproj", "*.vbproj"}},
+    {"obj", {"*.csproj", "*.fsproj", "*.vbproj"}},
+    // Mix fetches dependencies into deps/ beside mix.exs and mix.lock.
+    {"deps", {"mix.exs", "mix.lock"}, true},
+    // MkDocs builds into site/, mdBook into book/, Quarto books into _book/.
+    {"site", {"mkdocs.yml", "mkdocs.yaml"}},
+    {"book", {"book.toml"}},
+    {"_book", {"_quarto.yml", "_quarto.yaml"}},
 };
 
-// Whether the open folder holds a regular file whose name ends in one of
-// the suffixes.
-bool holds_file_ending(int dir_fd, const char* const (&suffixes)[3]) {
+bool regular_file_in(int dir_fd, const char* name) {
+  struct stat st;
+  return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the open folder holds a regular file whose name ends in `suffix`.
+bool holds_file_ending(int dir_fd, const char* suffix) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   dirwalk::DirReader reader;
   reader.start(fd);
   dirwalk::DirReader::Entry e;
-  while (reader.next(e)) {
+  const size_t k = std::strlen(suffix);
+  bool found = false;
+  while (!found && reader.next(e)) {
     const size_t n = std::strlen(e.name);
-    for (const char* suffix : suffixes) {
-      const size_t k = std::strlen(suffix);
-      if (n > k && std::memcmp(e.name + n - k, suffix, k) == 0) {
-        struct stat st;
-        if (::fstatat(fd, e.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-          ::close(fd);
-          return true;
-        }
-      }
-    }
+    found = n > k && std::memcmp(e.name + n - k, suffix, k) == 0 && regular_file_in(fd, e.name);
   }
   ::close(fd);
-  return false;
+  return found;
+}
+
+bool holds_project_file(int dir_fd, const char* pattern) {
+  return pattern[0] == '*' ? holds_file_ending(dir_fd, pattern + 1) : regular_file_in(dir_fd, pattern);
+}
+
+bool beside_its_files(const BesideOnly& rule, int parent_fd) {
+  for (const char* file : rule.files) {
+    if (!file) continue;
+    const bool here = holds_project_file(parent_fd, file);
+    if (rule.all && !here) return false;
+    if (!rule.all && here) return true;
+  }
+  return rule.all;
 }
 
 }  // namespace
 
 bool project_name_matches(const std::string& pattern, const char* name) {
+  if (!pattern.empty() && pattern.front() == '*') {
+    const size_t n = std::strlen(name), k = pattern.size() - 1;
+    return n > k && std::memcmp(name + n - k, pattern.data() + 1, k) == 0;
+  }
   if (!pattern.empty() && pattern.back() == '*')
     return std::strncmp(name, pattern.c_str(), pattern.size() - 1) == 0 && name[pattern.size() - 1] != '\0';
   return pattern == name;
@@ -1073,7 +1105,7 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
   for (const std::string& p : patterns) named = named || project_name_matches(p, name);
   if (!named) return false;
   for (const BesideOnly& rule : kBesideOnly)
-    if (std::strcmp(rule.name, name) == 0) return holds_file_ending(parent_fd, rule.suffixes);
+    if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);
   return true;
 }
 

@@ -462,7 +462,11 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
             (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
                                       "cmake-build-release", "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache",
                                       "zig-out", "_build", "dist-newstyle", ".build", ".kotlin", "bin", "obj",
-                                      "storybook-static", ".output", ".aws-sam"}));
+                                      "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio",
+                                      "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
+                                      ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info", ".pdm-build", "site",
+                                      "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
+                                      ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs"}));
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -695,6 +699,26 @@ TEST(CatalogTest, AnEmptyHomeOffersOnlyTheProjectSearch) {
   EXPECT_EQ(catalog::all().size(), 8u);
 }
 
+// A pattern ending in "*" takes longer names with its start, one starting
+// with "*" longer names with its end; the bare start or end is no match.
+TEST(CatalogTest, ProjectNamePatternsMatchByStartOrEnd) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  for (const Case& c : std::vector<Case>{{"*.egg-info", "mylib.egg-info", true},
+                                         {"*.egg-info", ".egg-info", false},
+                                         {"*.egg-info", "mylib.egg-info.bak", false},
+                                         {"*.egg-info", "egg-info", false},
+                                         {"cmake-build-*", "cmake-build-asan", true},
+                                         {"cmake-build-*", "cmake-build-", false},
+                                         {"build", "build", true},
+                                         {"build", "builds", false}}) {
+    EXPECT_EQ(catalog::project_name_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
 TEST(CatalogTest, ProjectNameLists) {
   TempHome home;
   const std::vector<std::string>& skip = catalog::recursive_skip();
@@ -703,9 +727,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 51u);
+  ASSERT_EQ(claimed.size(), 94u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[36], ".terraform");
+  EXPECT_EQ(claimed[70], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -717,7 +741,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 51u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 94u);
   catalog::set_projects_root("");
 }
 
@@ -730,7 +754,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 51u);
+  EXPECT_EQ(claimed, 94u);
   catalog::set_projects_root("");
 }
 

@@ -80,7 +80,7 @@ wait_until 3 reads $'^dialog' || fail "no confirmation"
 read -r cx cy < <(targets "${state[@]}" confirm | awk '$1 == "DialogButton" && $2 == 1 { print $3, $4; exit }')
 click "$cx" "$cy"
 
-# The failed-items dialog, which a screen reader hears at once: an alert.
+# The failed-items dialog, an alert a screen reader speaks at once.
 wait_until 10 reads $'^alert\tCould not delete everything' || fail "no failed-items dialog: $(a11y | head -n 40)"
 shot failure-dialog
 # It says what was freed and what stayed, then counts the one failed entry.
