@@ -428,7 +428,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 157u);
+  ASSERT_EQ(defs.size(), 189u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -456,7 +456,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {36, 10, 10, 16, 19, 3, 29, 7, 12, 3, 8, 4};
+  const int expected_groups[_Count] = {41, 10, 11, 22, 21, 13, 29, 8, 19, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
   EXPECT_EQ(keep, 30);
 }
@@ -892,7 +892,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 157u);
+  ASSERT_EQ(defs.size(), 189u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
