@@ -879,7 +879,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   using in_use::Format;
   uses("nvmVersions", {"nvm", {{under(nvm, "alias/default"), Format::Words}}, {}, under(nvm, "alias"), {".nvmrc"}, {}});
   uses("fnmVersions", {"fnm", {}, {under(fnm, "aliases")}, {}, {".nvmrc", ".node-version"}, {}});
-  uses("voltaNode", {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {}, {}});
+  // Volta pins a project's Node in its package.json.
+  uses("voltaNode",
+       {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {"package.json"}, {}});
   uses("sdkmanCandidates", {"sdkman", {}, {}, {}, {".sdkmanrc"}, {}});
   {
     // mise reads its global config and the .tool-versions in the home.
