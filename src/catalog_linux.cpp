@@ -430,6 +430,18 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           under(config, "Code/Cache"), Safe);
   b.whole("vscodeCodeCache", Ides, tr_noop("VS Code — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
           under(config, "Code/Code Cache"), Safe);
+  // Chromium's caches inside VS Code's folder, and the extension packages it
+  // downloaded to install; the editor fetches or rebuilds each again.
+  b.whole("vscodeCachedVsix", Ides, "VS Code — CachedExtensionVSIXs", tr_noop("Downloaded packages"), Code,
+          under(config, "Code/CachedExtensionVSIXs"), Safe);
+  b.whole("vscodeGpuCache", Ides, "VS Code — GPUCache", tr_noop("Compiled intermediates"), Code,
+          under(config, "Code/GPUCache"), Safe);
+  b.whole("vscodeDawnGraphiteCache", Ides, "VS Code — DawnGraphiteCache", tr_noop("Compiled intermediates"), Code,
+          under(config, "Code/DawnGraphiteCache"), Safe);
+  b.whole("vscodeDawnWebGpuCache", Ides, "VS Code — DawnWebGPUCache", tr_noop("Compiled intermediates"), Code,
+          under(config, "Code/DawnWebGPUCache"), Safe);
+  b.whole("vscodeServiceWorkerCache", Ides, "VS Code — Service Worker", tr_noop("Network and blob cache"), Code,
+          under(config, "Code/Service Worker/CacheStorage"), Safe);
   b.dirs("vscodeExtensions", Ides, tr_noop("VS Code — extensions"),
          tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, false);
   b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
@@ -541,6 +553,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(gradle, "jdks"), Caution, false);
   b.dirs("mavenRepo", Java, tr_noop("Maven repository"), tr_noop("~/.m2 — downloaded Java dependencies"), Box,
          H(".m2/repository"), Caution, false);
+  // The Maven Wrapper unpacks the Maven versions projects ask for here.
+  b.dirs("mavenWrapperDists", Java, "Maven Wrapper", tr_noop("Downloaded installers"), Cube,
+         H(".m2/wrapper/dists"), Safe, false);
   b.dirs("ivyCache", Java, tr_noop("Ivy cache"), tr_noop("~/.ivy2 — Scala and SBT dependencies"), Box, H(".ivy2/cache"),
          Safe, false);
   b.whole("coursierCache", Java, tr_noop("Coursier cache"), tr_noop("SBT and Scala CLI artefact cache"), Box,
@@ -553,6 +568,23 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
 
   // JavaScript & Node
   b.whole("npmCache", JavaScript, tr_noop("npm cache"), "~/.npm/_cacache", Box, under(npm, "_cacache"), Safe);
+  // npx installs each package it runs once into _npx/<hash>; npm cache
+  // clean leaves them.
+  b.dirs("npxCache", JavaScript, "npx", tr_noop("Downloaded packages"), Box, under(npm, "_npx"), Safe, false);
+  // Corepack keeps the package managers it downloaded in COREPACK_HOME.
+  b.whole("corepack", JavaScript, "Corepack", tr_noop("Downloaded installers"), Box,
+          tool("COREPACK_HOME", under(cache, "node/corepack")), Safe);
+  // pnpm's metadata cache, apart from its store.
+  b.whole("pnpmCache", JavaScript, "pnpm", tr_noop("Downloaded packages"), Box, under(cache, "pnpm"), Safe);
+  // The type definitions TypeScript acquires for editors.
+  b.whole("typescriptCache", JavaScript, "TypeScript", tr_noop("Downloaded packages"), Box,
+          under(cache, "typescript"), Safe);
+  // electron-builder's downloads (ELECTRON_BUILDER_CACHE).
+  b.whole("electronBuilder", JavaScript, "electron-builder", tr_noop("Downloaded installers"), Cube,
+          tool("ELECTRON_BUILDER_CACHE", under(cache, "electron-builder")), Safe);
+  // Selenium Manager's drivers and browsers (SE_CACHE_PATH).
+  b.whole("selenium", JavaScript, "Selenium", tr_noop("Browser builds downloaded for tests"), Box,
+          tool("SE_CACHE_PATH", under(cache, "selenium")), Safe);
   b.whole("yarnCache", JavaScript, tr_noop("Yarn cache"), tr_noop("Downloaded packages"), Box,
           tool("YARN_CACHE_FOLDER", under(cache, "yarn")), Safe);
   b.whole("yarnBerryCache", JavaScript, tr_noop("Yarn cache"), "~/.yarn/berry/cache", Box,
@@ -642,12 +674,29 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.dirs("uvTools", Python, "uv", tr_noop("Command-line tools, one environment each"), Snake,
          tool("UV_TOOL_DIR", under(data, "uv/tools")), Caution, false);
 
+  // pre-commit clones each hook's repository and builds its environment in
+  // PRE_COMMIT_HOME; prek keeps the same in its own cache folder.
+  b.whole("preCommit", Python, "pre-commit", tr_noop("Downloaded packages"), Snake,
+          tool("PRE_COMMIT_HOME", under(cache, "pre-commit")), Safe);
+  b.whole("prek", Python, "prek", tr_noop("Downloaded packages"), Snake, under(cache, "prek"), Safe);
+
   // Models & data sets
   // One folder per model, data set or space; the login token lies beside
   // the hub folder, in the Hugging Face home, and is never listed.
   b.dirs("huggingfaceHub", Models, "Hugging Face", tr_noop("Downloaded models and data sets, one entry each"),
-         Network, tool("HF_HUB_CACHE", under(hf_home, "hub")), Caution, false,
+         Network, tool("HF_HUB_CACHE", tool("HUGGINGFACE_HUB_CACHE", under(hf_home, "hub"))), Caution, false,
          {hidden("token"), hidden("stored_tokens")});
+  // Hugging Face Datasets keeps one folder per data set in HF_DATASETS_CACHE;
+  // a processed data set may be the only copy of a long computation.
+  b.dirs("huggingfaceDatasets", Models, "Hugging Face Datasets", tr_noop("Downloaded models and data sets, one entry each"),
+         Network, tool("HF_DATASETS_CACHE", under(hf_home, "datasets")), Caution, false);
+  // The Xet storage back-end's chunk cache (HF_XET_CACHE), filled again by
+  // the next download.
+  b.whole("huggingfaceXet", Models, "Hugging Face Xet", tr_noop("Network and blob cache"), Network,
+          tool("HF_XET_CACHE", under(hf_home, "xet")), Safe);
+  // Files libraries built on the hub keep for themselves (cached_assets_path).
+  b.dirs("huggingfaceAssets", Models, "Hugging Face", "~/.cache/huggingface/assets", Network,
+         under(hf_home, "assets"), Caution, false);
   // One entry per model. A model made with `ollama create` from a local
   // file cannot be pulled again, and a part may be shared by several
   // models: only Ollama itself removes one.
@@ -655,6 +704,26 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
+  // LM Studio keeps models as models/<publisher>/<model>, older versions
+  // below ~/.cache/lm-studio: one entry per model.
+  for (const auto& [id, folder] : {std::pair<const char*, std::string>{"lmstudioModels", H(".lmstudio/models")},
+                                   {"lmstudioModelsLegacy", under(cache, "lm-studio/models")}}) {
+    b.dirs(id, Models, "LM Studio", tr_noop("Downloaded models"), Network, folder, Caution, false);
+    if (!b.out.empty() && b.out.back().id == id) b.out.back().nesting = {"*"};
+  }
+  // llama.cpp downloads models into LLAMA_CACHE, one file each.
+  b.items("llamaCpp", Models, "llama.cpp", tr_noop("Downloaded models"), Network,
+          tool("LLAMA_CACHE", under(cache, "llama.cpp")), Caution);
+  // OpenAI Whisper downloads its models into ~/.cache/whisper.
+  b.items("whisperModels", Models, "Whisper", tr_noop("Downloaded models"), Network, under(cache, "whisper"), Caution);
+  // GPU kernels compiled on first use: Triton's, PyTorch's C++/CUDA
+  // extensions, and the CUDA driver's JIT cache; each is compiled again.
+  b.whole("tritonCache", Models, "Triton", tr_noop("Compiled intermediates"), Cube,
+          tool("TRITON_CACHE_DIR", H(".triton/cache")), Safe);
+  b.whole("torchExtensions", Models, "PyTorch", tr_noop("Compiled intermediates"), Cube,
+          tool("TORCH_EXTENSIONS_DIR", under(cache, "torch_extensions")), Safe);
+  b.whole("cudaComputeCache", Models, "CUDA", tr_noop("Compiled intermediates"), Cube,
+          tool("CUDA_CACHE_PATH", H(".nv/ComputeCache")), Safe);
 
   // Rust, Go & others
   b.dirs("cargoRegistry", OtherLangs, tr_noop("Cargo registry"), tr_noop("Downloaded and unpacked crates"), Box,
@@ -716,6 +785,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.whole("ccacheLegacy", Native, tr_noop("ccache (legacy path)"), tr_noop("~/.ccache from older ccache versions"),
           Cube, H(".ccache"), Safe);
   b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "sccache"), Safe);
+  // Bazelisk downloads the Bazel versions projects pin (BAZELISK_HOME).
+  b.whole("bazelisk", Native, "Bazelisk", tr_noop("Downloaded installers"), Cube,
+          tool("BAZELISK_HOME", under(cache, "bazelisk")), Safe);
   b.dirs("bazel", Native, "Bazel", tr_noop("Downloaded dependencies and the build cache"), Cube, under(cache, "bazel"),
          Safe, false);
   b.whole("conan2", Native, tr_noop("Conan 2"), tr_noop("Downloaded dependencies and the build cache"), Box,
@@ -754,6 +826,28 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
                under(data, "gnome-boxes/images"), "GNOME Boxes", ChildItems);
   b.tool_store("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"),
                Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), "GNOME Boxes", ChildItems);
+
+  // Docker Desktop runs its engine in a VM whose sparse disk holds every
+  // image and volume; only its "Troubleshoot → Clean / Purge data" empties it.
+  b.tool_store("dockerDesktopVm", Containers, "Docker Desktop", tr_noop("Virtual machines and their disks"), Layers,
+               H(".docker/desktop/vms/0/data"), "Docker Desktop", ChildItems);
+  b.tool_store("virtualboxVms", Containers, "VirtualBox", tr_noop("Virtual machines and their disks"), Layers,
+               H("VirtualBox VMs"), "VBoxManage unregistervm --delete");
+  // Podman's machines (podman machine rm), Lima's (limactl delete, LIMA_HOME,
+  // whose _config holds its keys) and Colima's (colima delete, COLIMA_HOME).
+  b.tool_store("podmanMachines", Containers, "Podman", tr_noop("Virtual machines and their disks"), Layers,
+               under(data, "containers/podman/machine"), "podman machine rm");
+  b.tool_store("limaVms", Containers, "Lima", tr_noop("Virtual machines and their disks"), Layers,
+               tool("LIMA_HOME", H(".lima")), "limactl delete");
+  if (!b.out.empty() && b.out.back().id == "limaVms") b.out.back().child_rules = {hidden("_config")};
+  b.whole("limaDownloads", Containers, "Lima", tr_noop("Downloaded base images"), Layers,
+          under(cache, "lima/download"), Safe);
+  b.tool_store("colima", Containers, "Colima", tr_noop("Virtual machines and their disks"), Layers,
+               tool("COLIMA_HOME", H(".colima")), "colima delete", SelfFolder);
+  // A user installation of Flatpak: runtimes and SDKs no application needs
+  // go with flatpak uninstall --unused.
+  b.tool_store("flatpakUser", Containers, "Flatpak", "~/.local/share/flatpak", Layers, under(data, "flatpak"),
+               "flatpak uninstall --unused --user", SelfFolder);
 
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,
@@ -862,6 +956,19 @@ const std::vector<LayoutSignature>& layout_signatures() {
       {"sdkmanArchives", {"candidates"}},
       // Conan 2: the profiles beside the package store.
       {"conan2", {"profiles"}},
+      // npx: the npm cache it lies beside.
+      {"npxCache", {"_cacache/index-v5", "_cacache/content-v2"}},
+      // Bazelisk: the downloads below its folder.
+      {"bazelisk", {"downloads"}},
+      // These keep nothing in their folder to tell them by.
+      {"huggingfaceXet", {}},
+      {"preCommit", {}},
+      {"corepack", {}},
+      {"electronBuilder", {}},
+      {"selenium", {}},
+      {"tritonCache", {}},
+      {"torchExtensions", {}},
+      {"cudaComputeCache", {}},
       // minikube: its machines and profiles, in .minikube or the folder holding it.
       {"minikubeCache", {"machines", "profiles", ".minikube/machines", ".minikube/profiles"}},
   };
@@ -981,7 +1088,10 @@ const std::vector<const char*>& tool_variables() {
       "PLAYWRIGHT_BROWSERS_PATH", "PUPPETEER_CACHE_DIR", "CYPRESS_CACHE_FOLDER", "PIP_CACHE_DIR", "UV_CACHE_DIR",
       "UV_PYTHON_INSTALL_DIR", "UV_TOOL_DIR", "CONDA_PKGS_DIRS", "CONAN_HOME", "HF_HOME", "HF_HUB_CACHE",
       "OLLAMA_MODELS", "TORCH_HOME", "MINIKUBE_HOME", "NVM_DIR", "FNM_DIR", "VOLTA_HOME", "MISE_DATA_DIR",
-      "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT"};
+      "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT", "HUGGINGFACE_HUB_CACHE",
+      "HF_DATASETS_CACHE", "HF_XET_CACHE", "LLAMA_CACHE", "PRE_COMMIT_HOME", "TRITON_CACHE_DIR",
+      "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
+      "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME"};
   return names;
 }
 

@@ -600,4 +600,38 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
   }
 }
 
+// The further rows list what their tools leave as one entry each: a model of
+// LM Studio by publisher and name, npx's installs by hash, a machine of Lima
+// (never its keys), Docker Desktop's disk; the machines are their tools' to
+// remove and "Safe ones" never takes them.
+TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> layout;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"lmstudioModels",
+       {".lmstudio/models/lmstudio-community/Qwen3-8B-GGUF/q4.gguf", ".lmstudio/models/bartowski/gemma-3-GGUF/q8.gguf",
+        ".lmstudio/models/bartowski/phi-4-GGUF/q4.gguf"},
+       {"bartowski/gemma-3-GGUF Caution", "bartowski/phi-4-GGUF Caution", "lmstudio-community/Qwen3-8B-GGUF Caution"}},
+      {"npxCache", {".npm/_npx/0a1b2c3d/package.json", ".npm/_npx/9f8e7d6c/node_modules/x/index.js"},
+       {"0a1b2c3d Safe selected", "9f8e7d6c Safe selected"}},
+      {"llamaCpp", {".cache/llama.cpp/ggml-org_gemma-3-1b-it-GGUF_gemma-3-1b-it-Q4_K_M.gguf"},
+       {"ggml-org_gemma-3-1b-it-GGUF_gemma-3-1b-it-Q4_K_M.gguf Caution"}},
+      {"limaVms", {".lima/default/diffdisk", ".lima/docker/basedisk", ".lima/_config/user"},
+       {"default Risky", "docker Risky"}},
+      {"dockerDesktopVm", {".docker/desktop/vms/0/data/Docker.raw"}, {"Docker.raw Risky"}},
+      {"huggingfaceDatasets", {".cache/huggingface/datasets/squad/plain_text/x.arrow",
+                               ".cache/huggingface/datasets/downloads/abc"},
+       {"downloads Caution", "squad Caution"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempHome home;
+    make_layout(home, c.layout);
+    EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+  }
+}
+
 }  // namespace
