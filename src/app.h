@@ -667,8 +667,8 @@ class App {
   // and their grouping, which reads the disk and needs no lock.
   ProjectRows project_leftovers() const;
   static void group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos);
-  // Groups the finished scan's entries for the page of projects; on the
-  // scan thread, without m_mutex held.
+  // Groups the entries for the page of projects, after a scan or a clean;
+  // on the worker thread, without m_mutex held. Null `repos`: a fresh cache.
   void regroup_projects(provenance::RepoCache* repos);
   // The entry a project's leftover stands for, found again by its path
   // (the lists may have changed since the grouping); null when gone.

@@ -164,7 +164,10 @@ void App::regroup_projects(provenance::RepoCache* repos) {
     std::lock_guard<std::mutex> lock(m_mutex);
     grouped = project_leftovers();
   }
-  group_leftovers(grouped, repos);
+  // Without the state of each work tree a project with uncommitted work
+  // would pass for one that may be ticked whole.
+  provenance::RepoCache fresh;
+  group_leftovers(grouped, repos ? repos : &fresh);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_projects = std::move(grouped);
 }
