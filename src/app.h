@@ -669,7 +669,13 @@ class App {
   static void group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos);
   // Groups the entries for the page of projects, after a scan or a clean;
   // on the worker thread, without m_mutex held. Null `repos`: a fresh cache.
-  void regroup_projects(provenance::RepoCache* repos);
+  // The grouping reads the disk on a detached thread of its own, so that a
+  // folder that stopped answering holds only that thread: after
+  // PROJECT_GROUPING_SECONDS, or once `cancel` is raised, the page keeps
+  // what it had. Returns whether the grouping arrived.
+  bool regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
+                        std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+  static constexpr double PROJECT_GROUPING_SECONDS = 30.0;
   // The entry a project's leftover stands for, found again by its path
   // (the lists may have changed since the grouping); null when gone.
   Item* project_item(size_t leftover);

@@ -3,6 +3,10 @@
 // bulk selection commands and the category the content area shows. Plain
 // walks over m_cats, recomputed on every call; the caller holds m_mutex.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
 #include <iterator>
 
 #include "app.h"
@@ -158,18 +162,49 @@ App::ProjectRows App::group_projects(provenance::RepoCache* repos) const {
   return out;
 }
 
-void App::regroup_projects(provenance::RepoCache* repos) {
-  ProjectRows grouped;
+bool App::regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
+                           std::shared_ptr<const std::atomic<bool>> cancel) {
+  struct Slot {
+    std::mutex m;
+    std::condition_variable arrived;
+    bool done = false;
+    ProjectRows grouped;
+  };
+  auto slot = std::make_shared<Slot>();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    grouped = project_leftovers();
+    slot->grouped = project_leftovers();
   }
   // Without the state of each work tree a project with uncommitted work
   // would pass for one that may be ticked whole.
-  provenance::RepoCache fresh;
-  group_leftovers(grouped, repos ? repos : &fresh);
-  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!repos) repos = std::make_shared<provenance::RepoCache>();
+  try {
+    std::thread([slot, repos] {
+      ProjectRows grouped;
+      {
+        std::lock_guard<std::mutex> lock(slot->m);
+        grouped = slot->grouped;
+      }
+      group_leftovers(grouped, repos.get());
+      std::lock_guard<std::mutex> lock(slot->m);
+      slot->grouped = std::move(grouped);
+      slot->done = true;
+      slot->arrived.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(PROJECT_GROUPING_SECONDS);
+  std::unique_lock<std::mutex> lock(slot->m);
+  while (!slot->done) {
+    if ((cancel && cancel->load()) || std::chrono::steady_clock::now() >= until) return false;
+    slot->arrived.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  ProjectRows grouped = std::move(slot->grouped);
+  lock.unlock();
+  std::lock_guard<std::mutex> app_lock(m_mutex);
   m_projects = std::move(grouped);
+  return true;
 }
 
 Item* App::project_item(size_t leftover) {

@@ -308,7 +308,7 @@ void App::scan_worker() {
   for (size_t i = 0; i < defs.size(); ++i)
     if (!stored[i]) store(i, pool.take(i));
   if (!cancel->load()) {
-    regroup_projects(m_repos.get());
+    regroup_projects(m_repos, cancel);
     m_dirty.store(true);
   }
 }

@@ -46,8 +46,7 @@ class ProjectsPageTest : public ::testing::Test {
     // The shop's build holds nothing to show a tool made it: not offered as safe.
     builds.items[0].verdict.state = provenance::State::Unproven;
     app.m_cats = {std::move(deps), std::move(builds)};
-    provenance::RepoCache repos;
-    app.regroup_projects(&repos);
+    ASSERT_TRUE(app.regroup_projects(std::make_shared<provenance::RepoCache>()));
     app.m_selection = App::PROJECTS_SELECTION;
   }
   void TearDown() override { keep_list::set({}); }
@@ -103,9 +102,7 @@ TEST_F(ProjectsPageTest, AKeptEntryAndOneGoneSinceTheGroupingAreLeftAlone) {
 TEST_F(ProjectsPageTest, OnlyTheRowsInViewAreRegistered) {
   const projects::Project first = app.m_projects.rows[0];
   for (int i = 0; i < 500; ++i) app.m_projects.rows.push_back(first);
-  FrameSetup small;
-  small.height = 600;
-  const Frame frame = render_frame(app, small);
+  const Frame frame = render_frame(app);
   int registered = 0;
   for (const App::HitTarget& t : frame.targets)
     if (t.act == Act::ToggleProject) ++registered;
