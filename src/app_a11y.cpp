@@ -34,7 +34,7 @@ const char* act_name(Act act) {
       "ResetProjects", "EditFileManager", "ClearFileManager", "TestFileManager", "About",          "LinkWebsite",
       "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",     "CopyCommand",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
