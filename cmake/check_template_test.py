@@ -24,9 +24,26 @@ void show(int n) {
 }
 '''
 
+DESKTOP = """[Desktop Entry]
+Name=Brellvane
+GenericName=Disk Space Cleaner
+Comment=Find what tools leave behind
+Exec=brellvane
+"""
+
+METAINFO = """<?xml version="1.0" encoding="UTF-8"?>
+<component type="desktop-application">
+  <id>org.example.brellvane</id>
+  <name translate="no">Brellvane</name>
+  <summary>Find what tools leave behind</summary>
+  <description><p>It removes what you select.</p></description>
+</component>
+"""
+
 ENTRIES = {
     "Cancel": None, "%s freed": None, "Read-only location": None,
     "%s file": "%s files", "Remove it": "Remove them", "%s d ago": "%s d ago",
+    "Disk Space Cleaner": None, "Find what tools leave behind": None, "It removes what you select.": None,
 }
 
 
@@ -45,8 +62,11 @@ class CheckTemplate(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             os.mkdir(os.path.join(root, "src"))
             os.mkdir(os.path.join(root, "po"))
-            with open(os.path.join(root, "src", "show.cpp"), "w", encoding="utf-8") as f:
-                f.write(SOURCE)
+            os.mkdir(os.path.join(root, "data"))
+            for path, text in (("src/show.cpp", SOURCE), ("data/brellvane.desktop.in", DESKTOP),
+                               ("data/brellvane.metainfo.xml.in", METAINFO)):
+                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                    f.write(text)
             with open(os.path.join(root, "po", "brellvane.pot"), "w", encoding="utf-8") as f:
                 f.write(pot(entries))
             result = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
@@ -59,7 +79,11 @@ class CheckTemplate(unittest.TestCase):
     def test_differences_are_named(self):
         cases = {
             "text used but not a key": (dict((k, v) for k, v in ENTRIES.items() if k != "Cancel"),
-                                        "'Cancel' is used in src/ but is not in po/brellvane.pot"),
+                                        "'Cancel' is used in src/ or data/ but is not in po/brellvane.pot"),
+            "desktop text not a key": (dict((k, v) for k, v in ENTRIES.items() if k != "Disk Space Cleaner"),
+                                       "'Disk Space Cleaner' is used"),
+            "metainfo text not a key": (dict((k, v) for k, v in ENTRIES.items() if k != "It removes what you select."),
+                                        "'It removes what you select.' is used"),
             "marked text not a key": (dict((k, v) for k, v in ENTRIES.items() if k != "Read-only location"),
                                       "'Read-only location' is used"),
             "plural missing": (dict(ENTRIES, **{"%s file": None}), "'%s file' has the plural '%s files' in src/"),

@@ -4,13 +4,53 @@
 include(GNUInstallDirs)
 
 string(REPLACE "&" "&amp;" BRELLVANE_COMPANY_XML "${BRELLVANE_COMPANY}")
-set(BRELLVANE_METAINFO ${CMAKE_BINARY_DIR}/generated/${BRELLVANE_APP_ID}.metainfo.xml)
-configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.metainfo.xml.in ${BRELLVANE_METAINFO} @ONLY)
+# The desktop entry and the metainfo, with the values of the build filled in
+# and still in English; the changelog and the manual page read the releases
+# from this metainfo.
+set(BRELLVANE_TEMPLATE_DIR ${CMAKE_BINARY_DIR}/generated/template)
+set(BRELLVANE_METAINFO_TEMPLATE ${BRELLVANE_TEMPLATE_DIR}/${BRELLVANE_APP_ID}.metainfo.xml)
+set(BRELLVANE_DESKTOP_TEMPLATE ${BRELLVANE_TEMPLATE_DIR}/${BRELLVANE_APP_ID}.desktop)
+configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.metainfo.xml.in ${BRELLVANE_METAINFO_TEMPLATE} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.desktop.in ${BRELLVANE_DESKTOP_TEMPLATE} @ONLY)
 
-install(TARGETS brellvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Their translations come from the PO files, as msgfmt merges them: it reads
+# the languages from a LINGUAS file beside copies of the PO files (English
+# is the text itself).
+find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED)
+set(BRELLVANE_MERGE_PO_DIR ${CMAKE_BINARY_DIR}/generated/po)
+set(linguas "")
+set(merge_po_files "")
+foreach(po ${BRELLVANE_PO_FILES})
+  get_filename_component(code ${po} NAME_WE)
+  if(NOT code STREQUAL "en")
+    string(APPEND linguas "${code}\n")
+    configure_file(${po} ${BRELLVANE_MERGE_PO_DIR}/${code}.po COPYONLY)
+    list(APPEND merge_po_files ${BRELLVANE_MERGE_PO_DIR}/${code}.po)
+  endif()
+endforeach()
+file(WRITE ${BRELLVANE_MERGE_PO_DIR}/LINGUAS.new "${linguas}")
+configure_file(${BRELLVANE_MERGE_PO_DIR}/LINGUAS.new ${BRELLVANE_MERGE_PO_DIR}/LINGUAS COPYONLY)
+
 # The desktop entry, its icons and the metainfo are named by the application id.
 set(BRELLVANE_DESKTOP ${CMAKE_BINARY_DIR}/generated/${BRELLVANE_APP_ID}.desktop)
-configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.desktop.in ${BRELLVANE_DESKTOP} @ONLY)
+set(BRELLVANE_METAINFO ${CMAKE_BINARY_DIR}/generated/${BRELLVANE_APP_ID}.metainfo.xml)
+add_custom_command(
+  OUTPUT ${BRELLVANE_DESKTOP}
+  COMMAND ${MSGFMT_EXECUTABLE} --desktop --template=${BRELLVANE_DESKTOP_TEMPLATE} -d ${BRELLVANE_MERGE_PO_DIR}
+          -o ${BRELLVANE_DESKTOP}
+  DEPENDS ${BRELLVANE_DESKTOP_TEMPLATE} ${merge_po_files} ${BRELLVANE_MERGE_PO_DIR}/LINGUAS
+  COMMENT "Translating the desktop entry"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${BRELLVANE_METAINFO}
+  COMMAND ${MSGFMT_EXECUTABLE} --xml --template=${BRELLVANE_METAINFO_TEMPLATE} -d ${BRELLVANE_MERGE_PO_DIR}
+          -o ${BRELLVANE_METAINFO}
+  DEPENDS ${BRELLVANE_METAINFO_TEMPLATE} ${merge_po_files} ${BRELLVANE_MERGE_PO_DIR}/LINGUAS
+  COMMENT "Translating the metainfo"
+  VERBATIM)
+add_custom_target(brellvane_desktop_files ALL DEPENDS ${BRELLVANE_DESKTOP} ${BRELLVANE_METAINFO})
+
+install(TARGETS brellvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${BRELLVANE_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${BRELLVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${BRELLVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -32,8 +72,9 @@ set(BRELLVANE_MAN ${CMAKE_BINARY_DIR}/generated/brellvane.1)
 add_custom_command(
   OUTPUT ${BRELLVANE_MAN} ${BRELLVANE_MAN}.gz
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gen_man.py ${SCDOC_EXECUTABLE}
-          ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd ${BRELLVANE_METAINFO} ${BRELLVANE_MAN}
-  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_man.py ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd ${BRELLVANE_METAINFO}
+          ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd ${BRELLVANE_METAINFO_TEMPLATE} ${BRELLVANE_MAN}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_man.py ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd
+          ${BRELLVANE_METAINFO_TEMPLATE}
   COMMENT "Writing the manual page"
   VERBATIM)
 add_custom_target(brellvane_man ALL DEPENDS ${BRELLVANE_MAN} ${BRELLVANE_MAN}.gz)
@@ -46,9 +87,9 @@ configure_file(${CMAKE_SOURCE_DIR}/data/copyright.in ${CMAKE_BINARY_DIR}/generat
 set(BRELLVANE_CHANGELOG ${CMAKE_BINARY_DIR}/generated/changelog.gz)
 add_custom_command(
   OUTPUT ${BRELLVANE_CHANGELOG}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gen_changelog.py ${BRELLVANE_METAINFO}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/gen_changelog.py ${BRELLVANE_METAINFO_TEMPLATE}
           "${BRELLVANE_COMPANY} <${BRELLVANE_CONTACT_EMAIL}>" ${BRELLVANE_CHANGELOG}
-  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_changelog.py ${BRELLVANE_METAINFO}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gen_changelog.py ${BRELLVANE_METAINFO_TEMPLATE}
   COMMENT "Writing the Debian changelog"
   VERBATIM)
 add_custom_target(brellvane_changelog ALL DEPENDS ${BRELLVANE_CHANGELOG})

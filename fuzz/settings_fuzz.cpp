@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!s.file_manager_command.empty() && !settings_util::valid_file_manager_command(s.file_manager_command))
     std::abort();
   if (settings_util::storable(s.projects_root)) {
-    const Settings other{"fr", "dark", "", "x"};
+    const Settings other{"fr", "dark", "", "x", {}};
     Settings expected = s;
     if (expected.projects_root.empty()) expected.projects_root = other.projects_root;
     if (expected.file_manager_command.empty()) expected.file_manager_command = other.file_manager_command;

@@ -70,6 +70,7 @@ int App::run(int argc, char** argv) {
     return 1;
   }
   if (!settings.projects_root.empty()) catalog::set_projects_root(settings.projects_root);
+  m_entry_order = entry_order_from_word(settings.entry_order).value_or(EntryOrder::Size);
   // While the kept folders are where the user left them: one renamed with
   // its project later is still known.
   resolve_kept_in_background();

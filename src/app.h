@@ -70,9 +70,30 @@ struct Item {
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
   time_t activity = 0;
+  // The other entries, where the file system records access times: when a
+  // file in it was last read; 0 when not known.
+  time_t last_used = 0;
 
   bool left_to_its_tool() const { return !tool_command.empty(); }
 };
+
+// The orders a category's entries are listed in: by size, largest first (the
+// scan's own order); by age, oldest first; by name.
+enum class EntryOrder : int { Size = 0, Age = 1, Name = 2 };
+// The settings' and the command line's words for them: "size", "age", "name".
+const char* entry_order_word(EntryOrder order);
+std::optional<EntryOrder> entry_order_from_word(const std::string& word);
+// The time an entry's age is judged by, for sorting and for "Older than":
+// when its project was last worked on where that is known, else when it
+// last changed or was last used, whichever is later; 0 when nothing is
+// known.
+time_t age_basis(const Item& item);
+// Whether that age is known and more than `days` days before `now`.
+bool older_than(const Item& item, int days, time_t now);
+// Size: largest first, unmeasured last. Age: oldest first, those of unknown
+// age last. Name: natural order. Ties keep the path order, so the result
+// depends on nothing but the entries.
+void sort_entries(std::vector<Item>& items, EntryOrder order);
 
 struct CatState {
   CategoryDef def;
@@ -101,6 +122,7 @@ inline constexpr double GROUP_H = 26;      // one sidebar group header
 inline constexpr double CARD_RADIUS = 16;  // overview cards and overlay panels
 inline constexpr double PAD = 22;          // outer padding of the screens and the footer
 inline constexpr double ITEM_H = 104;      // pitch of the entry cards: a 96-pixel card and a gap
+inline constexpr double KEPT_ROW_H = 28;   // pitch of Settings' kept folders
 
 class App {
  public:
@@ -123,7 +145,8 @@ class App {
   // entries; an index into m_cats for SelectCategory, TopConsumer and
   // RevealCategory; into m_manual for OpenManualItem; into the current
   // category's items for ToggleItem, KeepItem and KeepProject; into the
-  // kept paths of the settings for UnkeepFolder; the GroupKind for LegendEntry; the
+  // kept paths of the settings for UnkeepFolder; -1 for OlderThan on the
+  // overview (every category), else the index into m_cats; the GroupKind for LegendEntry; the
   // command identifier for SettingsTheme, SettingsLang and DialogButton.
   enum class Act : int {
     None = 0,
@@ -159,7 +182,9 @@ class App {
     KeepItem = 30,      // the card's keep control (index into the current category's items)
     KeepProject = 31,   // the card's "Keep this project" control (the same index)
     UnkeepFolder = 32,  // a folder's button in Settings' kept list (index into that list)
-    CopyCommand = 33,   // a manual entry's "Copy command" (index into m_manual)
+    SortEntries = 33,
+    OlderThan = 34,
+    CopyCommand = 35,   // a manual entry's "Copy command" (index into m_manual)
   };
   struct HitTarget {
     RectF rect;
@@ -182,6 +207,9 @@ class App {
   static constexpr int CMD_THEME_DARK = 102;
   static constexpr int CMD_LANG_AUTO = 200;
   static constexpr int CMD_LANG_FIRST = 201;
+  // "Older than…": the first of the choices of OLDER_THAN_DAYS.
+  static constexpr int CMD_OLDER_THAN_FIRST = 300;
+  static constexpr int OLDER_THAN_DAYS[] = {30, 90, 180, 365};
 
   // One sidebar group as shown: its visible categories, largest first.
   struct VisibleGroup {
@@ -218,8 +246,6 @@ class App {
   RectF mirror(const RectF& r) const;
   double mirror_x(double x) const;
   std::string ltr(const std::string& s) const;
-  // A translated text with its code words isolated in a right-to-left language.
-  std::string ltr_code(const std::string& s) const;
   // A name from disk in a right-to-left interface: isolated, in the
   // direction of its own first letter, so its slashes and escapes stay put.
   std::string own_direction(const std::string& name) const;
@@ -356,6 +382,15 @@ class App {
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
   void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // The controls at the end of the last line of the card at index, from the
+  // end edge: keep it and, for an entry the project search found, keep its
+  // project, while the pointer or the focus is on the card; or stop keeping
+  // it. The caller holds m_mutex.
+  struct KeepControl {
+    std::string label;
+    Act act = Act::KeepItem;
+  };
+  std::vector<KeepControl> keep_controls(const Item& item, int index) const;
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
   // A manual card's second line: where the deletion was stopped, when that
@@ -381,6 +416,12 @@ class App {
   void draw_theme_options(double x, double y);
   void draw_command_field(double x, double y, double cw);
   void draw_language_field(double x, double y, double cw);
+  // Settings' kept folders, each with a button to stop keeping it, in view
+  // and scrolled within it; left and cw are the panel's content column.
+  void draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept);
+  // A kept path as the list shows it within max_width: the home as "~",
+  // shortened at its start.
+  std::string kept_path_line(const std::string& path, double max_width);
   // The part of the open overlay that scrolls when it holds more than the
   // window has room for (the language cells, a long dialog message): its
   // view, the height of all it holds and how far it is scrolled. It starts
@@ -506,6 +547,12 @@ class App {
   bool m_rtl = false;
 
   std::vector<CatState> m_cats;  // guarded by m_mutex
+  // How every category's entries are ordered; guarded by m_mutex, as the
+  // scan thread sorts each category it stores by it.
+  EntryOrder m_entry_order = EntryOrder::Size;
+  // The detail's sort control: the next order, every category re-sorted and
+  // the choice saved. Main thread, m_mutex held.
+  void set_entry_order(EntryOrder order);
   std::string m_selection;
   bool m_scanning = false;
   bool m_cleaning = false;
@@ -593,6 +640,13 @@ class App {
   // and for an entry found by name, shown to be a tool's output.
   static bool offered_as_safe(const Item& item);
   void select_all_safe(CatState& cat);
+  // Ticks what select_all_safe would tick and whose age (age_basis) is known
+  // and older than `days` days before `now`; returns how many it ticked.
+  int select_older_than(CatState& cat, int days, time_t now);
+  // "Older than…": the choice of days for one category (an index into
+  // m_cats) or, with -1, for every category. Main thread.
+  void ask_older_than(int category);
+  int m_older_than_scope = -1;  // the category the open choice is for; -1 every one
   void select_none(CatState& cat);
   // Keeps the path (the entry's own, or its project folder) or stops keeping
   // it: the settings are saved, the guard refuses or allows it from now on,
@@ -767,6 +821,7 @@ class App {
     bool selectable = false, selected = false;
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
+    Act keep = Act::None;       // an entry's keep control, also while it is not shown
     std::vector<A11yNode> children;
   };
   struct PaintedText {
@@ -858,9 +913,10 @@ int legend_percent(int64_t size, int64_t total);
 std::vector<int> ranked_categories(const std::vector<int64_t>& totals, size_t limit);
 // App::ltr for a given direction, for threads that must not read m_rtl.
 std::string isolate_ltr(const std::string& s, bool rtl);
-// Every word of a text that is code (%s, ~/.cache, node_modules, --yes)
+// Every word of a text that is code (%s, ~/.cache, node_modules, C/C++)
 // isolated as left-to-right text, so that a right-to-left paragraph keeps
 // its characters in order; sentence punctuation around it stays outside.
+// The labels apply it to every text they draw in a right-to-left language.
 std::string isolate_code_tokens(const std::string& text);
 // The rows [begin, end) of a list that show in a view: rows row_height high
 // every pitch pixels, the first with its top at first_top; a row touching

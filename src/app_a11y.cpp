@@ -34,7 +34,8 @@ const char* act_name(Act act) {
       "ResetProjects", "EditFileManager", "ClearFileManager", "TestFileManager", "About",          "LinkWebsite",
       "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",     "CopyCommand",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",
+      "SortEntries",   "OlderThan",      "CopyCommand",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
@@ -298,22 +299,33 @@ static void brell_node_component_init(AtkComponentIface* iface) {
   iface->grab_focus = brell_node_grab_focus;
 }
 
+// A node's actions in order, with their names: "click" as GTK's own buttons
+// name it, then the right click's "reveal" and an entry's "keep".
+struct NodeAction {
+  Act act;
+  const gchar* name;
+};
+
+static std::vector<NodeAction> actions_of(const Node& n) {
+  if (n.role == Role::Label || n.role == Role::Dialog || !n.focusable || n.act == Act::None) return {};
+  std::vector<NodeAction> actions{{n.act, "click"}};
+  if (n.secondary != Act::None) actions.push_back({n.secondary, "reveal"});
+  if (n.keep != Act::None) actions.push_back({n.keep, "keep"});
+  return actions;
+}
+
 static Act action_of(const Node& n, gint i) {
-  if (n.role == Role::Label || n.role == Role::Dialog || !n.focusable) return Act::None;
-  return i == 0 ? n.act : i == 1 ? n.secondary : Act::None;
+  const std::vector<NodeAction> actions = actions_of(n);
+  return i >= 0 && static_cast<size_t>(i) < actions.size() ? actions[i].act : Act::None;
 }
 
 static gint brell_node_get_n_actions(AtkAction* action) {
-  const Node& n = state_of(action)->node;
-  if (action_of(n, 0) == Act::None) return 0;
-  return n.secondary == Act::None ? 1 : 2;
+  return static_cast<gint>(actions_of(state_of(action)->node).size());
 }
 
 static const gchar* brell_node_get_action_name(AtkAction* action, gint i) {
-  const Act act = action_of(state_of(action)->node, i);
-  if (act == Act::None) return nullptr;
-  // "click" is the name GTK's own buttons use; the second is the right click.
-  return i == 0 ? "click" : "reveal";
+  const std::vector<NodeAction> actions = actions_of(state_of(action)->node);
+  return i >= 0 && static_cast<size_t>(i) < actions.size() ? actions[i].name : nullptr;
 }
 
 struct QueuedAction {

@@ -164,6 +164,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::ToggleItem:
         node.checkable = true;
         node.secondary = Act::RevealItem;
+        node.keep = Act::KeepItem;
         if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
           const Item& item = cat->items[t.index];
           node.name = su::printable(item.name);
@@ -181,17 +182,20 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::KeepItem:
       case Act::KeepProject:
         // The control's label names the action; the entry it acts on follows.
+        // Named here: the card below claims the texts painted on it.
         if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
           const Item& item = cat->items[t.index];
-          node.description = joined({item.name, t.act == Act::KeepProject && !item.kept
-                                                    ? project_folder_of(*cat, item)
-                                                    : item.path},
-                                    ", ");
+          node.name = item.kept                      ? tr("Stop keeping")
+                      : t.act == Act::KeepProject ? tr("Keep this project")
+                                                  : tr("Keep — never offer");
+          const std::string& what =
+              t.act == Act::KeepProject && !item.kept ? project_folder_of(*cat, item) : item.path;
+          node.description = joined({su::printable(item.name), su::printable(what)}, ", ");
         }
         break;
       case Act::UnkeepFolder:
         if (t.index >= 0 && static_cast<size_t>(t.index) < store.get().kept.size())
-          node.description = store.get().kept[t.index];
+          node.description = su::printable(store.get().kept[t.index]);
         break;
       case Act::CopyCommand:
       case Act::OpenManualItem:
@@ -240,6 +244,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
         break;
       case Act::AppMenu:
       case Act::OpenLanguage:
+      case Act::OlderThan:
         node.has_popup = true;
         break;
       case Act::Rescan:

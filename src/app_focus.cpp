@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "app.h"
+#include "settings.h"
 
 namespace {
 
@@ -101,8 +102,10 @@ void scroll_on(Scroller& s, int step) { *s.offset = std::clamp(*s.offset + step 
 
 bool App::focusable(Act act) {
   // The panel of an overlay catches stray clicks; the backdrop is the way
-  // out that Escape already gives.
-  return act != Act::None && act != Act::MenuItem;
+  // out that Escape already gives. A card's keep controls show with the
+  // pointer or the focus on the card, so Tab would find them only there:
+  // the key k on the card is their way from the keyboard.
+  return act != Act::None && act != Act::MenuItem && act != Act::KeepItem && act != Act::KeepProject;
 }
 
 std::vector<App::HitTarget> App::focus_order() const {
@@ -315,8 +318,19 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
     default:
       return false;
   }
-  if (!focused || m_overlay != Overlay::None) return false;
   const int step = keyval == GDK_KEY_Up || keyval == GDK_KEY_KP_Up ? -1 : 1;
+  if (focused && focused->act == Act::UnkeepFolder) {
+    // Settings' kept folders: row by row, scrolled to the one reached.
+    const int next = focused->index + step;
+    if (next < 0 || static_cast<size_t>(next) >= SettingsStore::instance().get().kept.size()) return true;
+    m_focus = TargetKey{Act::UnkeepFolder, next};
+    m_focus_ring = true;
+    OverlayScroll& scroll = m_overlay_scroll;
+    const double top = next * KEPT_ROW_H;
+    if (scroll.view.h >= KEPT_ROW_H) scroll.offset = std::clamp(scroll.offset, top + KEPT_ROW_H - scroll.view.h, top);
+    return true;
+  }
+  if (!focused || m_overlay != Overlay::None) return false;
   m_focus_ring = true;
   if (in_list(focused->act)) {
     const int next = focused->index + step;

@@ -266,9 +266,27 @@ void App::run_action(Act act, int index) {
     case Act::LegendEntry:
       m_highlight_group = m_highlight_group == index ? -1 : index;
       break;
+    case Act::SortEntries: {
+      const EntryOrder next = static_cast<EntryOrder>((static_cast<int>(m_entry_order) + 1) % 3);
+      set_entry_order(next);
+      store.mutable_get().entry_order = entry_order_word(next);
+      lock.unlock();
+      store.save();
+      break;
+    }
+    case Act::OlderThan:
+      lock.unlock();
+      ask_older_than(index);
+      break;
     case Act::DialogButton:
       m_overlay = Overlay::None;
-      if (index == CMD_SHOW_MANUAL) {
+      if (index >= CMD_OLDER_THAN_FIRST && index < CMD_OLDER_THAN_FIRST + static_cast<int>(std::size(OLDER_THAN_DAYS))) {
+        const int days = OLDER_THAN_DAYS[index - CMD_OLDER_THAN_FIRST];
+        const time_t now = ::time(nullptr);
+        for (size_t c = 0; c < m_cats.size(); ++c)
+          if (m_older_than_scope < 0 || static_cast<size_t>(m_older_than_scope) == c)
+            select_older_than(m_cats[c], days, now);
+      } else if (index == CMD_SHOW_MANUAL) {
         m_selection = MANUAL_SELECTION;
         m_scroll = 0;
       } else if (index == CMD_CLEAN_CONFIRM) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app.h"
+#include "format.h"
+#include "i18n.h"
 #include "keep_list.h"
 
 std::vector<App::VisibleGroup> App::visible_groups() const {
@@ -91,6 +93,22 @@ void App::select_all_safe(CatState& cat) {
     if (offered_as_safe(item)) item.selected = true;
 }
 
+bool older_than(const Item& item, int days, time_t now) {
+  const time_t basis = age_basis(item);
+  return basis > 0 && basis < now - static_cast<time_t>(days) * 86400;
+}
+
+int App::select_older_than(CatState& cat, int days, time_t now) {
+  int ticked = 0;
+  for (Item& item : cat.items) {
+    if (offered_as_safe(item) && older_than(item, days, now) && !item.selected) {
+      item.selected = true;
+      ++ticked;
+    }
+  }
+  return ticked;
+}
+
 void App::mark_kept() {
   for (CatState& cat : m_cats)
     for (Item& item : cat.items) {
@@ -112,4 +130,72 @@ const CatState* App::current_category() const {
   for (const CatState& cat : m_cats)
     if (cat.def.id == m_selection) return &cat;
   return nullptr;
+}
+
+const char* entry_order_word(EntryOrder order) {
+  switch (order) {
+    case EntryOrder::Age:
+      return "age";
+    case EntryOrder::Name:
+      return "name";
+    case EntryOrder::Size:
+      break;
+  }
+  return "size";
+}
+
+std::optional<EntryOrder> entry_order_from_word(const std::string& word) {
+  for (const EntryOrder order : {EntryOrder::Size, EntryOrder::Age, EntryOrder::Name})
+    if (word == entry_order_word(order)) return order;
+  return std::nullopt;
+}
+
+time_t age_basis(const Item& item) {
+  return item.activity > 0 ? item.activity : std::max(item.modified, item.last_used);
+}
+
+void sort_entries(std::vector<Item>& items, EntryOrder order) {
+  const auto by_path = [](const Item& a, const Item& b) { return a.path < b.path; };
+  switch (order) {
+    case EntryOrder::Size:
+      std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return a.size != b.size ? a.size > b.size : by_path(a, b);
+      });
+      return;
+    case EntryOrder::Age:
+      std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        const time_t ta = age_basis(a), tb = age_basis(b);
+        if ((ta > 0) != (tb > 0)) return ta > 0;  // unknown ages last
+        return ta != tb ? ta < tb : by_path(a, b);
+      });
+      return;
+    case EntryOrder::Name:
+      std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (natural_less(a.name, b.name)) return true;
+        if (natural_less(b.name, a.name)) return false;
+        return by_path(a, b);
+      });
+      return;
+  }
+}
+
+void App::set_entry_order(EntryOrder order) {
+  m_entry_order = order;
+  for (CatState& cat : m_cats) sort_entries(cat.items, order);
+}
+
+void App::ask_older_than(int category) {
+  m_older_than_scope = category;
+  std::vector<DialogButton> buttons;
+  I18n& i18n = I18n::instance();
+  for (size_t i = 0; i < std::size(OLDER_THAN_DAYS); ++i) {
+    const int days = OLDER_THAN_DAYS[i];
+    buttons.push_back({CMD_OLDER_THAN_FIRST + static_cast<int>(i),
+                       i18n.trnf("%s day", "%s days", days, ltr(fmt::count(days)).c_str()), false, false});
+  }
+  buttons.push_back({CMD_CANCEL, tr("Cancel"), false, true});
+  show_dialog(tr("Older than…"),
+              tr("Ticks every entry that “Safe ones” would tick and that has not changed for longer than the time "
+                 "you choose. For the folders in your projects, the project's last commit or edit counts."),
+              std::move(buttons));
 }

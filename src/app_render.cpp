@@ -321,16 +321,20 @@ double App::draw_label_on_baseline(const std::string& text, Font font, const Rec
   refresh_text_cache(m_text_cache, context, m_text_cache.language);
   const TextCache::LayoutEntry& latin = cached_layout(m_text_cache, context, "Ag", font, -1);
   const double baseline = r.y + (r.h - latin.height) * 0.5 + baseline_of(latin.layout.get());
-  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, text, font, -1);
-  return paint_layout(text, font, r, rgb, 1, baseline - baseline_of(entry.layout.get()));
+  const std::string shown = m_rtl ? isolate_code_tokens(text) : text;
+  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, shown, font, -1);
+  return paint_layout(shown, font, r, rgb, 1, baseline - baseline_of(entry.layout.get()));
 }
 
 double App::draw_label_rgb(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha) {
   if (text.empty()) return 0;
   PangoContext* context = ensure_context(*this);
   refresh_text_cache(m_text_cache, context, m_text_cache.language);
-  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, text, font, -1);
-  return paint_layout(text, font, r, color, alpha, r.y + (r.h - entry.height) * 0.5);
+  // In a right-to-left language every code word of any text keeps its
+  // characters in order (%s, ~/.cache, C/C++): one rule, here.
+  const std::string shown = m_rtl ? isolate_code_tokens(text) : text;
+  const TextCache::LayoutEntry& entry = cached_layout(m_text_cache, context, shown, font, -1);
+  return paint_layout(shown, font, r, color, alpha, r.y + (r.h - entry.height) * 0.5);
 }
 
 double App::paint_layout(const std::string& text, Font font, const RectF& r, const Rgb& color, double alpha,

@@ -11,6 +11,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "paths.h"
+#include "settings.h"
 #include "strutil.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr double LIST_TOP = 70;            // from the header's top to the first
 constexpr double MIN_TITLE_W = 140;
 constexpr double BUTTON_ROW_Y = 68;        // that row, from the header's top
 constexpr double LIST_TOP_BELOW_BUTTONS = 108;
+constexpr double BUTTON_ROW_PITCH = 40;    // from one row of buttons to the next
 constexpr size_t SUBTITLE_LINES = 2;
 constexpr double SUBTITLE_PITCH = 18;      // from one subtitle line to the next
 constexpr double SCROLL_GUTTER = 6;        // keeps the cards clear of the scroll indicator
@@ -45,8 +47,13 @@ constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
-constexpr double HOVER_TINT = 0.05;
-constexpr double UNTICKABLE_ALPHA = 0.35;  // the check box of an entry that is never ticked          // the text colour over what the pointer is on
+constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
+constexpr double UNTICKABLE_ALPHA = 0.35;  // the check box of an entry that is never ticked
+constexpr double KEPT_FADE = 0.5;            // what remains of a kept card's colours
+constexpr double KEEP_CONTROL_H = 22;        // the keep controls at the end of a card's last line
+constexpr double KEEP_CONTROL_PAD = 10;
+constexpr double KEEP_CONTROL_GAP = 6;
+constexpr double KEEP_CONTROL_TINT = 0.16;   // the accent behind a keep control's label
 
 RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
@@ -55,6 +62,19 @@ RectF rect_of(double x, double y, double w, double h) {
 // The scrolling part of a screen: from the list top to the bottom of the content region.
 RectF list_view(const RectF& content, double list_top) {
   return rect_of(content.x, list_top, content.w, content.h - (list_top - content.y));
+}
+
+// The sort control names the order in effect; a click moves to the next.
+std::string sort_label(EntryOrder order) {
+  switch (order) {
+    case EntryOrder::Age:
+      return tr("Sort: age");
+    case EntryOrder::Name:
+      return tr("Sort: name");
+    case EntryOrder::Size:
+      break;
+  }
+  return tr("Sort: size");
 }
 
 }  // namespace
@@ -106,24 +126,55 @@ void App::draw_category_detail() {
   const bool has_items = count > 0;
 
   // The header's buttons, from the end edge towards the title: "Open folder"
-  // always, the two selection buttons when there is something to select.
-  const std::string open_label = tr("Open folder");
-  const std::string none_label = tr("None");
-  const std::string safe_label = tr("Safe ones");
-  const double open_x = x + w - (measure_text(open_label, Font::Body) + BUTTON_PADDING);
-  const double none_x = open_x - (measure_text(none_label, Font::Body) + BUTTON_PADDING + BUTTON_GAP);
-  const double safe_x = none_x - BUTTON_GAP - (measure_text(safe_label, Font::Body) + BUTTON_PADDING);
+  // always; the selection buttons and the sort control when there is
+  // something to select and to sort.
+  struct HeaderButton {
+    std::string label;
+    Act act;
+    int index;
+    double x;
+    int row;  // rows below the first, where they do not fit in one beside the title
+    bool enabled = true;  // drawn faded and taking no click when it would do nothing
+  };
+  std::vector<HeaderButton> buttons = {{tr("Open folder"), Act::RevealCategory, cat_index, 0, 0}};
+  if (has_items) {
+    buttons.push_back({tr("None"), Act::SelectNone, 0, 0, 0});
+    buttons.push_back({tr("Safe ones"), Act::SelectAllSafe, 0, 0, 0, has_safe_to_select(*cat)});
+    buttons.push_back({tr("Older than…"), Act::OlderThan, cat_index, 0, 0});
+    buttons.push_back({sort_label(m_entry_order), Act::SortEntries, 0, 0, 0});
+  }
+  double next_end = x + w;
+  for (HeaderButton& b : buttons) {
+    b.x = next_end - (measure_text(b.label, Font::Body) + BUTTON_PADDING);
+    next_end = b.x - BUTTON_GAP;
+  }
   // The title keeps clear of the buttons even where their labels are long.
-  const double buttons_x = has_items ? safe_x : open_x;
+  const double buttons_x = buttons.back().x;
   const double beside = std::min(w - HEADER_TEXT_X - HEADER_BUTTONS_W, buttons_x - BUTTON_GAP - tx);
   const bool buttons_below = beside < MIN_TITLE_W;
   const double hw = buttons_below ? std::max(0.0, w - HEADER_TEXT_X) : beside;
   // The subtitle often ends in how to get the folder back: it wraps to a
   // second line, and the rest of the header moves down, before it is cut.
-  const std::vector<std::string> subtitle = fit_lines(ltr_code(tr(def.subtitle.c_str())), Font::Body, hw, SUBTITLE_LINES);
+  const std::vector<std::string> subtitle = fit_lines(tr(def.subtitle.c_str()), Font::Body, hw, SUBTITLE_LINES);
   const double below = SUBTITLE_PITCH * static_cast<double>(std::max<size_t>(1, subtitle.size()) - 1);
+  // Below the title the buttons take as many rows as the width asks for.
+  int button_rows = 1;
+  if (buttons_below) {
+    double end = x + w;
+    for (HeaderButton& b : buttons) {
+      const double bw = measure_text(b.label, Font::Body) + BUTTON_PADDING;
+      if (end - bw < x && end < x + w) {
+        ++button_rows;
+        end = x + w;
+      }
+      b.x = end - bw;
+      b.row = button_rows - 1;
+      end = b.x - BUTTON_GAP;
+    }
+  }
   const double buttons_y = y + (buttons_below ? BUTTON_ROW_Y + below : 8);
-  const double list_top = y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS : LIST_TOP);
+  const double list_top =
+      y + below + (buttons_below ? LIST_TOP_BELOW_BUTTONS + (button_rows - 1) * BUTTON_ROW_PITCH : LIST_TOP);
   const RectF view = list_view(content, list_top);
 
   draw_icon_chip(def.glyph, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
@@ -133,12 +184,19 @@ void App::draw_category_detail() {
     draw_label(subtitle[i], Font::Body, rect_of(tx, y + 25 + SUBTITLE_PITCH * static_cast<double>(i), hw, 20),
                m_palette.secondary, 1);
   if (!busy && has_items) {
-    const std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
-                                                      ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
+    std::string summary = I18n::instance().trnf("%s entry · %s in total", "%s entries · %s in total", count,
+                                                ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(total)).c_str());
+    // What is kept is not in the total: it is shown apart.
+    if (const int64_t kept = cat->kept_size(); kept > 0)
+      summary += " · " + I18n::instance().trf("%s kept", ltr(fmt::bytes(kept)).c_str());
     draw_label(truncate_to_width(summary, Font::Caption, hw), Font::Caption, rect_of(tx, y + 45 + below, hw, 16),
                m_palette.secondary, 1);
   }
-  add_target(draw_button(open_x, buttons_y, open_label, false, true), Act::RevealCategory, cat_index);
+  const auto draw_header_button = [&](const HeaderButton& b) {
+    const RectF r = draw_button(b.x, buttons_y + b.row * BUTTON_ROW_PITCH, b.label, false, b.enabled);
+    if (b.enabled) add_target(r, b.act, b.index);
+  };
+  draw_header_button(buttons.front());
 
   if (!has_items) {
     lock.unlock();
@@ -153,10 +211,8 @@ void App::draw_category_detail() {
     m_content_height = content.h;
     return;
   }
-  add_target(draw_button(none_x, buttons_y, none_label, false, true), Act::SelectNone, 0);
-  // Faded and deaf where it would tick nothing.
-  const RectF safe_button = draw_button(safe_x, buttons_y, safe_label, false, has_safe_to_select(*cat));
-  if (has_safe_to_select(*cat)) add_target(safe_button, Act::SelectAllSafe, 0);
+  for (size_t b = 1; b < buttons.size(); ++b)
+    draw_header_button(buttons[b]);
 
   const double first_top = list_top - m_scroll;
   m_entry_list = EntryList{view, count, ITEM_H};
@@ -189,26 +245,32 @@ std::string App::item_age_line(const Item& item) const {
   std::string line;
   const auto add = [&](const std::string& part) { line += line.empty() ? part : " · " + part; };
   if (item.activity > 0) add(i18n.trf("project last worked on %s", fmt::relative(item.activity).c_str()));
+  if (item.last_used > 0) add(i18n.trf("last used %s", fmt::relative(item.last_used).c_str()));
   if (item.modified > 0) add(i18n.trf("last changed %s", fmt::relative(item.modified).c_str()));
   return line;
 }
 
 void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color) {
   const std::string safety_color = catalog::safety_color(item.safety);
+  // A kept card is painted whole and then faded, all but its pill and the
+  // control that stops keeping it.
+  if (item.kept) cairo_push_group(m_cr);
 
   fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
   if (item.selected) {
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
-    if (m_hover_act == Act::ToggleItem && m_hover_index == index)
+    if (m_hover_act == Act::ToggleItem && m_hover_index == index && !item.kept)
       fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
   fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
 
+  // A kept entry cannot be ticked: it has no box.
   const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
-  if (item.selected) {
+  if (item.kept) {
+  } else if (item.selected) {
     fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
     // The tick keeps its shape in right-to-left mode; only the box moves.
     const RectF on_screen = mirror(box);
@@ -239,6 +301,14 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     name_w -= pill_width(keep_text, Font::CaptionBold) + 8;
     pill_x = tx + name_w + 8;
   }
+  std::string kept_text;
+  double kept_pill_x = 0;
+  if (item.kept) {
+    kept_text = tr("kept by you");
+    name_w -= pill_width(kept_text, Font::CaptionBold) + 8;
+    kept_pill_x = tx + name_w + 8;
+    if (item.keep_hint) pill_x = kept_pill_x + pill_width(kept_text, Font::CaptionBold) + 8;
+  }
   draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
              rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
@@ -266,29 +336,70 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
   draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
 
-  // The last line: the age at the start, and at the end why a version is
-  // in use, or why an entry the project search found is or is not taken for
-  // a tool's output — in the text colour when that holds it back.
+  // The last line: the age at the start; at the end the keep controls, and
+  // before them why a version is in use, or why an entry the project search
+  // found is or is not taken for a tool's output — in the text colour when
+  // that holds it back.
+  const std::vector<KeepControl> controls = keep_controls(item, index);
+  double controls_w = 0;
+  for (const KeepControl& c : controls) controls_w += measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
+  if (!controls.empty()) controls_w += KEEP_CONTROL_GAP * static_cast<double>(controls.size());
+  const double line_w = std::max(0.0, tw - controls_w);
   const std::string in_use = version_note(item, m_rtl);
   const std::string reason = in_use.empty() ? provenance::describe(item.verdict) : in_use;
   double reason_room = 0;
   if (!reason.empty()) {
     const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
-    reason_room = std::min(measure_text(reason, font), tw * REASON_SHARE);
-    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, tw, 16),
+    reason_room = std::min(measure_text(reason, font), line_w * REASON_SHARE);
+    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, line_w, 16),
                      held ? m_palette.text : m_palette.secondary, 1);
     reason_room += REASON_GAP;
   }
   if (const std::string age = item_age_line(item); !age.empty()) {
     Rgb secondary;
     if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
-    const double age_w = tw - 15 - reason_room;
+    const double age_w = std::max(0.0, line_w - 15 - reason_room);
     draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
                m_palette.secondary, 1);
   }
 
+  if (item.kept) {
+    cairo_pop_group_to_source(m_cr);
+    cairo_paint_with_alpha(m_cr, KEPT_FADE);
+    draw_pill(kept_pill_x, r.y + 10, kept_text, Font::CaptionBold, m_palette.accent);
+  }
   add_target(r, Act::ToggleItem, index);
+
+  // The controls lie on the card and take their clicks from it.
+  double cx = tx + tw;
+  for (const KeepControl& c : controls) {
+    const double cw = measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
+    cx -= cw;
+    const RectF button = rect_of(cx, r.y + r.h - KEEP_CONTROL_H - 10, cw, KEEP_CONTROL_H);
+    const bool hovered = m_hover_act == c.act && m_hover_index == index;
+    fill_round_rect(button, KEEP_CONTROL_H / 2, m_palette.accent, hovered ? 2 * KEEP_CONTROL_TINT : KEEP_CONTROL_TINT);
+    draw_label_center(c.label, Font::CaptionBold, button, m_palette.accent, 1);
+    add_target(button, c.act, index);
+    cx -= KEEP_CONTROL_GAP;
+  }
+}
+
+std::vector<App::KeepControl> App::keep_controls(const Item& item, int index) const {
+  if (item.kept) return {{tr("Stop keeping"), Act::KeepItem}};
+  // The offer to keep shows on the card the pointer or the focus is on, so
+  // that the list stays quiet; the key k and the card's accessible action
+  // reach it on every card.
+  const auto on_card = [&](Act act, int at) {
+    return at == index && (act == Act::ToggleItem || act == Act::KeepItem || act == Act::KeepProject);
+  };
+  if (!on_card(m_hover_act, m_hover_index) && !(m_focus && on_card(m_focus->act, m_focus->index))) return {};
+  // A path the settings file cannot hold cannot be kept.
+  if (!settings_util::storable(item.path)) return {};
+  std::vector<KeepControl> controls{{tr("Keep — never offer"), Act::KeepItem}};
+  if (const CatState* cat = current_category(); cat && !project_folder_of(*cat, item).empty())
+    controls.push_back({tr("Keep this project"), Act::KeepProject});
+  return controls;
 }
 
 void App::draw_manual_list() {

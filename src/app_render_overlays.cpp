@@ -47,6 +47,16 @@ constexpr double ICON_ROUNDING = 16;
 constexpr double SETTINGS_INSET = 22;
 constexpr double SNAP_SHIFT = 18;          // room for the Snap warning
 constexpr double FIELD_H = 30;
+constexpr size_t NOTE_LINES = 2;           // a note's lines before it is cut
+constexpr double NOTE_PITCH = 14;          // from one line of a note to the next
+// The kept folders in Settings: a few rows shown, the rest scrolled to.
+constexpr int KEPT_ROWS_SHOWN = 4;
+constexpr double KEPT_SECTION_TOP_GAP = 14;  // from the language field
+constexpr double KEPT_HEADING_H = 22;
+constexpr double KEPT_BUTTON_H = 22;
+constexpr double KEPT_BUTTON_PAD = 10;
+constexpr double KEPT_BUTTON_TINT = 0.16;
+constexpr double KEPT_THUMB_ROOM = 8;        // keeps the buttons clear of the scroll indicator
 
 constexpr double LANGUAGE_CELL_H = 26;     // row pitch; the cell itself is 2 pixels lower
 constexpr double LANGUAGE_COLUMNS = 3;
@@ -126,13 +136,40 @@ void App::draw_overlay() {
 void App::draw_dialog() {
   const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, DIALOG_MAX_W));
   const double tw = w - 2 * DIALOG_PADDING;
-  const std::vector<std::string> lines = wrap_text(ltr_code(m_dialog_message), Font::Body, tw);
+  const std::vector<std::string> lines = wrap_text(m_dialog_message, Font::Body, tw);
+  // Buttons that do not fit in one row go on as many as they need, the
+  // last ones at the bottom, each row filled from the end edge.
+  std::vector<int> row_of(m_dialog_buttons.size(), 0);
+  int rows = 1;
+  double row_room = tw;
+  for (size_t i = m_dialog_buttons.size(); i-- > 0;) {
+    const double bw = measure_text(m_dialog_buttons[i].label, Font::Body) + DIALOG_BUTTON_PADDING;
+    if (bw > row_room && row_room < tw) {
+      ++rows;
+      row_room = tw;
+    }
+    row_of[i] = rows - 1;
+    row_room -= bw + DIALOG_BUTTON_GAP;
+  }
+  // Evened out where the rows still fit, so no button stands alone.
+  if (rows > 1) {
+    const size_t n = m_dialog_buttons.size();
+    const size_t per = (n + rows - 1) / rows;
+    std::vector<int> even(n);
+    std::vector<double> used(rows, -DIALOG_BUTTON_GAP);
+    for (size_t i = 0; i < n; ++i) {
+      even[i] = static_cast<int>((n - 1 - i) / per);
+      used[even[i]] += measure_text(m_dialog_buttons[i].label, Font::Body) + DIALOG_BUTTON_PADDING + DIALOG_BUTTON_GAP;
+    }
+    if (std::all_of(used.begin(), used.end(), [&](double u) { return u <= tw; })) row_of = even;
+  }
+  const double more_rows_h = (rows - 1) * (DIALOG_BUTTON_H + DIALOG_BUTTON_GAP);
   // A message taller than the window leaves scrolls within the dialog,
   // between its title and its buttons, which stay in view.
   const double message_h = DIALOG_LINE_H * lines.size();
-  const double room = std::max(DIALOG_LINE_H, m_height - 2 * PANEL_MARGIN - DIALOG_CHROME_H);
+  const double room = std::max(DIALOG_LINE_H, m_height - 2 * PANEL_MARGIN - DIALOG_CHROME_H - more_rows_h);
   const double shown_h = std::min(message_h, room);
-  const double h = shown_h + DIALOG_CHROME_H;
+  const double h = shown_h + DIALOG_CHROME_H + more_rows_h;
   const RectF panel = draw_panel(DIALOG_MAX_W, h);
   const double x0 = panel.x, y0 = panel.y;
 
@@ -151,9 +188,12 @@ void App::draw_dialog() {
 
   // From the end edge: the last button of the list is the outermost.
   double right = x0 + w - DIALOG_PADDING;
-  for (auto it = m_dialog_buttons.rbegin(); it != m_dialog_buttons.rend(); ++it) {
+  for (size_t i = m_dialog_buttons.size(); i-- > 0;) {
+    const auto it = m_dialog_buttons.begin() + static_cast<std::ptrdiff_t>(i);
+    if (i + 1 < m_dialog_buttons.size() && row_of[i] != row_of[i + 1]) right = x0 + w - DIALOG_PADDING;
     const double bw = measure_text(it->label, Font::Body) + DIALOG_BUTTON_PADDING;
-    const RectF button = rect_of(right - bw, y0 + h - 48, bw, DIALOG_BUTTON_H);
+    const double top = y0 + h - 48 - row_of[i] * (DIALOG_BUTTON_H + DIALOG_BUTTON_GAP);
+    const RectF button = rect_of(right - bw, top, bw, DIALOG_BUTTON_H);
     if (it->destructive) {
       draw_closing_button(button, it->label);
     } else {
@@ -228,16 +268,38 @@ void App::draw_about() {
 
 void App::draw_settings() {
   const bool snap = in_snap();
-  const RectF panel = draw_panel(SETTINGS_MAX_W, snap ? 456 : 438);
-  const double x0 = panel.x, y0 = panel.y, w = panel.w;
-  const double left = x0 + SETTINGS_INSET, cw = w - 2 * SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
-  const double shift = snap ? SNAP_SHIFT : 0;
+  // The notes say what matters at their end ("%s becomes the path"): each
+  // wraps to a second line before it is cut, and what follows moves down.
+  const double w = std::max(0.0, std::min(m_width - 2 * PANEL_MARGIN, SETTINGS_MAX_W));
+  const double cw = w - 2 * SETTINGS_INSET;
+  const std::vector<std::string> folder_note =
+      fit_lines(tr("Where node_modules, venv and build folders are looked for."), Font::Caption, cw, NOTE_LINES);
+  const std::vector<std::string> fm_note =
+      fit_lines(tr("Empty uses the system default. %s becomes the path."), Font::Caption, cw, NOTE_LINES);
+  const std::vector<std::string> snap_note =
+      snap ? fit_lines(tr("Has no effect in the Snap — the sandbox cannot start other programs."), Font::Caption, cw,
+                       NOTE_LINES)
+           : std::vector<std::string>{};
+  const auto grown = [](const std::vector<std::string>& lines) {
+    return NOTE_PITCH * static_cast<double>(std::max<size_t>(1, lines.size()) - 1);
+  };
+  const double below_folder = grown(folder_note);
+  const double below_fm = below_folder + grown(fm_note);
+  const double shift = below_fm + (snap ? SNAP_SHIFT + grown(snap_note) : 0);
+  const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
+  const int kept_rows = std::min(static_cast<int>(kept.size()), KEPT_ROWS_SHOWN);
+  // The kept folders add a section above the close button once there are any.
+  const double kept_h = kept.empty() ? 0 : KEPT_SECTION_TOP_GAP + KEPT_HEADING_H + kept_rows * KEPT_ROW_H;
+  const RectF panel = draw_panel(SETTINGS_MAX_W, (snap ? 456 : 438) + shift - (snap ? SNAP_SHIFT : 0) + kept_h);
+  const double x0 = panel.x, y0 = panel.y;
+  const double left = x0 + SETTINGS_INSET, right = x0 + w - SETTINGS_INSET;
   const auto heading = [&](const char* key, double y) {
     draw_label(tr(key), Font::CaptionBold, rect_of(left, y0 + y, cw, 16), m_palette.secondary, 1);
   };
-  const auto note = [&](const char* key, double y, const std::string& color) {
-    draw_label(truncate_to_width(ltr_code(tr(key)), Font::Caption, cw), Font::Caption, rect_of(left, y0 + y, cw, 16),
-               color, 1);
+  const auto note = [&](const std::vector<std::string>& lines, double y, const std::string& color) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      draw_label(lines[i], Font::Caption, rect_of(left, y0 + y + NOTE_PITCH * static_cast<double>(i), cw, 16), color,
+                 1);
   };
 
   draw_label(tr("Settings"), Font::Title, rect_of(left, y0 + 20, cw, 26), m_palette.text, 1);
@@ -252,12 +314,12 @@ void App::draw_settings() {
   const double path_w = std::max(0.0, std::min(w - 150, right - choose_w - 8 - left));
   draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(catalog::projects_root(), real_home())), Font::Mono,
                                      path_w)),
-             Font::Mono,
-             rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
+             Font::Mono, rect_of(left, y0 + 144, path_w, 20), m_palette.text, 1);
   add_target(draw_button(right - choose_w, y0 + 144 - 4, choose, false, true), Act::ChooseProjects, 0);
-  note(tr_noop("Where node_modules, venv and build folders are looked for."), 168, m_palette.secondary);
+  note(folder_note, 168, m_palette.secondary);
 
-  heading(tr_noop("File manager"), 198);
+  const double fm = below_folder;  // the file manager's part moves down below a wrapped note
+  heading(tr_noop("File manager"), 198 + fm);
   if (!m_fm_detected_valid) {
     // Asked once per opening of the panel: the answer comes over D-Bus.
     m_fm_detected = shell_ops::detect_file_manager();
@@ -269,17 +331,74 @@ void App::draw_settings() {
                                    ? std::string(tr("None found"))
                                    : I18n::instance().trf("%s (system default)", ltr(m_fm_detected).c_str());
   const double detected_w = w - 66 - test_w;
-  draw_label(truncate_to_width(detected, Font::Body, detected_w), Font::Body, rect_of(left, y0 + 218, detected_w, 20),
-             m_palette.text, 1);
-  add_target(draw_button(right - test_w, y0 + 218 - 4, test, false, true), Act::TestFileManager, 0);
-  draw_command_field(left, y0 + 244, cw);
-  note(tr_noop("Empty uses the system default. %s becomes the path."), 280, m_palette.secondary);
-  if (snap) note(tr_noop("Has no effect in the Snap — the sandbox cannot start other programs."), 298, m_palette.warn_fg);
+  draw_label(truncate_to_width(detected, Font::Body, detected_w), Font::Body,
+             rect_of(left, y0 + 218 + fm, detected_w, 20), m_palette.text, 1);
+  add_target(draw_button(right - test_w, y0 + 218 + fm - 4, test, false, true), Act::TestFileManager, 0);
+  draw_command_field(left, y0 + 244 + fm, cw);
+  note(fm_note, 280 + fm, m_palette.secondary);
+  if (snap) note(snap_note, 298 + below_fm, m_palette.warn_fg);
 
   heading(tr_noop("Language"), 310 + shift);
   draw_language_field(left, y0 + 332 + shift, cw);
 
+  if (!kept.empty()) {
+    const double top = 362 + shift + KEPT_SECTION_TOP_GAP;
+    heading(tr_noop("Kept folders"), top);
+    draw_kept_list(rect_of(x0, y0 + top + KEPT_HEADING_H, w, kept_rows * KEPT_ROW_H), left, cw, kept);
+  }
+
   draw_panel_close_button(panel, y0 + panel.h - 44);
+}
+
+std::string App::kept_path_line(const std::string& path, double max_width) {
+  // Kept paths differ at their ends (the project, the folder): the home
+  // becomes "~" and what does not fit goes from the start.
+  std::string text = su::printable(home_as_tilde(path, real_home()));
+  if (measure_text(text, Font::Mono) <= max_width) return text;
+  const std::string ellipsis = "\u2026";
+  const auto char_start = [&](size_t i) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+  };
+  // The least start whose tail fits, found by halving.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = char_start(lo + (hi - lo) / 2);
+    if (mid >= hi) break;
+    if (measure_text(ellipsis + text.substr(mid), Font::Mono) <= max_width)
+      hi = mid;
+    else
+      lo = char_start(mid + 1);
+  }
+  return ellipsis + text.substr(char_start(hi));
+}
+
+void App::draw_kept_list(const RectF& view, double left, double cw, const std::vector<std::string>& kept) {
+  const double height = KEPT_ROW_H * static_cast<double>(kept.size());
+  const double top = view.y - overlay_scroll_for(view, height);
+  const std::string label = tr("Stop keeping");
+  const double button_w = measure_text(label, Font::CaptionBold) + 2 * KEPT_BUTTON_PAD;
+  const double path_w = std::max(0.0, cw - button_w - 8 - KEPT_THUMB_ROOM);
+  {
+    const ScrolledRegion region(*this, view);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const double y = top + KEPT_ROW_H * static_cast<double>(i);
+      if (y + KEPT_ROW_H < view.y || y > view.y + view.h) continue;
+      draw_label(ltr(kept_path_line(kept[i], path_w)), Font::Mono, rect_of(left, y + 4, path_w, 20), m_palette.text, 1);
+      const int index = static_cast<int>(i);
+      const RectF button = rect_of(left + cw - KEPT_THUMB_ROOM - button_w, y + (KEPT_ROW_H - KEPT_BUTTON_H) / 2,
+                                   button_w, KEPT_BUTTON_H);
+      const bool hovered = m_hover_act == Act::UnkeepFolder && m_hover_index == index;
+      fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, hovered ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
+      // In a shade of the accent that reads on the hovered tint too.
+      draw_label_center(label, Font::CaptionBold, button,
+                        legible_on(m_palette.accent, mix_hex(m_palette.accent, m_palette.bar, 2 * KEPT_BUTTON_TINT),
+                                   TEXT_CONTRAST),
+                        1);
+      add_target(button, Act::UnkeepFolder, index);
+    }
+  }
+  draw_scroll_thumb(rect_of(view.x, view.y, view.w - 4, view.h), m_overlay_scroll.offset, height);
 }
 
 void App::draw_theme_options(double x, double y) {

@@ -30,6 +30,8 @@ constexpr double LEGEND_MIN_W = 300;
 constexpr size_t RANKED = 8;
 constexpr double RANK_ROW = 52;
 constexpr double HOVER_ALPHA = 0.05;
+constexpr double OLDER_ROW_H = 34;           // the "Older than…" row below the hero card
+constexpr double OLDER_BUTTON_PADDING = 26;  // both sides of a draw_button label together
 
 constexpr double STAT_SHADE = 0.14;   // black over the hero under its stat boxes
 
@@ -127,6 +129,14 @@ void App::draw_overview() {
   double y = content.y + PAD - m_scroll;
   draw_hero_card(rect_of(x, y, w, HERO_H));
   y += HERO_H + CARD_GAP;
+  // "Older than…" for every category at once, with what it does beside it.
+  const std::string older = tr("Older than…");
+  const double button_w = measure_text(older, Font::Body) + OLDER_BUTTON_PADDING;
+  const double caption_w = std::max(0.0, w - button_w - CARD_GAP);
+  draw_label(truncate_to_width(tr("Tick the safe entries you have not touched for a while"), Font::Body, caption_w),
+             Font::Body, rect_of(x, y, caption_w, OLDER_ROW_H), m_palette.secondary, 1);
+  add_target(draw_button(x + w - button_w, y + (OLDER_ROW_H - 30) / 2, older, false, true), Act::OlderThan, -1);
+  y += OLDER_ROW_H + CARD_GAP;
   const RectF donut = rect_of(x, y, w, donut_card_height());
   fill_round_rect(donut, CARD_RADIUS, m_palette.bar);
   draw_donut(donut);
@@ -164,8 +174,10 @@ void App::draw_hero_card(const RectF& card) {
   draw_label(truncate_to_width(heading, Font::Caption, text_w), Font::Caption, rect_of(x, card.y + 18, text_w, 16),
              ink);
   draw_label(ltr(fmt::bytes(m_frame.total)), Font::Hero, rect_of(x, card.y + 38, text_w, 46), ink);
-  draw_label(truncate_to_width(tr("of developer leftovers found on this machine"), Font::Caption, text_w),
-             Font::Caption, rect_of(x, card.y + 88, text_w, 16), ink);
+  // What the user keeps is in no total; the line names it apart.
+  std::string found = tr("of developer leftovers found on this machine");
+  if (m_frame.kept > 0) found += " · " + I18n::instance().trf("%s kept", ltr(fmt::bytes(m_frame.kept)).c_str());
+  draw_label(truncate_to_width(found, Font::Caption, text_w), Font::Caption, rect_of(x, card.y + 88, text_w, 16), ink);
   // What only its tools take apart is no part of the figure above.
   if (m_frame.left_to_tools > 0) {
     const std::string left =

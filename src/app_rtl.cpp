@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include <algorithm>
+
 #include "app.h"
 
 bool App::rtl() const { return m_rtl; }
@@ -18,7 +20,9 @@ namespace {
 
 bool ascii_code_char(unsigned char c) { return c > 0x20 && c < 0x7F; }
 bool ascii_alnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-bool code_mark(unsigned char c) { return c == '%' || c == '/' || c == '_' || c == '~' || c == '.' || c == '-' || c == '='; }
+bool code_mark(unsigned char c) {
+  return c == '%' || c == '/' || c == '_' || c == '~' || c == '.' || c == '-' || c == '=' || c == '+' || c == '#';
+}
 // Sentence punctuation around a token belongs to the sentence, not to it.
 bool sentence_mark(unsigned char c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?'; }
 
@@ -44,6 +48,9 @@ std::string isolated_token(const std::string& text, size_t begin, size_t end) {
 }  // namespace
 
 std::string isolate_code_tokens(const std::string& text) {
+  // Most texts hold no code at all.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return code_mark(static_cast<unsigned char>(c)); }))
+    return text;
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -58,8 +65,6 @@ std::string isolate_code_tokens(const std::string& text) {
   }
   return out;
 }
-
-std::string App::ltr_code(const std::string& s) const { return m_rtl ? isolate_code_tokens(s) : s; }
 
 std::string App::own_direction(const std::string& name) const {
   if (!m_rtl) return name;

@@ -126,6 +126,8 @@ std::string in_use_text(const Item& item, bool rtl) {
       return I18n::instance().trf("linked as %s", subject.c_str());
     case in_use::Reason::Kind::Project:
       return I18n::instance().trf("used by %s", subject.c_str());
+    case in_use::Reason::Kind::Shared:
+      return I18n::instance().trf("used by %s", subject.c_str());
     case in_use::Reason::Kind::None:
       break;
   }
@@ -211,8 +213,8 @@ scanner::ScanOptions scan_options_of(const App& app) {
   return o;
 }
 
-// One category's entries as the interface shows them: the newest version
-// marked to keep, then largest first with unmeasured entries last.
+// One category's entries as the scan found them, the newest version marked
+// to keep; the caller puts them in the order the user chose.
 std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found) {
   std::vector<Item> items;
   items.reserve(found.entries.size());
@@ -227,13 +229,17 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.environments = std::move(e.info.environments);
     item.verdict = e.verdict;
     item.tool_command = def.tool_command;
+    // Ollama removes a model by its name; the parts models share go with
+    // the last model that uses them.
+    if (def.listing == ModelStore && e.info.bytes >= 0) item.tool_command += " " + item.name;
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.
     if (e.measured) {
-      item.size = e.size.bytes;
+      item.size = e.info.bytes >= 0 ? e.info.bytes : e.size.bytes;
       item.size_known = true;
       if (e.size.newest_mtime > item.modified) item.modified = e.size.newest_mtime;
+      item.last_used = e.size.newest_atime;
       item.safety = level_after(item.safety, item.verdict);
     }
     item.kept = !keep_list::covering(item.path).empty();
@@ -249,8 +255,6 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
   mark_in_use(items);
   follow_builds(items, def.companion_suffix);
 
-  // Largest first; unmeasured entries (-1) end up last.
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.size > b.size; });
   return items;
 }
 
@@ -282,6 +286,9 @@ void App::scan_worker() {
       if (i < m_cats.size() && m_cats[i].def.id == defs[i].id) {
         m_cats[i].scanning = false;
         if (listed) {
+          // Sorted under the lock: the order may change on the main thread
+          // at any moment, and it re-sorts only what is stored.
+          sort_entries(items, m_entry_order);
           m_cats[i].items = std::move(items);
           m_cats[i].did_scan = true;
         }
@@ -305,4 +312,6 @@ void App::scan_category(CatState& cat) {
   while (!cancel->load() && pool.wait_completed(kScanTick).empty()) {
   }
   cat.items = items_of(cat.def, pool.take(0));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  sort_entries(cat.items, m_entry_order);
 }

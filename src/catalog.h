@@ -51,6 +51,7 @@ enum ListingKind : int {
   ChildItems = 1,        // every non-hidden file or subdirectory of the path
   SelfFolder = 2,        // the path itself
   Recursive = 3,         // folders named in `names` below the path
+  ModelStore = 4,        // Ollama's store: one entry per model, and one per part models share
 };
 
 // A child of a listed folder that is not listed like its siblings, matched by

@@ -642,8 +642,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.dirs("huggingfaceHub", Models, "Hugging Face", tr_noop("Downloaded models and data sets, one entry each"),
          Network, tool("HF_HUB_CACHE", under(hf_home, "hub")), Caution, false,
          {hidden("token"), hidden("stored_tokens")});
-  b.whole("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
-          tool("OLLAMA_MODELS", H(".ollama/models")), Caution);
+  // One entry per model. A model made with `ollama create` from a local
+  // file cannot be pulled again, and a part may be shared by several
+  // models: only Ollama itself removes one.
+  b.tool_store("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
+               tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
 

@@ -61,7 +61,7 @@ constexpr const char* kSafetyIds[] = {"safe", "caution", "risky"};
 constexpr int JSON_SCHEMA = 1;
 // Indexed by provenance::State.
 // Indexed by in_use::Reason::Kind; None is written as null.
-constexpr const char* kInUseIds[] = {"", "default", "link", "project"};
+constexpr const char* kInUseIds[] = {"", "default", "link", "project", "shared"};
 constexpr const char* kVerdictIds[] = {"unchecked", "pending", "proven", "unproven", "vetoed", "unknown"};
 static_assert(std::size(kGroupIds) == _Count);
 
@@ -76,8 +76,45 @@ struct Options {
   std::vector<std::string> categories;
   std::string projects;
   bool has_projects = false;
+  EntryOrder order = EntryOrder::Size;
+  const char* order_option = nullptr;       // set when --sort was given
+  std::optional<int> older_than_days;       // --older-than
   std::vector<std::string> operands;  // paths of --delete, ids of --delete-safe
 };
+
+// The operand of --delete-safe that stands for every category.
+constexpr const char* ALL_CATEGORIES = "all";
+constexpr int MAX_DAYS = 36500;
+
+// "90", "90d", "12w", "6m" (months of 30 days) or "1y" (365 days); nullopt
+// for anything else or more than a century.
+std::optional<int> days_from(const std::string& text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 6 || text.size() > digits + 1) return std::nullopt;
+  int factor = 1;
+  if (text.size() == digits + 1) {
+    switch (text.back()) {
+      case 'd':
+        factor = 1;
+        break;
+      case 'w':
+        factor = 7;
+        break;
+      case 'm':
+        factor = 30;
+        break;
+      case 'y':
+        factor = 365;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  const long days = std::stol(text.substr(0, digits)) * factor;
+  if (days > MAX_DAYS) return std::nullopt;
+  return static_cast<int>(days);
+}
 
 struct UsageError {
   std::string message;  // translated
@@ -150,6 +187,21 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       version = true;
     } else if (name == "--category") {
       if (auto v = value()) o.categories.push_back(*v);
+    } else if (name == "--sort") {
+      if (auto v = value()) {
+        if (const std::optional<EntryOrder> order = entry_order_from_word(*v)) {
+          o.order = *order;
+          o.order_option = "--sort";
+        } else {
+          fail(I18n::instance().trf("%s takes size, age or name", "--sort"));
+        }
+      }
+    } else if (name == "--older-than") {
+      if (auto v = value()) {
+        o.older_than_days = days_from(*v);
+        if (!o.older_than_days)
+          fail(I18n::instance().trf("%s takes a number of days, such as 90, 90d, 6m or 1y", "--older-than"));
+      }
     } else if (name == "--projects") {
       if (auto v = value()) {
         o.projects = *v;
@@ -174,7 +226,16 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       if (!catalog::known_id(id)) fail(I18n::instance().trf("Unknown category: %s", su::printable(id).c_str()));
   };
   check_ids(o.categories);
-  if (o.mode == Mode::DeleteSafe) check_ids(o.operands);
+  if (o.mode == Mode::DeleteSafe) {
+    std::vector<std::string> ids;
+    for (const std::string& id : o.operands)
+      if (id != ALL_CATEGORIES) ids.push_back(id);
+    check_ids(ids);
+  }
+  if (o.order_option && o.mode != Mode::List)
+    fail(I18n::instance().trf("%s is used only with %s", "--sort", "--list"));
+  if (o.older_than_days && o.mode != Mode::List && o.mode != Mode::DeleteSafe)
+    fail(I18n::instance().trf("%s is used only with %s", "--older-than", "--list, --delete-safe"));
   const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
   const bool keeping = o.mode == Mode::Keep || o.mode == Mode::Unkeep;
   if (keeping) {
@@ -206,9 +267,9 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
 
 void print_synopsis(FILE* stream) {
   std::string text = std::string(tr("Usage:")) + "\n";
-  text += "  brellvane --list [--json] [--category ID]... [--projects DIR]\n";
+  text += "  brellvane --list [--json] [--sort size|age|name] [--older-than DAYS] [--category ID]... [--projects DIR]\n";
   text += "  brellvane --delete [--yes] [--dry-run] [--] PATH...\n";
-  text += "  brellvane --delete-safe [--yes] [--dry-run] [--projects DIR] ID...\n";
+  text += "  brellvane --delete-safe [--yes] [--dry-run] [--older-than DAYS] [--projects DIR] ID...|all\n";
   text += "  brellvane --keep [--] PATH...\n";
   text += "  brellvane --unkeep [--] PATH...\n";
   text += "  brellvane --list-categories [--projects DIR]\n";
@@ -225,6 +286,9 @@ void print_help() {
       {"--projects DIR", tr_noop("Look for project folders in this folder")},
       {"--delete PATH...", tr_noop("Delete these paths permanently")},
       {"--delete-safe ID...", tr_noop("Delete the Safe entries of these categories, never the newest kept version")},
+      {"--delete-safe all", tr_noop("The same in every category")},
+      {"--older-than DAYS", tr_noop("Only entries unchanged for longer than this: days, or 90d, 6m, 1y")},
+      {"--sort ORDER", tr_noop("Order the entries by size (the default), by age (oldest first) or by name")},
       {"--yes", tr_noop("Do not ask before deleting")},
       {"--dry-run", tr_noop("Show what would happen and change nothing")},
       {"--keep PATH...", tr_noop("Never offer or delete these paths")},
@@ -409,6 +473,7 @@ void print_json(const App& app) {
         e["size"] = item.size_known ? json(item.size) : json(nullptr);
         e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
         e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
+        e["last_used"] = item.last_used > 0 ? json(static_cast<int64_t>(item.last_used)) : json(nullptr);
         e["safety"] = kSafetyIds[item.safety];
         e["keep"] = item.keep_hint;
         if (item.in_use.any())
@@ -495,6 +560,9 @@ void print_text(const App& app) {
         if (item.activity > 0)
           text += std::string(COLUMN_GAP) + "(" +
                   I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
+        if (item.last_used > 0)
+          text += std::string(COLUMN_GAP) + "(" +
+                  I18n::instance().trf("last used %s", fmt::relative(item.last_used).c_str()) + ")";
         // Why an entry found by name is or is not taken as safe.
         if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
           text += std::string(COLUMN_GAP) + "(" + verdict + ")";
@@ -523,8 +591,14 @@ int list_categories() {
 
 int list(const Options& o) {
   App app;
+  app.m_entry_order = o.order;
   scan(app, o.categories);
   std::lock_guard<std::mutex> lock(app.m_mutex);
+  if (o.older_than_days) {
+    const time_t now = ::time(nullptr);
+    for (CatState& cat : app.m_cats)
+      std::erase_if(cat.items, [&](const Item& item) { return !older_than(item, *o.older_than_days, now); });
+  }
   if (o.json)
     print_json(app);
   else
@@ -738,12 +812,17 @@ int nothing_safe(const App& app) {
 // "Safe ones" in each category named, deleted by the window's own clean.
 int delete_safe(const Options& o) {
   App app;
-  scan(app, o.operands);
+  const bool every_category = std::find(o.operands.begin(), o.operands.end(), ALL_CATEGORIES) != o.operands.end();
+  scan(app, every_category ? std::vector<std::string>{} : o.operands);
   std::vector<Target> targets;
   {
     std::lock_guard<std::mutex> lock(app.m_mutex);
+    const time_t now = ::time(nullptr);
     for (CatState& cat : app.m_cats) {
-      app.select_all_safe(cat);
+      if (o.older_than_days)
+        app.select_older_than(cat, *o.older_than_days, now);
+      else
+        app.select_all_safe(cat);
       for (const Item& item : cat.items)
         if (item.selected) targets.push_back({item.path, item.size, {}, {}});
     }

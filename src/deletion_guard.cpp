@@ -372,20 +372,28 @@ Refusal classify(const std::string& raw_path) {
 }  // namespace
 
 bool holds_protected(const std::string& raw_folder, const std::string& home) {
-  const std::string folder = normalize(raw_folder);
-  if (folder.empty() || folder[0] != '/' || has_ambiguous_component(folder)) return true;
-  for (const char* location : kFixedExact)
-    if (is_inside(location, folder)) return true;
-  for (const std::string& tree : protected_trees())
-    if (is_inside(folder, tree) || is_inside(tree, folder)) return true;
+  const std::string written = normalize(raw_folder);
+  if (written.empty() || written[0] != '/' || has_ambiguous_component(written)) return true;
+  // As written and, when it lies in a second view of a file system (the home
+  // or "/" bound elsewhere), as the file system's own mount shows it.
+  std::vector<std::string> forms = {written};
+  if (std::optional<std::string> seen = through_mounts(written)) forms.push_back(*seen);
   const std::vector<std::string> all_homes = home_and_real(home);
-  for (const std::string& location : home_locations(all_homes))
-    if (is_inside(location, folder)) return true;
-  // Not refused by the deletion, which leaves it to the user; but no tool
-  // keeps a folder of its own that holds the state of every other.
-  for (const std::string& h : all_homes)
-    if (is_inside(h + "/.local/state", folder)) return true;
-  return is_direct_child(folder, "/home");
+  const std::vector<std::string> home_folders = home_locations(all_homes);
+  for (const std::string& folder : forms) {
+    for (const char* location : kFixedExact)
+      if (is_inside(location, folder)) return true;
+    for (const std::string& tree : protected_trees())
+      if (is_inside(folder, tree) || is_inside(tree, folder)) return true;
+    for (const std::string& location : home_folders)
+      if (is_inside(location, folder)) return true;
+    // Not refused by the deletion, which leaves it to the user; but no tool
+    // keeps a folder of its own that holds the state of every other.
+    for (const std::string& h : all_homes)
+      if (is_inside(h + "/.local/state", folder)) return true;
+    if (is_direct_child(folder, "/home")) return true;
+  }
+  return false;
 }
 
 const char* projects_folder_refusal(const std::string& raw_folder, const std::string& home) {

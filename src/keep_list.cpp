@@ -40,6 +40,8 @@ struct Snapshot {
   std::unordered_map<std::string, Resolved> resolved;  // by stored path
   std::set<std::string> tried;                 // stored paths resolve() looked at, resolved or not
   std::set<Identity> identities;
+  // Every path tried: resolve() has nothing to do until the list changes.
+  bool all_tried = true;
 };
 
 std::mutex& snapshot_mutex() {
@@ -73,7 +75,8 @@ void index_forms(Snapshot& s) {
   }
 }
 
-void publish(std::shared_ptr<const Snapshot> s) {
+void publish(std::shared_ptr<Snapshot> s) {
+  s->all_tried = s->tried.size() == s->paths.size();
   g_has_identities.store(!s->identities.empty());
   current() = std::move(s);
 }
@@ -151,6 +154,8 @@ std::vector<std::string> paths() { return snapshot()->paths; }
 
 void resolve() {
   const std::shared_ptr<const Snapshot> s = snapshot();
+  // The guard asks before every path it judges.
+  if (s->all_tried) return;
   std::vector<std::pair<std::string, Resolved>> found;
   for (const std::string& p : s->paths)
     if (!s->tried.count(p)) found.emplace_back(p, resolve_one(p));

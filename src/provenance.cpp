@@ -247,6 +247,7 @@ const char* const CACHE_TAG = tr_noop("Tagged as a cache folder");
 const char* const IS_REPOSITORY = tr_noop("Is a git repository");
 const char* const IS_SUBMODULE = tr_noop("Is a git submodule");
 constexpr PluralKey HOLDS_TRACKED = trn_noop("Holds one file tracked by git", "Holds %s files tracked by git");
+const char* const HOLDS_OWN_WORK = tr_noop("Holds a git repository with work found on no remote: %s");
 const char* const NO_SIGN = tr_noop("No sign of a build tool beside or inside it");
 const char* const NOT_ONLY_BYTECODE = tr_noop("Holds more than compiled Python files");
 const char* const GIT_UNREADABLE = tr_noop("Git could not be read");
@@ -254,7 +255,7 @@ const char* const NOT_CHECKED = tr_noop("Not checked yet");
 const char* const OUT_OF_TIME = tr_noop("Could not be checked in time");
 
 Verdict verdict(State state, const char* reason, const char* subject = nullptr) {
-  return Verdict{state, reason, subject, 0};
+  return Verdict{state, reason, subject, 0, {}};
 }
 
 // The git configuration of the user and of the system is never read: it can
@@ -521,8 +522,8 @@ bool git_files_answer(const std::string& root) {
   }
   const std::string head = trimmed(files.text(git_dir + "/HEAD"));
   for (const std::string& dir : dirs) {
-    for (const char* name : {"HEAD", "index", "packed-refs", "shallow", "info/exclude", "info/grafts",
-                             "objects/info/alternates"})
+    for (const char* name : {"HEAD", "index", "packed-refs", "shallow", "info/exclude", "info/attributes",
+                             "info/grafts", "objects/info/alternates"})
       files.check(dir + "/" + name);
     if (su::starts_with(head, "ref:")) files.check(dir + "/" + trimmed(head.substr(4)));
     check_config(files, dir + "/config", root, 0);
@@ -625,8 +626,153 @@ Verdict git_veto(int fd, const std::string& scan, RepoCache& repos) {
   if (std::binary_search(repo->gitlinks.begin(), repo->gitlinks.end(), rel))
     return verdict(State::Vetoed, IS_SUBMODULE);
   if (const int64_t tracked = count_below(repo->tracked, rel))
-    return Verdict{State::Vetoed, HOLDS_TRACKED.singular, nullptr, tracked};
+    return Verdict{State::Vetoed, HOLDS_TRACKED.singular, nullptr, tracked, {}};
   return Verdict{};
+}
+
+// ---- Repositories inside the folder ----
+// A clone inside a build folder (CMake's FetchContent under build/_deps) is
+// as easy to make again as the folder, as long as its work is all on a
+// remote. One with changes, stashes or commits of its own is the user's.
+
+// Whether the repository whose ".git" sits in `root` holds nothing that
+// its remotes lack: a clean work tree, no stash, and HEAD and every local
+// branch reachable from a remote-tracking branch. Unknown when git cannot
+// be read.
+State nested_repository(const std::string& root) {
+  init_libgit2();
+  struct stat st;
+  if (::lstat((root + "/.git").c_str(), &st) != 0 || st.st_uid != ::geteuid() || !git_files_answer(root))
+    return State::Unknown;
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return State::Unknown;
+  std::unique_ptr<git_repository, decltype(&git_repository_free)> repo(raw, git_repository_free);
+  if (git_repository_head_unborn(raw) == 1) return State::Vetoed;
+
+  git_status_options options;
+  git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+  options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  git_status_list* status_raw = nullptr;
+  if (git_status_list_new(&status_raw, raw, &options) != 0) return State::Unknown;
+  std::unique_ptr<git_status_list, decltype(&git_status_list_free)> status(status_raw, git_status_list_free);
+  if (git_status_list_entrycount(status.get()) != 0) return State::Vetoed;
+  git_oid stash;
+  if (git_reference_name_to_id(&stash, raw, "refs/stash") == 0) return State::Vetoed;
+
+  // What the remotes hold, and what must be among it.
+  auto targets_of = [&](const char* glob, std::vector<git_oid>& out) {
+    git_reference_iterator* it_raw = nullptr;
+    if (git_reference_iterator_glob_new(&it_raw, raw, glob) != 0) return false;
+    std::unique_ptr<git_reference_iterator, decltype(&git_reference_iterator_free)> it(it_raw,
+                                                                                       git_reference_iterator_free);
+    git_reference* ref = nullptr;
+    while (git_reference_next(&ref, it.get()) == 0) {
+      git_reference* resolved = nullptr;
+      if (git_reference_resolve(&resolved, ref) == 0) {
+        if (const git_oid* id = git_reference_target(resolved)) out.push_back(*id);
+        git_reference_free(resolved);
+      }
+      git_reference_free(ref);
+    }
+    return true;
+  };
+  std::vector<git_oid> remote, local;
+  git_oid head;
+  if (git_reference_name_to_id(&head, raw, "HEAD") != 0) return State::Unknown;
+  local.push_back(head);
+  if (!targets_of("refs/remotes/*", remote) || !targets_of("refs/heads/*", local)) return State::Unknown;
+  for (const git_oid& mine : local) {
+    bool on_a_remote = false;
+    for (const git_oid& theirs : remote) {
+      if (git_oid_equal(&mine, &theirs) || git_graph_descendant_of(raw, &theirs, &mine) == 1) {
+        on_a_remote = true;
+        break;
+      }
+    }
+    if (!on_a_remote) return State::Vetoed;
+  }
+  return State::Proven;
+}
+
+// The repositories inside the folder open at `fd` (scan path `scan`): a
+// veto naming the first one that holds work of its own, Unknown when one
+// cannot be read or the walk runs out of time, else Unchecked. An ignore
+// file that is not a regular file would stall git's status, and makes the
+// walk's answer Unknown too. Links are not followed, other mounts not entered.
+Verdict nested_repositories(int fd, const std::string& scan, const std::atomic<bool>* cancel,
+                            Clock::time_point until) {
+  struct Level {
+    DIR* dir;
+    std::string path;
+  };
+  struct stat top;
+  if (::fstat(fd, &top) != 0) return verdict(State::Unknown, GIT_UNREADABLE);
+  std::vector<Level> stack;
+  auto push = [&](int dir_fd, const std::string& path) {
+    DIR* d = ::fdopendir(dir_fd);
+    if (!d) {
+      ::close(dir_fd);
+      return;
+    }
+    stack.push_back({d, path});
+  };
+  const int first = ::dup(fd);
+  if (first < 0) return verdict(State::Unknown, GIT_UNREADABLE);
+  push(first, scan);
+  Verdict out;
+  std::vector<std::string> roots;
+  int steps = 0;
+  while (!stack.empty() && out.state == State::Unchecked) {
+    if (++steps % 256 == 0 && past(cancel, until, out)) break;
+    Level& level = stack.back();
+    const struct dirent* e = ::readdir(level.dir);
+    if (!e) {
+      ::closedir(level.dir);
+      stack.pop_back();
+      continue;
+    }
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    const int dir_fd = ::dirfd(level.dir);
+    const std::string name = n;
+    if (name == ".git") {
+      roots.push_back(level.path);
+      continue;
+    }
+    const bool read_by_git = name == ".gitignore" || name == ".gitattributes";
+    unsigned char type = e->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN || read_by_git) {
+      if (!stat_at(dir_fd, n, st)) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+      if (read_by_git && type != DT_REG) {
+        out = verdict(State::Unknown, GIT_UNREADABLE);
+        break;
+      }
+      if (type == DT_DIR && st.st_dev != top.st_dev) continue;
+    }
+    if (type != DT_DIR) continue;
+    const int child = open_dir(dir_fd, n);
+    if (child < 0) continue;
+    struct stat child_st;
+    if (::fstat(child, &child_st) != 0 || child_st.st_dev != top.st_dev) {
+      ::close(child);
+      continue;
+    }
+    push(child, level.path + "/" + name);
+  }
+  for (Level& level : stack) ::closedir(level.dir);
+  // Git reads the repositories only once every file it would read is known
+  // to be one it may.
+  for (const std::string& root : roots) {
+    if (out.state != State::Unchecked || past(cancel, until, out)) break;
+    const State state = nested_repository(root);
+    if (state == State::Proven) continue;
+    out = state == State::Vetoed ? verdict(State::Vetoed, HOLDS_OWN_WORK) : verdict(State::Unknown, GIT_UNREADABLE);
+    out.named = root == scan ? std::string(".") : root.substr(scan.size() + 1);
+  }
+  return out;
 }
 
 Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string& name, RepoCache& repos) {
@@ -666,6 +812,7 @@ std::string describe(const Verdict& v) {
     default:
       break;
   }
+  if (!v.named.empty()) return I18n::instance().trf(v.reason, su::printable(v.named).c_str());
   if (v.reason == HOLDS_TRACKED.singular)
     return I18n::instance().trnf(HOLDS_TRACKED.singular, HOLDS_TRACKED.plural, v.count, fmt::count(v.count).c_str());
   if (v.subject) return I18n::instance().trf(v.reason, v.subject);
@@ -752,8 +899,14 @@ Verdict judge(const std::string& path, const std::string& name, RepoCache& repos
   const Verdict veto = git_veto(fd.get(), scan, repos);
   if (veto.state != State::Unchecked) return veto;
   if (past(cancel, until, out)) return out;
-  return proof(fd.get(), parent_fd.get(), scan, name, repos);
+  const Verdict proven = proof(fd.get(), parent_fd.get(), scan, name, repos);
+  if (past(cancel, until, out)) return out;
+  const Verdict nested = nested_repositories(fd.get(), scan, cancel, until);
+  return nested.state == State::Unchecked ? proven : nested;
 }
+
+// Within the time a deletion allows for the checks before it.
+constexpr auto RECHECK_NESTED = std::chrono::seconds(30);
 
 Verdict recheck(const std::string& path) {
   const std::string scan = to_scan_path(path);
@@ -761,7 +914,9 @@ Verdict recheck(const std::string& path) {
   if (fd.get() < 0) return verdict(State::Proven, "");  // gone or unreadable: the deletion decides
   RepoCache fresh;
   const Verdict veto = git_veto(fd.get(), scan, fresh);
-  return veto.state == State::Unchecked ? verdict(State::Proven, "") : veto;
+  if (veto.state != State::Unchecked) return veto;
+  const Verdict nested = nested_repositories(fd.get(), scan, nullptr, Clock::now() + RECHECK_NESTED);
+  return nested.state == State::Unchecked ? verdict(State::Proven, "") : nested;
 }
 
 }  // namespace provenance

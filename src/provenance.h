@@ -4,7 +4,8 @@
 // "dist" or "vendor" may be committed to git: the name alone proves nothing.
 // A verdict needs proof (a file the tool writes inside the folder, a valid
 // CACHEDIR.TAG, or the tool's manifest beside it) and no veto (the folder is
-// a repository, a submodule, or holds files tracked by git). What cannot be
+// a repository, a submodule, holds files tracked by git, or holds a
+// repository of its own whose work is not all on a remote). What cannot be
 // told is held back, never taken as harmless.
 //
 // Git is read with libgit2, read-only: nothing a repository's configuration
@@ -43,6 +44,7 @@ struct Verdict {
   const char* reason = "";
   const char* subject = nullptr;
   int64_t count = 0;  // files tracked by git, for that veto
+  std::string named{};  // the nested repository a veto names, below the folder
 };
 
 // Only unchecked and proven entries may be chosen as safe by a bulk command.

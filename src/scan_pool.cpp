@@ -106,6 +106,8 @@ struct Entry {
   time_t activity = 0;         // written by its Activity task
   std::atomic<int64_t> bytes{0};
   std::atomic<time_t> newest{0};
+  std::atomic<time_t> newest_atime{0};  // of its regular files
+  bool atime_kept = false;              // set by the Measure task before any Dir task exists
   std::atomic<int64_t> pending{1};    // tasks not yet done: directories, verdict, activity
   std::atomic<int64_t> walking{1};    // directory tasks of the measurement not yet done
   std::atomic<bool> verdict_ready{false};   // `verdict` is written
@@ -344,12 +346,17 @@ void raise_newest(std::atomic<time_t>& newest, time_t t) {
   }
 }
 
+// What the entry's walk counted, once it has ended.
+Measure measure_of(const Entry& e) {
+  return Measure{e.bytes.load(), e.newest.load(), e.atime_kept ? e.newest_atime.load() : 0};
+}
+
 // An entry over its time limit. A measurement that has ended keeps its size
 // even when the verdict or the project's date has not arrived: those are
 // the ones that ran out of time. Called with m held.
 void settle_timed_out(State& st, Entry& e) {
   const bool walked = e.walking.load(std::memory_order_acquire) == 0;
-  const Measure size = walked ? Measure{e.bytes.load(), e.newest.load()} : Measure{};
+  const Measure size = walked ? measure_of(e) : Measure{};
   provenance::Verdict verdict = provenance::timed_out();
   if (walked && e.judged && e.verdict_ready.load(std::memory_order_acquire))
     verdict = e.verdict;
@@ -432,7 +439,7 @@ void finish_entry_task(State& st, Entry& e) {
   if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::lock_guard<std::mutex> lock(st.m);
   if (st.cancelled()) return;  // cut short: the entry stays unmeasured
-  settle_entry(st, e, true, Measure{e.bytes.load(), e.newest.load()}, e.verdict, e.activity);
+  settle_entry(st, e, true, measure_of(e), e.verdict, e.activity);
 }
 
 // Reads one directory of a measurement: counts what it holds and hands on
@@ -441,7 +448,7 @@ void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int f
   State& st = *w.st;
   w.subdirs.clear();
   int64_t bytes = 0;
-  time_t newest = 0;
+  time_t newest = 0, newest_atime = 0;
   w.reader.start(fd);
   DirReader::Entry d;
   bool stopped = false;
@@ -454,6 +461,7 @@ void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int f
     const Stat s = stat_at(fd, d.name);
     if (!s.ok || s.is_link) continue;
     newest = std::max(newest, s.mtime);
+    if (s.is_regular) newest_atime = std::max(newest_atime, s.atime);
     if (s.is_dir) {
       bytes += s.blocks * 512;
       w.subdirs.push_back({d.name, s.dev, s.ino});
@@ -466,6 +474,7 @@ void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int f
   }
   e.bytes.fetch_add(bytes, std::memory_order_relaxed);
   raise_newest(e.newest, newest);
+  raise_newest(e.newest_atime, newest_atime);
 
   size_t children = 0;
   if (!stopped) {
@@ -509,6 +518,12 @@ void run_measure(Worker& w, Task& t) {
   if (s.ok && !s.is_link) {
     e.bytes.fetch_add(s.blocks * 512);
     raise_newest(e.newest, s.mtime);
+    // When a cache was last used, where the file system says; the entries
+    // of projects are dated by their project instead.
+    if (w.st->categories[e.category].def.listing != Recursive && scanner::access_times_kept(e.scan_path)) {
+      e.atime_kept = true;
+      if (s.is_regular) raise_newest(e.newest_atime, s.atime);
+    }
     if (s.is_dir && !w.st->cancelled()) {
       const int fd = open_waiting(AT_FDCWD, e.scan_path.c_str(), O_NOFOLLOW, e.stop, *w.st);
       if (fd >= 0) {
@@ -639,7 +654,7 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
       const bool has_project = !project.empty() && project != "/";
       const size_t c = walk.categories[b];
       found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}}});
+                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}, -1}});
     } else if (!claimed && t.depth < walk.max_depth[b]) {
       onward |= uint64_t{1} << b;
     }

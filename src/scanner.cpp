@@ -2,6 +2,8 @@
 
 #include "scanner.h"
 
+#include <sys/statvfs.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "deadline.h"
@@ -18,6 +21,9 @@
 #include "paths.h"
 #include "search_bounds.h"
 #include "strutil.h"
+#include "text_file.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -97,6 +103,7 @@ class SizeWalk {
       const Stat s = stat_at(frame.fd, e.name);
       if (!s.ok || s.is_link) continue;
       m_result.newest_mtime = std::max(m_result.newest_mtime, s.mtime);
+      if (s.is_regular) m_result.newest_atime = std::max(m_result.newest_atime, s.atime);
       if (s.is_dir) {
         m_result.bytes += s.blocks * 512;
         frame.subdirs.push_back(Subdir{e.name, s.dev, s.ino});
@@ -195,7 +202,7 @@ void list_folder(int fd, const std::string& base, const CategoryDef* def, Safety
       continue;
     }
     std::string display = to_display_path(child);
-    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety, {}, {}});
+    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety, {}, {}, -1});
   }
   ::close(fd);
 }
@@ -229,7 +236,7 @@ void list_nested(int fd, const std::string& dir, const std::string& prefix, size
       continue;
     }
     std::string display = to_display_path(child);
-    out.push_back(ScannedInfo{display, prefix + e.name, display, s.mtime, def.safety, {}, {}});
+    out.push_back(ScannedInfo{display, prefix + e.name, display, s.mtime, def.safety, {}, {}, -1});
   }
   ::close(fd);
 }
@@ -273,6 +280,148 @@ void find_environments(const CategoryDef& def, std::vector<ScannedInfo>& out, co
     std::sort(info.environments.begin(), info.environments.end());
     if (!info.environments.empty()) info.safety = Risky;
   }
+}
+
+// A manifest names its parts by digest ("sha256:6a07…"); the part is the
+// file blobs/sha256-6a07…. Anything else in a digest is no part's name.
+std::string blob_of(const std::string& digest) {
+  if (digest.size() < 8 || digest.size() > 200) return std::string();
+  std::string name = digest;
+  for (char& c : name) {
+    if (c == ':') c = '-';
+    else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return std::string();
+  }
+  return name;
+}
+
+// What a manifest's path below manifests/ names: "llama3:latest" for
+// registry.ollama.ai/library/llama3/latest, "ana/tiny:q4" for another
+// namespace, the whole "hf.co/org/model:tag" for another registry.
+std::string model_name(std::vector<std::string> parts) {
+  if (parts.size() < 2) return parts.empty() ? std::string() : parts.front();
+  const std::string tag = parts.back();
+  parts.pop_back();
+  if (parts.size() >= 2 && parts[0] == "registry.ollama.ai") {
+    parts.erase(parts.begin());
+    if (parts.size() >= 2 && parts[0] == "library") parts.erase(parts.begin());
+  }
+  std::string name;
+  for (const std::string& p : parts) name += (name.empty() ? "" : "/") + p;
+  return name + ":" + tag;
+}
+
+struct Manifest {
+  std::string path;  // scan path
+  std::string name;
+  time_t modified = 0;
+  int64_t bytes = 0;  // of the manifest itself
+  std::vector<std::string> blobs;
+};
+
+void find_manifests(int fd, const std::string& dir, std::vector<std::string>& parts, const std::atomic<bool>* cancel,
+                    std::vector<Manifest>& out) {
+  constexpr size_t kDepth = 6;  // registry, namespace, model, tag, and room for deeper names
+  DirReader reader;
+  reader.start(fd);
+  DirReader::Entry e;
+  while (reader.next(e) && !cancelled(cancel)) {
+    if (e.name[0] == '.') continue;
+    probe(e.name);
+    const Stat s = stat_at(fd, e.name);
+    if (!s.ok || s.is_link) continue;
+    const std::string child = dir + "/" + e.name;
+    parts.emplace_back(e.name);
+    if (s.is_dir) {
+      const int sub = parts.size() < kDepth ? open_dir(fd, e.name, O_NOFOLLOW) : -1;
+      if (sub >= 0) find_manifests(sub, child, parts, cancel, out);
+    } else {
+      Manifest m{child, model_name(parts), s.mtime, s.blocks * 512, {}};
+      std::string content;
+      if (text_file::read_small(child, 1024 * 1024, content)) {
+        const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
+        auto take = [&](const nlohmann::json& part) {
+          if (!part.is_object()) return;
+          const auto digest = part.find("digest");
+          if (digest == part.end() || !digest->is_string()) return;
+          const std::string blob = blob_of(digest->get<std::string>());
+          if (!blob.empty() && std::find(m.blobs.begin(), m.blobs.end(), blob) == m.blobs.end()) m.blobs.push_back(blob);
+        };
+        if (doc.is_object()) {
+          if (const auto config = doc.find("config"); config != doc.end()) take(*config);
+          if (const auto layers = doc.find("layers"); layers != doc.end() && layers->is_array())
+            for (const nlohmann::json& layer : *layers) take(layer);
+        }
+      }
+      out.push_back(std::move(m));
+    }
+    parts.pop_back();
+  }
+  ::close(fd);
+}
+
+// Ollama's store, as its models: each model with the parts only it uses, so
+// that its size is what removing it frees; each part two or more models use
+// as an entry of its own, in use by them; and parts no model names.
+std::vector<ScannedInfo> list_models(const CategoryDef& def, const std::atomic<bool>* cancel) {
+  std::vector<ScannedInfo> out;
+  const std::string base = to_scan_path(def.path);
+  std::vector<Manifest> manifests;
+  const int fd = open_dir(AT_FDCWD, (base + "/manifests").c_str(), O_NOFOLLOW);
+  if (fd >= 0) {
+    std::vector<std::string> parts;
+    find_manifests(fd, base + "/manifests", parts, cancel, manifests);
+  }
+  std::map<std::string, std::vector<std::string>> users;  // blob -> the models made of it
+  for (const Manifest& m : manifests)
+    for (const std::string& blob : m.blobs) users[blob].push_back(m.name);
+  for (auto& [blob, names] : users) std::sort(names.begin(), names.end());
+  std::map<std::string, Stat> blobs;
+  const int blobs_fd = open_dir(AT_FDCWD, (base + "/blobs").c_str(), O_NOFOLLOW);
+  if (blobs_fd >= 0) {
+    DirReader reader;
+    reader.start(blobs_fd);
+    DirReader::Entry e;
+    while (reader.next(e) && !cancelled(cancel)) {
+      if (e.name[0] == '.') continue;
+      probe(e.name);
+      const Stat s = stat_at(blobs_fd, e.name);
+      if (s.ok && !s.is_link && !s.is_dir) blobs.emplace(e.name, s);
+    }
+    ::close(blobs_fd);
+  }
+  for (const Manifest& m : manifests) {
+    ScannedInfo info;
+    info.path = to_display_path(m.path);
+    info.name = m.name;
+    info.detail = info.path;
+    info.modified = m.modified;
+    info.safety = def.safety;
+    info.bytes = m.bytes;
+    for (const std::string& blob : m.blobs) {
+      const auto found = blobs.find(blob);
+      if (found == blobs.end() || users[blob].size() > 1) continue;
+      info.bytes += found->second.blocks * 512;
+      info.modified = std::max(info.modified, found->second.mtime);
+    }
+    out.push_back(std::move(info));
+  }
+  for (const auto& [blob, s] : blobs) {
+    const auto used = users.find(blob);
+    if (used != users.end() && used->second.size() < 2) continue;  // counted with its model
+    ScannedInfo info;
+    info.path = to_display_path(base + "/blobs/" + blob);
+    info.name = blob;
+    info.detail = info.path;
+    info.modified = s.mtime;
+    info.safety = def.safety;
+    if (used != users.end()) {
+      std::string names;
+      for (const std::string& n : used->second) names += (names.empty() ? "" : ", ") + n;
+      info.in_use = in_use::Reason{in_use::Reason::Kind::Shared, names};
+    }
+    out.push_back(std::move(info));
+  }
+  return out;
 }
 
 // Tells each listed version why it is in use, if it is.
@@ -326,7 +475,7 @@ class ProjectSearch {
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime, m_def.safety, {}, {}});
+                                    to_display_path(dir), s.mtime, m_def.safety, {}, {}, -1});
       } else if (depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1);
@@ -355,6 +504,7 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
   if (!s.ok || s.is_link) return result;
   result.bytes = s.blocks * 512;
   result.newest_mtime = s.mtime;
+  if (s.is_regular) result.newest_atime = s.atime;
   if (!s.is_dir || cancelled(cancel)) return result;
   const int fd = open_dir(AT_FDCWD, scan.c_str(), O_NOFOLLOW);
   if (fd >= 0) SizeWalk(cancel, result).run(fd);
@@ -362,6 +512,12 @@ Measure measure(const std::string& path, const std::atomic<bool>* cancel) {
 }
 
 int64_t size(const std::string& path, const std::atomic<bool>* cancel) { return measure(path, cancel).bytes; }
+
+bool access_times_kept(const std::string& scan_path) {
+  struct statvfs fs;
+  if (::statvfs(scan_path.c_str(), &fs) != 0) return false;
+  return !(fs.f_flag & (ST_NOATIME | ST_RDONLY));
+}
 
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
   switch (def.listing) {
@@ -376,10 +532,12 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
     case SelfFolder: {
       const Stat s = lstat_of(to_scan_path(def.path));
       if (!s.ok || !s.is_dir) return {};
-      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety, {}, {}}};
+      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety, {}, {}, -1}};
     }
     case Recursive:
       return ProjectSearch(def, cancel).run();
+    case ModelStore:
+      return list_models(def, cancel);
   }
   return {};
 }

@@ -23,6 +23,10 @@ struct ScannedInfo {
   // The virtual environments made on this version, by name; for an entry
   // that is an environment itself, its own name.
   std::vector<std::string> environments;
+  // When 0 or more, the bytes deleting the entry frees, known from the
+  // listing (a model without the parts other models share); its
+  // measurement then only says when it is done.
+  int64_t bytes = -1;
 };
 
 namespace scanner {
@@ -30,7 +34,15 @@ namespace scanner {
 struct Measure {
   int64_t bytes = 0;
   time_t newest_mtime = 0;
+  // The newest access time of a regular file in the tree. Meaningful only
+  // where access_times_kept says the file system records them.
+  time_t newest_atime = 0;
 };
+
+// Whether the file system holding `scan_path` records when files are read:
+// not when it is mounted noatime or read-only. (relatime records a read at
+// least once a day.)
+bool access_times_kept(const std::string& scan_path);
 
 // The walks test the cancel flag after every directory entry and return what
 // they had; a null flag never cancels.

@@ -95,6 +95,8 @@ bool valid_file_manager_command(const std::string& cmd) {
   return has_word;
 }
 
+bool valid_entry_order(const std::string& value) { return value == "size" || value == "age" || value == "name"; }
+
 bool storable(const std::string& value) { return value.find_first_of(std::string("\"\n\r\0", 4)) == std::string::npos; }
 
 bool valid_kept_path(const std::string& path) {
@@ -132,6 +134,7 @@ Settings SettingsStore::parse(const std::string& text, const Settings& current) 
     s.projects_root = v;
   if (const std::string v = read_string(text, "file_manager_command"); settings_util::valid_file_manager_command(v))
     s.file_manager_command = v;
+  if (const std::string v = read_string(text, "entry_order"); settings_util::valid_entry_order(v)) s.entry_order = v;
   // Without the list (an earlier version's file, or nothing kept) the
   // current paths stay, as for every other value.
   if (std::optional<std::vector<std::string>> list = read_list(text, "kept")) {
@@ -153,12 +156,15 @@ std::string SettingsStore::format(const Settings& s) {
   std::vector<const std::string*> kept;
   for (const std::string& path : s.kept)
     if (settings_util::valid_kept_path(path)) kept.push_back(&path);
-  // Without kept paths the text is the one every earlier version wrote.
+  // Without kept paths and in the default order the text is the one every
+  // earlier version wrote.
   std::string text = "{\n"
                      "  \"language\": \"" + s.language + "\",\n"
                      "  \"theme\": \"" + s.theme + "\",\n"
                      "  \"projects_root\": \"" + s.projects_root + "\",\n"
                      "  \"file_manager_command\": \"" + command + "\"";
+  if (settings_util::valid_entry_order(s.entry_order) && s.entry_order != Settings().entry_order)
+    text += ",\n  \"entry_order\": \"" + s.entry_order + "\"";
   if (!kept.empty()) {
     text += ",\n  \"kept\": [";
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -193,6 +199,7 @@ bool SettingsStore::save() const {
   out.theme = storable_or(m_settings.theme, m_stored.theme);
   out.projects_root = storable_or(m_settings.projects_root, m_stored.projects_root);
   out.file_manager_command = m_settings.file_manager_command;
+  out.entry_order = m_settings.entry_order;
   out.kept = m_settings.kept;
   if (!text_file::replace(path(), format(out))) return false;
   m_stored = out;

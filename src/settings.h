@@ -3,8 +3,9 @@
 // configuration directory. The file is a fixed text written by save() and
 // read back by a key search; every value is validated when read, so a
 // damaged or hand-edited file cannot put an unusable value into the running
-// program. The list of kept paths comes last, after the four single values
-// every earlier version reads, which ignore it. Main thread only.
+// program. The order of the entries, when it is not the default, and the
+// list of kept paths come last, after the four single values every earlier
+// version reads, which ignore them. Main thread only.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ struct Settings {
   // the order they were kept. One that no longer exists stays until the
   // user removes it.
   std::vector<std::string> kept;
+  std::string entry_order = "size";  // how a category's entries are listed: "size", "age" or "name"
 
   bool operator==(const Settings&) const = default;
 };
@@ -33,6 +35,9 @@ bool valid_file_manager_command(const std::string& cmd);
 // takes values literally up to the next double quote, and each value sits
 // on a line of its own.
 bool storable(const std::string& value);
+
+// The orders a category's entries may be listed in: "size", "age", "name".
+bool valid_entry_order(const std::string& value);
 
 // Whether path can stand in the list of kept paths: storable, and already
 // as keep_list::normalized gives it.

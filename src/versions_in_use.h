@@ -30,6 +30,7 @@ struct Reason {
     Default,  // the tool's default: `subject` is the tool ("sdkman")
     Link,     // a link of the tool's points into it: `subject` is the link ("cpython-3.12-linux-x86_64-gnu")
     Project,  // a project's version file names it: `subject` is that file's display path
+    Shared,   // a part several models are made of: `subject` names them ("llama3:latest, llama3:8b")
   };
   Kind kind = Kind::None;
   std::string subject;

@@ -72,6 +72,9 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
   // Card 3 is half under the header, cards 0-2 above the list entirely.
   app.m_scroll = 3 * 104 + 50;
   const Frame frame = render_frame(app);
+  // Below a header whose subtitle takes one line or two.
+  const float list_top = static_cast<float>(app.m_entry_list.view.y);
+  ASSERT_GE(list_top, LIST_TOP);
 
   const auto cards = targets_of(frame, Act::ToggleItem);
   ASSERT_EQ(cards.size(), 6u) << "cards 3 to 8 touch the list's view";
@@ -81,15 +84,15 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
     EXPECT_EQ(cards[k]->index, i);
     EXPECT_FLOAT_EQ(cards[k]->rect.x, CARD_X);
     EXPECT_FLOAT_EQ(cards[k]->rect.w, CARD_W);
-    const float top = LIST_TOP - static_cast<float>(app.m_scroll) + i * 104;
+    const float top = list_top - static_cast<float>(app.m_scroll) + i * 104;
     // The part of the card inside the list, never the part under the header
     // or below the content.
-    EXPECT_FLOAT_EQ(cards[k]->rect.y, std::max(top, LIST_TOP));
+    EXPECT_FLOAT_EQ(cards[k]->rect.y, std::max(top, list_top));
     EXPECT_FLOAT_EQ(cards[k]->rect.y + cards[k]->rect.h, std::min(top + 96, VIEW_BOTTOM));
   }
-  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 70 + 40 * 104 + 22);
+  EXPECT_DOUBLE_EQ(app.m_content_height, (list_top - 46) + 40 * 104 + 22);
 
-  for (Act header : {Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory}) {
+  for (Act header : {Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory, Act::OlderThan, Act::SortEntries}) {
     const App::HitTarget* button = frame.find(header);
     ASSERT_NE(button, nullptr);
     for (const App::HitTarget* card : cards) EXPECT_FALSE(overlaps(card->rect, button->rect));
@@ -107,12 +110,14 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
 TEST(AppDetail, CardsUnderTheHeaderAreNotPainted) {
   App app;
   show(app, long_list_category(40));
-  app.m_scroll = 390;  // card 3 runs from y 60 to 156, across the header's lower edge
+  app.m_scroll = 390;  // card 3 runs across the header's lower edge
   const Frame frame = render_frame(app);
+  const int list_top = static_cast<int>(app.m_entry_list.view.y);
+  ASSERT_LT(list_top - 390 + 3 * 104, list_top) << "card 3 starts under the header";
   // Between the summary line and the list, right of the title: the window's
   // background, not the card's white.
-  EXPECT_LT(colour_distance(frame.pixel(700, 132), "#F2F1F4"), 4);
-  EXPECT_LT(colour_distance(frame.pixel(700, 150), "#FFFFFF"), 4) << "the card's visible part is there";
+  EXPECT_LT(colour_distance(frame.pixel(700, list_top - 6), "#F2F1F4"), 4);
+  EXPECT_LT(colour_distance(frame.pixel(700, list_top + 12), "#FFFFFF"), 4) << "the card's visible part is there";
 }
 
 TEST(AppDetail, TenThousandEntriesPublishTheFullHeightFromAnyScroll) {
@@ -122,7 +127,7 @@ TEST(AppDetail, TenThousandEntriesPublishTheFullHeightFromAnyScroll) {
     SCOPED_TRACE(scroll);
     app.m_scroll = scroll;
     const Frame frame = render_frame(app);
-    EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 70 + 10000 * 104 + 22);
+    EXPECT_DOUBLE_EQ(app.m_content_height, (app.m_entry_list.view.y - 46) + 10000 * 104 + 22);
     const auto cards = targets_of(frame, Act::ToggleItem);
     EXPECT_GE(cards.size(), 5u);
     EXPECT_LE(cards.size(), 7u);
@@ -249,10 +254,29 @@ TEST(AppDetail, ANarrowWindowGivesTheTitleTheWholeWidthAndTheButtonsARowBelow) {
       ASSERT_TRUE(button);
       EXPECT_GE(button->rect.y, header_top + 61) << "below the summary line";
     }
-    const App::HitTarget* open = narrow.find(Act::RevealCategory);
+    // All five fit between the screen's margins, on as many rows as they
+    // need, none over another, and the cards start below the lowest.
+    const bool mirrored = std::string(language) == "ar";
+    const float content_start = mirrored ? 0 : 204, content_end = mirrored ? 600 - 204 : 600;
+    const Act header[] = {Act::SortEntries, Act::OlderThan, Act::SelectAllSafe, Act::SelectNone, Act::RevealCategory};
+    float lowest = 0;
+    for (size_t i = 0; i < std::size(header); ++i) {
+      const App::HitTarget* a = narrow.find(header[i]);
+      ASSERT_TRUE(a) << static_cast<int>(header[i]);
+      EXPECT_GE(a->rect.x, content_start + 22) << static_cast<int>(header[i]);
+      EXPECT_LE(a->rect.x + a->rect.w, content_end - 22) << static_cast<int>(header[i]);
+      lowest = std::max(lowest, a->rect.y + a->rect.h);
+      for (size_t j = i + 1; j < std::size(header); ++j) {
+        const App::HitTarget* b = narrow.find(header[j]);
+        ASSERT_TRUE(b);
+        const bool apart = a->rect.x + a->rect.w <= b->rect.x || b->rect.x + b->rect.w <= a->rect.x ||
+                           a->rect.y + a->rect.h <= b->rect.y || b->rect.y + b->rect.h <= a->rect.y;
+        EXPECT_TRUE(apart) << static_cast<int>(header[i]) << " and " << static_cast<int>(header[j]);
+      }
+    }
     const auto cards = targets_of(narrow, Act::ToggleItem);
     ASSERT_FALSE(cards.empty());
-    EXPECT_GE(cards[0]->rect.y, open->rect.y + open->rect.h) << "no card under the buttons";
+    EXPECT_GE(cards[0]->rect.y, lowest) << "no card under the buttons";
     // The title is written out, not shortened to an ellipsis: its ink spans
     // the whole of "SDK platforms".
     const bool rtl = std::string(language) == "ar";
@@ -268,7 +292,7 @@ TEST(AppDetail, SelectionOfAVanishedCategoryShowsTheOverview) {
   App app;
   app.m_cats = realistic_model();
   app.m_selection = "projectsFolderThatIsGone";
-  const Frame frame = render_frame(app);
+  const Frame frame = render_frame(app, {1100, 1100});  // tall enough for the ranking
   EXPECT_EQ(frame.find(Act::RevealCategory), nullptr);
   EXPECT_NE(frame.find(Act::TopConsumer), nullptr) << "the overview's ranking";
 }
@@ -545,7 +569,8 @@ TEST(AppDetail, ALongSubtitleWrapsBeforeItIsCut) {
   app.m_a11y_listening = true;
   for (const char* language : {"ja", "ru"}) {
     SCOPED_TRACE(language);
-    const Frame frame = render_frame(app, {1100, 720, language});
+    // Wide enough for the header's buttons to stay beside the title.
+    const Frame frame = render_frame(app, {1300, 720, language});
     const std::string subtitle = tr(app.m_cats.back().def.subtitle.c_str());
     // The painted lines below the title, from the header's top, in order.
     std::string shown;
@@ -562,7 +587,7 @@ TEST(AppDetail, ALongSubtitleWrapsBeforeItIsCut) {
     ASSERT_NE(first, nullptr);
     EXPECT_FLOAT_EQ(first->rect.y, LIST_TOP + 18);
   }
-  const Frame english = render_frame(app);
+  const Frame english = render_frame(app, {1400, 720, "en"});
   EXPECT_FLOAT_EQ(english.find(Act::ToggleItem, 0)->rect.y, LIST_TOP) << "a subtitle that fits keeps one line";
 }
 
@@ -571,7 +596,7 @@ TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
   app.m_cats.push_back(long_list_category(50));
   app.m_selection = app.m_cats.back().def.id;
   render_frame(app);
-  const float x = CARD_X + 300, y = LIST_TOP + 2 * ITEM_H + 40;  // inside card 2
+  const float x = CARD_X + 300, y = static_cast<float>(app.m_entry_list.view.y + 2 * ITEM_H + 40);  // inside card 2
   app.on_motion(x, y);
   ASSERT_EQ(app.m_hover_act, Act::ToggleItem);
   ASSERT_EQ(app.m_hover_index, 2);

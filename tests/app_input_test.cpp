@@ -591,3 +591,82 @@ TEST_F(InputTest, ClearAndTestFileManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sort control steps through size, age and name, re-sorts every
+// category at once and keeps the choice in the settings file.
+TEST_F(InputTest, TheSortControlStepsThroughTheOrdersAndIsRemembered) {
+  const time_t now = ::time(nullptr);
+  app.m_cats[0].items[0].modified = now - 10 * 86400;  // /a/1
+  app.m_cats[0].items[1].modified = now - 500 * 86400;  // /a/2
+  app.m_cats[0].items[1].size = 5;
+  app.m_cats[0].items[2].modified = now - 100 * 86400;  // /a/3
+  app.m_cats[0].items[2].size = 20;
+  app.m_selection = "alpha";
+  const auto order = [&] {
+    std::vector<std::string> paths;
+    for (const Item& it : app.m_cats[0].items) paths.push_back(it.path);
+    return paths;
+  };
+  const struct {
+    EntryOrder order;
+    const char* word;
+    std::vector<std::string> paths;
+  } steps[] = {
+      {EntryOrder::Age, "age", {"/a/2", "/a/3", "/a/1"}},
+      {EntryOrder::Name, "name", {"/a/1", "/a/2", "/a/3"}},
+      {EntryOrder::Size, "size", {"/a/3", "/a/1", "/a/2"}},
+  };
+  for (const auto& step : steps) {
+    click_on(Act::SortEntries);
+    EXPECT_EQ(app.m_entry_order, step.order);
+    EXPECT_EQ(order(), step.paths) << step.word;
+    // The default order is stored by leaving it out.
+    const std::string stored = read_file(SettingsStore::instance().path());
+    if (step.order == EntryOrder::Size)
+      EXPECT_EQ(stored.find("entry_order"), std::string::npos) << stored;
+    else
+      EXPECT_NE(stored.find(std::string("\"entry_order\": \"") + step.word + "\""), std::string::npos) << stored;
+  }
+}
+
+// "Older than…" asks for the number of days; a choice ticks in the category
+// it was asked in, or from the overview in every category.
+TEST_F(InputTest, OlderThanAsksForTheDaysAndTicksWhereItWasAsked) {
+  const time_t old = ::time(nullptr) - 200 * 86400;
+  for (CatState& c : app.m_cats)
+    for (Item& it : c.items) it.modified = old;
+  app.m_cats[0].items[2].modified = ::time(nullptr) - 86400;  // /a/3, yesterday
+  const auto ticked = [&] {
+    std::vector<std::string> paths;
+    for (const CatState& c : app.m_cats)
+      for (const Item& it : c.items)
+        if (it.selected) paths.push_back(it.path);
+    return paths;
+  };
+  app.m_selection = "alpha";
+  click_on(Act::OlderThan, 0);
+  ASSERT_EQ(app.m_overlay, Overlay::Dialog);
+  std::vector<std::string> labels;
+  for (const App::DialogButton& b : app.m_dialog_buttons) labels.push_back(b.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"30 days", "90 days", "180 days", "365 days", "Cancel"}));
+  click_on(Act::DialogButton, App::CMD_OLDER_THAN_FIRST + 1);  // 90 days
+  EXPECT_EQ(app.m_overlay, Overlay::None);
+  EXPECT_EQ(ticked(), std::vector<std::string>{"/a/1"}) << "not Caution, not yesterday's, not another category";
+
+  click_on(Act::SelectNone);
+  click_on(Act::OlderThan, 0);
+  click_on(Act::DialogButton, App::CMD_CANCEL);
+  EXPECT_TRUE(ticked().empty());
+
+  app.m_selection.clear();
+  click_on(Act::OlderThan, -1);
+  click_on(Act::DialogButton, App::CMD_OLDER_THAN_FIRST + 3);  // 365 days
+  EXPECT_TRUE(ticked().empty()) << "nothing is that old";
+  click_on(Act::OlderThan, -1);
+  click_on(Act::DialogButton, App::CMD_OLDER_THAN_FIRST + 2);  // 180 days
+  EXPECT_EQ(ticked(), (std::vector<std::string>{"/a/1", "/b/1"})) << "from the overview, every category";
+}
+
+}  // namespace

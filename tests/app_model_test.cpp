@@ -253,3 +253,96 @@ TEST(Dialog, ReplacesAnyOverlayAndRequestsRedraw) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr time_t kDay = 86400;
+const time_t kNow = 1'800'000'000;
+
+Item dated(const std::string& path, int64_t size, time_t modified, time_t activity = 0) {
+  Item it = item(path, size);
+  it.modified = modified;
+  it.activity = activity;
+  return it;
+}
+
+std::vector<std::string> paths_of(const std::vector<Item>& items) {
+  std::vector<std::string> paths;
+  for (const Item& it : items) paths.push_back(it.path);
+  return paths;
+}
+
+TEST(EntryOrder, SortsBySizeByAgeAndByName) {
+  // "proj/node_modules" changed today, but its project was last worked on
+  // long ago: by age it comes first.
+  const std::vector<Item> items = {
+      dated("/c/b10", 30, kNow - 5 * kDay),
+      dated("/c/proj/node_modules", 10, kNow, kNow - 900 * kDay),
+      dated("/c/b9", 30, kNow - 40 * kDay),
+      dated("/c/unknown", -1, 0),
+      dated("/c/a", 50, kNow - 40 * kDay),
+  };
+  struct Case {
+    EntryOrder order;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {EntryOrder::Size, {"/c/a", "/c/b10", "/c/b9", "/c/proj/node_modules", "/c/unknown"}},
+      {EntryOrder::Age, {"/c/proj/node_modules", "/c/a", "/c/b9", "/c/b10", "/c/unknown"}},
+      {EntryOrder::Name, {"/c/a", "/c/b9", "/c/b10", "/c/proj/node_modules", "/c/unknown"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> sorted = items;
+    sort_entries(sorted, c.order);
+    EXPECT_EQ(paths_of(sorted), c.paths) << entry_order_word(c.order);
+    // The result depends on the entries alone, not on the order they came in.
+    std::vector<Item> reversed(items.rbegin(), items.rend());
+    sort_entries(reversed, c.order);
+    EXPECT_EQ(paths_of(reversed), c.paths) << entry_order_word(c.order);
+  }
+  for (const EntryOrder order : {EntryOrder::Size, EntryOrder::Age, EntryOrder::Name})
+    EXPECT_EQ(entry_order_from_word(entry_order_word(order)), order);
+  EXPECT_EQ(entry_order_from_word("Age"), std::nullopt);
+}
+
+// Old and new, Safe and Caution, proven and unproven, kept and not: older
+// than 90 days ticks the old ones "Safe ones" would tick, and nothing else.
+TEST(Selection, OlderThanTicksTheOldOnesSafeOnesWouldTick) {
+  using provenance::State;
+  auto found = [](const std::string& path, SafetyLevel safety, State state, time_t modified, time_t activity) {
+    Item it = dated(path, 10, modified, activity);
+    it.safety = safety;
+    it.verdict.state = state;
+    return it;
+  };
+  const time_t old = kNow - 200 * kDay, fresh = kNow - 10 * kDay;
+  App app;
+  app.m_cats.push_back(cat("buildDirs", Projects,
+                           {found("/p/old-proven", Safe, State::Proven, kNow, old),
+                            found("/p/new-proven", Safe, State::Proven, old, fresh),
+                            found("/p/old-unproven", Caution, State::Unproven, old, old),
+                            found("/p/old-pending", Safe, State::Pending, old, old),
+                            found("/p/old-undated", Safe, State::Proven, old, 0),
+                            found("/p/just-over", Safe, State::Proven, kNow, kNow - 90 * kDay - 1),
+                            found("/p/just-under", Safe, State::Proven, kNow, kNow - 90 * kDay)}));
+  // Unchanged for long, but read last week: in use.
+  Item used = dated("/v/used", 10, old);
+  used.last_used = fresh;
+  Item kept = dated("/v/2.0", 10, old);
+  kept.keep_hint = true;
+  app.m_cats.push_back(cat("versions", Android,
+                           {dated("/v/1.0", 10, old), kept, dated("/v/caution", 10, old), dated("/v/unknown", 10, 0),
+                            dated("/v/new", 10, fresh), used}));
+  app.m_cats[1].items[2].safety = Caution;
+
+  EXPECT_EQ(app.select_older_than(app.m_cats[0], 90, kNow), 3);
+  EXPECT_EQ(app.select_older_than(app.m_cats[1], 90, kNow), 1);
+  std::vector<std::string> ticked;
+  for (const CatState& c : app.m_cats)
+    for (const Item& it : c.items)
+      if (it.selected) ticked.push_back(it.path);
+  EXPECT_EQ(ticked, (std::vector<std::string>{"/p/old-proven", "/p/old-undated", "/p/just-over", "/v/1.0"}));
+  EXPECT_EQ(app.select_older_than(app.m_cats[0], 90, kNow), 0) << "what is ticked stays ticked and counts once";
+}
+
+}  // namespace

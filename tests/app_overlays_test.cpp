@@ -424,4 +424,33 @@ TEST_F(OverlayTest, LanguagesAreListedByNameAndShareTheirRowsBaseline) {
   }
 }
 
+// A note whose end carries the meaning wraps to a second line before it is
+// cut, and the panel grows below it.
+TEST_F(OverlayTest, SettingsNotesWrapBeforeTheyAreCut) {
+  app.m_overlay = Overlay::Settings;
+  app.m_fm_detected_valid = true;
+  const Frame english = render_frame(app);
+  const App::HitTarget* field = english.find(Act::OpenLanguage);
+  ASSERT_NE(field, nullptr);
+  const float english_y = field->rect.y;
+  for (const char* language : {"el", "tl"}) {
+    SCOPED_TRACE(language);
+    app.m_a11y_listening = true;
+    const Frame frame = render_frame(app, {1100, 720, language});
+    const std::string hint = tr("Empty uses the system default. %s becomes the path.");
+    const App::HitTarget* command = frame.find(Act::EditFileManager);
+    const App::HitTarget* moved = frame.find(Act::OpenLanguage);
+    ASSERT_NE(command, nullptr);
+    ASSERT_NE(moved, nullptr);
+    // What is painted between the command field and the language heading.
+    std::string shown;
+    for (const App::PaintedText& t : app.m_painted_texts)
+      if (t.on_overlay && t.rect.y > command->rect.y + command->rect.h && t.rect.y + t.rect.h < moved->rect.y - 16)
+        shown += t.text;
+    EXPECT_EQ(shown, hint) << "whole, on two lines";
+    // The panel grows by the line (14) and stays centred: the field moves down by half of it and one line.
+    EXPECT_FLOAT_EQ(moved->rect.y, english_y + 14 - 7);
+  }
+}
+
 }  // namespace

@@ -33,27 +33,34 @@ TEST(AppOverview, CardsStackInOneColumnAndPublishTheirHeight) {
   // 11 groups hold something: the donut card is 11 × 26 + 74 high.
   const double donut_h = 11 * 26 + 74;
   const double ranking_h = 8 * 52 + 64;
-  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 128 + 20 + donut_h + 20 + ranking_h + 22);
+  // Below the hero card the "Older than…" row, 34 high, for every category.
+  const double older_h = 34 + 20;
+  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 128 + 20 + older_h + donut_h + 20 + ranking_h + 22);
+  const App::HitTarget* older = frame.find(Act::OlderThan, -1);
+  ASSERT_NE(older, nullptr);
+  EXPECT_FLOAT_EQ(older->rect.y, 46 + 22 + 128 + 20 + 2);
+  EXPECT_FLOAT_EQ(older->rect.x + older->rect.w, 1100 - 22 - 6);
 
   // The first ranked row: card at x 268 + 22, rows inset by 12, first at
-  // 46 + 22 + 128 + 20 + donut + 20 + 46.
+  // 46 + 22 + 128 + 20 + the older row + donut + 20 + 46.
   const App::HitTarget* first = frame.find(Act::TopConsumer, 0);
   ASSERT_NE(first, nullptr) << "System images is the largest";
   EXPECT_FLOAT_EQ(first->rect.x, 268 + 22 + 12);
-  EXPECT_FLOAT_EQ(first->rect.y, static_cast<float>(46 + 22 + 128 + 20 + donut_h + 20 + 46));
+  EXPECT_FLOAT_EQ(first->rect.y, static_cast<float>(46 + 22 + 128 + 20 + older_h + donut_h + 20 + 46));
   EXPECT_FLOAT_EQ(first->rect.w, 1100 - 268 - 44 - 6 - 24);
   EXPECT_FLOAT_EQ(first->rect.h, 48);
 
   // Scrolling moves every card up but keeps the published height.
   app.m_scroll = 50;
   const Frame scrolled = render_frame(app, tall);
-  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 128 + 20 + donut_h + 20 + ranking_h + 22);
+  EXPECT_DOUBLE_EQ(app.m_content_height, 22 + 128 + 20 + older_h + donut_h + 20 + ranking_h + 22);
   ASSERT_NE(scrolled.find(Act::TopConsumer, 0), nullptr);
   EXPECT_FLOAT_EQ(scrolled.find(Act::TopConsumer, 0)->rect.y, first->rect.y - 50);
 
-  // In the smallest window the rows below the fold are not registered, and
-  // the last one shown is cut at the footer.
-  app.m_scroll = 0;
+  // In the smallest window, scrolled past the "Older than…" row, the rows
+  // below the fold are not registered, and the last one shown is cut at the
+  // footer.
+  app.m_scroll = older_h;
   const Frame small = render_frame(app);
   const App::HitTarget* last = nullptr;
   for (const App::HitTarget& t : small.targets)
@@ -128,7 +135,7 @@ TEST(AppOverview, HighlightingALegendEntryDimsTheOtherSlices) {
   App app;
   app.m_cats = realistic_model();
   const double cx = 268 + 22 + 24 + 110;
-  const double cy = 46 + 22 + 128 + 20 + (11 * 26 + 74) / 2.0;
+  const double cy = 46 + 22 + 128 + 20 + 34 + 20 + (11 * 26 + 74) / 2.0;
   const Palette light = Palette::light();
   // The largest slice, Android, starts at twelve o'clock.
   const Frame plain = render_frame(app);

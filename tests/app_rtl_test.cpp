@@ -123,6 +123,7 @@ TEST(AppRtl, CodeWordsAreIsolatedInRightToLeftText) {
       {"المجلد ~/.p2 — حزم", "المجلد \u2066~/.p2\u2069 — حزم"},
       {"مجلدات node_modules.", "مجلدات \u2066node_modules\u2069."},
       {"(--yes)", "(\u2066--yes\u2069)"},
+      {"C/C++ وأنظمة البناء", "\u2066C/C++\u2069 وأنظمة البناء"},
       {"npm install يستعيدها", "npm install يستعيدها"},
       {"\u20661.5 GB\u2069 و%s", "\u20661.5 GB\u2069 و%s"},
       {"...", "..."},

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -228,10 +229,11 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
         ".cache/huggingface/hub/.locks/models--bert-base-uncased/3d8a.lock", ".cache/huggingface/hub/version.txt",
         ".cache/huggingface/token", ".cache/huggingface/stored_tokens"},
        {"datasets--squad Caution", "models--bert-base-uncased Caution"}},
+      // One entry per model (the manifest here names no part).
       {"ollamaModels",
        {".ollama/models/blobs/sha256-6a0746a1ec1a", ".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
         ".ollama/id_ed25519"},
-       {"models Caution"}},
+       {"llama3:latest Risky", "sha256-6a0746a1ec1a Risky"}},
       {"torchHub", {".cache/torch/hub/checkpoints/resnet50-0676ba61.pth", ".cache/torch/hub/pytorch_vision_main/hubconf.py"},
        {"checkpoints Caution", "pytorch_vision_main Caution"}},
       // The package archives count as much as the folders unpacked from them.
@@ -408,6 +410,65 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
     for (const auto& [rel, content] : contents)
       if (std::find(c.layout.begin(), c.layout.end(), rel) != c.layout.end()) home.write(rel, content);
     EXPECT_EQ(scan_in_use(home, c.id), c.expected);
+  }
+}
+
+int64_t allocated(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
+}
+
+// Two models made of one shared part: each entry is what removing that model
+// frees, the shared part is counted once and kept while a model uses it,
+// and a clean leaves all of it to Ollama.
+TEST(CatalogRowsTest, OllamaListsEachModelAndKeepsThePartsModelsShare) {
+  TempHome home;
+  const std::string blobs = ".ollama/models/blobs/";
+  const std::string weights = home.write(blobs + "sha256-aaaa", std::string(256 * 1024, 'w'));
+  const std::string llama_params = home.write(blobs + "sha256-bbbb", std::string(8 * 1024, 'p'));
+  const std::string own_params = home.write(blobs + "sha256-cccc", std::string(16 * 1024, 'q'));
+  const std::string orphan = home.write(blobs + "sha256-dddd", std::string(4 * 1024, 'o'));
+  auto manifest = [](const char* config, const char* layer) {
+    return std::string(R"({"schemaVersion":2,"config":{"digest":"sha256:)") + config +
+           R"(","size":1},"layers":[{"digest":"sha256:aaaa","size":262144},{"digest":"sha256:)" + layer +
+           R"(","size":1},{"digest":"sha256:../../../etc","size":1}]})";
+  };
+  const std::string llama =
+      home.write(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest", manifest("bbbb", "bbbb"));
+  const std::string mine =
+      home.write(".ollama/models/manifests/registry.ollama.ai/ana/assistant/q4", manifest("cccc", "cccc"));
+  catalog::set_projects_root(home.root());
+  const CategoryDef* def = nullptr;
+  for (const CategoryDef& d : catalog::all())
+    if (d.id == "ollamaModels") def = &d;
+  ASSERT_NE(def, nullptr);
+  App app;
+  CatState cat;
+  cat.def = *def;
+  app.scan_category(cat);
+  std::map<std::string, int64_t> sizes;
+  for (const Item& item : cat.items) sizes[item.name] = item.size;
+  EXPECT_EQ(sizes, (std::map<std::string, int64_t>{
+                       {"llama3:latest", allocated(llama) + allocated(llama_params)},
+                       {"ana/assistant:q4", allocated(mine) + allocated(own_params)},
+                       {"sha256-aaaa", allocated(weights)},
+                       {"sha256-dddd", allocated(orphan)},
+                   }));
+  EXPECT_EQ(describe_use(cat), (std::vector<std::string>{
+                                   "ana/assistant:q4 Risky", "llama3:latest Risky",
+                                   "sha256-aaaa Risky keep (used by ana/assistant:q4, llama3:latest)",
+                                   "sha256-dddd Risky"}));
+
+  app.select_all_safe(cat);
+  for (const Item& item : cat.items) EXPECT_FALSE(item.selected) << item.name;
+  for (Item& item : cat.items) item.selected = item.name == "llama3:latest";
+  app.m_cats = {cat};
+  app.do_clean();
+  for (const std::string& path : {llama, llama_params, weights})
+    EXPECT_GE(allocated(path), 0) << path << " is Ollama's to remove";
+  for (const Item& item : app.m_cats[0].items) {
+    EXPECT_TRUE(item.left_to_its_tool()) << item.name;
+    EXPECT_EQ(item.tool_command, item.name.starts_with("sha256-") ? "ollama rm" : "ollama rm " + item.name);
   }
 }
 

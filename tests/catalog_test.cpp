@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,7 +223,7 @@ const Row kRows[] = {
      "uv", "Command-line tools, one environment each"},
     {"huggingfaceHub", ".cache/huggingface/hub", Models, Network, ChildDirectories, Caution, false,
      "Hugging Face", "Downloaded models and data sets, one entry each"},
-    {"ollamaModels", ".ollama/models", Models, Network, SelfFolder, Caution, false,
+    {"ollamaModels", ".ollama/models", Models, Network, ModelStore, Risky, false,
      "Ollama", "Downloaded models"},
     {"torchHub", ".cache/torch/hub", Models, Network, ChildDirectories, Caution, false,
      "PyTorch Hub", "Downloaded models"},
@@ -798,6 +799,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"libvirtImages", "left to: virsh vol-delete"},
       {"gnomeBoxesImages", "left to: GNOME Boxes"},
       {"gnomeBoxesFlatpakImages", "left to: GNOME Boxes"},
+      {"ollamaModels", "left to: ollama rm"},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
@@ -1033,6 +1035,30 @@ TEST(CatalogTest, ToolVariablesAreTakenOnlyWhereTheyNameTheToolsOwnFolder) {
     for (const CategoryDef& other : defs)
       EXPECT_FALSE(su::is_inside_path(other.path, home.path("Documents"))) << other.id;
     set_env(c.variable, nullptr);
+  }
+}
+
+// The home bound elsewhere is still the home: a variable naming it, or a
+// well-known folder of it, through the bind mount is refused the same way.
+TEST(CatalogTest, AToolVariableThroughABindMountOfTheHomeIsRefused) {
+  TempHome home;
+  home.mkdir(".pub-cache/hosted");
+  home.mkdir("Documents/letters");
+  home.mkdir("mnt/h");
+  const std::string view = home.path("mnt/h");
+  for (const char* value : {"mnt/h", "mnt/h/Documents"}) {
+    SCOPED_TRACE(value);
+    const std::string path = home.path(value);
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
+      if (::mount(home.root().c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) return "skip: cannot bind mount";
+      set_env("PUB_CACHE", path.c_str());
+      const CategoryDef* d = find(catalog::all(), "pubCache");
+      return (d ? d->path : std::string("none")) + " " + std::to_string(catalog::refused_variables().size());
+    });
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output, home.path(".pub-cache") + " 1");
   }
 }
 

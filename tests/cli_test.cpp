@@ -660,6 +660,143 @@ TEST_F(CliTest, CategoriesAndProjectsFolderLimitTheScan) {
   }
 }
 
+// Gives every entry of the tree at `root`, itself included, this
+// modification time.
+void date_tree(const std::string& root, time_t when) {
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  struct stat st;
+  if (::lstat(root.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode))
+    for (const std::string& name : names_in(root)) date_tree(root + "/" + name, when);
+  ::utimensat(AT_FDCWD, root.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+constexpr time_t kDay = 86400;
+
+// The paths of a deletion report whose status column reads `status`.
+std::vector<std::string> reported(const std::string& out, const std::string& status, const std::string& root) {
+  std::vector<std::string> paths;
+  for (const std::string& line : lines_of(out)) {
+    const size_t at = line.find(root);
+    if (line.rfind(status, 0) == 0 && at != std::string::npos) paths.push_back(line.substr(at));
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// Old and new, Safe and Caution, proven and unproven entries: "older than 90
+// days" takes exactly the old Safe ones a tool is shown to have made, and
+// the dry run names exactly what the real run then deletes.
+TEST_F(CliTest, OlderThanTakesTheOldSafeProvenOnesAndTheDryRunIsTheRealRun) {
+  const time_t now = ::time(nullptr);
+  const time_t old = now - 200 * kDay;
+  home.write(".cache/pip/http/ab/cd", "old cache");
+  date_tree(home.path(".cache/pip"), old);
+  home.write(".cache/go-build/ab/cd", "fresh cache");
+  home.write(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu/bin/rustc", "old, Caution");
+  home.write(".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc", "kept");
+  date_tree(home.path(".rustup"), old);
+  // A project left alone for 200 days, though npm rewrote its node_modules today.
+  home.write("code/old-app/package.json", "{}");
+  date_tree(home.path("code/old-app"), old);
+  home.write("code/old-app/node_modules/.package-lock.json", "{}");
+  // One worked on today.
+  home.write("code/new-app/package.json", "{}");
+  home.write("code/new-app/node_modules/.package-lock.json", "{}");
+  // An old "out" with nothing to show a tool made it.
+  home.write("code/site/index.html", "<p>");
+  home.write("code/site/out/photo.jpg", "jpeg");
+  date_tree(home.path("code/site"), old);
+
+  const Outcome dry = brellvane({"--delete-safe", "all", "--older-than", "90", "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.out << dry.err;
+  const std::vector<std::string> planned = reported(dry.out, "Would be deleted", home.root());
+  EXPECT_EQ(planned, (std::vector<std::string>{home.path(".cache/pip"), home.path("code/old-app/node_modules")}))
+      << dry.out;
+  EXPECT_NE(dry.out.find("2 items"), std::string::npos) << dry.out;
+  EXPECT_TRUE(exists(home.path(".cache/pip")));
+
+  const Outcome real = brellvane({"--delete-safe", "all", "--older-than=90d", "--yes"});
+  ASSERT_EQ(real.status, 0) << real.out << real.err;
+  EXPECT_EQ(reported(real.out, "Deleted", home.root()), planned) << real.out;
+  for (const std::string& path : planned) EXPECT_FALSE(exists(path)) << path;
+  for (const char* kept : {".cache/go-build/ab/cd", ".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu",
+                           "code/new-app/node_modules", "code/site/out/photo.jpg", "code/old-app/package.json"})
+    EXPECT_TRUE(exists(home.path(kept))) << kept;
+}
+
+TEST_F(CliTest, OlderThanTakesDaysWeeksMonthsAndYears) {
+  const time_t now = ::time(nullptr);
+  home.write("code/a/package.json", "{}");
+  home.write("code/a/node_modules/.package-lock.json", "{}");
+  date_tree(home.path("code/a"), now - 100 * kDay);
+  home.write("code/b/package.json", "{}");
+  home.write("code/b/node_modules/.package-lock.json", "{}");
+  date_tree(home.path("code/b"), now - 200 * kDay);
+  const struct {
+    const char* value;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"90", {"a/node_modules", "b/node_modules"}}, {"90d", {"a/node_modules", "b/node_modules"}},
+      {"12w", {"a/node_modules", "b/node_modules"}}, {"6m", {"b/node_modules"}},
+      {"150", {"b/node_modules"}}, {"1y", {}}, {"0", {"a/node_modules", "b/node_modules"}},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = brellvane({"--list", "--json", "--category", "nodeModules", "--older-than", c.value});
+    ASSERT_EQ(run.status, 0) << c.value << run.err;
+    std::vector<std::string> names;
+    const nlohmann::json doc = nlohmann::json::parse(run.out);
+    for (const auto& group : doc["groups"])
+      for (const auto& cat : group["categories"])
+        for (const auto& entry : cat["entries"]) names.push_back(entry["name"]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.listed) << c.value;
+  }
+}
+
+// --sort orders each category's entries; by age a project's own date counts,
+// not its folder's.
+TEST_F(CliTest, SortOrdersTheEntriesBySizeAgeOrName) {
+  const time_t now = ::time(nullptr);
+  const struct {
+    const char* project;
+    int worked_days_ago;
+    size_t bytes;
+  } projects[] = {{"beta", 30, 300000}, {"alpha", 400, 10}, {"gamma", 2, 90000}};
+  for (const auto& p : projects) {
+    home.write(std::string("code/") + p.project + "/package.json", "{}");
+    date_tree(home.path(std::string("code/") + p.project), now - p.worked_days_ago * kDay);
+    home.write(std::string("code/") + p.project + "/node_modules/x.js", std::string(p.bytes, 'x'));
+  }
+  const struct {
+    const char* order;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"size", {"beta/node_modules", "gamma/node_modules", "alpha/node_modules"}},
+      {"age", {"alpha/node_modules", "beta/node_modules", "gamma/node_modules"}},
+      {"name", {"alpha/node_modules", "beta/node_modules", "gamma/node_modules"}},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = brellvane({"--list", "--json", "--category", "nodeModules", "--sort", c.order});
+    ASSERT_EQ(run.status, 0) << c.order << run.err;
+    std::vector<std::string> names;
+    const nlohmann::json doc = nlohmann::json::parse(run.out);
+    for (const auto& group : doc["groups"])
+      for (const auto& cat : group["categories"])
+        for (const auto& entry : cat["entries"]) {
+          names.push_back(entry["name"]);
+          EXPECT_TRUE(entry["activity"].is_number()) << entry.dump();
+        }
+    EXPECT_EQ(names, c.names) << c.order;
+  }
+  // Without --sort the text listing is largest first too, and names each
+  // project's date.
+  const Outcome text = brellvane({"--list", "--category", "nodeModules"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_LT(text.out.find("beta"), text.out.find("alpha")) << text.out;
+  EXPECT_NE(text.out.find("(project last worked on 1 y ago)"), std::string::npos) << text.out;
+}
+
 // --keep and --unkeep edit the list the window keeps; a kept path is marked
 // in the listing and refused by --delete and --delete-safe with the reason,
 // and so are what lies inside it and what holds it, while the rest goes.
@@ -755,6 +892,16 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"--list", "--category", "noSuchCategory"},
       {"--category=pipcache"},
       {"--delete-safe", "--yes", "pipCache", "noSuchCategory"},
+      {"--list", "--sort", "date"},
+      {"--list", "--sort"},
+      {"--delete", "--yes", "--sort", "age", pip},
+      {"--delete-safe", "--yes", "--sort", "age", "pipCache"},
+      {"--list", "--older-than", "ninety"},
+      {"--list", "--older-than", "90x"},
+      {"--list", "--older-than", "-5"},
+      {"--list", "--older-than", "6mo"},
+      {"--list", "--older-than", "1000y"},
+      {"--delete", "--yes", "--older-than", "90", pip},
   };
   for (const auto& args : cases) {
     const Outcome run = brellvane(args);
@@ -769,7 +916,7 @@ TEST_F(CliTest, HelpAndVersion) {
   const Outcome help = brellvane({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--list", "--json", "--category", "--projects", "--delete", "--delete-safe", "--yes",
-                             "--dry-run", "--version"})
+                             "--dry-run", "--version", "--sort", "--older-than", "--delete-safe all"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const Outcome version = brellvane({"--version"});
   EXPECT_EQ(version.status, 0);

@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "i18n.h"
+#include "strutil.h"
 #include "temp_home.h"
 #include "git_repo.h"
 
@@ -270,6 +271,102 @@ TEST_F(ProvenanceTest, ARepositoryOwnedByAnotherUserIsNotRead) {
   const provenance::Verdict v = judge(home.path("p/dist"));
   EXPECT_STREQ(state_name(v.state), "Unknown");
   EXPECT_EQ(provenance::describe(v), "Git could not be read");
+}
+
+// A repository inside a found folder is the user's unless all its work is on
+// a remote: a clean clone goes with its folder, one with changes, a stash or
+// commits of its own holds the folder back, and the reason names it.
+TEST_F(ProvenanceTest, NestedRepositoriesHoldTheFolderBackUnlessTheirWorkIsOnARemote) {
+  home.write("upstream/lib.c", "int lib;");
+  git_commit_all(home.path("upstream"));
+  const std::string upstream = home.path("upstream");
+  struct NestedCase {
+    const char* label;
+    const char* entry;   // below p; holds the nested repository at `nested` below it
+    const char* nested;
+    std::function<void(const std::string& repo)> change;  // null: a clean clone
+    bool cloned;
+    const char* expected;
+  };
+  const auto write_in = [](const std::string& repo, const char* name, const char* text) {
+    FILE* f = std::fopen((repo + "/" + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  const NestedCase cases[] = {
+      {"a clean clone", "node_modules", "pkg", nullptr, true, "Proven | Made by npm"},
+      {"a clean clone under build/_deps", "build", "_deps/lib-src", nullptr, true, "Proven | Made by CMake"},
+      {"a repository of its own", "node_modules", "pkg", nullptr, false,
+       "Vetoed | Holds a git repository with work found on no remote: pkg"},
+      {"a change", "node_modules", "pkg", [&](const std::string& r) { write_in(r, "lib.c", "int changed;"); }, true,
+       "Vetoed | Holds a git repository with work found on no remote: pkg"},
+      {"an untracked file", "node_modules", "pkg", [&](const std::string& r) { write_in(r, "notes.txt", "mine"); },
+       true, "Vetoed | Holds a git repository with work found on no remote: pkg"},
+      {"a local commit", "node_modules", "a/b/pkg",
+       [&](const std::string& r) {
+         write_in(r, "lib.c", "int mine;");
+         git(r, "commit -q -a -m Mine");
+       },
+       true, "Vetoed | Holds a git repository with work found on no remote: a/b/pkg"},
+      {"a stash", "node_modules", "pkg",
+       [&](const std::string& r) {
+         write_in(r, "lib.c", "int stashed;");
+         git(r, "stash -q");
+       },
+       true, "Vetoed | Holds a git repository with work found on no remote: pkg"},
+      {"a branch of its own", "node_modules", "pkg",
+       [&](const std::string& r) {
+         git(r, "checkout -q -b idea");
+         write_in(r, "lib.c", "int idea;");
+         git(r, "commit -q -a -m Idea");
+         git(r, "checkout -q main");
+       },
+       true, "Vetoed | Holds a git repository with work found on no remote: pkg"},
+      {"an ignore file that is a FIFO", "node_modules", "pkg",
+       [&](const std::string& r) {
+         ::mkdir((r + "/sub").c_str(), 0755);
+         ::mkfifo((r + "/sub/.gitignore").c_str(), 0644);
+       },
+       true, "Unknown | Git could not be read"},
+  };
+  for (const NestedCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    remove_tree(home.path("p"));
+    home.write("p/node_modules/.package-lock.json", "{}");
+    home.write("p/build/CMakeCache.txt", "");
+    const std::string repo = home.path(std::string("p/") + c.entry + "/" + c.nested);
+    if (c.cloned) {
+      home.mkdir(su::parent_of(repo).substr(home.root().size() + 1));
+      git(su::parent_of(repo), "clone -q " + upstream + " " + su::basename_of(repo));
+    } else {
+      home.write(repo.substr(home.root().size() + 1) + "/lib.c", "int own;");
+      git_commit_all(repo);
+    }
+    if (c.change) c.change(repo);
+    const std::string entry = home.path(std::string("p/") + c.entry);
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      ::alarm(20);
+      const provenance::Verdict v = judge(entry);
+      return std::string(state_name(v.state)) + " | " + provenance::describe(v);
+    });
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    EXPECT_EQ(outcome.output, c.expected);
+  }
+
+  // What changed in a nested clone since the scan holds the folder back when
+  // it is about to be deleted.
+  remove_tree(home.path("p"));
+  home.write("p/node_modules/.package-lock.json", "{}");
+  home.mkdir("p/node_modules");
+  git(home.path("p/node_modules"), "clone -q " + upstream + " pkg");
+  EXPECT_STREQ(state_name(judge(home.path("p/node_modules")).state), "Proven");
+  EXPECT_STREQ(state_name(provenance::recheck(home.path("p/node_modules")).state), "Proven");
+  home.write("p/node_modules/pkg/lib.c", "int since;");
+  git(home.path("p/node_modules/pkg"), "commit -q -a -m Since");
+  const provenance::Verdict now = provenance::recheck(home.path("p/node_modules"));
+  EXPECT_STREQ(state_name(now.state), "Vetoed");
+  EXPECT_EQ(provenance::describe(now), "Holds a git repository with work found on no remote: pkg");
 }
 
 // A FIFO where libgit2 would read one of the repository's files, or a file it

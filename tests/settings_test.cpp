@@ -25,7 +25,7 @@
 void PrintTo(const Settings& s, std::ostream* os) {
   *os << "{" << s.language << " | " << s.theme << " | " << s.projects_root << " | " << s.file_manager_command;
   for (const std::string& path : s.kept) *os << " | kept " << path;
-  *os << "}";
+  *os << " | " << s.entry_order << "}";
 }
 
 namespace {
@@ -55,7 +55,7 @@ class SettingsTest : public testing::Test {
   static SettingsStore& store() { return SettingsStore::instance(); }
 
   // A stored state that differs from the defaults in every field.
-  Settings previous() const { return Settings{"de", "dark", projects, "nautilus --select %s", {}}; }
+  Settings previous() const { return Settings{"de", "dark", projects, "nautilus --select %s", {}, "age"}; }
 
   void write_previous() {
     store().mutable_get() = previous();
@@ -77,7 +77,7 @@ TEST_F(SettingsTest, MissingFileKeepsTheDefaults) {
   EXPECT_EQ(store().path(), file);
 }
 
-TEST_F(SettingsTest, SavesTheFixedSixLineText) {
+TEST_F(SettingsTest, SavesTheFixedText) {
   store().mutable_get() = previous();
   ASSERT_TRUE(store().save());
   EXPECT_EQ(read_file(file),
@@ -85,23 +85,29 @@ TEST_F(SettingsTest, SavesTheFixedSixLineText) {
             "  \"language\": \"de\",\n"
             "  \"theme\": \"dark\",\n"
             "  \"projects_root\": \"" + projects + "\",\n"
-            "  \"file_manager_command\": \"nautilus --select %s\"\n"
+            "  \"file_manager_command\": \"nautilus --select %s\",\n"
+            "  \"entry_order\": \"age\"\n"
             "}\n");
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.json"});
+  // In the default order the file is the one earlier versions wrote.
+  store().mutable_get().entry_order = "size";
+  ASSERT_TRUE(store().save());
+  EXPECT_EQ(read_file(file).find("entry_order"), std::string::npos) << read_file(file);
 }
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValueTheFileCanHold) {
   const std::string odd = home.mkdir("dir with spaces, a back\\slash, a\ttab and ünïcödé {x}: \"");
   const std::string carried = odd.substr(0, odd.size() - 1) + "\\";  // ends in a backslash
   ASSERT_EQ(::mkdir(carried.c_str(), 0755), 0);
-  for (const Settings& s : {Settings{"zh_TW", "auto", carried, "thunar %s", {}}, Settings{"auto", "light", "", "", {}},
-                            Settings{"ar", "dark", home.root(), "xdg-open 'the folder' --x=%s", {}}}) {
+  for (const Settings& s : {Settings{"zh_TW", "auto", carried, "thunar %s", {}, "name"},
+                            Settings{"auto", "light", "", "", {}, "size"},
+                            Settings{"ar", "dark", home.root(), "xdg-open 'the folder' --x=%s", {}, "age"}}) {
     store().mutable_get() = s;
     ASSERT_TRUE(store().save());
-    store().mutable_get() = Settings{"fr", "dark", projects, "x", {}};
+    store().mutable_get() = Settings{"fr", "dark", projects, "x", {}, "size"};
     store().load();
     const Settings expected{s.language, s.theme, s.projects_root.empty() ? projects : s.projects_root,
-                            s.file_manager_command.empty() ? "x" : s.file_manager_command, {}};
+                            s.file_manager_command.empty() ? "x" : s.file_manager_command, {}, s.entry_order};
     EXPECT_EQ(store().get(), expected);
   }
 }
@@ -118,23 +124,23 @@ TEST_F(SettingsTest, UnstorableValueKeepsThePreviousStoredValue) {
     ASSERT_TRUE(store().save());
     EXPECT_EQ(store().get().projects_root, bad) << "stays in effect for this run";
     const std::string text = read_file(file);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;
     store().mutable_get() = Settings();
     store().load();
-    EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", {}}));
+    EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", {}, "age"}));
   }
   store().mutable_get().language = "de\", \"theme\": \"auto";
   ASSERT_TRUE(store().save());
   store().mutable_get() = Settings();
   store().load();
-  EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", {}}));
+  EXPECT_EQ(store().get(), (Settings{"de", "light", projects, "nautilus --select %s", {}, "age"}));
 }
 
 TEST_F(SettingsTest, InvalidCommandIsSavedEmpty) {
   write_previous();
   store().mutable_get().file_manager_command = "nautilus \"%s\"";
   ASSERT_TRUE(store().save());
-  EXPECT_NE(read_file(file).find("\"file_manager_command\": \"\"\n"), std::string::npos);
+  EXPECT_NE(read_file(file).find("\"file_manager_command\": \"\",\n"), std::string::npos);
   store().mutable_get() = Settings();
   store().load();
   EXPECT_EQ(store().get().file_manager_command, "");
@@ -186,6 +192,9 @@ TEST_F(SettingsTest, DamagedAndHostileFilesKeepThePreviousValues) {
       {"command of blanks", "{\"file_manager_command\": \" \t \"}", p},
       {"empty command", "{\"file_manager_command\": \"\"}", p},
       {"command of 301 bytes", "{\"file_manager_command\": \"" + std::string(301, 'a') + "\"}", p},
+      {"entry order in wrong case", "{\"entry_order\": \"Name\"}", p},
+      {"entry order of another program", "{\"entry_order\": \"date\"}", p},
+      {"entry order by name", "{\"entry_order\": \"name\"}", with([](Settings& s) { s.entry_order = "name"; })},
       {"value with a newline", "{\"theme\": \"da\nrk\"}", p},
       {"duplicated keys: the first counts", "{\"theme\": \"light\", \"theme\": \"auto\"}",
        with([](Settings& s) { s.theme = "light"; })},
@@ -280,6 +289,7 @@ TEST_F(SettingsTest, ReadOnlyLoadReadsTheFileAndCreatesNoFolder) {
 
 TEST_F(SettingsTest, KeptPathsAreWrittenLastAndReadBackInOrder) {
   Settings s = previous();
+  s.entry_order = Settings().entry_order;  // the default order, which is not written
   s.kept = {home.path("code/app/node_modules"), "/gone/since [then], {x}: y", home.path("code/tool")};
   store().mutable_get() = s;
   ASSERT_TRUE(store().save());
@@ -307,7 +317,9 @@ TEST_F(SettingsTest, KeptPathsAreWrittenLastAndReadBackInOrder) {
   EXPECT_EQ(text.find("kept"), std::string::npos);
   store().mutable_get() = Settings();
   store().load();
-  EXPECT_EQ(store().get(), previous());
+  Settings unkept = s;
+  unkept.kept.clear();
+  EXPECT_EQ(store().get(), unkept);
 }
 
 // The previous version reads each value by searching for its quoted key and

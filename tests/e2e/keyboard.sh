@@ -69,8 +69,9 @@ shot settings-closed
 # category and into it.
 keys Tab Tab Down Return
 shot category
-# Safe ones, None, Open folder, the first entry; tick it, the next one too.
-keys Tab Tab Tab Tab space Down space
+# The sort control, Older than…, Safe ones, None, Open folder, the first
+# entry; tick it, the next one too.
+keys Tab Tab Tab Tab Tab Tab space Down space
 shot ticked
 # The third entry, the delete button; the dialog opens on Cancel.
 keys Tab Tab Return

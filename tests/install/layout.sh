@@ -53,6 +53,12 @@ done
 metainfo="$stage/usr/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate --no-net --pedantic "$metainfo" >"$stage/validate.log" 2>&1 ||
   fail "appstreamcli refused the metainfo: $(cat "$stage/validate.log")"
+# Nothing to remark either, but one thing: AppStream before 1.0 (Debian 12
+# has 0.16) does not know the <developer> element that 1.0 puts in place of
+# <developer_name>, and says so.
+remarks=$(grep -E '^[EWIP]: ' "$stage/validate.log" | grep -v ': unknown-tag developer$' || true)
+[ -z "$remarks" ] || fail "appstreamcli remarks on the metainfo: $remarks"
+grep -q '<developer id="[a-z0-9.-]*">' "$metainfo" || fail "the metainfo names no developer by id"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not its file name"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $app_id.desktop"

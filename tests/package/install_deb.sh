@@ -4,7 +4,8 @@
 # warning in it; its dependencies were computed (GTK 3 among them) and
 # xdg-utils and zenity are recommended; it upgrades a package
 # of the earlier layout (desktop entry and icon named "brellvane") without
-# leaving one of its files behind, its icons are where the icon theme looks,
+# leaving one of its files behind, its desktop entry and metainfo are
+# translated, its icons are where the icon theme looks,
 # the installed /usr/bin/brellvane opens its window under Xvfb with the
 # window class its desktop entry names and closes with status 0, and
 # dpkg --purge takes away every file it brought.
@@ -84,6 +85,10 @@ done
 for file in "${files[@]}"; do
   [ "$(dpkg-query -S "$file")" = "brellvane: $file" ] || fail "$file does not belong to the package"
 done
+
+# The desktop entry and the metainfo in German, Arabic and Japanese.
+/usr/bin/python3 "$(dirname "$0")/check_translations.py" "/usr/share/applications/$app_id.desktop" \
+  "/usr/share/metainfo/$app_id.metainfo.xml" || fail "the installed desktop entry or metainfo is not translated"
 
 # The shells find the completions where they look for them.
 bash -c 'source /usr/share/bash-completion/completions/brellvane && complete -p brellvane' | grep -qx 'complete -F _brellvane brellvane' ||

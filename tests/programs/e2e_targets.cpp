@@ -14,11 +14,14 @@
 //   select ID       open category ID (or "manual" for the manual list)
 //   tick ID PATH    tick the entry PATH of category ID
 //   safe ID         "Safe ones" in category ID
+//   hover ID PATH   the pointer on the card of entry PATH of category ID
+//   kept            the kept paths of the home's settings, marked on the entries
 //   confirm         open the clean confirmation
 //   overlay NAME    open settings, language or about
 //   items           write "ID TAB PATH NUL" for every entry of every category
 //                   (paths may hold any byte but NUL), then stop
 //   bytes N         print N bytes the way the window writes sizes
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "offscreen.h"
+#include "settings.h"
 
 namespace {
 
@@ -64,8 +68,14 @@ std::string target_name(App& app, const App::HitTarget& t) {
     case App::Act::OpenManualItem:
       if (t.index >= 0 && t.index < static_cast<int>(app.m_manual.size())) return app.m_manual[t.index].path;
       return {};
+    case App::Act::UnkeepFolder: {
+      const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
+      return t.index >= 0 && static_cast<size_t>(t.index) < kept.size() ? kept[t.index] : std::string();
+    }
     case App::Act::ToggleItem:
     case App::Act::RevealItem:
+    case App::Act::KeepItem:
+    case App::Act::KeepProject:
       for (const CatState& c : app.m_cats)
         if (c.def.id == app.m_selection && t.index >= 0 && t.index < static_cast<int>(c.items.size()))
           return c.items[t.index].path;
@@ -138,6 +148,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "e2e_targets: no entry %s\n", path.c_str());
         return 2;
       }
+    } else if (a == "hover") {
+      CatState* c = category(app, next());
+      const std::string& path = next();
+      const auto at = std::find_if(c->items.begin(), c->items.end(), [&](const Item& item) { return item.path == path; });
+      if (at == c->items.end()) {
+        std::fprintf(stderr, "e2e_targets: no entry %s\n", path.c_str());
+        return 2;
+      }
+      app.m_hover_act = App::Act::ToggleItem;
+      app.m_hover_index = static_cast<int>(at - c->items.begin());
+    } else if (a == "kept") {
+      SettingsStore::instance().load_read_only();
+      std::lock_guard<std::mutex> lock(app.m_mutex);
+      app.mark_kept();
     } else if (a == "safe") {
       app.select_all_safe(*category(app, next()));
     } else if (a == "confirm") {

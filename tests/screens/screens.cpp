@@ -5,6 +5,7 @@
 // Without names it writes every screen of the table.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::vector<std::string> wanted(argv + 2, argv + argc);
+  // The sample models live in /home/dev: the pictures show it as ~, as a
+  // user's window shows their own home.
+  setenv("HOME", "/home/dev", 1);
   int failures = 0;
   for (const Screen& screen : screens()) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), screen.name) == wanted.end()) continue;

@@ -6,6 +6,7 @@
 
 #include "format.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "sample_model.h"
 #include "settings.h"
 
@@ -77,6 +78,19 @@ void projects(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+// The same with a project kept whole and one entry kept by itself: faded
+// cards with their pill and the control that stops keeping them.
+void kept_projects(App& app) {
+  projects(app);
+  SettingsStore& store = SettingsStore::instance();
+  store.mutable_get().kept = {"/home/dev/code/design-system", "/home/dev/code/api-server/node_modules"};
+  keep_list::set(store.get().kept);
+  app.mark_kept();
+  // The pointer on the first card: its offer to keep shows.
+  app.m_hover_act = App::Act::ToggleItem;
+  app.m_hover_index = 0;
+}
+
 void node_modules(App& app) {
   scanned(app);
   app.m_cats.push_back(long_list_category(30));
@@ -143,6 +157,19 @@ void settings(App& app) {
   app.m_fm_editing = true;
 }
 
+// Settings with more kept folders than it shows at once.
+void settings_with_kept(App& app) {
+  settings(app);
+  app.m_fm_editing = false;
+  SettingsStore& store = SettingsStore::instance();
+  store.mutable_get().kept = {"/home/dev/code/design-system", "/home/dev/code/api-server/node_modules",
+                              "/home/dev/.cache/huggingface/hub/models--meta-llama--Llama-3.1-8B",
+                              "/home/dev/work/clients/northwind-logistics/customer-portal/node_modules",
+                              "/home/dev/.gradle/caches"};
+  keep_list::set(store.get().kept);
+  app.mark_kept();
+}
+
 // Every screen and overlay in both themes and the three languages that try
 // the layout hardest: English, German (long words) and Arabic (mirrored).
 void add_every_screen(std::vector<Screen>& table) {
@@ -153,10 +180,16 @@ void add_every_screen(std::vector<Screen>& table) {
   const Kind kinds[] = {
       {"detail", detail},
       {"projects", projects},
+      {"kept", kept_projects},
+      {"settings-kept", settings_with_kept},
       {"manual", manual},
       {"store", store},
       {"failed", failed},
       {"dialog", confirm_dialog},
+      {"older-than", [](App& app) {
+         projects(app);
+         app.ask_older_than(static_cast<int>(app.m_cats.size()) - 1);
+       }},
       {"about", [](App& app) {
          scanned(app);
          app.m_overlay = App::Overlay::About;
@@ -171,8 +204,14 @@ void add_every_screen(std::vector<Screen>& table) {
   for (const Kind& kind : kinds)
     for (const char* language : languages)
       for (const bool dark : {false, true}) {
-        table.push_back({std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light"),
-                         {1100, 720, language, dark}, kind.prepare});
+        // Field by field: GCC 12 at -O3 takes the braced temporary's string
+        // for one that may be used uninitialised.
+        Screen screen;
+        screen.name = std::string(kind.name) + "-" + language + (dark ? "-dark" : "-light");
+        screen.setup.language = language;
+        screen.setup.dark = dark;
+        screen.prepare = kind.prepare;
+        table.push_back(std::move(screen));
       }
 }
 
@@ -192,6 +231,10 @@ const std::vector<Screen>& screens() {
       {"overview-arabic", {1100, 720, "ar"}, scanned},
       {"overview-german", {1100, 720, "de"}, scanned},
       {"overview-narrow", {600, 720, "en"}, scanned},
+      {"overview-kept", {1100, 720, "en"}, [](App& app) {
+         kept_projects(app);
+         app.m_selection.clear();
+       }},
       {"overview-highlight", {}, [](App& app) {
          scanned(app);
          app.m_highlight_group = Java;
@@ -338,5 +381,7 @@ void prepare_screen(const Screen& screen, App& app) {
   I18n::instance().set_language(screen.setup.language);
   app.m_rtl = I18n::instance().is_rtl();
   SettingsStore::instance().mutable_get().theme = screen.setup.dark ? "dark" : "auto";
+  SettingsStore::instance().mutable_get().kept.clear();
+  keep_list::set({});
   screen.prepare(app);
 }

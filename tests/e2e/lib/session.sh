@@ -53,16 +53,18 @@ skip_test() {
 # Starts Xvfb on a display it picks itself (-displayfd: no race with other
 # servers starting at the same time) and a window manager on it.
 start_x() {
-  local n="" i
+  local n="" i xvfb
   Xvfb -displayfd 3 -ac -screen 0 1920x1200x24 -nolisten tcp 3>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
+  xvfb=$!
+  E2E_PIDS+=($xvfb)
   wait_until 20 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(tail -n 5 "$E2E_TMP/xvfb.log")"
   n=$(head -n 1 "$E2E_TMP/display")
   export DISPLAY=":$n"
   wait_until 5 xdpyinfo_quiet || fail "Xvfb does not answer on $DISPLAY"
   openbox >"$E2E_TMP/wm.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_until 10 wmctrl_quiet || fail "the window manager did not start: $(tail -n 5 "$E2E_TMP/wm.log")"
+  wait_until 10 wmctrl_quiet ||
+    fail "the window manager did not start on $DISPLAY (Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo is gone)): $(tail -n 5 "$E2E_TMP/wm.log")"
 }
 xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
 wmctrl_quiet() { wmctrl -m >/dev/null 2>&1; }
