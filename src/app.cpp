@@ -8,6 +8,7 @@
 
 #include "build_info.h"
 #include "desktop_theme.h"
+#include "format.h"
 #include "i18n.h"
 #include "settings.h"
 #include "window_manager.h"
@@ -162,6 +163,7 @@ void App::request_redraw() {
 void App::on_poll() {
   if (!m_worker_running.load() && m_worker.joinable()) {
     m_worker.join();
+    announce_worker_end();
     m_scanning = false;
     m_cleaning = false;
     m_dirty.store(true);
@@ -172,6 +174,36 @@ void App::on_poll() {
     }
   }
   if (m_dirty.exchange(false) && m_canvas) gtk_widget_queue_draw(m_canvas);
+}
+
+void App::announce(const std::string& text, A11yLive live) {
+  m_announcement.text = text;
+  m_announcement.live = live;
+  ++m_announcement.serial;
+  request_redraw();
+}
+
+void App::announce_worker_end() {
+  if (m_scanning) {
+    // A scan cut short by a rescan or by Cancel found no total worth saying.
+    if (m_cancel->load()) return;
+    int64_t total = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (const CatState& cat : m_cats) total += cat.total_size();
+    }
+    announce(I18n::instance().trf("Scan finished: %s found", fmt::bytes(total).c_str()), A11yLive::Polite);
+    return;
+  }
+  if (!m_cleaning) return;
+  std::string status;
+  bool failed = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    status = m_status_message;
+    failed = !m_failed_paths.empty();
+  }
+  if (!status.empty()) announce(status, failed ? A11yLive::Assertive : A11yLive::Polite);
 }
 
 void App::save_geometry() {

@@ -233,6 +233,9 @@ class App {
   // window's poll timer calls it only while a worker is started and not yet
   // joined (arm_poll); an idle window has no timer and never wakes.
   void on_poll();
+  // Says what the worker that just ended did: a scan's total, a clean's
+  // result. Main thread, after the join.
+  void announce_worker_end();
   void arm_poll();
   bool poll_armed() const { return m_poll_source != 0; }
   void cancel_scan();
@@ -609,6 +612,7 @@ class App {
 
   std::string m_dialog_title;
   std::string m_dialog_message;
+  bool m_dialog_alert = false;
   bool m_fm_editing = false;
   std::string m_fm_text;
   size_t m_fm_caret = 0;
@@ -665,7 +669,9 @@ class App {
 
   // The last registered target containing the point, or Act::None with index 0 (app_dialog.cpp).
   HitTarget target_at(double x, double y) const;
-  void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons);
+  // An alert reports a failure: a screen reader speaks it at once.
+  void show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons,
+                   bool alert = false);
 
   // Cleaning (app_clean.cpp). confirm_clean, start_clean and reveal_or_explain
   // run on the main thread without m_mutex held; do_clean is the clean thread;
@@ -807,7 +813,26 @@ class App {
     ListItem,
     Label,
     Dialog,
+    Alert,   // a dialog that reports a failure
+    Status,  // the live line that says what just happened
   };
+  // How a screen reader is to speak a change of a node: not at all, when it
+  // is done speaking, or at once.
+  enum class A11yLive : int { Off, Polite, Assertive };
+  // What a screen reader is to say once: the end of a scan or a clean, or
+  // a failure. Every announce() is one announcement, even of the same
+  // words; hovering and redrawing announce nothing. Main thread.
+  struct Announcement {
+    std::string text;
+    A11yLive live = A11yLive::Off;
+    int serial = 0;
+  };
+  Announcement m_announcement;
+  void announce(const std::string& text, A11yLive live);
+  static constexpr int STATUS_NODE = -100;  // the status node's index, beside Act::None
+  // An alert is keyed apart from a dialog of the same overlay: its role
+  // differs, so it is a new object for the screen reader.
+  static constexpr int ALERT_KEY_OFFSET = 10;
   struct A11yNode {
     // Key: the target's action and index; labels use Act::None and their
     // place among the labels, a dialog its overlay.
@@ -822,6 +847,9 @@ class App {
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
     Act keep = Act::None;       // an entry's keep control, also while it is not shown
+    A11yLive live = A11yLive::Off;
+    int serial = 0;  // of the announcement a status node speaks
+    int caret = -1;  // an entry's caret in characters while it is edited
     std::vector<A11yNode> children;
   };
   struct PaintedText {
@@ -832,6 +860,10 @@ class App {
   bool m_a11y_listening = false;  // an assistive technology asked; texts are recorded
   std::vector<PaintedText> m_painted_texts;  // of the last frame, while listening
   void note_painted_text(const RectF& r, const std::string& text);
+  // Blocks whose texts are read together, one block after another (a hero
+  // card's text, each of its stat boxes): on screen, of the last frame.
+  std::vector<RectF> m_reading_groups;
+  void note_reading_group(const RectF& r);
   std::vector<A11yNode> accessible_tree();
   // The drawing area whose accessible exposes the tree (main thread).
   GtkWidget* create_canvas();

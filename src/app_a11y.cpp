@@ -44,7 +44,9 @@ const char* act_name(Act act) {
 // The identifier a client can find a node by, whatever the language.
 std::string accessible_id(const Node& node) {
   if (node.role == Role::Dialog) return "Dialog:" + std::to_string(-1 - node.index);
+  if (node.role == Role::Alert) return "Alert:" + std::to_string(-1 - node.index - App::ALERT_KEY_OFFSET);
   if (node.role == Role::Label) return "Label:" + std::to_string(node.index);
+  if (node.role == Role::Status) return "Status:0";
   return std::string(act_name(node.act)) + ":" + std::to_string(node.index);
 }
 
@@ -68,11 +70,31 @@ AtkRole atk_role(Role role) {
       return ATK_ROLE_LABEL;
     case Role::Dialog:
       return ATK_ROLE_DIALOG;
+    case Role::Alert:
+      return ATK_ROLE_ALERT;
+    case Role::Status:
+      return ATK_ROLE_STATUSBAR;
   }
   return ATK_ROLE_UNKNOWN;
 }
 
 bool same_key(const Node& a, const Node& b) { return a.act == b.act && a.index == b.index; }
+
+bool is_dialog(Role role) { return role == Role::Dialog || role == Role::Alert; }
+// Nodes that are read, not operated.
+bool is_text(Role role) { return role == Role::Label || role == Role::Status; }
+
+const char* live_value(App::A11yLive live) {
+  switch (live) {
+    case App::A11yLive::Polite:
+      return "polite";
+    case App::A11yLive::Assertive:
+      return "assertive";
+    case App::A11yLive::Off:
+      break;
+  }
+  return nullptr;
+}
 
 // What one published object holds besides its GObject parts.
 struct NodeState {
@@ -200,12 +222,33 @@ static AtkStateSet* brell_node_ref_state_set(AtkObject* object) {
   if (n.selectable) atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
   if (n.selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
   if (n.has_popup) atk_state_set_add_state(set, ATK_STATE_HAS_POPUP);
-  if (n.role == Role::Dialog) atk_state_set_add_state(set, ATK_STATE_MODAL);
+  if (is_dialog(n.role)) atk_state_set_add_state(set, ATK_STATE_MODAL);
   if (n.role == Role::Entry) {
     atk_state_set_add_state(set, ATK_STATE_EDITABLE);
     atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
   }
   return set;
+}
+
+static AtkAttributeSet* add_attribute(AtkAttributeSet* set, const char* name, const char* value) {
+  AtkAttribute* attribute = g_new0(AtkAttribute, 1);
+  attribute->name = g_strdup(name);
+  attribute->value = g_strdup(value);
+  return g_slist_append(set, attribute);
+}
+
+// A live node tells the screen reader to speak its changes, as a live
+// region of a web page does.
+static AtkAttributeSet* brell_node_get_attributes(AtkObject* object) {
+  AtkObjectClass* parent = ATK_OBJECT_CLASS(brell_node_parent_class);
+  AtkAttributeSet* set = parent->get_attributes ? parent->get_attributes(object) : nullptr;
+  const char* live = live_value(state_of(object)->node.live);
+  if (!live) return set;
+  set = add_attribute(set, "live", live);
+  set = add_attribute(set, "container-live", live);
+  set = add_attribute(set, "atomic", "true");
+  set = add_attribute(set, "container-atomic", "true");
+  return add_attribute(set, "relevant", "additions text");
 }
 
 static void brell_node_class_init(BrellNodeClass* klass) {
@@ -215,6 +258,7 @@ static void brell_node_class_init(BrellNodeClass* klass) {
   atk->get_n_children = brell_node_get_n_children;
   atk->ref_child = brell_node_ref_child;
   atk->ref_state_set = brell_node_ref_state_set;
+  atk->get_attributes = brell_node_get_attributes;
 }
 
 // Screen (or window) coordinates of a rectangle in canvas pixels.
@@ -263,7 +307,7 @@ static void brell_node_get_extents(AtkComponent* component, gint* x, gint* y, gi
 static AtkObject* child_at(const std::vector<AtkObject*>& children, gint x, gint y, AtkCoordType coords) {
   for (int pass = 0; pass < 2; ++pass)
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if ((state_of(*it)->node.role == Role::Label) != (pass == 1)) continue;
+      if (is_text(state_of(*it)->node.role) != (pass == 1)) continue;
       if (atk_component_contains(ATK_COMPONENT(*it), x, y, coords)) {
         // A dialog answers with its own child there, when it has one.
         if (AtkObject* inner = child_at(state_of(*it)->children, x, y, coords)) return inner;
@@ -307,7 +351,7 @@ struct NodeAction {
 };
 
 static std::vector<NodeAction> actions_of(const Node& n) {
-  if (n.role == Role::Label || n.role == Role::Dialog || !n.focusable || n.act == Act::None) return {};
+  if (is_text(n.role) || is_dialog(n.role) || !n.focusable || n.act == Act::None) return {};
   std::vector<NodeAction> actions{{n.act, "click"}};
   if (n.secondary != Act::None) actions.push_back({n.secondary, "reveal"});
   if (n.keep != Act::None) actions.push_back({n.keep, "keep"});
@@ -386,6 +430,8 @@ static gint brell_entry_get_character_count(AtkText* text) {
 }
 
 static gint brell_entry_get_caret_offset(AtkText* text) {
+  // The status line has text but no caret.
+  if (state_of(text)->node.role != Role::Entry) return -1;
   GtkWidget* canvas = canvas_of(state_of(text));
   App* app = app_of(canvas);
   gint offset = brell_entry_get_character_count(text);
@@ -397,7 +443,15 @@ static gint brell_entry_get_caret_offset(AtkText* text) {
   return offset;
 }
 
+// The text is one run, in the canvas's font: nothing sets it apart.
+static AtkAttributeSet* brell_entry_get_run_attributes(AtkText* text, gint, gint* start, gint* end) {
+  *start = 0;
+  *end = brell_entry_get_character_count(text);
+  return nullptr;
+}
+
 static void brell_entry_text_init(AtkTextIface* iface) {
+  iface->get_run_attributes = brell_entry_get_run_attributes;
   iface->get_text = brell_entry_get_text;
   iface->get_character_count = brell_entry_get_character_count;
   iface->get_caret_offset = brell_entry_get_caret_offset;
@@ -436,18 +490,22 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
                              ATK_XY_SCREEN);
       g_signal_emit_by_name(object, "bounds-changed", &bounds);
     }
-    if (n.role == Role::Entry && old.text != n.text) {
+    // A status node speaks each announcement, even one that repeats the words.
+    if ((n.role == Role::Entry && old.text != n.text) || (n.role == Role::Status && old.serial != n.serial)) {
       const gint removed = static_cast<gint>(g_utf8_strlen(old.text.c_str(), static_cast<gssize>(old.text.size())));
       const gint added = static_cast<gint>(g_utf8_strlen(n.text.c_str(), static_cast<gssize>(n.text.size())));
       if (removed > 0) g_signal_emit_by_name(object, "text-remove", 0, removed, old.text.c_str());
       if (added > 0) g_signal_emit_by_name(object, "text-insert", 0, added, n.text.c_str());
     }
+    if (n.role == Role::Entry && old.caret != n.caret && n.caret >= 0)
+      g_signal_emit_by_name(object, "text-caret-moved", n.caret);
   }
   sync_children(object, s->children, std::move(children), canvas, signal);
 }
 
 static AtkObject* new_node(AtkObject* parent, Node node, GtkWidget* canvas) {
-  const GType type = node.role == Role::Entry ? brell_entry_get_type() : brell_node_get_type();
+  const bool has_text = node.role == Role::Entry || node.role == Role::Status;
+  const GType type = has_text ? brell_entry_get_type() : brell_node_get_type();
   AtkObject* object = ATK_OBJECT(g_object_new(type, nullptr));
   NodeState* s = state_of(object);
   g_weak_ref_init(&s->canvas, canvas);
@@ -525,7 +583,7 @@ static void sync_children(AtkObject* parent, std::vector<AtkObject*>& published,
 static AtkObject* find_published(const std::vector<AtkObject*>& objects, const App::TargetKey& key) {
   for (AtkObject* o : objects) {
     const NodeState* s = state_of(o);
-    if (s->node.role != Role::Label && s->node.role != Role::Dialog && s->node.act == key.act &&
+    if (!is_text(s->node.role) && !is_dialog(s->node.role) && s->node.act == key.act &&
         s->node.index == key.index)
       return o;
     if (AtkObject* inner = find_published(s->children, key)) return inner;
@@ -537,9 +595,9 @@ static void sync_canvas(AtkObject* accessible, GtkWidget* canvas, App& app) {
   CanvasState* cs = canvas_state_of(accessible);
   std::vector<Node> tree = app.accessible_tree();
   const auto is_overlay = [](const std::vector<AtkObject*>& objects) {
-    return objects.size() == 1 && state_of(objects.front())->node.role == Role::Dialog;
+    return objects.size() == 1 && is_dialog(state_of(objects.front())->node.role);
   };
-  const bool overlay = tree.size() == 1 && tree.front().role == Role::Dialog;
+  const bool overlay = tree.size() == 1 && is_dialog(tree.front().role);
   if (overlay && !is_overlay(cs->children) && cs->below.empty()) {
     for (size_t k = cs->children.size(); k-- > 0;)
       g_signal_emit_by_name(accessible, "children-changed::remove", static_cast<guint>(k), cs->children[k]);

@@ -90,6 +90,10 @@ void App::note_painted_text(const RectF& r, const std::string& text) {
   m_painted_texts.push_back({r, text, on_overlay});
 }
 
+void App::note_reading_group(const RectF& r) {
+  if (m_a11y_listening) m_reading_groups.push_back(mirror(r));
+}
+
 std::vector<App::A11yNode> App::accessible_tree() {
   std::lock_guard<std::mutex> lock(m_mutex);
   const CatState* cat = current_category();
@@ -231,6 +235,9 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::EditFileManager:
         node.name = tr("File manager");
         node.text = m_fm_text;
+        if (m_fm_editing)
+          node.caret = static_cast<int>(
+              g_utf8_strlen(m_fm_text.c_str(), static_cast<gssize>(std::min(m_fm_caret, m_fm_text.size()))));
         node.description = joined(inside, ", ");
         break;
       case Act::ClearFileManager:
@@ -292,8 +299,11 @@ std::vector<App::A11yNode> App::accessible_tree() {
     nodes.push_back(std::move(node));
   }
 
-  // Reading order, as the focus walks it: region, row, start edge.
+  // Reading order, as the focus walks it: region, row, start edge; the
+  // texts of a reading group stay together, ranked where the group starts.
   const RectF regions[] = {mirror(m_r_toolbar), mirror(m_r_sidebar), mirror(m_r_content), mirror(m_r_footer)};
+  const auto start_edge = [&](const RectF& r) { return m_rtl ? m_width - (r.x + r.w) : r.x; };
+  const auto row = [](const RectF& r) { return std::lround((r.y + r.h / 2.0) / ROW_QUANTUM); };
   const auto rank = [&](const A11yNode& n) {
     int region = 4;
     if (!panel)
@@ -302,16 +312,35 @@ std::vector<App::A11yNode> App::accessible_tree() {
           region = i;
           break;
         }
-    const double start_edge = m_rtl ? m_width - (n.rect.x + n.rect.w) : n.rect.x;
-    return std::make_tuple(region, std::lround((n.rect.y + n.rect.h / 2.0) / ROW_QUANTUM), start_edge);
+    const auto group = std::find_if(m_reading_groups.begin(), m_reading_groups.end(),
+                                    [&](const RectF& g) { return centre_in(n.rect, g); });
+    const long group_row = group == m_reading_groups.end() ? row(n.rect) : std::lround(group->y / ROW_QUANTUM);
+    const double group_start = group == m_reading_groups.end() ? start_edge(n.rect) : start_edge(*group);
+    return std::make_tuple(region, group_row, group_start, row(n.rect), start_edge(n.rect));
   };
   std::stable_sort(nodes.begin(), nodes.end(), [&](const A11yNode& a, const A11yNode& b) { return rank(a) < rank(b); });
-  if (!panel) return nodes;
+  if (!panel) {
+    // Last, and drawn nowhere: the line that speaks what just happened. It
+    // waits under an overlay and speaks once the screen is back; an alert
+    // speaks for itself.
+    A11yNode status;
+    status.act = Act::None;
+    status.index = STATUS_NODE;
+    status.role = Role::Status;
+    status.name = spoken(m_announcement.text);
+    status.text = status.name;
+    status.live = m_announcement.live;
+    status.serial = m_announcement.serial;
+    nodes.push_back(std::move(status));
+    return nodes;
+  }
 
+  const bool alert = m_overlay == Overlay::Dialog && m_dialog_alert;
   A11yNode dialog;
   dialog.act = Act::None;
-  dialog.index = -1 - static_cast<int>(m_overlay);
-  dialog.role = Role::Dialog;
+  dialog.index = -1 - static_cast<int>(m_overlay) - (alert ? ALERT_KEY_OFFSET : 0);
+  dialog.role = alert ? Role::Alert : Role::Dialog;
+  dialog.live = alert ? A11yLive::Assertive : A11yLive::Off;
   dialog.rect = panel->rect;
   switch (m_overlay) {
     case Overlay::Dialog:

@@ -416,7 +416,7 @@ void App::show_failed_items_dialog() {
     message += tr("The list says what stopped each one.");
   }
   show_dialog(tr("Could not delete everything"), message,
-              {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}});
+              {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}}, true);
 }
 
 void App::copy_to_clipboard(const std::string& text) {
@@ -431,5 +431,5 @@ void App::reveal_or_explain(const std::string& path) {
   std::string message = tr("No file manager answered. The folder is here:");
   message += "\n\n";
   message += ltr(su::printable(home_as_tilde(path, real_home())));
-  show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}});
+  show_dialog(tr("Could not open the file manager"), message, {{CMD_CANCEL, tr("Close"), false, true}}, true);
 }

@@ -11,9 +11,11 @@ App::HitTarget App::target_at(double x, double y) const {
   return found;
 }
 
-void App::show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons) {
+void App::show_dialog(const std::string& title, const std::string& message, std::vector<DialogButton> buttons,
+                      bool alert) {
   m_dialog_title = title;
   m_dialog_message = message;
+  m_dialog_alert = alert;
   m_dialog_buttons = std::move(buttons);
   m_overlay = Overlay::Dialog;
   request_redraw();

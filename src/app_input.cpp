@@ -196,7 +196,7 @@ void App::run_action(Act act, int index) {
         show_dialog(tr("File manager"),
                     tr("The file manager could not be started. Check the command, or empty the field to use the "
                        "system default."),
-                    {{CMD_CANCEL, tr("Close"), false, true}});
+                    {{CMD_CANCEL, tr("Close"), false, true}}, true);
       break;
     }
     case Act::About:

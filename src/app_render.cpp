@@ -468,6 +468,7 @@ void App::draw_frame(cairo_t* cr) {
   m_targets.clear();
   m_target_clip.reset();
   m_painted_texts.clear();
+  m_reading_groups.clear();
 
   PangoContext* context = ensure_context(*this);
   const PangoDirection direction = m_rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;

@@ -168,6 +168,8 @@ void App::draw_hero_card(const RectF& card) {
     widest = std::max(widest, s.bw);
   }
   const double text_w = std::min(0.6 * card.w, card.w - 24.0 - widest - 20 - 12);
+  // Read as they are grouped: the total and its lines, then each box.
+  note_reading_group(rect_of(x, card.y, text_w, card.h));
 
   // While the scan runs the figure only grows; it says so.
   const char* heading = m_scanning ? tr("Storage to reclaim so far") : tr("Storage to reclaim");
@@ -187,6 +189,7 @@ void App::draw_hero_card(const RectF& card) {
 
   for (const Stat& s : stats) {
     const RectF box = rect_of(card.x + card.w - s.bw - 20, s.top, s.bw, 44);
+    note_reading_group(box);
     fill_round_rect(box, 12, "#000000", STAT_SHADE);
     draw_label_center(s.value, Font::MonoBold, rect_of(box.x, s.top + 4, s.bw, 20), ink);
     draw_label_center(s.label, Font::Caption, rect_of(box.x, s.top + 23, s.bw, 16), ink);

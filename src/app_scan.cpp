@@ -289,6 +289,9 @@ void App::scan_worker() {
           // Sorted under the lock: the order may change on the main thread
           // at any moment, and it re-sorts only what is stored.
           sort_entries(items, m_entry_order);
+          // Marked again under the lock: a keeping on the main thread since
+          // the entries were made has marked only what was stored then.
+          for (Item& item : items) item.kept = !keep_list::covering(item.path).empty();
           m_cats[i].items = std::move(items);
           m_cats[i].did_scan = true;
         }

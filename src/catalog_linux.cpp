@@ -807,8 +807,8 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   return std::move(b.out);
 }
 
-// A row whose children are offered as Safe takes whatever lies in its
-// folder for the tool's. Moved there by a variable, the folder must also
+// A row whose children, or whose folder, are offered as Safe takes whatever
+// lies there for the tool's. Moved there by a variable, the folder must also
 // carry the tool's layout, one of these folders below the variable's folder;
 // without it the row's entries are Caution and no "Safe ones" takes them.
 struct LayoutSignature {
@@ -829,6 +829,30 @@ const std::vector<LayoutSignature>& layout_signatures() {
       {"pubCache", {"hosted", "git/cache"}},
       // npm: the content-addressed cache beside the logs.
       {"npmLogs", {"_cacache"}},
+      {"npmCache", {"_cacache/index-v5", "_cacache/content-v2"}},
+      // pip: its HTTP cache and the wheels it built.
+      {"pipCache", {"http", "http-v2", "wheels", "selfcheck"}},
+      // uv: unpacked archives and built distributions.
+      {"uvCache", {"archive-v0", "builds-v0"}},
+      // Go: the build cache made every one of its 256 folders at once.
+      {"goBuildCache", {"00", "ff"}},
+      // Yarn 1: one folder per cache format.
+      {"yarnCache", {"v6", "v5", "v4"}},
+      // Yarn 2 and later: the registry metadata beside the cache.
+      {"yarnBerryCache", {"metadata"}},
+      // mise keeps nothing in its cache folder to tell it by.
+      {"miseCache", {}},
+      // Version managers: the installed versions beside their downloads.
+      {"nvmCache", {"versions"}},
+      {"voltaInventory", {"tools/image"}},
+      {"pyenvCache", {"versions", "shims"}},
+      {"rbenvCache", {"versions", "shims"}},
+      {"asdfDownloads", {"installs", "shims"}},
+      {"sdkmanArchives", {"candidates"}},
+      // Conan 2: the profiles beside the package store.
+      {"conan2", {"profiles"}},
+      // minikube: its machines and profiles, in .minikube or the folder holding it.
+      {"minikubeCache", {"machines", "profiles", ".minikube/machines", ".minikube/profiles"}},
   };
   return table;
 }

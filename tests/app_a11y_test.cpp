@@ -3,10 +3,11 @@
 // file system are painted and put into the accessibility tree as valid
 // UTF-8 on one line, in the escaped form, on the entry list, the manual list
 // and the settings overlay; an open overlay's controls are named from the
-// overlay alone.
+// overlay alone; what ends is announced once; the command field's caret.
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app.h"
 #include "catalog.h"
+#include "i18n.h"
 #include "offscreen.h"
 #include "sample_model.h"
 #include "settings.h"
@@ -188,6 +190,105 @@ TEST_F(ScreenReaderTest, OverlayControlsTakeNoTextFromTheScreenBelow) {
       }
       EXPECT_GT(controls, overlay == App::Overlay::Language ? 40 : 5);
     }
+}
+
+const App::A11yNode* status_of(const std::vector<App::A11yNode>& tree) {
+  for (const App::A11yNode& n : tree)
+    if (n.role == App::A11yRole::Status) return &n;
+  return nullptr;
+}
+
+// The end of a scan and of a clean are announced once each, a failure at
+// once; hovering announces nothing.
+TEST_F(ScreenReaderTest, TheStatusNodeAnnouncesWhatEndedOncePerChange) {
+  frame();
+  const App::A11yNode* idle = status_of(app.accessible_tree());
+  ASSERT_NE(idle, nullptr);
+  EXPECT_TRUE(idle->name.empty());
+
+  app.m_scanning = true;
+  app.announce_worker_end();
+  frame();
+  std::vector<App::A11yNode> tree = app.accessible_tree();
+  const App::A11yNode* scanned = status_of(tree);
+  ASSERT_NE(scanned, nullptr);
+  EXPECT_EQ(scanned->name.rfind("Scan finished: ", 0), 0u) << scanned->name;
+  EXPECT_NE(scanned->name.find(" found"), std::string::npos) << scanned->name;
+  EXPECT_EQ(scanned->live, App::A11yLive::Polite);
+  const int serial = scanned->serial;
+
+  // Ten hover redraws over the toolbar's buttons.
+  for (int i = 0; i < 10; ++i) {
+    app.on_motion(i % 2 ? 1000 : 900, 20);
+    frame();
+  }
+  EXPECT_EQ(status_of(app.accessible_tree())->serial, serial);
+
+  // A scan cut short says nothing; a clean says its result, a failed one at once.
+  app.m_cancel->store(true);
+  app.announce_worker_end();
+  EXPECT_EQ(app.m_announcement.serial, serial);
+  app.m_scanning = false;
+  app.m_cleaning = true;
+  app.m_status_message = "396 KB freed";
+  app.announce_worker_end();
+  EXPECT_EQ(app.m_announcement.serial, serial + 1);
+  EXPECT_EQ(app.m_announcement.live, App::A11yLive::Polite);
+  app.m_failed_paths = {"/home/dev/code/app/node_modules"};
+  app.announce_worker_end();
+  EXPECT_EQ(app.m_announcement.serial, serial + 2) << "the same words again are a new announcement";
+  EXPECT_EQ(app.m_announcement.live, App::A11yLive::Assertive);
+}
+
+TEST_F(ScreenReaderTest, AFailureDialogIsAnAlertAndAQuestionADialog) {
+  for (const bool alert : {false, true}) {
+    app.show_dialog("Title", "Message", {{App::CMD_CANCEL, "Close", false, true}}, alert);
+    frame();
+    const std::vector<App::A11yNode> tree = app.accessible_tree();
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].role, alert ? App::A11yRole::Alert : App::A11yRole::Dialog);
+    EXPECT_EQ(tree[0].live, alert ? App::A11yLive::Assertive : App::A11yLive::Off);
+    EXPECT_EQ(tree[0].name, "Title");
+  }
+}
+
+TEST_F(ScreenReaderTest, TheCommandFieldReportsItsCaretInCharacters) {
+  app.m_overlay = App::Overlay::Settings;
+  app.m_fm_text = "n\xc3\xa9mo %s";
+  app.m_fm_caret = 3;  // after "n" and the two bytes of the accent
+  frame();
+  const App::A11yNode* idle = find_node(app.accessible_tree(), Act::EditFileManager, 0);
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(idle->caret, -1) << "no caret while the field is not edited";
+  app.m_fm_editing = true;
+  frame();
+  const App::A11yNode* editing = find_node(app.accessible_tree(), Act::EditFileManager, 0);
+  ASSERT_NE(editing, nullptr);
+  EXPECT_EQ(editing->caret, 2);
+  EXPECT_EQ(editing->text, app.m_fm_text);
+}
+
+// The overview reads the hero's total and its lines first, then each stat
+// box, value and caption together, as they are grouped on screen.
+TEST_F(ScreenReaderTest, TheHeroIsReadBeforeItsStatBoxesAndEachBoxInOnePiece) {
+  for (const std::string language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    render_frame(app, FrameSetup{1100, 720, language, false});
+    std::vector<std::string> labels;
+    for (const App::A11yNode& n : app.accessible_tree())
+      if (n.role == App::A11yRole::Label) labels.push_back(n.name);
+    const auto at = [&](const std::string& text) {
+      return std::find(labels.begin(), labels.end(), text) - labels.begin();
+    };
+    const long heading = at(tr("Storage to reclaim")), line = at(tr("of developer leftovers found on this machine"));
+    const long safe = at(tr("safe to delete"));
+    const long selected = at(trn("selected", "selected", app.m_frame.selected_count));
+    ASSERT_LT(line, static_cast<long>(labels.size()));
+    ASSERT_LT(selected, static_cast<long>(labels.size())) << testing::PrintToString(labels);
+    EXPECT_EQ(line, heading + 2) << "the heading, the total, the line";
+    EXPECT_GT(safe, line);
+    EXPECT_EQ(selected, safe + 2) << "a box's value and caption, then the next box";
+  }
 }
 
 }  // namespace

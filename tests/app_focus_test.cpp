@@ -442,7 +442,11 @@ TEST_F(FocusTest, TheTreeNamesEveryControlAsPaintedAndTheTextsAsLabels) {
   cat.items[0].selected = true;
   frame();
   const std::vector<App::A11yNode> tree = app.accessible_tree();
-  for (const App::A11yNode& n : tree) EXPECT_FALSE(n.name.empty()) << static_cast<int>(n.act) << ":" << n.index;
+  // The status line stays empty until something happens.
+  for (const App::A11yNode& n : tree) {
+    if (n.role == App::A11yRole::Status) continue;
+    EXPECT_FALSE(n.name.empty()) << static_cast<int>(n.act) << ":" << n.index;
+  }
   const App::A11yNode* first = node_of(tree, Act::ToggleItem, 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->role, App::A11yRole::CheckBox);

@@ -1062,15 +1062,16 @@ TEST(CatalogTest, AToolVariableThroughABindMountOfTheHomeIsRefused) {
   }
 }
 
-// A row whose children are offered as Safe, moved by a variable to a folder
-// without its tool's layout, offers them with Caution only.
+// A row whose children or whose folder are offered as Safe, moved by a
+// variable to a folder without its tool's layout, offers them with Caution
+// only.
 TEST(CatalogTest, RowsOfSafeChildrenMovedToAFolderWithoutTheToolsLayoutAreCaution) {
   std::map<std::string, const Row*> rows;
   for (const Row& r : kRows) rows[r.id] = &r;
   int checked = 0;
   for (const MovedRow& moved : kMovedRows) {
     const Row* row = rows.count(moved.id) ? rows[moved.id] : nullptr;
-    if (!row || row->listing == SelfFolder || row->safety != Safe) continue;
+    if (!row || row->safety != Safe) continue;
     SCOPED_TRACE(moved.variable);
     ++checked;
     TempHome home;
@@ -1082,11 +1083,14 @@ TEST(CatalogTest, RowsOfSafeChildrenMovedToAFolderWithoutTheToolsLayoutAreCautio
     for (const ChildRule& rule : d->child_rules) EXPECT_NE(rule.safety, Safe) << rule.name;
     set_env(moved.variable, nullptr);
   }
-  EXPECT_GE(checked, 4);
+  EXPECT_GE(checked, 13);
 
   // With the layout the tool leaves, the row keeps its level.
-  const std::pair<const char*, const char*> layouts[] = {
-      {"PUB_CACHE", "hosted"}, {"CARGO_HOME", "registry/index"}, {"GRADLE_USER_HOME", "caches/modules-2"}};
+  const std::pair<const char*, const char*> layouts[] = {{"PUB_CACHE", "hosted"},
+                                                         {"CARGO_HOME", "registry/index"},
+                                                         {"GRADLE_USER_HOME", "caches/modules-2"},
+                                                         {"PIP_CACHE_DIR", "http-v2"},
+                                                         {"GOCACHE", "00"}};
   for (const auto& [variable, layout] : layouts) {
     SCOPED_TRACE(variable);
     TempHome home;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,13 +37,18 @@ Outcome run(const std::vector<std::string>& args, const std::string& home = "/no
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const std::string home_variable = "HOME=" + home;
-  const char* envp[] = {"PATH=/usr/bin:/bin", "LANGUAGE=en", "LANG=C.UTF-8", home_variable.c_str(), nullptr};
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANGUAGE=en", "LANG=C.UTF-8", "HOME=" + home};
+  // A sanitizer build's settings (suppressions, leak checks) go along.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  std::vector<char*> envp;
+  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   gchar *out = nullptr, *err = nullptr;
   gint wait_status = 0;
   GError* error = nullptr;
   Outcome result;
-  if (!g_spawn_sync(nullptr, argv.data(), const_cast<char**>(envp), G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
+  if (!g_spawn_sync(nullptr, argv.data(), envp.data(), G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
                     &wait_status, &error)) {
     ADD_FAILURE() << args[0] << ": " << error->message;
     g_error_free(error);

@@ -108,6 +108,84 @@ TEST(TranslationsTest, OnlyNamesStayInEnglish) {
   }
 }
 
+// The translation of a key in a language, or "" where the key is unknown.
+std::string text_of(const i18n_data::LangEntry& lang, const char* key) {
+  for (int i = 0; i < i18n_data::KEY_COUNT; ++i)
+    if (std::strcmp(i18n_data::KEYS[i], key) == 0) return lang.values[i];
+  return std::string();
+}
+
+// The marks that open and close a quoted label in one language or another,
+// and the no-break space French keeps inside its guillemets.
+constexpr const char* kQuoteMarks[] = {"„", "“", "”", "«", "»", "‘", "’", "‚", "‹", "›", "「", "」", "\"", "\u00a0"};
+
+// The quote marks that stand right before (step -1) or after (step +1) the
+// text at [begin, end) of s.
+std::string marks_beside(const std::string& s, size_t begin, size_t end, int step) {
+  std::string marks;
+  for (bool found = true; found;) {
+    found = false;
+    for (const char* mark : kQuoteMarks) {
+      const size_t n = std::strlen(mark);
+      if (step < 0 && begin >= n && s.compare(begin - n, n, mark) == 0) {
+        marks.insert(0, mark);
+        begin -= n;
+        found = true;
+      } else if (step > 0 && s.compare(end, n, mark) == 0) {
+        marks += mark;
+        end += n;
+        found = true;
+      }
+    }
+  }
+  return marks;
+}
+
+// Where a text names a safety level as the label the user sees on a card, a
+// translation gives that level's own translated label, quoted the way its
+// language quotes labels (which its deletion warning shows around "Risky"):
+// a bare adjective, or an inflected one, reads as a description instead.
+TEST(TranslationsTest, LevelsNamedAsLabelsAreQuotedAsTheLanguageQuotesLabels) {
+  const char* warning =
+      "This cannot be undone. Caches and build folders are recreated by their tools; anything marked Risky is not.";
+  struct Use {
+    const char* key;
+    const char* level;
+  };
+  const Use uses[] = {{warning, "Risky"},
+                      {"%s: no entry is Safe to delete.", "Safe"},
+                      {"Delete the Safe entries of these categories, never the newest kept version", "Safe"}};
+  for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
+    if (std::strcmp(lang.code, "en") == 0) continue;
+    SCOPED_TRACE(lang.code);
+    const std::string risky = text_of(lang, "Risky");
+    const std::string sentence = text_of(lang, warning);
+    const size_t at = sentence.find(risky);
+    ASSERT_NE(at, std::string::npos) << "the warning does not name the label " << risky << ": " << sentence;
+    const std::string open = marks_beside(sentence, at, at + risky.size(), -1);
+    const std::string close = marks_beside(sentence, at, at + risky.size(), +1);
+    ASSERT_FALSE(open.empty() || close.empty()) << "the warning does not quote " << risky << ": " << sentence;
+    for (const Use& use : uses) {
+      const std::string quoted = open + text_of(lang, use.level) + close;
+      EXPECT_NE(text_of(lang, use.key).find(quoted), std::string::npos)
+          << use.key << " -> " << text_of(lang, use.key) << " (wants " << quoted << ")";
+    }
+  }
+}
+
+// French sets a no-break space before ":", ";", "?" and "!", so that a line
+// never begins with one of them.
+TEST(TranslationsTest, FrenchKeepsTheNoBreakSpaceBeforeDoublePunctuation) {
+  for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
+    if (std::strcmp(lang.code, "fr") != 0) continue;
+    for (int i = 0; i < i18n_data::KEY_COUNT; ++i) {
+      const std::string text = lang.values[i];
+      for (const char* mark : {" :", " ;", " ?", " !"})
+        EXPECT_EQ(text.find(mark), std::string::npos) << i18n_data::KEYS[i] << " -> " << text;
+    }
+  }
+}
+
 TEST(TranslationsTest, NoPoFileHoldsFuzzyEntries) {
   for (const i18n_data::LangEntry& lang : i18n_data::LANGS) {
     const std::string po = read_file(std::string(BRELLVANE_SOURCE_DIR) + "/po/" + lang.code + ".po");

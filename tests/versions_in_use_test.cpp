@@ -120,7 +120,7 @@ TEST(VersionsInUseTest, OnlyTheToolsOwnFilesAndLinksCount) {
 }
 
 // However a version is kept, no bulk selection takes it.
-TEST(VersionsInUseTest, AVersionInUseIsNeverTickedBySafeOnes) {
+TEST(VersionsInUseTest, AVersionInUseIsNeverTickedBySafeOnesNorOlderThan) {
   App app;
   CatState cat;
   cat.def.safety = Safe;
@@ -133,6 +133,14 @@ TEST(VersionsInUseTest, AVersionInUseIsNeverTickedBySafeOnes) {
   cat.items[0].in_use = {in_use::Reason::Kind::Default, "tool"};
   mark_newest_per_product(cat.items);
   mark_in_use(cat.items);
+  // Every entry is years old: "Older than…" would take all it may.
+  for (Item& item : cat.items) item.modified = 1000000000;
+  const time_t now = 2000000000;
+  EXPECT_EQ(app.select_older_than(cat, 30, now), 1);
+  EXPECT_FALSE(cat.items[0].selected);
+  EXPECT_TRUE(cat.items[1].selected);
+  EXPECT_FALSE(cat.items[2].selected);
+  app.select_none(cat);
   app.select_all_safe(cat);
   EXPECT_FALSE(cat.items[0].selected);
   EXPECT_TRUE(cat.items[1].selected);

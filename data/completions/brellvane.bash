@@ -4,15 +4,24 @@
 # category ids from `brellvane --list-categories`, so the completion follows
 # the program it completes. ID completes category ids, DIR folders, PATH
 # files and folders; an ARG with "..." is what the operands after that option
-# are.
+# are. A value written as choices in the usage lines ("[--sort size|age|name]")
+# completes to those choices.
 
 # Fills the arrays _brellvane_options (every option) and the associative
-# _brellvane_takes (option -> ARG or ARG...) from the help of program $1.
+# _brellvane_takes (option -> ARG or ARG...) and _brellvane_choices (option
+# -> its values) from the help of program $1.
 _brellvane_read_help() {
-  local line row='^ +(--[a-z][a-z-]*)( ([A-Z]+(\.\.\.)?))?(  |$)'
+  local line rest row='^ +(--[a-z][a-z-]*)( ([A-Z]+(\.\.\.)?))?(  |$)'
+  local choice='\[(--[a-z][a-z-]*) ([a-z0-9]+(\|[a-z0-9]+)+)\]'
   _brellvane_options=()
   _brellvane_takes=()
+  _brellvane_choices=()
   while IFS= read -r line; do
+    rest=$line
+    while [[ $rest =~ $choice ]]; do
+      _brellvane_choices[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]//|/ }
+      rest=${rest#*"${BASH_REMATCH[0]}"}
+    done
     [[ $line =~ $row ]] || continue
     _brellvane_options+=("${BASH_REMATCH[1]}")
     [ -n "${BASH_REMATCH[3]}" ] && _brellvane_takes[${BASH_REMATCH[1]}]=${BASH_REMATCH[3]}
@@ -44,7 +53,7 @@ _brellvane() {
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   [ "$COMP_CWORD" -gt 1 ] || prev=""
   local -a _brellvane_options
-  local -A _brellvane_takes
+  local -A _brellvane_takes _brellvane_choices
   COMPREPLY=()
   # The program named on the command line, or the one on PATH.
   program=${program/#\~/$HOME}
@@ -60,6 +69,10 @@ _brellvane() {
   fi
   local kind=""
   [ -n "$prev" ] && kind=${_brellvane_takes[$prev]-}
+  if [ -n "$kind" ] && [ -n "${_brellvane_choices[$prev]-}" ]; then
+    mapfile -t COMPREPLY < <(compgen -W "${_brellvane_choices[$prev]}" -- "$cur")
+    return 0
+  fi
   if [ -n "$kind" ] && [[ $kind != *... ]]; then
     _brellvane_complete_kind "$program" "$kind" "$cur"
     return 0

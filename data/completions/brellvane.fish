@@ -3,7 +3,9 @@
 # each takes come from `brellvane --help` (a row "  --name ARG  text"), the
 # category ids from `brellvane --list-categories`, so the completion follows
 # the program. ID completes category ids, DIR folders, PATH files and
-# folders; an ARG with "..." is what the operands after that option are.
+# folders; an ARG with "..." is what the operands after that option are. A
+# value written as choices in the usage lines ("[--sort size|age|name]")
+# completes to those choices; another value completes to nothing.
 
 function __brellvane_ids
     brellvane --list-categories 2>/dev/null
@@ -27,9 +29,10 @@ function __brellvane_operands_are
 end
 
 complete -c brellvane -f
+set -l __brellvane_help (brellvane --help 2>/dev/null)
 set -g __brellvane_operand_options_ID
 set -g __brellvane_operand_options_PATH
-for row in (brellvane --help 2>/dev/null | string replace -rf '^ +--([a-z][a-z-]*)(?: ([A-Z]+)(\.\.\.)?)?(?: {2,}(.*))?$' '$1\t$2\t$3\t$4')
+for row in (string join \n -- $__brellvane_help | string replace -rf '^ +--([a-z][a-z-]*)(?: ([A-Z]+)(\.\.\.)?)?(?: {2,}(.*))?$' '$1\t$2\t$3\t$4')
     set -l parts (string split \t -- $row)
     set -l name $parts[1]
     set -l kind $parts[2]
@@ -43,8 +46,11 @@ for row in (brellvane --help 2>/dev/null | string replace -rf '^ +--([a-z][a-z-]
         complete -c brellvane -l $name -d "$text" -x -a '(__brellvane_ids)'
     else if test "$kind" = DIR
         complete -c brellvane -l $name -d "$text" -x -a '(__fish_complete_directories)'
-    else if test -n "$kind"
+    else if test "$kind" = PATH
         complete -c brellvane -l $name -d "$text" -r -F
+    else if test -n "$kind"
+        set -l choices (string join \n -- $__brellvane_help | string match -rg -- "\[--$name ([a-z0-9]+(?:\|[a-z0-9]+)+)\]")
+        complete -c brellvane -l $name -d "$text" -x -a "$(string replace -a '|' ' ' -- $choices[1])"
     else
         complete -c brellvane -l $name -d "$text"
     end

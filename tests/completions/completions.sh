@@ -4,7 +4,8 @@
 # and fish, each as a user's shell runs it: options complete from
 # `brellvane --help` ("--cat" to "--category"), category ids from
 # `brellvane --list-categories` (after --category, with "=" or without, and
-# as the operands of --delete-safe), and folders after --projects.
+# as the operands of --delete-safe), a value's choices from the usage lines
+# (--sort), and folders after --projects.
 set -euo pipefail
 program=$(realpath "$1")
 completions=$(realpath "$2")
@@ -17,6 +18,10 @@ home="$work/home"
 mkdir -p "$home/.cache/pip/http" "$home/.npm/_cacache" "$work/bin" "$work/only_folder_here"
 ln -s "$program" "$work/bin/brellvane"
 shell_env=(env -i PATH="$work/bin:/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 TERM=dumb)
+# A sanitizer build's settings (suppressions, leak checks) go along.
+for variable in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS LSAN_OPTIONS; do
+  [ -n "${!variable-}" ] && shell_env+=("$variable=${!variable}")
+done
 
 # bash: the file as bash-completion loads it; _brellvane called as readline
 # calls it, with COMP_WORDS and COMP_CWORD set.
@@ -34,6 +39,7 @@ bash_results=$("${shell_env[@]}" bash --norc --noprofile -c '
   complete_line brellvane --delete-safe npm
   complete_line brellvane --projects "$2/only_f"
   complete_line brellvane --list-c
+  complete_line brellvane --sort a
 ' bash "$completions/brellvane.bash" "$work" 2>&1) || fail "bash: $bash_results"
 expected="complete -F _brellvane brellvane
 brellvane --cat => --category
@@ -41,23 +47,30 @@ brellvane --category pi => pipCache
 brellvane --category = pi => pipCache
 brellvane --delete-safe npm => npmCache
 brellvane --projects $work/only_f => $work/only_folder_here
-brellvane --list-c => --list-categories"
+brellvane --list-c => --list-categories
+brellvane --sort a => age"
 [ "$bash_results" = "$expected" ] || fail "bash completes:
 $bash_results
 instead of:
 $expected"
 
-# fish: its own "complete -C", with the descriptions from --help.
+# fish: its own "complete -C"; a description is the text of the option's
+# row in --help.
 fish_results=$("${shell_env[@]}" fish --no-config -c '
   source $argv[1]
-  for line in "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm"
-    echo "$line => "(complete -C "$line" | string join " | ")
+  for line in "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm" \
+              "brellvane --sort na"
+    echo "$line => "(complete -C "$line" | string split -f1 \t | string join " | ")
   end
+  complete -C "brellvane --cat" | string split -f2 \t
 ' "$completions/brellvane.fish" 2>&1) || fail "fish: $fish_results"
-expected="brellvane --cat => --category	Scan only this category (may be repeated)
-brellvane --category pi => pipCache	pip cache
-brellvane --category=pi => --category=pipCache	pip cache
-brellvane --delete-safe npm => npmCache	npm cache"
+category_text=$("$program" --help | sed -n 's/^ *--category ID  *//p')
+expected="brellvane --cat => --category
+brellvane --category pi => pipCache
+brellvane --category=pi => --category=pipCache
+brellvane --delete-safe npm => npmCache
+brellvane --sort na => name
+$category_text"
 [ "$fish_results" = "$expected" ] || fail "fish completes:
 $fish_results
 instead of:
@@ -70,12 +83,13 @@ mkdir -p "$work/fpath"
 cp "$completions/_brellvane" "$work/fpath/"
 zsh_results=$("${shell_env[@]}" timeout 120 zsh -f "$(dirname "$0")/zsh_complete.zsh" "$work/fpath" \
   "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm" \
-  "brellvane --projects $work/only_f" 2>&1) || fail "zsh did not complete every line: $zsh_results"
+  "brellvane --projects $work/only_f" "brellvane --sort na" 2>&1) || fail "zsh did not complete every line: $zsh_results"
 expected="brellvane --cat => brellvane --category
 brellvane --category pi => brellvane --category pipCache
 brellvane --category=pi => brellvane --category=pipCache
 brellvane --delete-safe npm => brellvane --delete-safe npmCache
-brellvane --projects $work/only_f => brellvane --projects $work/only_folder_here"
+brellvane --projects $work/only_f => brellvane --projects $work/only_folder_here
+brellvane --sort na => brellvane --sort name"
 [ "$zsh_results" = "$expected" ] || fail "zsh completes:
 $zsh_results
 instead of:

@@ -20,6 +20,9 @@ import tempfile
 import jsonschema
 
 
+SANITIZER_VARIABLES = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}
+
+
 def fail(message):
     print(f"FAIL: {message}", file=sys.stderr)
     sys.exit(1)
@@ -45,6 +48,8 @@ def run(binary, home, *args):
     environment = {"PATH": "/usr/bin:/bin", "HOME": home, "LANG": "C.UTF-8", "LANGUAGE": "de",
                    # The home itself is no folder of cargo's own: not followed.
                    "CARGO_HOME": home}
+    # A sanitizer build's settings (suppressions, leak checks) go along.
+    environment.update({k: v for k, v in os.environ.items() if k in SANITIZER_VARIABLES})
     result = subprocess.run([binary, *args], env=environment, capture_output=True, timeout=300)
     if result.returncode != 0:
         fail(f"brellvane {' '.join(args)} ended with {result.returncode}: {result.stderr.decode(errors='replace')}")

@@ -345,6 +345,9 @@ const std::vector<Screen>& screens() {
       {"dialog-long-list-arabic", {1100, 720, "ar", true}, long_confirm_dialog},
       {"dialog-long-list-japanese", {1100, 720, "ja"}, long_confirm_dialog},
       {"dialog-long-list-short-window", {1100, 380, "ru"}, long_confirm_dialog},
+      // The hint ends in what %s becomes: it wraps rather than lose that.
+      {"settings-greek", {1100, 720, "el"}, settings},
+      {"settings-tagalog-dark", {1100, 720, "tl", true}, settings},
       {"settings-snap", {}, [](App& app) {
          setenv("SNAP", "/snap/brellvane/12", 1);
          settings(app);

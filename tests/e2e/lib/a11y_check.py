@@ -125,7 +125,7 @@ def dump(parent, where, depth=1):
 def lint(parent, window, where):
     """Every control has a name, a specific role and extents inside the
     window, and the child found at its centre is that control."""
-    controls = [c for c in children(parent) if c.getRole() != pyatspi.ROLE_LABEL]
+    controls = [c for c in children(parent) if c.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATUS_BAR)]
     if parent.getRole() != pyatspi.ROLE_DIALOG:
         for dialog in [c for c in controls if c.getRole() == pyatspi.ROLE_DIALOG]:
             lint(dialog, window, where + " dialog")
@@ -157,7 +157,8 @@ class Events:
         self.seen = []
         self.types = ["object:children-changed", "object:state-changed", "object:property-change:accessible-name",
                       "object:property-change:accessible-description", "object:bounds-changed",
-                      "object:active-descendant-changed"]
+                      "object:active-descendant-changed", "object:text-changed", "object:text-caret-moved"]
+        self.spoken = []
         pyatspi.Registry.registerEventListener(self.on_event, *self.types)
 
     def on_event(self, event):
@@ -168,6 +169,18 @@ class Events:
         except Exception:
             pass
         self.seen.append(f"{event.type} {event.detail1}")
+        # What a screen reader speaks: text arriving in a live node.
+        try:
+            if event.type.startswith("object:text-changed:insert"):
+                live = dict(a.split(":", 1) for a in event.source.getAttributes()).get("container-live")
+                if live:
+                    self.spoken.append((live, event.source.getRoleName(), str(event.any_data)))
+        except Exception:
+            pass
+
+    def take_spoken(self):
+        spoken, self.spoken = self.spoken, []
+        return spoken
 
     def take(self):
         seen, self.seen = self.seen, []
@@ -203,9 +216,20 @@ def journey(registry):
     check("TO BE FREED" in labels, f"the footer's heading is a label ({len(labels)} labels)")
     check(any("selected" in l for l in labels), "the selection line is a label")
 
+    # A rescan through its action ends with one polite announcement.
+    events.take_spoken()
+    rescan.queryAction().doAction(0)
+    spoken = wait_for(lambda: [s for s in events.spoken if s[2].startswith("Scan finished: ")], 20)
+    check(spoken and len(spoken) == 1 and spoken[0][0] == "polite" and spoken[0][1] == "status bar"
+          and spoken[0][2].endswith(" found"), f"the scan's end is announced once, politely: {events.spoken}")
+    # The button was Cancel while the scan ran: the Rescan now shown is a new object.
+    rescan = wait_for(lambda: by_id(canvas, "Rescan:0"), 20)
+    pump(0.5)
+
     # A run of redraws that change nothing seen: the pointer moving between
     # two toolbar buttons changes only the hover.
     events.take()
+    events.take_spoken()
     xs, ys, ws, hs = extents(by_id(canvas, "About:0"))
     xt, yt, wt, ht = extents(rescan)
     for i in range(10):
@@ -214,6 +238,7 @@ def journey(registry):
         pump(0.2)
     quiet = events.take()
     check(not quiet, f"ten redraws with nothing changed send no events: {quiet[:5]}")
+    check(not events.take_spoken(), "and announce nothing")
 
     # Selecting a category through its action.
     category = next((c for c in children(canvas) if (c.accessibleId or "").startswith("SelectCategory:")), None)
@@ -271,6 +296,18 @@ def journey(registry):
 
     overlays(canvas, window)
 
+    # The ticked entry deleted through the dialog: its result is announced.
+    events.take_spoken()
+    by_id(canvas, "Clean:0").queryAction().doAction(0)
+    dialog = wait_for(lambda: next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_DIALOG), None))
+    if not check(dialog is not None, "the delete dialog opens again"):
+        return
+    next(b for b in children(dialog) if b.name == "Delete permanently").queryAction().doAction(0)
+    spoken = wait_for(lambda: [s for s in events.spoken if s[2].endswith(" freed")], 20)
+    check(spoken and len(spoken) == 1 and spoken[0][0] == "polite", f"the clean's result is announced: {events.spoken}")
+    check(not os.path.exists(os.path.join(registry, "cache")), "the ticked entry is gone from disk")
+    check(os.path.exists(os.path.join(registry, "index")), "the others are not")
+
 
 def open_overlay(canvas, ident, name):
     by_id(canvas, ident).queryAction().doAction(0)
@@ -311,6 +348,19 @@ def overlays(canvas, window):
     check(field is not None and field.getRole() == pyatspi.ROLE_ENTRY and field.name == "File manager"
           and field.queryText().characterCount == 0, "the command field is an empty entry named File manager")
     check("Projects folder" in label_names(settings), "the panel's headings are labels")
+    # Typing into the field: the text and the caret are signalled as they change.
+    typing = Events()
+    field.queryAction().doAction(0)
+    pump(0.5)
+    os.system("xdotool type --delay 60 nemo")
+    check(wait_for(lambda: field.queryText().getText(0, -1) == "nemo"), "what is typed reaches the field's text")
+    pump(0.5)
+    carets = [e for e in typing.seen if e.startswith("object:text-caret-moved")]
+    inserted = [e for e in typing.seen if e.startswith("object:text-changed:insert")]
+    check(len(carets) >= 4 and len(inserted) >= 4, f"each key moves the caret and inserts text: {typing.seen[:12]}")
+    check(field.queryText().caretOffset == 4, f"the caret is after the text ({field.queryText().caretOffset})")
+    _, start, end = field.queryText().getAttributeRun(1, False)
+    check((start, end) == (0, 4), f"the text is one run ({start}, {end})")
     language = open_overlay(canvas, "OpenLanguage:0", "Language")
     if language is not None:
         choices = [c for c in children(language) if c.getRole() == pyatspi.ROLE_RADIO_BUTTON]
