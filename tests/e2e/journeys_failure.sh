@@ -80,12 +80,12 @@ wait_until 3 reads $'^dialog' || fail "no confirmation"
 read -r cx cy < <(targets "${state[@]}" confirm | awk '$1 == "DialogButton" && $2 == 1 { print $3, $4; exit }')
 click "$cx" "$cy"
 
-# The failed-items dialog.
-wait_until 10 reads $'^dialog\tCould not delete everything' || fail "no failed-items dialog: $(a11y | head -n 40)"
+# The failed-items dialog, an alert: it reports a failure.
+wait_until 10 reads $'^alert\tCould not delete everything' || fail "no failed-items dialog: $(a11y | head -n 40)"
 shot failure-dialog
 # It says what was freed and what stayed, then counts the one failed entry.
-a11y | grep $'^dialog' | cut -f3 | grep -q ' freed, .* could not be deleted 1 item could not be deleted here\.' ||
-  fail "the dialog does not count one failed entry: $(a11y | grep $'^dialog')"
+a11y | grep $'^alert' | cut -f3 | grep -q ' freed, .* could not be deleted 1 item could not be deleted here\.' ||
+  fail "the dialog does not count one failed entry: $(a11y | grep $'^alert')"
 [ ! -e "$JOURNEY_HOME/.npm/_cacache" ] || fail "the npm cache, which the user owns, is still there"
 list=$(a11y | awk -F'\t' '$1 == "push button" && $2 == "Show the list" { print $4; exit }')
 [ -n "$list" ] || fail "no \"Show the list\" button"
@@ -93,7 +93,7 @@ read -r x y w h <<<"$list"
 click $((x + w / 2)) $((y + h / 2))
 
 # The manual list: the refused entry, and the file manager reached with its path.
-wait_until 3 no_longer_reads $'^dialog' || fail "\"Show the list\" did not close the dialog"
+wait_until 3 no_longer_reads $'^alert' || fail "\"Show the list\" did not close the dialog"
 shot failure-manual
 wait_until 3 shows "$cache" || fail "the refused entry is not in the manual list: $(a11y | head -n 40)"
 # Root's folder stopped it: the card names that folder and its owner, and
