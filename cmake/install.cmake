@@ -65,6 +65,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/completions/_brellvane DESTINATION ${CMAK
 install(FILES ${CMAKE_SOURCE_DIR}/data/completions/brellvane.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
+# The weekly clean, a systemd user service and its timer. Installing them
+# enables nothing: the timer runs only once the user enables it. The service
+# names the program where this installation puts it, which is known only at
+# install time (`cmake --install --prefix`, cpack).
+set(BRELLVANE_CLEAN_SERVICE ${CMAKE_BINARY_DIR}/generated/installed/brellvane-clean.service)
+install(CODE "
+  file(READ \"${CMAKE_SOURCE_DIR}/data/brellvane-clean.service.in\" unit)
+  string(REPLACE \"@BRELLVANE_PROGRAM@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brellvane\" unit \"\${unit}\")
+  file(WRITE \"${BRELLVANE_CLEAN_SERVICE}\" \"\${unit}\")")
+install(FILES ${BRELLVANE_CLEAN_SERVICE} ${CMAKE_SOURCE_DIR}/data/brellvane-clean.timer
+        DESTINATION lib/systemd/user)
+
 # The manual page, from its scdoc source.
 find_program(SCDOC_EXECUTABLE scdoc REQUIRED)
 configure_file(${CMAKE_SOURCE_DIR}/data/brellvane.1.scd ${CMAKE_BINARY_DIR}/generated/brellvane.1.scd @ONLY)

@@ -22,8 +22,9 @@ packages=(
   # Packaging and its checks: dpkg-buildflags and dpkg-shlibdeps, the
   # desktop-entry and AppStream validators, lintian, the manual page's
   # scdoc and groff, the JSON schema's validator, the SVG loader that reads
-  # the scalable icons, and the shells whose completions are tested.
-  dpkg-dev file desktop-file-utils appstream lintian scdoc groff-base python3-jsonschema librsvg2-common
+  # the scalable icons, systemd-analyze for the weekly clean's units, and
+  # the shells whose completions are tested.
+  dpkg-dev file desktop-file-utils appstream lintian scdoc groff-base python3-jsonschema librsvg2-common systemd
   zsh fish
   # The stand-in for a network share that stops answering (dead_fs).
   fuse3 libfuse3-dev

@@ -150,7 +150,7 @@ void App::confirm_clean() {
   int count = 0;
   int64_t size = 0;
   struct Going {
-    std::string name;
+    std::string name, path;
     int64_t size;
   };
   std::vector<Going> going;
@@ -160,17 +160,22 @@ void App::confirm_clean() {
     size = selected_size();
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected) going.push_back({item.name, item.size_known ? item.size : -1});
+        if (item.selected) going.push_back({item.name, item.path, item.size_known ? item.size : -1});
   }
   if (count == 0) return;
   I18n& i18n = I18n::instance();
-  std::string message =
-      i18n.trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(), ltr(fmt::bytes(size)).c_str());
+  std::string message = i18n.trnf("%s item · %s", "%s items · %s", count, ltr(fmt::count(count)).c_str(),
+                                  ltr(fmt::bytes(size)).c_str());
   // What goes, the largest first; the rest as a count.
   std::stable_sort(going.begin(), going.end(), [](const Going& a, const Going& b) { return a.size > b.size; });
   const size_t named = std::min(going.size(), CONFIRM_NAMED);
   for (size_t i = 0; i < named; ++i) {
-    message += "\n\u2022 " + own_direction(su::printable(going[i].name));
+    // Several node_modules read alike: a name shown twice says whose it is.
+    const auto alike = [&](const Going& other) { return &other != &going[i] && other.name == going[i].name; };
+    const bool repeated = std::any_of(going.begin(), going.begin() + static_cast<std::ptrdiff_t>(named), alike);
+    const std::string name =
+        repeated ? su::basename_of(su::parent_of(going[i].path)) + "/" + going[i].name : going[i].name;
+    message += "\n\u2022 " + own_direction(su::printable(name));
     if (going[i].size >= 0) message += "  " + ltr(fmt::bytes(going[i].size));
   }
   if (going.size() > named) {

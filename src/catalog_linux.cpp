@@ -785,12 +785,15 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
     // mise reads its global config and the .tool-versions in the home.
     const std::string mise_config = tool("MISE_GLOBAL_CONFIG_FILE",
                                          under(tool("MISE_CONFIG_DIR", under(config, "mise")), "config.toml"));
+    // mise links every partial version to its newest install (node/18.19,
+    // node/18, latest), so its links say nothing of what is in use.
     uses("miseInstalls", {"mise",
                           {{mise_config, Format::MiseToml}, {H(".tool-versions"), Format::ToolVersions}},
                           {},
                           {},
                           {".tool-versions", "mise.toml", ".mise.toml"},
-                          {}});
+                          {},
+                          false});
   }
   {
     const char* name = in_sandbox() ? nullptr : env_or_null("ASDF_DEFAULT_TOOL_VERSIONS_FILENAME");

@@ -827,6 +827,15 @@ int delete_safe(const Options& o) {
         if (item.selected) targets.push_back({item.path, item.size, {}, {}});
     }
   }
+  if (targets.empty() && o.older_than_days) {
+    // Nothing old enough is nothing to do, not a failure: a weekly run on a
+    // machine in use ends here.
+    write_out(stdout, I18n::instance().trnf("Nothing Safe is unchanged for longer than %s day.",
+                                            "Nothing Safe is unchanged for longer than %s days.", *o.older_than_days,
+                                            fmt::count(*o.older_than_days).c_str()) +
+                          "\n");
+    return EXIT_DONE;
+  }
   if (targets.empty()) return nothing_safe(app);
   for (Target& t : targets) judge(t, false);
   return delete_targets(targets, o, [&] {

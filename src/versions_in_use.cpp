@@ -473,7 +473,8 @@ std::vector<Reason> reasons(const Sources& sources, const std::string& folder, c
   std::set<std::string> link_dirs = {folder};
   for (const Version& v : versions) link_dirs.insert(su::parent_of(v.path));
   for (const std::string& dir : sources.link_folders) link_dirs.insert(dir);
-  for (const std::string& dir : link_dirs) read_links(dir, folder, links);
+  if (sources.follow_links)
+    for (const std::string& dir : link_dirs) read_links(dir, folder, links);
 
   auto resolve_pin = [&](Pin pin) {
     pin.spec = through_aliases(sources.alias_folder, pin.spec);

@@ -101,6 +101,9 @@ struct Sources {
   std::string alias_folder;                // nvm: aliases ("lts/iron") are files below it naming a version
   std::vector<std::string> project_files;  // names of the project files the tool reads
   std::string projects;                    // the folder searched for them
+  // Whether the links in the row's folders mark their targets in use. Off
+  // for tools that link every version they install (mise's "18.19").
+  bool follow_links = true;
 
   bool empty() const { return tool.empty(); }
 };

@@ -202,7 +202,8 @@ const App::A11yNode* status_of(const std::vector<App::A11yNode>& tree) {
 // once; hovering announces nothing.
 TEST_F(ScreenReaderTest, TheStatusNodeAnnouncesWhatEndedOncePerChange) {
   frame();
-  const App::A11yNode* idle = status_of(app.accessible_tree());
+  const std::vector<App::A11yNode> before = app.accessible_tree();
+  const App::A11yNode* idle = status_of(before);
   ASSERT_NE(idle, nullptr);
   EXPECT_TRUE(idle->name.empty());
 
@@ -222,7 +223,9 @@ TEST_F(ScreenReaderTest, TheStatusNodeAnnouncesWhatEndedOncePerChange) {
     app.on_motion(i % 2 ? 1000 : 900, 20);
     frame();
   }
-  EXPECT_EQ(status_of(app.accessible_tree())->serial, serial);
+  const std::vector<App::A11yNode> hovered = app.accessible_tree();
+  ASSERT_NE(status_of(hovered), nullptr);
+  EXPECT_EQ(status_of(hovered)->serial, serial);
 
   // A scan cut short says nothing; a clean says its result, a failed one at once.
   app.m_cancel->store(true);
@@ -257,12 +260,14 @@ TEST_F(ScreenReaderTest, TheCommandFieldReportsItsCaretInCharacters) {
   app.m_fm_text = "n\xc3\xa9mo %s";
   app.m_fm_caret = 3;  // after "n" and the two bytes of the accent
   frame();
-  const App::A11yNode* idle = find_node(app.accessible_tree(), Act::EditFileManager, 0);
+  const std::vector<App::A11yNode> shown = app.accessible_tree();
+  const App::A11yNode* idle = find_node(shown, Act::EditFileManager, 0);
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->caret, -1) << "no caret while the field is not edited";
   app.m_fm_editing = true;
   frame();
-  const App::A11yNode* editing = find_node(app.accessible_tree(), Act::EditFileManager, 0);
+  const std::vector<App::A11yNode> edited = app.accessible_tree();
+  const App::A11yNode* editing = find_node(edited, Act::EditFileManager, 0);
   ASSERT_NE(editing, nullptr);
   EXPECT_EQ(editing->caret, 2);
   EXPECT_EQ(editing->text, app.m_fm_text);

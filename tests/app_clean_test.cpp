@@ -195,6 +195,16 @@ TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {
   EXPECT_NE(app.m_dialog_message.find("\u20663\u2069"), std::string::npos);
 }
 
+TEST_F(CleanTest, ConfirmationTellsNamesThatReadAlikeByTheirFolder) {
+  app.m_cats.push_back(category("c", {entry("/p/api/node_modules", 3 * MB), entry("/p/web/node_modules", 2 * MB),
+                                      entry("/p/web/.venv", 1 * MB)}));
+  click_delete(app);
+  const std::string& message = app.m_dialog_message;
+  EXPECT_EQ(message.substr(0, message.find("\n\n")),
+            "3 items · 6.00 MB\n\u2022 api/node_modules  3.00 MB\n\u2022 web/node_modules  2.00 MB\n"
+            "\u2022 .venv  1.00 MB");
+}
+
 TEST_F(CleanTest, CancelOrEscapeInTheConfirmationDeletesNothing) {
   const std::string a = home.write("cache/a/file");
   app.m_cats.push_back(category("c", {entry(home.path("cache/a"), MB)}));

@@ -103,7 +103,8 @@ TEST_P(EveryScreen, NoTargetReachesOutOfItsRegion) {
         app.m_scroll = content_end * share;
         app.m_sidebar_scroll = sidebar_end * share;
         app.m_overlay_scroll.offset = overlay_end * share;
-        expect_targets_inside_their_regions(app, setup, base + (share < 1 ? " scrolled to the middle" : " scrolled to the end"));
+        const char* where = share < 1 ? " scrolled to the middle" : " scrolled to the end";
+        expect_targets_inside_their_regions(app, setup, base + where);
       }
     }
   }

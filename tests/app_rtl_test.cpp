@@ -142,7 +142,8 @@ TEST(AppRtl, TheSettingsHintIsolatesItsPlaceholder) {
   const std::string hint = tr("Empty uses the system default. %s becomes the path.");
   ASSERT_NE(hint.find("%s"), std::string::npos);
   bool isolated = false;
-  for (const App::PaintedText& t : app.m_painted_texts) isolated = isolated || t.text.find("\u2066%s\u2069") != std::string::npos;
+  for (const App::PaintedText& t : app.m_painted_texts)
+    isolated = isolated || t.text.find("\u2066%s\u2069") != std::string::npos;
   EXPECT_TRUE(isolated) << hint;
 }
 

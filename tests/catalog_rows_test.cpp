@@ -373,6 +373,12 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
        {"node/18.19.0 Risky keep (the default of mise)", "node/20.11.1 Risky keep",
         "python/3.10.2 Risky keep (used by ~/code/app/mise.toml)", "python/3.11.7 Risky keep (the default of mise)",
         "python/3.12.1 Risky keep"}},
+      // mise links each partial version to an install: no link means use.
+      {"miseInstalls",
+       {".local/share/mise/installs/node/18.19.0/bin/node", ".local/share/mise/installs/node/18.20.0/bin/node",
+        ".local/share/mise/installs/node/20.11.1/bin/node", ".local/share/mise/installs/node/18.19 -> 18.19.0",
+        ".local/share/mise/installs/node/18 -> 18.20.0", ".local/share/mise/installs/node/20 -> 20.11.1"},
+       {"node/18.19.0 Caution", "node/18.20.0 Caution", "node/20.11.1 Risky keep"}},
       {"rustupToolchains",
        {".rustup/toolchains/1.75.0-x86_64-unknown-linux-gnu/bin/rustc",
         ".rustup/toolchains/1.76.0-x86_64-unknown-linux-gnu/bin/rustc",

@@ -560,7 +560,9 @@ TEST_F(CliTest, ALinkToAFolderIsPlannedWithItsOwnSize) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(fmt::bytes(static_cast<int64_t>(st.st_blocks) * 512) + "  " + link), std::string::npos)
       << run.out;
-  EXPECT_EQ(run.out.find("MB"), std::string::npos) << run.out;
+  // Not the 2 MB behind it (the temporary folder's name may hold "MB").
+  EXPECT_EQ(run.out.find(fmt::bytes(2 << 20)), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(" MB  "), std::string::npos) << run.out;
 }
 
 // A tool's variable that names the user's documents, or a link to the home,
@@ -723,6 +725,13 @@ TEST_F(CliTest, OlderThanTakesTheOldSafeProvenOnesAndTheDryRunIsTheRealRun) {
   for (const char* kept : {".cache/go-build/ab/cd", ".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu",
                            "code/new-app/node_modules", "code/site/out/photo.jpg", "code/old-app/package.json"})
     EXPECT_TRUE(exists(home.path(kept))) << kept;
+
+  // What is left is fresh or not Safe: a weekly run finds nothing to do, and
+  // that is no failure.
+  const Outcome again = brellvane({"--delete-safe", "all", "--older-than", "90", "--yes"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(again.out, "Nothing Safe is unchanged for longer than 90 days.\n");
+  EXPECT_TRUE(exists(home.path("code/new-app/node_modules")));
 }
 
 TEST_F(CliTest, OlderThanTakesDaysWeeksMonthsAndYears) {

@@ -5,18 +5,23 @@
 # the program it completes. ID completes category ids, DIR folders, PATH
 # files and folders; an ARG with "..." is what the operands after that option
 # are. A value written as choices in the usage lines ("[--sort size|age|name]")
-# completes to those choices.
+# completes to those choices, and a word the usage lines offer beside the
+# operands ("ID...|all") completes with them.
 
 # Fills the arrays _brellvane_options (every option) and the associative
 # _brellvane_takes (option -> ARG or ARG...) and _brellvane_choices (option
-# -> its values) from the help of program $1.
+# -> its values) and _brellvane_also (kind -> words offered with it) from the
+# help of program $1.
 _brellvane_read_help() {
   local line rest row='^ +(--[a-z][a-z-]*)( ([A-Z]+(\.\.\.)?))?(  |$)'
   local choice='\[(--[a-z][a-z-]*) ([a-z0-9]+(\|[a-z0-9]+)+)\]'
+  local also='([A-Z]+)\.\.\.\|([a-z0-9]+)'
   _brellvane_options=()
   _brellvane_takes=()
   _brellvane_choices=()
+  _brellvane_also=()
   while IFS= read -r line; do
+    [[ $line =~ $also ]] && _brellvane_also[${BASH_REMATCH[1]}]+=" ${BASH_REMATCH[2]}"
     rest=$line
     while [[ $rest =~ $choice ]]; do
       _brellvane_choices[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]//|/ }
@@ -34,7 +39,7 @@ _brellvane_complete_kind() {
   case $kind in
     ID)
       local ids
-      ids=$("$program" --list-categories 2>/dev/null | cut -f1)
+      ids="$("$program" --list-categories 2>/dev/null | cut -f1) ${_brellvane_also[ID]-}"
       mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W "$ids" -- "$cur")
       ;;
     DIR)
@@ -53,7 +58,7 @@ _brellvane() {
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   [ "$COMP_CWORD" -gt 1 ] || prev=""
   local -a _brellvane_options
-  local -A _brellvane_takes _brellvane_choices
+  local -A _brellvane_takes _brellvane_choices _brellvane_also
   COMPREPLY=()
   # The program named on the command line, or the one on PATH.
   program=${program/#\~/$HOME}

@@ -5,10 +5,13 @@
 # the program. ID completes category ids, DIR folders, PATH files and
 # folders; an ARG with "..." is what the operands after that option are. A
 # value written as choices in the usage lines ("[--sort size|age|name]")
-# completes to those choices; another value completes to nothing.
+# completes to those choices, and a word the usage lines offer beside the
+# operands ("ID...|all") completes with them; another value completes to
+# nothing.
 
 function __brellvane_ids
     brellvane --list-categories 2>/dev/null
+    string join \n -- $__brellvane_also_ID
 end
 
 # True when the command line holds an option whose operands are of kind $argv[1].
@@ -30,6 +33,7 @@ end
 
 complete -c brellvane -f
 set -l __brellvane_help (brellvane --help 2>/dev/null)
+set -g __brellvane_also_ID (string join \n -- $__brellvane_help | string match -rag -- 'ID\.\.\.\|([a-z0-9]+)')
 set -g __brellvane_operand_options_ID
 set -g __brellvane_operand_options_PATH
 for row in (string join \n -- $__brellvane_help | string replace -rf '^ +--([a-z][a-z-]*)(?: ([A-Z]+)(\.\.\.)?)?(?: {2,}(.*))?$' '$1\t$2\t$3\t$4')

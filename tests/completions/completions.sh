@@ -4,8 +4,9 @@
 # and fish, each as a user's shell runs it: options complete from
 # `brellvane --help` ("--cat" to "--category"), category ids from
 # `brellvane --list-categories` (after --category, with "=" or without, and
-# as the operands of --delete-safe), a value's choices from the usage lines
-# (--sort), and folders after --projects.
+# as the operands of --delete-safe, with the "all" the usage lines offer
+# there), a value's choices from the usage lines (--sort), and folders after
+# --projects.
 set -euo pipefail
 program=$(realpath "$1")
 completions=$(realpath "$2")
@@ -40,6 +41,7 @@ bash_results=$("${shell_env[@]}" bash --norc --noprofile -c '
   complete_line brellvane --projects "$2/only_f"
   complete_line brellvane --list-c
   complete_line brellvane --sort a
+  complete_line brellvane --delete-safe al
 ' bash "$completions/brellvane.bash" "$work" 2>&1) || fail "bash: $bash_results"
 expected="complete -F _brellvane brellvane
 brellvane --cat => --category
@@ -48,7 +50,8 @@ brellvane --category = pi => pipCache
 brellvane --delete-safe npm => npmCache
 brellvane --projects $work/only_f => $work/only_folder_here
 brellvane --list-c => --list-categories
-brellvane --sort a => age"
+brellvane --sort a => age
+brellvane --delete-safe al => all"
 [ "$bash_results" = "$expected" ] || fail "bash completes:
 $bash_results
 instead of:
@@ -59,7 +62,7 @@ $expected"
 fish_results=$("${shell_env[@]}" fish --no-config -c '
   source $argv[1]
   for line in "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm" \
-              "brellvane --sort na"
+              "brellvane --sort na" "brellvane --delete-safe al"
     echo "$line => "(complete -C "$line" | string split -f1 \t | string join " | ")
   end
   complete -C "brellvane --cat" | string split -f2 \t
@@ -70,6 +73,7 @@ brellvane --category pi => pipCache
 brellvane --category=pi => --category=pipCache
 brellvane --delete-safe npm => npmCache
 brellvane --sort na => name
+brellvane --delete-safe al => all
 $category_text"
 [ "$fish_results" = "$expected" ] || fail "fish completes:
 $fish_results
@@ -83,13 +87,14 @@ mkdir -p "$work/fpath"
 cp "$completions/_brellvane" "$work/fpath/"
 zsh_results=$("${shell_env[@]}" timeout 120 zsh -f "$(dirname "$0")/zsh_complete.zsh" "$work/fpath" \
   "brellvane --cat" "brellvane --category pi" "brellvane --category=pi" "brellvane --delete-safe npm" \
-  "brellvane --projects $work/only_f" "brellvane --sort na" 2>&1) || fail "zsh did not complete every line: $zsh_results"
+  "brellvane --projects $work/only_f" "brellvane --sort na" "brellvane --delete-safe al" 2>&1) || fail "zsh did not complete every line: $zsh_results"
 expected="brellvane --cat => brellvane --category
 brellvane --category pi => brellvane --category pipCache
 brellvane --category=pi => brellvane --category=pipCache
 brellvane --delete-safe npm => brellvane --delete-safe npmCache
 brellvane --projects $work/only_f => brellvane --projects $work/only_folder_here
-brellvane --sort na => brellvane --sort name"
+brellvane --sort na => brellvane --sort name
+brellvane --delete-safe al => brellvane --delete-safe all"
 [ "$zsh_results" = "$expected" ] || fail "zsh completes:
 $zsh_results
 instead of:

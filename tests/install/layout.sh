@@ -4,7 +4,9 @@
 # staging root: exactly the program, its desktop entry, its icons, its
 # AppStream metainfo and its licence and changelog, where a desktop looks for
 # them, named by the application id, each naming the others correctly, and
-# accepted by desktop-file-validate and appstreamcli.
+# accepted by desktop-file-validate and appstreamcli; and the weekly clean's
+# systemd user units, installed but enabled nowhere, accepted by
+# systemd-analyze verify.
 set -euo pipefail
 build_dir=$(realpath "$1")
 stage=$(mktemp -d /tmp/brellvane-install-XXXXXX)
@@ -16,6 +18,8 @@ app_id=$2
 sizes="16 24 32 48 64 128 256 512"
 want=$(
   echo usr/bin/brellvane
+  echo usr/lib/systemd/user/brellvane-clean.service
+  echo usr/lib/systemd/user/brellvane-clean.timer
   echo "usr/share/applications/$app_id.desktop"
   echo usr/share/bash-completion/completions/brellvane
   echo usr/share/brellvane/brellvane-list.schema.json
@@ -68,4 +72,27 @@ newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 
 [ "$newest" = "$version" ] || fail "the newest release entry is $newest, the program is $version"
 zcat "$stage/usr/share/doc/brellvane/changelog.gz" | head -n 1 | grep -qx "brellvane ($version) unstable; urgency=medium" ||
   fail "the changelog does not begin with version $version: $(zcat "$stage/usr/share/doc/brellvane/changelog.gz" | head -n 1)"
+# The weekly clean: the installed program, with the options the README
+# names, in every category, and only after the user enables the timer — no
+# .wants link is installed (the file list above holds every link).
+units="$stage/usr/lib/systemd/user"
+grep -qx 'ExecStart=/usr/bin/brellvane --delete-safe all --older-than 90 --yes' "$units/brellvane-clean.service" ||
+  fail "the clean service does not run the installed program: $(grep ExecStart "$units/brellvane-clean.service")"
+grep -qx 'OnCalendar=weekly' "$units/brellvane-clean.timer" || fail "the timer is not weekly"
+grep -qx 'WantedBy=timers.target' "$units/brellvane-clean.timer" || fail "enabling the timer would start it nowhere"
+# systemd-analyze checks that the program exists: the staged one stands in
+# for /usr/bin. Warnings count too, as they do for the desktop entry.
+mkdir "$stage/verify"
+sed "s|^ExecStart=/usr/bin/brellvane|ExecStart=$stage/usr/bin/brellvane|" "$units/brellvane-clean.service" \
+  >"$stage/verify/brellvane-clean.service"
+cp "$units/brellvane-clean.timer" "$stage/verify/"
+mkdir -m 700 "$stage/runtime"
+report=$(cd "$stage/verify" && XDG_RUNTIME_DIR=$stage/runtime systemd-analyze --user verify --man=no \
+  ./brellvane-clean.service ./brellvane-clean.timer 2>&1) && [ -z "$report" ] ||
+  fail "systemd-analyze verify: $report"
+# What the service runs, run now on an empty home without a terminal, deletes
+# nothing and ends in success, as a weekly run with nothing to do must.
+mkdir "$stage/home"
+run=$(env -i HOME="$stage/home" PATH=/usr/bin:/bin "$stage/usr/bin/brellvane" --delete-safe all --older-than 90 --yes \
+  </dev/null 2>&1) || fail "the clean's command failed on an empty home: $run"
 echo "install layout: ok"

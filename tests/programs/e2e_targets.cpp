@@ -16,6 +16,8 @@
 //   safe ID         "Safe ones" in category ID
 //   hover ID PATH   the pointer on the card of entry PATH of category ID
 //   kept            the kept paths of the home's settings, marked on the entries
+//   sort            the sort control's click: the next order of the entries
+//   older ID        the "Older than…" choice for category ID ("all": every one)
 //   confirm         open the clean confirmation
 //   overlay NAME    open settings, language or about
 //   items           write "ID TAB PATH NUL" for every entry of every category
@@ -45,7 +47,7 @@ const char* act_name(App::Act act) {
       "TestFileManager", "About",        "LinkWebsite",     "LinkContact",      "ToggleItem",
       "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
       "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",
+      "KeepItem",      "KeepProject",    "UnkeepFolder",    "SortEntries",      "OlderThan",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";
@@ -164,6 +166,12 @@ int main(int argc, char** argv) {
       app.mark_kept();
     } else if (a == "safe") {
       app.select_all_safe(*category(app, next()));
+    } else if (a == "sort") {
+      std::lock_guard<std::mutex> lock(app.m_mutex);
+      app.set_entry_order(static_cast<EntryOrder>((static_cast<int>(app.m_entry_order) + 1) % 3));
+    } else if (a == "older") {
+      const std::string& id = next();
+      app.ask_older_than(id == "all" ? -1 : static_cast<int>(category(app, id) - app.m_cats.data()));
     } else if (a == "confirm") {
       render_frame(app, setup);
       app.confirm_clean();
