@@ -148,7 +148,8 @@ const std::vector<RefusedVariable>& refused_variables();
 // Names the project search ignores directly inside the projects folder.
 const std::vector<std::string>& recursive_skip();
 // Every name any Recursive category looks for, each once. A name ending in
-// "*" matches every folder name that begins with the part before it.
+// "*" matches every folder name that begins with the part before it, one
+// starting with "*" every longer name that ends with the part after it.
 const std::vector<std::string>& recursive_claimed();
 
 // Whether the project search's name (or prefix pattern) matches a folder name.

@@ -301,18 +301,24 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
       {"buildDirs", tr_noop("Build output"), tr_noop("build, out and target folders in your projects"), Cube,
        {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
         "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache", "zig-out", "_build", "dist-newstyle", ".build",
-        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam"},
+        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio", "cdk.out",
+        ".serverless", "buck-out", ".pants.d", "zig-cache", ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info",
+        ".pdm-build", "site", "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
+        ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs"},
        Safe},
       {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
        {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo", ".nx", ".docusaurus",
-        ".wrangler"},
+        ".wrangler", ".vinxi", ".nitro", ".react-router", ".tanstack", ".expo", ".webpack", ".jekyll-cache",
+        ".quarto"},
        Safe},
       {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
-       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache"}, Caution},
+       {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache", ".pnpm-store", "_opam",
+        ".lake", ".pixi", "deps", ".spago", "__pypackages__"},
+       Caution},
       {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
        {"coverage", ".nyc_output", "htmlcov"}, Safe},
       {"pycache", "__pycache__", tr_noop("Compiled Python bytecode in your projects"), Snake,
-       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis"}, Safe},
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis", ".pytype", ".pyre"}, Safe},
       {"venvs", tr_noop("Virtual environments"), tr_noop("venv and .venv folders — recreated from requirements"), Snake,
        {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
@@ -424,6 +430,18 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           under(config, "Code/Cache"), Safe);
   b.whole("vscodeCodeCache", Ides, tr_noop("VS Code — Code Cache"), tr_noop("Compiled JavaScript bytecode"), Code,
           under(config, "Code/Code Cache"), Safe);
+  // Chromium's caches inside VS Code's folder, and the extension packages it
+  // downloaded to install; the editor fetches or rebuilds each again.
+  b.whole("vscodeCachedVsix", Ides, "VS Code — CachedExtensionVSIXs", tr_noop("Downloaded packages"), Code,
+          under(config, "Code/CachedExtensionVSIXs"), Safe);
+  b.whole("vscodeGpuCache", Ides, "VS Code — GPUCache", tr_noop("Compiled intermediates"), Code,
+          under(config, "Code/GPUCache"), Safe);
+  b.whole("vscodeDawnGraphiteCache", Ides, "VS Code — DawnGraphiteCache", tr_noop("Compiled intermediates"), Code,
+          under(config, "Code/DawnGraphiteCache"), Safe);
+  b.whole("vscodeDawnWebGpuCache", Ides, "VS Code — DawnWebGPUCache", tr_noop("Compiled intermediates"), Code,
+          under(config, "Code/DawnWebGPUCache"), Safe);
+  b.whole("vscodeServiceWorkerCache", Ides, "VS Code — Service Worker", tr_noop("Network and blob cache"), Code,
+          under(config, "Code/Service Worker/CacheStorage"), Safe);
   b.dirs("vscodeExtensions", Ides, tr_noop("VS Code — extensions"),
          tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, false);
   b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
@@ -535,6 +553,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(gradle, "jdks"), Caution, false);
   b.dirs("mavenRepo", Java, tr_noop("Maven repository"), tr_noop("~/.m2 — downloaded Java dependencies"), Box,
          H(".m2/repository"), Caution, false);
+  // The Maven Wrapper unpacks the Maven versions projects ask for here.
+  b.dirs("mavenWrapperDists", Java, "Maven Wrapper", tr_noop("Downloaded installers"), Cube,
+         H(".m2/wrapper/dists"), Safe, false);
   b.dirs("ivyCache", Java, tr_noop("Ivy cache"), tr_noop("~/.ivy2 — Scala and SBT dependencies"), Box, H(".ivy2/cache"),
          Safe, false);
   b.whole("coursierCache", Java, tr_noop("Coursier cache"), tr_noop("SBT and Scala CLI artefact cache"), Box,
@@ -547,6 +568,23 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
 
   // JavaScript & Node
   b.whole("npmCache", JavaScript, tr_noop("npm cache"), "~/.npm/_cacache", Box, under(npm, "_cacache"), Safe);
+  // npx installs each package it runs once into _npx/<hash>; npm cache
+  // clean leaves them.
+  b.dirs("npxCache", JavaScript, "npx", tr_noop("Downloaded packages"), Box, under(npm, "_npx"), Safe, false);
+  // Corepack keeps the package managers it downloaded in COREPACK_HOME.
+  b.whole("corepack", JavaScript, "Corepack", tr_noop("Downloaded installers"), Box,
+          tool("COREPACK_HOME", under(cache, "node/corepack")), Safe);
+  // pnpm's metadata cache, apart from its store.
+  b.whole("pnpmCache", JavaScript, "pnpm", tr_noop("Downloaded packages"), Box, under(cache, "pnpm"), Safe);
+  // The type definitions TypeScript acquires for editors.
+  b.whole("typescriptCache", JavaScript, "TypeScript", tr_noop("Downloaded packages"), Box,
+          under(cache, "typescript"), Safe);
+  // electron-builder's downloads (ELECTRON_BUILDER_CACHE).
+  b.whole("electronBuilder", JavaScript, "electron-builder", tr_noop("Downloaded installers"), Cube,
+          tool("ELECTRON_BUILDER_CACHE", under(cache, "electron-builder")), Safe);
+  // Selenium Manager's drivers and browsers (SE_CACHE_PATH).
+  b.whole("selenium", JavaScript, "Selenium", tr_noop("Browser builds downloaded for tests"), Box,
+          tool("SE_CACHE_PATH", under(cache, "selenium")), Safe);
   b.whole("yarnCache", JavaScript, tr_noop("Yarn cache"), tr_noop("Downloaded packages"), Box,
           tool("YARN_CACHE_FOLDER", under(cache, "yarn")), Safe);
   b.whole("yarnBerryCache", JavaScript, tr_noop("Yarn cache"), "~/.yarn/berry/cache", Box,
@@ -636,12 +674,29 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.dirs("uvTools", Python, "uv", tr_noop("Command-line tools, one environment each"), Snake,
          tool("UV_TOOL_DIR", under(data, "uv/tools")), Caution, false);
 
+  // pre-commit clones each hook's repository and builds its environment in
+  // PRE_COMMIT_HOME; prek keeps the same in its own cache folder.
+  b.whole("preCommit", Python, "pre-commit", tr_noop("Downloaded packages"), Snake,
+          tool("PRE_COMMIT_HOME", under(cache, "pre-commit")), Safe);
+  b.whole("prek", Python, "prek", tr_noop("Downloaded packages"), Snake, under(cache, "prek"), Safe);
+
   // Models & data sets
   // One folder per model, data set or space; the login token lies beside
   // the hub folder, in the Hugging Face home, and is never listed.
   b.dirs("huggingfaceHub", Models, "Hugging Face", tr_noop("Downloaded models and data sets, one entry each"),
-         Network, tool("HF_HUB_CACHE", under(hf_home, "hub")), Caution, false,
+         Network, tool("HF_HUB_CACHE", tool("HUGGINGFACE_HUB_CACHE", under(hf_home, "hub"))), Caution, false,
          {hidden("token"), hidden("stored_tokens")});
+  // Hugging Face Datasets keeps one folder per data set in HF_DATASETS_CACHE;
+  // a processed data set may be the only copy of a long computation.
+  b.dirs("huggingfaceDatasets", Models, "Hugging Face Datasets", tr_noop("Downloaded models and data sets, one entry each"),
+         Network, tool("HF_DATASETS_CACHE", under(hf_home, "datasets")), Caution, false);
+  // The Xet storage back-end's chunk cache (HF_XET_CACHE), filled again by
+  // the next download.
+  b.whole("huggingfaceXet", Models, "Hugging Face Xet", tr_noop("Network and blob cache"), Network,
+          tool("HF_XET_CACHE", under(hf_home, "xet")), Safe);
+  // Files libraries built on the hub keep for themselves (cached_assets_path).
+  b.dirs("huggingfaceAssets", Models, "Hugging Face", "~/.cache/huggingface/assets", Network,
+         under(hf_home, "assets"), Caution, false);
   // One entry per model. A model made with `ollama create` from a local
   // file cannot be pulled again, and a part may be shared by several
   // models: only Ollama itself removes one.
@@ -649,6 +704,26 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
+  // LM Studio keeps models as models/<publisher>/<model>, older versions
+  // below ~/.cache/lm-studio: one entry per model.
+  for (const auto& [id, folder] : {std::pair<const char*, std::string>{"lmstudioModels", H(".lmstudio/models")},
+                                   {"lmstudioModelsLegacy", under(cache, "lm-studio/models")}}) {
+    b.dirs(id, Models, "LM Studio", tr_noop("Downloaded models"), Network, folder, Caution, false);
+    if (!b.out.empty() && b.out.back().id == id) b.out.back().nesting = {"*"};
+  }
+  // llama.cpp downloads models into LLAMA_CACHE, one file each.
+  b.items("llamaCpp", Models, "llama.cpp", tr_noop("Downloaded models"), Network,
+          tool("LLAMA_CACHE", under(cache, "llama.cpp")), Caution);
+  // OpenAI Whisper downloads its models into ~/.cache/whisper.
+  b.items("whisperModels", Models, "Whisper", tr_noop("Downloaded models"), Network, under(cache, "whisper"), Caution);
+  // GPU kernels compiled on first use: Triton's, PyTorch's C++/CUDA
+  // extensions, and the CUDA driver's JIT cache; each is compiled again.
+  b.whole("tritonCache", Models, "Triton", tr_noop("Compiled intermediates"), Cube,
+          tool("TRITON_CACHE_DIR", H(".triton/cache")), Safe);
+  b.whole("torchExtensions", Models, "PyTorch", tr_noop("Compiled intermediates"), Cube,
+          tool("TORCH_EXTENSIONS_DIR", under(cache, "torch_extensions")), Safe);
+  b.whole("cudaComputeCache", Models, "CUDA", tr_noop("Compiled intermediates"), Cube,
+          tool("CUDA_CACHE_PATH", H(".nv/ComputeCache")), Safe);
 
   // Rust, Go & others
   b.dirs("cargoRegistry", OtherLangs, tr_noop("Cargo registry"), tr_noop("Downloaded and unpacked crates"), Box,
@@ -710,6 +785,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.whole("ccacheLegacy", Native, tr_noop("ccache (legacy path)"), tr_noop("~/.ccache from older ccache versions"),
           Cube, H(".ccache"), Safe);
   b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "sccache"), Safe);
+  // Bazelisk downloads the Bazel versions projects pin (BAZELISK_HOME).
+  b.whole("bazelisk", Native, "Bazelisk", tr_noop("Downloaded installers"), Cube,
+          tool("BAZELISK_HOME", under(cache, "bazelisk")), Safe);
   b.dirs("bazel", Native, "Bazel", tr_noop("Downloaded dependencies and the build cache"), Cube, under(cache, "bazel"),
          Safe, false);
   b.whole("conan2", Native, tr_noop("Conan 2"), tr_noop("Downloaded dependencies and the build cache"), Box,
@@ -749,6 +827,28 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.tool_store("gnomeBoxesFlatpakImages", Containers, "GNOME Boxes", tr_noop("Virtual machines and their disks"),
                Layers, H(".var/app/org.gnome.Boxes/data/gnome-boxes/images"), "GNOME Boxes", ChildItems);
 
+  // Docker Desktop runs its engine in a VM whose sparse disk holds every
+  // image and volume; only its "Troubleshoot → Clean / Purge data" empties it.
+  b.tool_store("dockerDesktopVm", Containers, "Docker Desktop", tr_noop("Virtual machines and their disks"), Layers,
+               H(".docker/desktop/vms/0/data"), "Docker Desktop", ChildItems);
+  b.tool_store("virtualboxVms", Containers, "VirtualBox", tr_noop("Virtual machines and their disks"), Layers,
+               H("VirtualBox VMs"), "VBoxManage unregistervm --delete");
+  // Podman's machines (podman machine rm), Lima's (limactl delete, LIMA_HOME,
+  // whose _config holds its keys) and Colima's (colima delete, COLIMA_HOME).
+  b.tool_store("podmanMachines", Containers, "Podman", tr_noop("Virtual machines and their disks"), Layers,
+               under(data, "containers/podman/machine"), "podman machine rm");
+  b.tool_store("limaVms", Containers, "Lima", tr_noop("Virtual machines and their disks"), Layers,
+               tool("LIMA_HOME", H(".lima")), "limactl delete");
+  if (!b.out.empty() && b.out.back().id == "limaVms") b.out.back().child_rules = {hidden("_config")};
+  b.whole("limaDownloads", Containers, "Lima", tr_noop("Downloaded base images"), Layers,
+          under(cache, "lima/download"), Safe);
+  b.tool_store("colima", Containers, "Colima", tr_noop("Virtual machines and their disks"), Layers,
+               tool("COLIMA_HOME", H(".colima")), "colima delete", SelfFolder);
+  // A user installation of Flatpak: runtimes and SDKs no application needs
+  // go with flatpak uninstall --unused.
+  b.tool_store("flatpakUser", Containers, "Flatpak", "~/.local/share/flatpak", Layers, under(data, "flatpak"),
+               "flatpak uninstall --unused --user", SelfFolder);
+
   // Embedded
   b.dirs("platformio", Embedded, "PlatformIO", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".platformio/packages"), Caution, true);
@@ -779,7 +879,9 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   using in_use::Format;
   uses("nvmVersions", {"nvm", {{under(nvm, "alias/default"), Format::Words}}, {}, under(nvm, "alias"), {".nvmrc"}, {}});
   uses("fnmVersions", {"fnm", {}, {under(fnm, "aliases")}, {}, {".nvmrc", ".node-version"}, {}});
-  uses("voltaNode", {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {}, {}});
+  // Volta pins a project's Node in its package.json.
+  uses("voltaNode",
+       {"Volta", {{under(volta, "tools/user/platform.json"), Format::VoltaPlatform}}, {}, {}, {"package.json"}, {}});
   uses("sdkmanCandidates", {"sdkman", {}, {}, {}, {".sdkmanrc"}, {}});
   {
     // mise reads its global config and the .tool-versions in the home.
@@ -854,6 +956,19 @@ const std::vector<LayoutSignature>& layout_signatures() {
       {"sdkmanArchives", {"candidates"}},
       // Conan 2: the profiles beside the package store.
       {"conan2", {"profiles"}},
+      // npx: the npm cache it lies beside.
+      {"npxCache", {"_cacache/index-v5", "_cacache/content-v2"}},
+      // Bazelisk: the downloads below its folder.
+      {"bazelisk", {"downloads"}},
+      // These keep nothing in their folder to tell them by.
+      {"huggingfaceXet", {}},
+      {"preCommit", {}},
+      {"corepack", {}},
+      {"electronBuilder", {}},
+      {"selenium", {}},
+      {"tritonCache", {}},
+      {"torchExtensions", {}},
+      {"cudaComputeCache", {}},
       // minikube: its machines and profiles, in .minikube or the folder holding it.
       {"minikubeCache", {"machines", "profiles", ".minikube/machines", ".minikube/profiles"}},
   };
@@ -973,7 +1088,10 @@ const std::vector<const char*>& tool_variables() {
       "PLAYWRIGHT_BROWSERS_PATH", "PUPPETEER_CACHE_DIR", "CYPRESS_CACHE_FOLDER", "PIP_CACHE_DIR", "UV_CACHE_DIR",
       "UV_PYTHON_INSTALL_DIR", "UV_TOOL_DIR", "CONDA_PKGS_DIRS", "CONAN_HOME", "HF_HOME", "HF_HUB_CACHE",
       "OLLAMA_MODELS", "TORCH_HOME", "MINIKUBE_HOME", "NVM_DIR", "FNM_DIR", "VOLTA_HOME", "MISE_DATA_DIR",
-      "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT"};
+      "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT", "HUGGINGFACE_HUB_CACHE",
+      "HF_DATASETS_CACHE", "HF_XET_CACHE", "LLAMA_CACHE", "PRE_COMMIT_HOME", "TRITON_CACHE_DIR",
+      "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
+      "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME"};
   return names;
 }
 
@@ -1024,45 +1142,69 @@ namespace {
 
 // Names the project search takes only beside a project file of their tool:
 // .NET builds into bin and obj beside the .csproj, .fsproj or .vbproj, while
-// a bin elsewhere is as likely to hold the user's own scripts.
+// a bin elsewhere is as likely to hold the user's own scripts; the same holds
+// for the generic names of documentation builders and Mix's deps.
+// A file "*.csproj" is any regular file whose name ends in ".csproj".
 struct BesideOnly {
   const char* name;
-  const char* suffixes[3];
+  const char* files[3];
+  bool all = false;  // every file must be there, not just one
 };
 
 constexpr BesideOnly kBesideOnly[] = {
-    {"bin", {".csproj", ".fsproj", ".vbproj"}},
-    {"obj", {".csproj", ".fsproj", ".vbproj"}},
+    {"bin", {"*.csproj", "*.fsproj", "*.vbproj"}},
+    {"obj", {"*.csproj", "*.fsproj", "*.vbproj"}},
+    // Mix fetches dependencies into deps/ beside mix.exs and mix.lock.
+    {"deps", {"mix.exs", "mix.lock"}, true},
+    // MkDocs builds into site/, mdBook into book/, Quarto books into _book/.
+    {"site", {"mkdocs.yml", "mkdocs.yaml"}},
+    {"book", {"book.toml"}},
+    {"_book", {"_quarto.yml", "_quarto.yaml"}},
 };
 
-// Whether the open folder holds a regular file whose name ends in one of
-// the suffixes.
-bool holds_file_ending(int dir_fd, const char* const (&suffixes)[3]) {
+bool regular_file_in(int dir_fd, const char* name) {
+  struct stat st;
+  return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the open folder holds a regular file whose name ends in `suffix`.
+bool holds_file_ending(int dir_fd, const char* suffix) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   dirwalk::DirReader reader;
   reader.start(fd);
   dirwalk::DirReader::Entry e;
-  while (reader.next(e)) {
+  const size_t k = std::strlen(suffix);
+  bool found = false;
+  while (!found && reader.next(e)) {
     const size_t n = std::strlen(e.name);
-    for (const char* suffix : suffixes) {
-      const size_t k = std::strlen(suffix);
-      if (n > k && std::memcmp(e.name + n - k, suffix, k) == 0) {
-        struct stat st;
-        if (::fstatat(fd, e.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-          ::close(fd);
-          return true;
-        }
-      }
-    }
+    found = n > k && std::memcmp(e.name + n - k, suffix, k) == 0 && regular_file_in(fd, e.name);
   }
   ::close(fd);
-  return false;
+  return found;
+}
+
+bool holds_project_file(int dir_fd, const char* pattern) {
+  return pattern[0] == '*' ? holds_file_ending(dir_fd, pattern + 1) : regular_file_in(dir_fd, pattern);
+}
+
+bool beside_its_files(const BesideOnly& rule, int parent_fd) {
+  for (const char* file : rule.files) {
+    if (!file) continue;
+    const bool here = holds_project_file(parent_fd, file);
+    if (rule.all && !here) return false;
+    if (!rule.all && here) return true;
+  }
+  return rule.all;
 }
 
 }  // namespace
 
 bool project_name_matches(const std::string& pattern, const char* name) {
+  if (!pattern.empty() && pattern.front() == '*') {
+    const size_t n = std::strlen(name), k = pattern.size() - 1;
+    return n > k && std::memcmp(name + n - k, pattern.data() + 1, k) == 0;
+  }
   if (!pattern.empty() && pattern.back() == '*')
     return std::strncmp(name, pattern.c_str(), pattern.size() - 1) == 0 && name[pattern.size() - 1] != '\0';
   return pattern == name;
@@ -1073,7 +1215,7 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
   for (const std::string& p : patterns) named = named || project_name_matches(p, name);
   if (!named) return false;
   for (const BesideOnly& rule : kBesideOnly)
-    if (std::strcmp(rule.name, name) == 0) return holds_file_ending(parent_fd, rule.suffixes);
+    if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);
   return true;
 }
 

@@ -49,7 +49,7 @@ enum class Where {
 };
 
 struct Marker {
-  const char* folder;  // the name the project search found; "cmake-build-*" matches by its start
+  const char* folder;  // the name the project search found; "cmake-build-*" matches by its start, "*.egg-info" by its end
   Where where;
   const char* file;  // relative to the folder (Inside) or to its parent; "*.csproj" matches by its end
   const char* tool;  // named in the proof of Inside markers
@@ -159,6 +159,79 @@ constexpr Marker kMarkers[] = {
     {".aws-sam", Where::Beside, "template.yml", nullptr},
     {".aws-sam", Where::Beside, "samconfig.toml", nullptr},
 
+    // vcpkg's manifest mode installs into vcpkg_installed/ beside vcpkg.json.
+    {"vcpkg_installed", Where::Beside, "vcpkg.json", nullptr},
+    // PlatformIO builds and fetches libraries into .pio/ beside platformio.ini.
+    {".pio", Where::Beside, "platformio.ini", nullptr},
+    // The AWS CDK synthesizes into cdk.out/ beside cdk.json.
+    {"cdk.out", Where::Beside, "cdk.json", nullptr},
+    // The Serverless Framework packages into .serverless/ beside its service file.
+    {".serverless", Where::Beside, "serverless.yml", nullptr},
+    {".serverless", Where::Beside, "serverless.yaml", nullptr},
+    {".serverless", Where::Beside, "serverless.ts", nullptr},
+    {".serverless", Where::Beside, "serverless.js", nullptr},
+    {".serverless", Where::Beside, "serverless.json", nullptr},
+    // Buck writes buck-out/ at the root marked by .buckconfig.
+    {"buck-out", Where::Beside, ".buckconfig", nullptr},
+    // Pants keeps its work folder beside pants.toml.
+    {".pants.d", Where::Beside, "pants.toml", nullptr},
+    // Zig before 0.13 named its cache zig-cache.
+    {"zig-cache", Where::Beside, "build.zig", nullptr},
+    // The Android Gradle plugin's older native builds.
+    {".externalNativeBuild", Where::Beside, "build.gradle", nullptr},
+    {".externalNativeBuild", Where::Beside, "build.gradle.kts", nullptr},
+    // xmake keeps its configuration cache beside xmake.lua.
+    {".xmake", Where::Beside, "xmake.lua", nullptr},
+    // setuptools fetches build requirements into .eggs/ and writes the
+    // package's metadata into <name>.egg-info/.
+    {".eggs", Where::Beside, "setup.py", nullptr},
+    {".eggs", Where::Beside, "setup.cfg", nullptr},
+    {".eggs", Where::Beside, "pyproject.toml", nullptr},
+    {"*.egg-info", Where::Inside, "PKG-INFO", "setuptools"},
+    {"*.egg-info", Where::Beside, "setup.py", nullptr},
+    // PDM builds in .pdm-build/.
+    {".pdm-build", Where::Beside, "pyproject.toml", nullptr},
+    // Sphinx builds into _build/ beside conf.py, MkDocs into site/, mdBook
+    // into book/ and Quarto books into _book/; people use these names too.
+    {"_build", Where::BesideIfIgnored, "conf.py", nullptr},
+    {"site", Where::BesideIfIgnored, "mkdocs.yml", nullptr},
+    {"site", Where::BesideIfIgnored, "mkdocs.yaml", nullptr},
+    {"book", Where::BesideIfIgnored, "book.toml", nullptr},
+    {"_book", Where::BesideIfIgnored, "_quarto.yml", nullptr},
+    {"_book", Where::BesideIfIgnored, "_quarto.yaml", nullptr},
+    // Jekyll builds into _site/ and caches in .jekyll-cache/ beside _config.yml;
+    // Eleventy builds into _site/ too.
+    {"_site", Where::Beside, "_config.yml", nullptr},
+    {"_site", Where::Beside, "eleventy.config.js", nullptr},
+    {"_site", Where::Beside, ".eleventy.js", nullptr},
+    {".jekyll-cache", Where::Beside, "_config.yml", nullptr},
+    // Quarto keeps its render state in .quarto/ (its _freeze/ is the user's).
+    {".quarto", Where::Beside, "_quarto.yml", nullptr},
+    {".quarto", Where::Beside, "_quarto.yaml", nullptr},
+    // Godot imports assets into .godot/ (.import/ before Godot 4).
+    {".godot", Where::Beside, "project.godot", nullptr},
+    {".import", Where::Beside, "project.godot", nullptr},
+    // Scala CLI builds into .scala-build/; Bloop, the build server protocol
+    // and Metals keep their state beside the sbt, Mill or Scala CLI build.
+    {".scala-build", Where::Beside, "*.scala", nullptr},
+    {".scala-build", Where::Beside, "*.sc", nullptr},
+    {".bloop", Where::Beside, "build.sbt", nullptr},
+    {".bloop", Where::Beside, "build.sc", nullptr},
+    {".bsp", Where::Beside, "build.sbt", nullptr},
+    {".bsp", Where::Beside, "build.sc", nullptr},
+    {".bsp", Where::Beside, "build.mill", nullptr},
+    {".metals", Where::Beside, "build.sbt", nullptr},
+    {".metals", Where::Beside, "build.sc", nullptr},
+    {".metals", Where::Beside, "build.mill", nullptr},
+    // ElixirLS keeps its analysis beside mix.exs.
+    {".elixir_ls", Where::Beside, "mix.exs", nullptr},
+    // ccls indexes beside the compilation database it reads.
+    {".ccls-cache", Where::Beside, "compile_commands.json", nullptr},
+    {".ccls-cache", Where::Beside, ".ccls", nullptr},
+    // The Clojure CLI caches classpaths beside deps.edn; shadow-cljs its builds.
+    {".cpcache", Where::Beside, "deps.edn", nullptr},
+    {".shadow-cljs", Where::Beside, "shadow-cljs.edn", nullptr},
+
     // Next.js, Nuxt, SvelteKit, the Angular CLI, Astro, Vite, Parcel and
     // Turborepo keep their caches beside the project's package.json.
     {".next", Where::Beside, "package.json", nullptr},
@@ -181,6 +254,20 @@ constexpr Marker kMarkers[] = {
     {".wrangler", Where::Beside, "wrangler.json", nullptr},
     {".wrangler", Where::Beside, "wrangler.jsonc", nullptr},
 
+    // Vinxi (SolidStart, TanStack Start), Nitro, React Router, TanStack
+    // Router and Expo keep generated files beside the project's package.json.
+    {".vinxi", Where::Beside, "package.json", nullptr},
+    {".nitro", Where::Beside, "package.json", nullptr},
+    {".react-router", Where::Beside, "package.json", nullptr},
+    {".tanstack", Where::Beside, "package.json", nullptr},
+    {".expo", Where::Beside, "app.json", nullptr},
+    {".expo", Where::Beside, "package.json", nullptr},
+    // Electron Forge's webpack plugin bundles into .webpack/.
+    {".webpack", Where::Beside, "forge.config.js", nullptr},
+    {".webpack", Where::Beside, "forge.config.ts", nullptr},
+    {".webpack", Where::Beside, "forge.config.cjs", nullptr},
+    {".webpack", Where::Beside, "forge.config.mjs", nullptr},
+
     // `go mod vendor` lists what it copied.
     {"vendor", Where::Inside, "modules.txt", "Go"},
     // Composer records what it installed.
@@ -202,6 +289,26 @@ constexpr Marker kMarkers[] = {
     // Terragrunt downloads its modules into .terragrunt-cache/ beside terragrunt.hcl.
     {".terragrunt-cache", Where::Beside, "terragrunt.hcl", nullptr},
 
+    // pnpm keeps a store beside the project when the global one lies on another file system.
+    {".pnpm-store", Where::Beside, "package.json", nullptr},
+    {".pnpm-store", Where::Beside, "pnpm-workspace.yaml", nullptr},
+    // A local opam switch records its state inside _opam/.
+    {"_opam", Where::Inside, ".opam-switch/switch-state", "opam"},
+    {"_opam", Where::Beside, "*.opam", nullptr},
+    // Lake (Lean 4) keeps packages and builds in .lake/.
+    {".lake", Where::Beside, "lakefile.lean", nullptr},
+    {".lake", Where::Beside, "lakefile.toml", nullptr},
+    // pixi installs the project's environments into .pixi/.
+    {".pixi", Where::Beside, "pixi.toml", nullptr},
+    {".pixi", Where::Beside, "pixi.lock", nullptr},
+    // Mix fetches dependencies into deps/ (taken only beside mix.exs and mix.lock).
+    {"deps", Where::Beside, "mix.lock", nullptr},
+    // Spago (PureScript) installs packages into .spago/.
+    {".spago", Where::Beside, "spago.yaml", nullptr},
+    {".spago", Where::Beside, "spago.dhall", nullptr},
+    // PDM's PEP 582 mode installs into __pypackages__/.
+    {"__pypackages__", Where::Beside, "pyproject.toml", nullptr},
+
     // Istanbul (nyc, Jest, c8) writes its reports here.
     {"coverage", Where::Inside, "coverage-final.json", "Istanbul"},
     {"coverage", Where::Inside, "lcov.info", "Istanbul"},
@@ -218,6 +325,12 @@ constexpr Marker kMarkers[] = {
     {".hypothesis", Where::Beside, "setup.cfg", nullptr},
     {".hypothesis", Where::Beside, "tox.ini", nullptr},
     {".hypothesis", Where::Beside, "pytest.ini", nullptr},
+
+    // pytype and Pyre keep their caches where they check.
+    {".pytype", Where::Beside, "pyproject.toml", nullptr},
+    {".pytype", Where::Beside, "setup.cfg", nullptr},
+    {".pytype", Where::Beside, "setup.py", nullptr},
+    {".pyre", Where::Beside, ".pyre_configuration", nullptr},
 
     // pytest, mypy and Ruff tag their caches with CACHEDIR.TAG.
 
@@ -311,9 +424,11 @@ bool marker_file_at(int dir, const char* pattern) {
   return found;
 }
 
-// The marker's folder name, exact or, ending in "*", as a prefix.
+// The marker's folder name, exact or, ending in "*", as a prefix, or,
+// starting with "*", as a suffix.
 bool folder_matches(const char* pattern, const std::string& name) {
   const size_t n = std::strlen(pattern);
+  if (n > 0 && pattern[0] == '*') return name.size() >= n && name.compare(name.size() - (n - 1), n - 1, pattern + 1) == 0;
   if (n > 0 && pattern[n - 1] == '*') return name.size() >= n && name.compare(0, n - 1, pattern, n - 1) == 0;
   return name == pattern;
 }
@@ -884,6 +999,22 @@ RepoCache::LastWork RepoCache::last_work(const std::string& dir) {
   out.readable = repo->work_known;
   out.newest = repo->last_work;
   return out;
+}
+
+RepoCache::Changes RepoCache::uncommitted(const std::string& root) {
+  const std::shared_ptr<Repo> repo = enclosing(root);
+  if (!repo || repo->root != root || !repo->readable) return Changes::Unknown;
+  std::lock_guard<std::mutex> lock(repo->handle_mutex);
+  git_status_options options;
+  if (git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION) != 0) return Changes::Unknown;
+  options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  // An untracked folder counts as one change: its contents need not be read.
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  // The first change answers; the callback's non-zero return ends the walk.
+  const int result = git_status_foreach_ext(
+      repo->handle.get(), &options, [](const char*, unsigned int, void*) { return 1; }, nullptr);
+  if (result == 0) return Changes::None;
+  return result == 1 ? Changes::Some : Changes::Unknown;
 }
 
 Verdict judge(const std::string& path, const std::string& name, RepoCache& repos,

@@ -78,6 +78,13 @@ class RepoCache {
   };
   LastWork last_work(const std::string& dir);
 
+  // Whether the repository whose work tree root is `root` has work not
+  // committed: changed, staged or untracked files (ignored ones do not
+  // count). Unknown when `root` is no repository's root or git cannot be
+  // read. Read afresh on every call.
+  enum class Changes { None, Some, Unknown };
+  Changes uncommitted(const std::string& root);
+
  private:
   std::shared_ptr<Repo> repo_at(const std::string& root);
 

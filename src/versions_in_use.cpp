@@ -330,6 +330,15 @@ std::vector<Pin> parse(Format format, const std::string& content, const std::str
     case Format::RustupSettings:
       parse_toml_tables(content, source, file, true, out);
       break;
+    case Format::PackageJson: {
+      const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
+      if (!doc.is_object()) break;
+      const auto volta = doc.find("volta");
+      if (volta == doc.end() || !volta->is_object()) break;
+      const auto node = volta->find("node");
+      if (node != volta->end() && node->is_string()) add(out, "node", node->get<std::string>(), source, file);
+      break;
+    }
     case Format::VoltaPlatform: {
       const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
       if (!doc.is_object()) break;
@@ -347,7 +356,7 @@ const std::vector<ProjectFile>& project_files() {
   static const std::vector<ProjectFile> files = {
       {".python-version", Format::Words}, {".nvmrc", Format::Words},         {".node-version", Format::Words},
       {".ruby-version", Format::Words},   {".tool-versions", Format::ToolVersions}, {".sdkmanrc", Format::KeyValue},
-      {"mise.toml", Format::MiseToml},    {".mise.toml", Format::MiseToml},
+      {"mise.toml", Format::MiseToml},    {".mise.toml", Format::MiseToml},         {"package.json", Format::PackageJson},
   };
   return files;
 }

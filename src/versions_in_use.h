@@ -56,6 +56,7 @@ enum class Format : int {
   KeyValue,        // "tool=version" per line (.sdkmanrc)
   MiseToml,        // the [tools] table of mise's config
   VoltaPlatform,   // Volta's platform.json
+  PackageJson,     // the "volta" pins of a project's package.json
   RustupSettings,  // rustup's settings.toml: the default and the per-folder overrides
 };
 

@@ -341,8 +341,10 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
         "v21.6.0 Risky keep"}},
       {"voltaNode",
        {".volta/tools/image/node/18.19.0/bin/node", ".volta/tools/image/node/20.11.1/bin/node",
-        ".volta/tools/user/platform.json"},
-       {"18.19.0 Risky keep (the default of Volta)", "20.11.1 Risky keep"}},
+        ".volta/tools/image/node/16.20.2/bin/node", ".volta/tools/image/node/16.20.1/bin/node",
+        ".volta/tools/user/platform.json", "code/shop/package.json"},
+       {"16.20.1 Caution", "16.20.2 Risky keep (used by ~/code/shop/package.json)",
+        "18.19.0 Risky keep (the default of Volta)", "20.11.1 Risky keep"}},
       {"rbenvVersions",
        {".rbenv/versions/3.2.2/bin/ruby", ".rbenv/versions/3.3.0/bin/ruby", ".rbenv/versions/3.1.4/bin/ruby",
         ".rbenv/version", "code/blog/.ruby-version"},
@@ -398,6 +400,7 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
       {"code/web/.nvmrc", "16\n"},
       {"code/app/.node-version", "v18.19.0\n"},
       {".volta/tools/user/platform.json", R"({"node":{"runtime":"18.19.0","npm":null},"pnpm":null,"yarn":null})"},
+      {"code/shop/package.json", R"({"name":"shop","volta":{"node":"16.20.2","npm":"8.19.4"}})"},
       {".rbenv/version", "3.2.2\n"},
       {"code/blog/.ruby-version", "ruby-3.1.4\n"},
       {".pyenv/version", "3.10.13\n"},
@@ -539,6 +542,89 @@ TEST(CatalogRowsTest, ProjectSearchFindsTheNewOutputsByTheirToolsMarkers) {
        {"lib/htmlcov Safe selected"}},
       {"pycache", {"code/lib/pyproject.toml", "code/lib/.hypothesis/examples/x"}, {"lib/.hypothesis Safe selected"}},
       {"venvs", {"code/lib/noxfile.py", "code/lib/.nox/tests/pyvenv.cfg"}, {"lib/.nox Caution"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempHome home;
+    make_layout(home, c.layout);
+    EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+  }
+}
+
+// Each further tool output is Safe beside (or holding) its tool's file, held
+// at Caution as a look-alike without it; names that mean something only
+// beside a project file (deps, site, book) are not even listed elsewhere,
+// and folders whose names prove nothing (public, output, _freeze, .vagrant,
+// .expo-shared) never are.
+TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> layout;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"buildDirs",
+       {"code/cpp/vcpkg.json", "code/cpp/vcpkg_installed/x64-linux/lib/x", "code/fw/platformio.ini",
+        "code/fw/.pio/build/x", "code/infra/cdk.json", "code/infra/cdk.out/manifest.json", "code/fn/serverless.ts",
+        "code/fn/.serverless/x.zip", "code/py/setup.py", "code/py/.eggs/x", "code/py/src/py.egg-info/PKG-INFO",
+        "code/notes/notes.egg-info/todo.txt", "code/game/project.godot", "code/game/.godot/imported/x",
+        "code/sc/hello.scala", "code/sc/.scala-build/x", "code/cl/deps.edn", "code/cl/.cpcache/x",
+        "code/c/compile_commands.json", "code/c/.ccls-cache/x", "code/docs/mkdocs.yml", "code/docs/site/index.html",
+        "code/blog/_config.yml", "code/blog/_site/index.html", "code/web/site/index.html", "code/mybook/book/ch1.md",
+        "code/web/public/logo.png", "code/web/output/report.pdf", "code/xm/.xmake/x", "code/old/zig-cache/x"},
+       {"blog/_site Safe selected", "c/.ccls-cache Safe selected", "cl/.cpcache Safe selected",
+        "cpp/vcpkg_installed Safe selected", "docs/site Caution", "fn/.serverless Safe selected",
+        "fw/.pio Safe selected", "game/.godot Safe selected", "infra/cdk.out Safe selected",
+        "notes/notes.egg-info Caution", "old/zig-cache Caution", "py/.eggs Safe selected",
+        "sc/.scala-build Safe selected", "src/py.egg-info Safe selected", "xm/.xmake Caution"}},
+      {"webCaches",
+       {"code/app/package.json", "code/app/.vinxi/x", "code/app/.tanstack/x", "code/mob/app.json", "code/mob/.expo/x",
+        "code/mob/.expo-shared/assets.json", "code/desk/forge.config.ts", "code/desk/.webpack/main/x",
+        "code/q/_quarto.yml", "code/q/.quarto/x", "code/q/_freeze/x", "code/vm/.vagrant/machines/x",
+        "code/loose/.react-router/x"},
+       {"app/.tanstack Safe selected", "app/.vinxi Safe selected", "desk/.webpack Safe selected",
+        "loose/.react-router Caution", "mob/.expo Safe selected", "q/.quarto Safe selected"}},
+      {"vendored",
+       {"code/ex/mix.exs", "code/ex/mix.lock", "code/ex/deps/jason/x", "code/half/mix.exs", "code/half/deps/x",
+        "code/ml/_opam/.opam-switch/switch-state", "code/lean/lakefile.toml", "code/lean/.lake/packages/x",
+        "code/px/pixi.toml", "code/px/.pixi/envs/default/x"},
+       {"ex/deps Caution", "lean/.lake Caution", "ml/_opam Caution", "px/.pixi Caution"}},
+      {"pycache", {"code/lib/pyproject.toml", "code/lib/.pytype/x", "code/re/.pyre_configuration", "code/re/.pyre/x"},
+       {"lib/.pytype Safe selected", "re/.pyre Safe selected"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempHome home;
+    make_layout(home, c.layout);
+    EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+  }
+}
+
+// The further rows list what their tools leave as one entry each: a model of
+// LM Studio by publisher and name, npx's installs by hash, a machine of Lima
+// (never its keys), Docker Desktop's disk; the machines are their tools' to
+// remove and "Safe ones" never takes them.
+TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> layout;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"lmstudioModels",
+       {".lmstudio/models/lmstudio-community/Qwen3-8B-GGUF/q4.gguf", ".lmstudio/models/bartowski/gemma-3-GGUF/q8.gguf",
+        ".lmstudio/models/bartowski/phi-4-GGUF/q4.gguf"},
+       {"bartowski/gemma-3-GGUF Caution", "bartowski/phi-4-GGUF Caution", "lmstudio-community/Qwen3-8B-GGUF Caution"}},
+      {"npxCache", {".npm/_npx/0a1b2c3d/package.json", ".npm/_npx/9f8e7d6c/node_modules/x/index.js"},
+       {"0a1b2c3d Safe selected", "9f8e7d6c Safe selected"}},
+      {"llamaCpp", {".cache/llama.cpp/ggml-org_gemma-3-1b-it-GGUF_gemma-3-1b-it-Q4_K_M.gguf"},
+       {"ggml-org_gemma-3-1b-it-GGUF_gemma-3-1b-it-Q4_K_M.gguf Caution"}},
+      {"limaVms", {".lima/default/diffdisk", ".lima/docker/basedisk", ".lima/_config/user"},
+       {"default Risky", "docker Risky"}},
+      {"dockerDesktopVm", {".docker/desktop/vms/0/data/Docker.raw"}, {"Docker.raw Risky"}},
+      {"huggingfaceDatasets", {".cache/huggingface/datasets/squad/plain_text/x.arrow",
+                               ".cache/huggingface/datasets/downloads/abc"},
+       {"downloads Caution", "squad Caution"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -55,6 +55,16 @@ const Row kRows[] = {
      "VS Code — Cache", "Network and blob cache"},
     {"vscodeCodeCache", ".config/Code/Code Cache", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Code Cache", "Compiled JavaScript bytecode"},
+    {"vscodeCachedVsix", ".config/Code/CachedExtensionVSIXs", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — CachedExtensionVSIXs", "Downloaded packages"},
+    {"vscodeGpuCache", ".config/Code/GPUCache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — GPUCache", "Compiled intermediates"},
+    {"vscodeDawnGraphiteCache", ".config/Code/DawnGraphiteCache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — DawnGraphiteCache", "Compiled intermediates"},
+    {"vscodeDawnWebGpuCache", ".config/Code/DawnWebGPUCache", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — DawnWebGPUCache", "Compiled intermediates"},
+    {"vscodeServiceWorkerCache", ".config/Code/Service Worker/CacheStorage", Ides, Code, SelfFolder, Safe, false,
+     "VS Code — Service Worker", "Network and blob cache"},
     {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, false,
      "VS Code — extensions", "Installed extensions, older versions included"},
     {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage", Ides, Code, ChildDirectories, Caution, false,
@@ -141,6 +151,8 @@ const Row kRows[] = {
      "Gradle JDKs", "Java versions downloaded for builds"},
     {"mavenRepo", ".m2/repository", Java, Box, ChildDirectories, Caution, false,
      "Maven repository", "~/.m2 — downloaded Java dependencies"},
+    {"mavenWrapperDists", ".m2/wrapper/dists", Java, Cube, ChildDirectories, Safe, false,
+     "Maven Wrapper", "Downloaded installers"},
     {"ivyCache", ".ivy2/cache", Java, Box, ChildDirectories, Safe, false,
      "Ivy cache", "~/.ivy2 — Scala and SBT dependencies"},
     {"coursierCache", ".cache/coursier", Java, Box, SelfFolder, Safe, false,
@@ -153,6 +165,15 @@ const Row kRows[] = {
      "SDKMAN!", "Downloaded installers"},
     {"npmCache", ".npm/_cacache", JavaScript, Box, SelfFolder, Safe, false,
      "npm cache", "~/.npm/_cacache"},
+    {"npxCache", ".npm/_npx", JavaScript, Box, ChildDirectories, Safe, false, "npx", "Downloaded packages"},
+    {"corepack", ".cache/node/corepack", JavaScript, Box, SelfFolder, Safe, false, "Corepack", "Downloaded installers"},
+    {"pnpmCache", ".cache/pnpm", JavaScript, Box, SelfFolder, Safe, false, "pnpm", "Downloaded packages"},
+    {"typescriptCache", ".cache/typescript", JavaScript, Box, SelfFolder, Safe, false, "TypeScript",
+     "Downloaded packages"},
+    {"electronBuilder", ".cache/electron-builder", JavaScript, Cube, SelfFolder, Safe, false, "electron-builder",
+     "Downloaded installers"},
+    {"selenium", ".cache/selenium", JavaScript, Box, SelfFolder, Safe, false, "Selenium",
+     "Browser builds downloaded for tests"},
     {"yarnCache", ".cache/yarn", JavaScript, Box, SelfFolder, Safe, false,
      "Yarn cache", "Downloaded packages"},
     {"yarnBerryCache", ".yarn/berry/cache", JavaScript, Box, SelfFolder, Safe, false,
@@ -221,12 +242,30 @@ const Row kRows[] = {
      "uv", "Installed toolchains (the newest is kept)"},
     {"uvTools", ".local/share/uv/tools", Python, Snake, ChildDirectories, Caution, false,
      "uv", "Command-line tools, one environment each"},
+    {"preCommit", ".cache/pre-commit", Python, Snake, SelfFolder, Safe, false, "pre-commit", "Downloaded packages"},
+    {"prek", ".cache/prek", Python, Snake, SelfFolder, Safe, false, "prek", "Downloaded packages"},
     {"huggingfaceHub", ".cache/huggingface/hub", Models, Network, ChildDirectories, Caution, false,
      "Hugging Face", "Downloaded models and data sets, one entry each"},
+    {"huggingfaceDatasets", ".cache/huggingface/datasets", Models, Network, ChildDirectories, Caution, false,
+     "Hugging Face Datasets", "Downloaded models and data sets, one entry each"},
+    {"huggingfaceXet", ".cache/huggingface/xet", Models, Network, SelfFolder, Safe, false, "Hugging Face Xet",
+     "Network and blob cache"},
+    {"huggingfaceAssets", ".cache/huggingface/assets", Models, Network, ChildDirectories, Caution, false,
+     "Hugging Face", "~/.cache/huggingface/assets"},
     {"ollamaModels", ".ollama/models", Models, Network, ModelStore, Risky, false,
      "Ollama", "Downloaded models"},
     {"torchHub", ".cache/torch/hub", Models, Network, ChildDirectories, Caution, false,
      "PyTorch Hub", "Downloaded models"},
+    {"lmstudioModels", ".lmstudio/models", Models, Network, ChildDirectories, Caution, false, "LM Studio",
+     "Downloaded models"},
+    {"lmstudioModelsLegacy", ".cache/lm-studio/models", Models, Network, ChildDirectories, Caution, false,
+     "LM Studio", "Downloaded models"},
+    {"llamaCpp", ".cache/llama.cpp", Models, Network, ChildItems, Caution, false, "llama.cpp", "Downloaded models"},
+    {"whisperModels", ".cache/whisper", Models, Network, ChildItems, Caution, false, "Whisper", "Downloaded models"},
+    {"tritonCache", ".triton/cache", Models, Cube, SelfFolder, Safe, false, "Triton", "Compiled intermediates"},
+    {"torchExtensions", ".cache/torch_extensions", Models, Cube, SelfFolder, Safe, false, "PyTorch",
+     "Compiled intermediates"},
+    {"cudaComputeCache", ".nv/ComputeCache", Models, Cube, SelfFolder, Safe, false, "CUDA", "Compiled intermediates"},
     {"cargoRegistry", ".cargo/registry", OtherLangs, Box, ChildDirectories, Safe, false,
      "Cargo registry", "Downloaded and unpacked crates"},
     {"cargoGit", ".cargo/git", OtherLangs, Box, ChildDirectories, Safe, false,
@@ -292,6 +331,7 @@ const Row kRows[] = {
      "ccache (legacy path)", "~/.ccache from older ccache versions"},
     {"sccache", ".cache/sccache", Native, Cube, SelfFolder, Safe, false,
      "sccache", "C/C++ compiler cache"},
+    {"bazelisk", ".cache/bazelisk", Native, Cube, SelfFolder, Safe, false, "Bazelisk", "Downloaded installers"},
     {"bazel", ".cache/bazel", Native, Cube, ChildDirectories, Safe, false,
      "Bazel", "Downloaded dependencies and the build cache"},
     {"conan2", ".conan2/p", Native, Box, SelfFolder, Safe, false,
@@ -324,6 +364,18 @@ const Row kRows[] = {
      "GNOME Boxes", "Virtual machines and their disks"},
     {"gnomeBoxesFlatpakImages", ".var/app/org.gnome.Boxes/data/gnome-boxes/images", Containers, Layers, ChildItems, Risky, false,
      "GNOME Boxes", "Virtual machines and their disks"},
+    {"dockerDesktopVm", ".docker/desktop/vms/0/data", Containers, Layers, ChildItems, Risky, false, "Docker Desktop",
+     "Virtual machines and their disks"},
+    {"virtualboxVms", "VirtualBox VMs", Containers, Layers, ChildDirectories, Risky, false, "VirtualBox",
+     "Virtual machines and their disks"},
+    {"podmanMachines", ".local/share/containers/podman/machine", Containers, Layers, ChildDirectories, Risky, false,
+     "Podman", "Virtual machines and their disks"},
+    {"limaVms", ".lima", Containers, Layers, ChildDirectories, Risky, false, "Lima", "Virtual machines and their disks"},
+    {"limaDownloads", ".cache/lima/download", Containers, Layers, SelfFolder, Safe, false, "Lima",
+     "Downloaded base images"},
+    {"colima", ".colima", Containers, Layers, SelfFolder, Risky, false, "Colima", "Virtual machines and their disks"},
+    {"flatpakUser", ".local/share/flatpak", Containers, Layers, SelfFolder, Risky, false, "Flatpak",
+     "~/.local/share/flatpak"},
     {"platformio", ".platformio/packages", Embedded, Layers, ChildDirectories, Caution, true,
      "PlatformIO", "Installed toolchains (the newest is kept)"},
     {"arduinoStaging", ".arduino15/staging", Embedded, Box, SelfFolder, Safe, false,
@@ -376,7 +428,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 157u);
+  ASSERT_EQ(defs.size(), 189u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -404,7 +456,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {36, 10, 10, 16, 19, 3, 29, 7, 12, 3, 8, 4};
+  const int expected_groups[_Count] = {41, 10, 11, 22, 21, 13, 29, 8, 19, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
   EXPECT_EQ(keep, 30);
 }
@@ -462,7 +514,11 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
             (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
                                       "cmake-build-release", "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache",
                                       "zig-out", "_build", "dist-newstyle", ".build", ".kotlin", "bin", "obj",
-                                      "storybook-static", ".output", ".aws-sam"}));
+                                      "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio",
+                                      "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
+                                      ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info", ".pdm-build", "site",
+                                      "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
+                                      ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs"}));
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -695,6 +751,26 @@ TEST(CatalogTest, AnEmptyHomeOffersOnlyTheProjectSearch) {
   EXPECT_EQ(catalog::all().size(), 8u);
 }
 
+// A pattern ending in "*" takes longer names with its start, one starting
+// with "*" longer names with its end; the bare start or end is no match.
+TEST(CatalogTest, ProjectNamePatternsMatchByStartOrEnd) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  for (const Case& c : std::vector<Case>{{"*.egg-info", "mylib.egg-info", true},
+                                         {"*.egg-info", ".egg-info", false},
+                                         {"*.egg-info", "mylib.egg-info.bak", false},
+                                         {"*.egg-info", "egg-info", false},
+                                         {"cmake-build-*", "cmake-build-asan", true},
+                                         {"cmake-build-*", "cmake-build-", false},
+                                         {"build", "build", true},
+                                         {"build", "builds", false}}) {
+    EXPECT_EQ(catalog::project_name_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
 TEST(CatalogTest, ProjectNameLists) {
   TempHome home;
   const std::vector<std::string>& skip = catalog::recursive_skip();
@@ -703,9 +779,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 51u);
+  ASSERT_EQ(claimed.size(), 94u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[36], ".terraform");
+  EXPECT_EQ(claimed[70], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -717,7 +793,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 51u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 94u);
   catalog::set_projects_root("");
 }
 
@@ -730,7 +806,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 51u);
+  EXPECT_EQ(claimed, 94u);
   catalog::set_projects_root("");
 }
 
@@ -800,6 +876,15 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"gnomeBoxesImages", "left to: GNOME Boxes"},
       {"gnomeBoxesFlatpakImages", "left to: GNOME Boxes"},
       {"ollamaModels", "left to: ollama rm"},
+      {"dockerDesktopVm", "left to: Docker Desktop"},
+      {"virtualboxVms", "left to: VBoxManage unregistervm --delete"},
+      {"podmanMachines", "left to: podman machine rm"},
+      {"limaVms", "_config hidden; left to: limactl delete"},
+      {"colima", "left to: colima delete"},
+      {"flatpakUser", "left to: flatpak uninstall --unused --user"},
+      {"lmstudioModels", "versions below *; "},
+      {"lmstudioModelsLegacy", "versions below *; "},
+      {"npxCache", ""},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
@@ -807,7 +892,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 157u);
+  ASSERT_EQ(defs.size(), 189u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
@@ -865,6 +950,20 @@ const MovedRow kMovedRows[] = {
     {"SDKMAN_DIR", "candidates", "sdkmanCandidates"},
     {"RBENV_ROOT", "versions", "rbenvVersions"},
     {"PYENV_ROOT", "versions", "pyenvVersions"},
+    {"HUGGINGFACE_HUB_CACHE", "", "huggingfaceHub"},
+    {"HF_DATASETS_CACHE", "", "huggingfaceDatasets"},
+    {"HF_XET_CACHE", "", "huggingfaceXet"},
+    {"LLAMA_CACHE", "", "llamaCpp"},
+    {"PRE_COMMIT_HOME", "", "preCommit"},
+    {"TRITON_CACHE_DIR", "", "tritonCache"},
+    {"TORCH_EXTENSIONS_DIR", "", "torchExtensions"},
+    {"CUDA_CACHE_PATH", "", "cudaComputeCache"},
+    {"COREPACK_HOME", "", "corepack"},
+    {"ELECTRON_BUILDER_CACHE", "", "electronBuilder"},
+    {"SE_CACHE_PATH", "", "selenium"},
+    {"BAZELISK_HOME", "", "bazelisk"},
+    {"LIMA_HOME", "", "limaVms"},
+    {"COLIMA_HOME", "", "colima"},
 };
 
 std::string moved_folder(const TempHome& home, const MovedRow& row) {

@@ -67,6 +67,8 @@ TEST(VersionsInUseTest, EachFormatYieldsTheVersionsItNames) {
        {"node 20", "npm:prettier 3", "python 3.11", "python 3.12", "go 1.22"}},
       {Format::VoltaPlatform, R"({"node":{"runtime":"20.11.1","npm":"10.2.4"}})", {"node 20.11.1"}},
       {Format::VoltaPlatform, "{not json", {}},
+      {Format::PackageJson, R"({"name":"a","volta":{"node":"18.19.0","yarn":"1.22.19"}})", {"node 18.19.0"}},
+      {Format::PackageJson, R"({"name":"a","engines":{"node":">=18"}})", {}},
       {Format::VoltaPlatform, R"({"node":{"runtime":20}})", {}},
       {Format::RustupSettings,
        "default_toolchain = \"stable-x86_64-unknown-linux-gnu\"\n[overrides]\n\"/home/ana/old\" = \"1.70.0\"\n",

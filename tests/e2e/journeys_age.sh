@@ -6,8 +6,8 @@
 # Their cards read when each project was last worked on; "Older than…" with
 # 90 days ticks the old one only; the sort control orders by age and the
 # choice is kept in settings.json; the confirmed clean removes exactly the old
-# project's node_modules. Checked through the accessibility bus and on disk;
-# screenshots in build/e2e/age-*.png.
+# project's node_modules. Then the same screens in Arabic and dark. Checked
+# through the accessibility bus and on disk; screenshots in build/e2e/age-*.png.
 #   journeys_age.sh BINARY BUILD_DIR
 [ -n "${JOURNEY_ON_BUS:-}" ] || JOURNEY_ON_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 binary=$(realpath "$1")
@@ -42,7 +42,7 @@ shot age-category
 card_of() { a11y | grep -F "$1/node_modules" | head -n 1; }
 wait_until 3 shows "project last worked on 7 mo ago · last changed just now" ||
   fail "the old project's card does not say when it was last worked on: $(card_of old-shop)"
-shows "project last worked on just now · last changed just now" ||
+wait_until 3 shows "project last worked on just now · last changed just now" ||
   fail "the new project's card does not say it was worked on just now: $(card_of new-shop)"
 
 # "Older than…" → 90 days: the old project's node_modules only.
@@ -76,5 +76,20 @@ wait_until 10 test ! -e "$code/old-shop/node_modules" || fail "the old project's
 [ -e "$code/old-shop/src/index.js" ] && [ -e "$code/old-shop/package.json" ] || fail "the old project's own files went"
 shot age-cleaned
 
+close_app
+
+# The same screens in Arabic and dark: mirrored, with the choice of order kept.
+sed -i 's/"theme": "[a-z]*"/"theme": "dark"/' "$settings"
+JOURNEY_LANGUAGE=ar
+start_app
+wait_until 60 reads $'^push button\tإعادة الفحص' || fail "the scan did not end in Arabic"
+click_target SelectCategory nodeModules scan
+wait_until 3 reads $'^check box\tnew-shop/node_modules' || fail "the node_modules category did not open in Arabic"
+shot age-arabic-dark
+click_target OlderThan "" scan sort select nodeModules
+wait_until 3 reads $'^dialog' || fail "Older than… opened no choice in Arabic"
+shot age-arabic-dark-older-than
+keys Escape
+wait_until 3 no_longer_reads ^dialog || fail "Escape did not close the choice"
 close_app
 echo "journeys_age: ok"

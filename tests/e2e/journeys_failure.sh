@@ -80,7 +80,7 @@ wait_until 3 reads $'^dialog' || fail "no confirmation"
 read -r cx cy < <(targets "${state[@]}" confirm | awk '$1 == "DialogButton" && $2 == 1 { print $3, $4; exit }')
 click "$cx" "$cy"
 
-# The failed-items dialog, an alert: it reports a failure.
+# The failed-items dialog, an alert a screen reader speaks at once.
 wait_until 10 reads $'^alert\tCould not delete everything' || fail "no failed-items dialog: $(a11y | head -n 40)"
 shot failure-dialog
 # It says what was freed and what stayed, then counts the one failed entry.
@@ -92,7 +92,7 @@ list=$(a11y | awk -F'\t' '$1 == "push button" && $2 == "Show the list" { print $
 read -r x y w h <<<"$list"
 click $((x + w / 2)) $((y + h / 2))
 
-# The manual list: the refused entry, and the file manager reached with its path.
+# The manual list: the refused entry, with what stopped it.
 wait_until 3 no_longer_reads $'^alert' || fail "\"Show the list\" did not close the dialog"
 shot failure-manual
 wait_until 3 shows "$cache" || fail "the refused entry is not in the manual list: $(a11y | head -n 40)"

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Projects as the user thinks of them: the leftovers the project search
+// found, gathered under the project folder each one belongs to, so that an
+// abandoned project's node_modules, build and .venv show as one row with one
+// total instead of three entries in three categories.
+//
+// A leftover's project is the nearest folder above it that is the root of a
+// git repository or holds a project manifest (package.json, Cargo.toml,
+// build.gradle, ...); the projects folder itself never is one. A leftover
+// whose project cannot be named belongs to no row and stays in its category
+// only. A leftover lying inside another one is not counted again, so no byte
+// is in two rows nor twice in one.
+//
+// Threads: group() reads the disk (the manifests, and git for the state of
+// each work tree): call it off the main thread. It keeps no state.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "provenance.h"
+
+namespace projects {
+
+// Whether the folder `dir` (a scan path) holds a file that makes it a
+// project: a manifest of a build or dependency tool.
+bool holds_manifest(const std::string& dir);
+
+// The project folder of the leftover at `leftover` (a display path): the
+// nearest folder above it, and below `root` (the projects folder), that holds
+// a ".git" or a manifest. Empty when there is none.
+std::string folder_of(const std::string& leftover, const std::string& root);
+
+struct Leftover {
+  std::string path;     // display path
+  std::string kind;     // the name the project search found it by ("node_modules")
+  int64_t bytes = -1;   // -1: not measured
+  time_t activity = 0;  // when its project was last worked on; 0: not known
+  bool counted = true;  // false: listed with its project, but not in its total (kept by the user)
+};
+
+// Whether a project's git work tree has uncommitted changes.
+enum class WorkTree {
+  NoRepository,  // the project folder is not a repository's root
+  Clean,
+  Dirty,    // changed, staged or untracked files
+  Unknown,  // git could not be read
+};
+
+struct Project {
+  std::string path;  // display path of the project folder
+  std::string name;  // its last component
+  int64_t total = 0;           // the measured bytes of its counted leftovers
+  time_t last_activity = 0;    // the newest activity of its leftovers; 0: not known
+  WorkTree work_tree = WorkTree::NoRepository;
+  std::vector<std::string> kinds;  // the kinds found, sorted, each once
+  std::vector<size_t> entries;     // indices into the leftovers given, in their order
+  // Uncommitted work, or no way to tell: never selected as a whole.
+  bool dirty() const { return work_tree == WorkTree::Dirty || work_tree == WorkTree::Unknown; }
+};
+
+// The projects of these leftovers, largest first (then by path). Leftovers
+// without a project, and those lying inside another leftover, are in no
+// project's entries. `repos` serves the work trees' state; null leaves it
+// NoRepository.
+std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::string& root,
+                           provenance::RepoCache* repos);
+
+}  // namespace projects

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Leftovers gathered under their projects, on a home of real projects: a
+// monorepo with workspaces, a Gradle multi-project, a Python project without
+// git, a repository with uncommitted work, and leftovers no project claims.
+#include "projects.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "git_repo.h"
+#include "temp_home.h"
+
+namespace {
+
+struct Expected {
+  const char* project;  // relative to the home
+  int64_t total;
+  std::vector<std::string> kinds;
+  time_t last_activity;
+  projects::WorkTree work_tree;
+};
+
+class ProjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The monorepo: a repository whose workspaces hold manifests of their own.
+    h.write("code/mono/package.json", "{}");
+    h.write("code/mono/packages/web/package.json", "{}");
+    h.write("code/mono/.gitignore", "node_modules\n");
+    git_commit_all(h.path("code/mono"));
+    // Gradle: the root's settings and each module's own build file, no git.
+    h.write("code/droid/settings.gradle", "include ':app'");
+    h.write("code/droid/app/build.gradle", "");
+    // Python without git.
+    h.write("code/py/pyproject.toml", "");
+    // A repository with a file never committed.
+    h.write("code/dirty/Cargo.toml", "");
+    h.write("code/dirty/.gitignore", "target\n");
+    git_commit_all(h.path("code/dirty"));
+    h.write("code/dirty/src/new.rs", "fn main() {}");
+    // A clean one.
+    h.write("code/clean/go.mod", "module x");
+    git_commit_all(h.path("code/clean"));
+    // Folders no project claims: directly below the projects folder's own
+    // children without any manifest.
+    h.mkdir("code/scratch/stuff");
+  }
+
+  projects::Leftover at(const std::string& rel, const char* kind, int64_t bytes, time_t activity = 0,
+                        bool counted = true) {
+    return {h.path(rel), kind, bytes, activity, counted};
+  }
+
+  TempHome h;
+};
+
+TEST_F(ProjectsTest, GathersEachLeftoverUnderItsNearestProjectWithNoByteTwice) {
+  const std::vector<projects::Leftover> leftovers = {
+      at("code/mono/node_modules", "node_modules", 1000, 500),
+      at("code/mono/packages/web/node_modules", "node_modules", 200, 600),
+      at("code/mono/packages/web/dist", "dist", 30, 600),
+      // Found inside a leftover already counted: its bytes are in that one.
+      at("code/mono/node_modules/left-pad/build", "build", 7, 500),
+      at("code/droid/.gradle", ".gradle", 400, 100),
+      at("code/droid/build", "build", 50, 100),
+      at("code/droid/app/build", "build", 60, 90),
+      at("code/py/.venv", ".venv", 300, 50),
+      at("code/py/.tox", ".tox", 80, 70),
+      at("code/py/.mypy_cache", ".mypy_cache", -1, 70),  // not measured: adds nothing
+      at("code/dirty/target", "target", 900, 10),
+      at("code/clean/vendor", "vendor", 5, 0),
+      // Kept by the user: listed with its project, not in its total.
+      at("code/clean/bin", "bin", 11, 0, false),
+      at("code/scratch/stuff/node_modules", "node_modules", 12, 0),
+      at("code/node_modules", "node_modules", 13, 0),
+  };
+  provenance::RepoCache repos;
+  const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), &repos);
+
+  using WT = projects::WorkTree;
+  const Expected expected[] = {
+      {"code/mono", 1000, {"node_modules"}, 500, WT::Clean},
+      {"code/mono/packages/web", 230, {"dist", "node_modules"}, 600, WT::NoRepository},
+      {"code/droid", 450, {".gradle", "build"}, 100, WT::NoRepository},
+      {"code/droid/app", 60, {"build"}, 90, WT::NoRepository},
+      {"code/py", 380, {".mypy_cache", ".tox", ".venv"}, 70, WT::NoRepository},
+      {"code/dirty", 900, {"target"}, 10, WT::Dirty},
+      {"code/clean", 5, {"bin", "vendor"}, 0, WT::Clean},
+  };
+  ASSERT_EQ(found.size(), std::size(expected));
+  std::map<std::string, const projects::Project*> by_path;
+  for (const projects::Project& p : found) by_path[p.path] = &p;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.project);
+    const auto it = by_path.find(h.path(e.project));
+    ASSERT_NE(it, by_path.end());
+    const projects::Project& p = *it->second;
+    EXPECT_EQ(p.total, e.total);
+    EXPECT_EQ(p.kinds, e.kinds);
+    EXPECT_EQ(p.last_activity, e.last_activity);
+    EXPECT_EQ(p.work_tree, e.work_tree);
+    EXPECT_EQ(p.name, h.path(e.project).substr(h.path(e.project).rfind('/') + 1));
+    // The total is the sum of the row's own entries.
+    int64_t sum = 0;
+    for (size_t i : p.entries)
+      if (leftovers[i].counted && leftovers[i].bytes > 0) sum += leftovers[i].bytes;
+    EXPECT_EQ(p.total, sum);
+  }
+  // Largest first.
+  for (size_t i = 1; i < found.size(); ++i) EXPECT_GE(found[i - 1].total, found[i].total);
+
+  // No entry in two rows; the nested one and those without a project in none.
+  std::set<size_t> seen;
+  for (const projects::Project& p : found)
+    for (size_t i : p.entries) EXPECT_TRUE(seen.insert(i).second) << leftovers[i].path;
+  for (const char* rel : {"code/mono/node_modules/left-pad/build", "code/scratch/stuff/node_modules",
+                          "code/node_modules"})
+    for (size_t i = 0; i < leftovers.size(); ++i) {
+      if (leftovers[i].path == h.path(rel)) {
+        EXPECT_FALSE(seen.count(i)) << rel;
+      }
+    }
+  EXPECT_EQ(seen.size(), leftovers.size() - 3);
+  EXPECT_FALSE(by_path[h.path("code/mono")]->dirty());
+  EXPECT_TRUE(by_path[h.path("code/dirty")]->dirty());
+}
+
+TEST_F(ProjectsTest, WithoutRepositoriesNoWorkTreeIsClaimedAndTheProjectsFolderIsNoProject) {
+  const std::vector<projects::Leftover> leftovers = {at("code/dirty/target", "target", 9)};
+  // Without repositories to ask, nothing claims a work tree's state.
+  const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), nullptr);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].work_tree, projects::WorkTree::NoRepository);
+  // The projects folder itself, even holding a manifest, is where projects
+  // lie, not one of them.
+  h.write("code/package.json", "{}");
+  EXPECT_EQ(projects::folder_of(h.path("code/node_modules"), h.path("code")), "");
+  EXPECT_EQ(projects::folder_of(h.path("code/py/.venv"), h.path("code")), h.path("code/py"));
+  // A manifest that is a folder proves nothing.
+  h.mkdir("code/scratch/package.json");
+  EXPECT_EQ(projects::folder_of(h.path("code/scratch/stuff/node_modules"), h.path("code")), "");
+}
+
+}  // namespace
