@@ -24,6 +24,7 @@
 #include "catalog.h"
 #include "gobject_ptr.h"
 #include "owned.h"
+#include "projects.h"
 #include "provenance.h"
 #include "shell_ops.h"
 #include "theme.h"
@@ -652,6 +653,18 @@ class App {
   void ask_older_than(int category);
   int m_older_than_scope = -1;  // the category the open choice is for; -1 every one
   void select_none(CatState& cat);
+  // The project search's entries gathered under their projects; callers
+  // hold m_mutex. Reads the disk (manifests, git's state with `repos`).
+  struct ProjectRows {
+    std::vector<projects::Leftover> leftovers;
+    std::vector<std::pair<size_t, size_t>> where;  // (index into m_cats, index into its items) of each leftover
+    std::vector<projects::Project> rows;
+  };
+  ProjectRows group_projects(provenance::RepoCache* repos) const;
+  // Ticks the project's entries that "Safe ones" would tick; none of a
+  // project with uncommitted work, or whose work tree cannot be read.
+  // Returns how many it ticked. Callers hold m_mutex.
+  int select_project(const ProjectRows& grouped, const projects::Project& project);
   // Keeps the path (the entry's own, or its project folder) or stops keeping
   // it: the settings are saved, the guard refuses or allows it from now on,
   // and every entry it covers is marked at once. Main thread, without

@@ -3,6 +3,7 @@
 // bulk selection commands and the category the content area shows. Plain
 // walks over m_cats, recomputed on every call; the caller holds m_mutex.
 #include <algorithm>
+#include <iterator>
 
 #include "app.h"
 #include "format.h"
@@ -102,6 +103,54 @@ int App::select_older_than(CatState& cat, int days, time_t now) {
   int ticked = 0;
   for (Item& item : cat.items) {
     if (offered_as_safe(item) && older_than(item, days, now) && !item.selected) {
+      item.selected = true;
+      ++ticked;
+    }
+  }
+  return ticked;
+}
+
+App::ProjectRows App::group_projects(provenance::RepoCache* repos) const {
+  // Each projects folder is grouped on its own: a project lies in one.
+  std::vector<std::string> roots;
+  for (const CatState& cat : m_cats)
+    if (cat.def.listing == Recursive && std::find(roots.begin(), roots.end(), cat.def.path) == roots.end())
+      roots.push_back(cat.def.path);
+  ProjectRows out;
+  for (const std::string& root : roots) {
+    ProjectRows part;
+    for (size_t c = 0; c < m_cats.size(); ++c) {
+      const CatState& cat = m_cats[c];
+      if (cat.def.listing != Recursive || cat.def.path != root) continue;
+      for (size_t i = 0; i < cat.items.size(); ++i) {
+        const Item& item = cat.items[i];
+        part.leftovers.push_back({item.path, item.path.substr(item.path.rfind('/') + 1),
+                                  item.size_known ? item.size : -1, item.activity, !item.kept});
+        part.where.emplace_back(c, i);
+      }
+    }
+    std::vector<projects::Project> rows = projects::group(part.leftovers, root, repos);
+    const size_t offset = out.leftovers.size();
+    for (projects::Project& row : rows) {
+      for (size_t& e : row.entries) e += offset;
+      out.rows.push_back(std::move(row));
+    }
+    std::move(part.leftovers.begin(), part.leftovers.end(), std::back_inserter(out.leftovers));
+    std::move(part.where.begin(), part.where.end(), std::back_inserter(out.where));
+  }
+  std::stable_sort(out.rows.begin(), out.rows.end(), [](const projects::Project& a, const projects::Project& b) {
+    return a.total != b.total ? a.total > b.total : a.path < b.path;
+  });
+  return out;
+}
+
+int App::select_project(const ProjectRows& grouped, const projects::Project& project) {
+  if (project.dirty()) return 0;
+  int ticked = 0;
+  for (size_t e : project.entries) {
+    const auto [c, i] = grouped.where[e];
+    Item& item = m_cats[c].items[i];
+    if (offered_as_safe(item) && !item.selected) {
       item.selected = true;
       ++ticked;
     }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "catalog.h"
@@ -442,8 +443,20 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           under(config, "Code/DawnWebGPUCache"), Safe);
   b.whole("vscodeServiceWorkerCache", Ides, "VS Code — Service Worker", tr_noop("Network and blob cache"), Code,
           under(config, "Code/Service Worker/CacheStorage"), Safe);
+  // An update installs an extension's new version beside the old one
+  // (publisher.name-1.2.3): the newest of each extension is kept.
   b.dirs("vscodeExtensions", Ides, tr_noop("VS Code — extensions"),
-         tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, false);
+         tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, true);
+  // The editors built from VS Code, and its remote servers, keep theirs the same way.
+  for (const auto& [id, title, folder] :
+       {std::tuple<const char*, const char*, const char*>{"vscodeInsidersExtensions", "VS Code Insiders",
+                                                          ".vscode-insiders/extensions"},
+        {"vscodeRemoteExtensions", "VS Code Server", ".vscode-server/extensions"},
+        {"vscodiumExtensions", "VSCodium", ".vscode-oss/extensions"},
+        {"cursorExtensions", "Cursor", ".cursor/extensions"},
+        {"windsurfExtensions", "Windsurf", ".windsurf/extensions"}})
+    b.dirs(id, Ides, title, tr_noop("Installed extensions, older versions included"), Puzzle, H(folder), Caution,
+           true);
   b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
          tr_noop("State per opened folder — one for every project you ever opened"), Code,
          under(config, "Code/User/workspaceStorage"), Caution, false);
@@ -556,6 +569,10 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // The Maven Wrapper unpacks the Maven versions projects ask for here.
   b.dirs("mavenWrapperDists", Java, "Maven Wrapper", tr_noop("Downloaded installers"), Cube,
          H(".m2/wrapper/dists"), Safe, false);
+  // IntelliJ IDEA downloads JDKs into ~/.jdks as <vendor>-<version>: the
+  // newest of each vendor is kept.
+  b.dirs("ideJdks", Java, "IntelliJ IDEA JDKs", tr_noop("Installed toolchains (the newest is kept)"), Cube, H(".jdks"),
+         Caution, true);
   b.dirs("ivyCache", Java, tr_noop("Ivy cache"), tr_noop("~/.ivy2 — Scala and SBT dependencies"), Box, H(".ivy2/cache"),
          Safe, false);
   b.whole("coursierCache", Java, tr_noop("Coursier cache"), tr_noop("SBT and Scala CLI artefact cache"), Box,
@@ -680,6 +697,24 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           tool("PRE_COMMIT_HOME", under(cache, "pre-commit")), Safe);
   b.whole("prek", Python, "prek", tr_noop("Downloaded packages"), Snake, under(cache, "prek"), Safe);
 
+  // pipx gives each application a virtual environment (PIPX_HOME, before
+  // pipx 1.3 ~/.local/pipx); pipenv
+  // its projects' (WORKON_HOME); Hatch its projects' too. Something may
+  // have been installed into one by hand.
+  b.dirs("pipxVenvs", Python, "pipx", tr_noop("Command-line tools, one environment each"), Snake,
+         under(tool("PIPX_HOME", first_existing({under(data, "pipx"), H(".local/pipx")})), "venvs"), Risky, false);
+  b.dirs("pipenvVenvs", Python, "pipenv", tr_noop("Virtual environments"), Snake,
+         tool("WORKON_HOME", under(data, "virtualenvs")), Risky, false);
+  b.dirs("hatchEnvs", Python, "Hatch", tr_noop("Virtual environments"), Snake, under(data, "hatch/env"), Risky, false);
+  b.whole("hatchCache", Python, "Hatch", tr_noop("Downloaded packages"), Snake, under(cache, "hatch"), Safe);
+  b.whole("pdmCache", Python, "PDM", tr_noop("Downloaded packages"), Snake, under(cache, "pdm"), Safe);
+  // pixi shares rattler's package cache (RATTLER_CACHE_DIR); its global
+  // tools live in environments of their own.
+  b.whole("rattlerCache", Python, "pixi", tr_noop("Downloaded packages"), Box,
+          tool("RATTLER_CACHE_DIR", under(cache, "rattler/cache")), Safe);
+  b.dirs("pixiEnvs", Python, "pixi", tr_noop("Command-line tools, one environment each"), Snake, H(".pixi/envs"),
+         Caution, false);
+
   // Models & data sets
   // One folder per model, data set or space; the login token lies beside
   // the hub folder, in the Hugging Face home, and is never listed.
@@ -704,6 +739,20 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
+  // Keras (KERAS_HOME), TensorFlow Datasets (TFDS_DATA_DIR), kagglehub,
+  // ModelScope and NLTK download one folder per model or data set.
+  const std::string keras = tool("KERAS_HOME", H(".keras"));
+  b.dirs("kerasModels", Models, "Keras", tr_noop("Downloaded models"), Network, under(keras, "models"), Caution, false);
+  b.dirs("kerasDatasets", Models, "Keras", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         under(keras, "datasets"), Caution, false);
+  b.dirs("tfds", Models, "TensorFlow Datasets", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         tool("TFDS_DATA_DIR", H("tensorflow_datasets")), Caution, false);
+  b.dirs("kagglehub", Models, "kagglehub", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         under(cache, "kagglehub"), Caution, false);
+  b.dirs("modelscope", Models, "ModelScope", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         under(cache, "modelscope/hub"), Caution, false);
+  b.dirs("nltkData", Models, "NLTK", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         H("nltk_data"), Caution, false);
   // LM Studio keeps models as models/<publisher>/<model>, older versions
   // below ~/.cache/lm-studio: one entry per model.
   for (const auto& [id, folder] : {std::pair<const char*, std::string>{"lmstudioModels", H(".lmstudio/models")},
@@ -736,6 +785,17 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           gomodcache, Caution);
   b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
           tool("GOCACHE", under(cache, "go-build")), Safe);
+  // Go's downloaded toolchains (go install golang.org/dl/go1.x; go1.x
+  // download) in ~/sdk: the newest is kept. golangci-lint and gopls cache
+  // their analyses.
+  b.dirs("goSdks", OtherLangs, "Go", tr_noop("Installed toolchains (the newest is kept)"), Layers, H("sdk"), Caution,
+         true);
+  b.whole("golangciLint", OtherLangs, "golangci-lint", tr_noop("Compiled intermediates"), Cube,
+          under(cache, "golangci-lint"), Safe);
+  b.whole("goplsCache", OtherLangs, "gopls", tr_noop("Compiled intermediates"), Cube, under(cache, "gopls"), Safe);
+  // NuGet's HTTP cache (NUGET_HTTP_CACHE_PATH), apart from its packages.
+  b.whole("nugetHttpCache", OtherLangs, "NuGet", tr_noop("Network and blob cache"), Box,
+          tool("NUGET_HTTP_CACHE_PATH", under(data, "NuGet/http-cache")), Safe);
   b.dirs("nugetPackages", OtherLangs, tr_noop(".NET NuGet packages"), tr_noop("~/.nuget — downloaded packages"), Box,
          tool("NUGET_PACKAGES", H(".nuget/packages")), Caution, false);
   b.whole("composerCache", OtherLangs, tr_noop("Composer cache"), tr_noop("PHP dependency cache"), Box,
@@ -792,6 +852,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          Safe, false);
   b.whole("conan2", Native, tr_noop("Conan 2"), tr_noop("Downloaded dependencies and the build cache"), Box,
           under(tool("CONAN_HOME", H(".conan2")), "p"), Safe);
+  // Pulumi's resource plugins (PULUMI_HOME) and Helm's cache (HELM_CACHE_HOME).
+  b.dirs("pulumiPlugins", Native, "Pulumi", tr_noop("Downloaded packages"), Box,
+         under(tool("PULUMI_HOME", H(".pulumi")), "plugins"), Safe, false);
+  b.whole("helmCache", Native, "Helm", tr_noop("Downloaded packages"), Box,
+          tool("HELM_CACHE_HOME", under(cache, "helm")), Safe);
   b.whole("conan1", Native, tr_noop("Conan 1"), tr_noop("Downloaded dependencies and the build cache"), Box,
           H(".conan/data"), Safe);
   b.whole("vcpkg", Native, "vcpkg", tr_noop("Compiled intermediates"), Cube, under(cache, "vcpkg"), Safe);
@@ -961,6 +1026,10 @@ const std::vector<LayoutSignature>& layout_signatures() {
       // Bazelisk: the downloads below its folder.
       {"bazelisk", {"downloads"}},
       // These keep nothing in their folder to tell them by.
+      {"rattlerCache", {}},
+      {"nugetHttpCache", {}},
+      {"pulumiPlugins", {}},
+      {"helmCache", {}},
       {"huggingfaceXet", {}},
       {"preCommit", {}},
       {"corepack", {}},
@@ -1091,7 +1160,8 @@ const std::vector<const char*>& tool_variables() {
       "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT", "HUGGINGFACE_HUB_CACHE",
       "HF_DATASETS_CACHE", "HF_XET_CACHE", "LLAMA_CACHE", "PRE_COMMIT_HOME", "TRITON_CACHE_DIR",
       "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
-      "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME"};
+      "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME", "PIPX_HOME", "WORKON_HOME", "RATTLER_CACHE_DIR", "KERAS_HOME",
+      "TFDS_DATA_DIR", "NUGET_HTTP_CACHE_PATH", "PULUMI_HOME", "HELM_CACHE_HOME"};
   return names;
 }
 

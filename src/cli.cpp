@@ -79,6 +79,8 @@ struct Options {
   EntryOrder order = EntryOrder::Size;
   const char* order_option = nullptr;       // set when --sort was given
   std::optional<int> older_than_days;       // --older-than
+  bool by_project = false;                  // --by-project
+  std::vector<std::string> project_paths;   // --project, for --delete-safe
   std::vector<std::string> operands;  // paths of --delete, ids of --delete-safe
 };
 
@@ -177,6 +179,8 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       choose(Mode::Unkeep, "--unkeep");
     } else if (arg == "--list-categories") {
       choose(Mode::ListCategories, "--list-categories");
+    } else if (arg == "--by-project") {
+      o.by_project = true;
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--dry-run") {
@@ -202,6 +206,8 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
         if (!o.older_than_days)
           fail(I18n::instance().trf("%s takes a number of days, such as 90, 90d, 6m or 1y", "--older-than"));
       }
+    } else if (name == "--project") {
+      if (auto v = value()) o.project_paths.push_back(*v);
     } else if (name == "--projects") {
       if (auto v = value()) {
         o.projects = *v;
@@ -236,6 +242,13 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
     fail(I18n::instance().trf("%s is used only with %s", "--sort", "--list"));
   if (o.older_than_days && o.mode != Mode::List && o.mode != Mode::DeleteSafe)
     fail(I18n::instance().trf("%s is used only with %s", "--older-than", "--list, --delete-safe"));
+  if (o.by_project && o.mode != Mode::List)
+    fail(I18n::instance().trf("%s is used only with %s", "--by-project", "--list"));
+  if (!o.project_paths.empty() && o.mode != Mode::DeleteSafe)
+    fail(I18n::instance().trf("%s is used only with %s", "--project", "--delete-safe"));
+  // --project names what to delete in place of the category ids.
+  if (!o.project_paths.empty() && !o.operands.empty())
+    fail(I18n::instance().trf("Unexpected argument: %s", su::printable(o.operands[0]).c_str()));
   const bool deleting = o.mode == Mode::Delete || o.mode == Mode::DeleteSafe;
   const bool keeping = o.mode == Mode::Keep || o.mode == Mode::Unkeep;
   if (keeping) {
@@ -257,7 +270,8 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
       if (option) fail(I18n::instance().trf("%s is used only with %s", option, "--delete, --delete-safe"));
     return o;
   }
-  if (o.operands.empty()) fail(I18n::instance().trf("%s needs an argument", o.mode_option));
+  if (o.operands.empty() && o.project_paths.empty())
+    fail(I18n::instance().trf("%s needs an argument", o.mode_option));
   if (o.json) fail(I18n::instance().trf("%s cannot be combined with %s", "--json", o.mode_option));
   if (!o.categories.empty()) fail(I18n::instance().trf("%s cannot be combined with %s", "--category", o.mode_option));
   if (o.has_projects && o.mode == Mode::Delete)
@@ -267,9 +281,11 @@ Options parse(int argc, char** argv, std::optional<UsageError>& error) {
 
 void print_synopsis(FILE* stream) {
   std::string text = std::string(tr("Usage:")) + "\n";
-  text += "  brellvane --list [--json] [--sort size|age|name] [--older-than DAYS] [--category ID]... [--projects DIR]\n";
+  text += "  brellvane --list [--json] [--by-project] [--sort size|age|name] [--older-than DAYS] [--category ID]... "
+          "[--projects DIR]\n";
   text += "  brellvane --delete [--yes] [--dry-run] [--] PATH...\n";
   text += "  brellvane --delete-safe [--yes] [--dry-run] [--older-than DAYS] [--projects DIR] ID...|all\n";
+  text += "  brellvane --delete-safe [--yes] [--dry-run] [--older-than DAYS] [--projects DIR] --project PATH...\n";
   text += "  brellvane --keep [--] PATH...\n";
   text += "  brellvane --unkeep [--] PATH...\n";
   text += "  brellvane --list-categories [--projects DIR]\n";
@@ -282,11 +298,13 @@ void print_help() {
   const std::pair<const char*, const char*> rows[] = {
       {"--list", tr_noop("List what a scan finds, largest first, with the totals")},
       {"--json", tr_noop("Print the list as one JSON document")},
+      {"--by-project", tr_noop("List the entries under the project each one belongs to")},
       {"--category ID", tr_noop("Scan only this category (may be repeated)")},
       {"--projects DIR", tr_noop("Look for project folders in this folder")},
       {"--delete PATH...", tr_noop("Delete these paths permanently")},
       {"--delete-safe ID...", tr_noop("Delete the Safe entries of these categories, never the newest kept version")},
       {"--delete-safe all", tr_noop("The same in every category")},
+      {"--project PATH", tr_noop("With --delete-safe: the Safe entries of this project (may be repeated)")},
       {"--older-than DAYS", tr_noop("Only entries unchanged for longer than this: days, or 90d, 6m, 1y")},
       {"--sort ORDER", tr_noop("Order the entries by size (the default), by age (oldest first) or by name")},
       {"--yes", tr_noop("Do not ask before deleting")},
@@ -442,7 +460,28 @@ std::vector<App::VisibleGroup> groups_largest_first(const App& app) {
   return groups;
 }
 
-void print_json(const App& app) {
+nlohmann::json entry_json(const Item& item) {
+  using nlohmann::json;
+  json e;
+  put_path(e, "path", item.path);
+  e["name"] = item.name;
+  e["size"] = item.size_known ? json(item.size) : json(nullptr);
+  e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
+  e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
+  e["last_used"] = item.last_used > 0 ? json(static_cast<int64_t>(item.last_used)) : json(nullptr);
+  e["safety"] = kSafetyIds[item.safety];
+  e["keep"] = item.keep_hint;
+  if (item.in_use.any())
+    e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+  else
+    e["in_use"] = nullptr;
+  e["environments"] = item.environments;
+  e["kept"] = item.kept;
+  e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
+  return e;
+}
+
+void print_json(const App& app, const App::ProjectRows* grouped) {
   using nlohmann::json;
   json document;
   document["schema"] = JSON_SCHEMA;
@@ -466,25 +505,7 @@ void print_json(const App& app) {
       c["safety"] = kSafetyIds[cat.def.safety];
       c["total"] = cat.total_size();
       json entries = json::array();
-      for (const Item& item : cat.items) {
-        json e;
-        put_path(e, "path", item.path);
-        e["name"] = item.name;
-        e["size"] = item.size_known ? json(item.size) : json(nullptr);
-        e["modified"] = item.modified > 0 ? json(static_cast<int64_t>(item.modified)) : json(nullptr);
-        e["activity"] = item.activity > 0 ? json(static_cast<int64_t>(item.activity)) : json(nullptr);
-        e["last_used"] = item.last_used > 0 ? json(static_cast<int64_t>(item.last_used)) : json(nullptr);
-        e["safety"] = kSafetyIds[item.safety];
-        e["keep"] = item.keep_hint;
-        if (item.in_use.any())
-          e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
-        else
-          e["in_use"] = nullptr;
-        e["environments"] = item.environments;
-        e["kept"] = item.kept;
-        e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
-        entries.push_back(std::move(e));
-      }
+      for (const Item& item : cat.items) entries.push_back(entry_json(item));
       c["entries"] = std::move(entries);
       categories.push_back(std::move(c));
     }
@@ -492,6 +513,26 @@ void print_json(const App& app) {
     groups.push_back(std::move(g));
   }
   document["groups"] = std::move(groups);
+  if (grouped) {
+    json rows = json::array();
+    for (const projects::Project& project : grouped->rows) {
+      json p;
+      put_path(p, "path", project.path);
+      p["name"] = project.name;
+      p["total"] = project.total;
+      p["last_activity"] = project.last_activity > 0 ? json(static_cast<int64_t>(project.last_activity)) : json(nullptr);
+      p["dirty"] = project.work_tree == projects::WorkTree::Unknown ? json(nullptr) : json(project.dirty());
+      p["kinds"] = project.kinds;
+      json entries = json::array();
+      for (size_t e : project.entries) {
+        const auto [c, i] = grouped->where[e];
+        entries.push_back(entry_json(app.m_cats[c].items[i]));
+      }
+      p["entries"] = std::move(entries);
+      rows.push_back(std::move(p));
+    }
+    document["projects"] = std::move(rows);
+  }
   json ignored = json::array();
   for (const catalog::RefusedVariable& v : catalog::refused_variables()) {
     json entry;
@@ -527,15 +568,48 @@ void print_rows(const std::vector<Row>& rows) {
   write_out(stdout, out);
 }
 
+// The widths of the age and safety columns, the widest of the entries listed.
+struct EntryWidths {
+  size_t age = 0;
+  size_t safety = 0;
+  void fit(const Item& item) {
+    age = std::max(age, display_width(fmt::relative(item.modified)));
+    safety = std::max(safety, display_width(tr(catalog::safety_title(item.safety))));
+  }
+};
+
+// An entry's line after its size: age, safety, path and what is known of it.
+std::string entry_text(const Item& item, const EntryWidths& widths) {
+  std::string text = pad_right(fmt::relative(item.modified), widths.age) +
+                     COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), widths.safety) +
+                     COLUMN_GAP + su::printable(item.path);
+  if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
+  if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
+  if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
+  if (item.activity > 0)
+    text += std::string(COLUMN_GAP) + "(" +
+            I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
+  if (item.last_used > 0)
+    text += std::string(COLUMN_GAP) + "(" +
+            I18n::instance().trf("last used %s", fmt::relative(item.last_used).c_str()) + ")";
+  // Why an entry found by name is or is not taken as safe.
+  if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
+    text += std::string(COLUMN_GAP) + "(" + verdict + ")";
+  return text;
+}
+
+void add_totals(const App& app, std::vector<Row>& rows) {
+  rows.push_back({fmt::bytes(app.total_reclaimable()), tr("total")});
+  rows.push_back({fmt::bytes(app.safe_reclaimable()), tr("safe to delete")});
+  if (const int64_t kept = app.kept_total(); kept > 0) rows.push_back({fmt::bytes(kept), tr("kept by you")});
+}
+
 void print_text(const App& app) {
   const std::vector<App::VisibleGroup> groups = groups_largest_first(app);
-  size_t age_width = 0, safety_width = 0;
+  EntryWidths widths;
   for (const App::VisibleGroup& group : groups)
     for (int index : group.categories)
-      for (const Item& item : app.m_cats[static_cast<size_t>(index)].items) {
-        age_width = std::max(age_width, display_width(fmt::relative(item.modified)));
-        safety_width = std::max(safety_width, display_width(tr(catalog::safety_title(item.safety))));
-      }
+      for (const Item& item : app.m_cats[static_cast<size_t>(index)].items) widths.fit(item);
   // A tool's variable that names no folder of the tool's own is not
   // followed; say so, or the listing reads as if the tool's files were gone.
   for (const catalog::RefusedVariable& v : catalog::refused_variables())
@@ -550,33 +624,42 @@ void print_text(const App& app) {
       const CatState& cat = app.m_cats[static_cast<size_t>(index)];
       rows.push_back({fmt::bytes(cat.total_size()),
                       std::string(LEVEL_INDENT) + tr(cat.def.title.c_str()) + COLUMN_GAP + "[" + cat.def.id + "]"});
-      for (const Item& item : cat.items) {
-        std::string text = std::string(LEVEL_INDENT) + LEVEL_INDENT + pad_right(fmt::relative(item.modified), age_width) +
-                           COLUMN_GAP + pad_right(tr(catalog::safety_title(item.safety)), safety_width) +
-                           COLUMN_GAP + su::printable(item.path);
-        if (item.keep_hint) text += std::string(COLUMN_GAP) + "(" + keep_pill(item) + ")";
-        if (const std::string why = version_note(item); !why.empty()) text += std::string(COLUMN_GAP) + "(" + why + ")";
-        if (item.kept) text += std::string(COLUMN_GAP) + "(" + tr("kept by you") + ")";
-        if (item.activity > 0)
-          text += std::string(COLUMN_GAP) + "(" +
-                  I18n::instance().trf("project last worked on %s", fmt::relative(item.activity).c_str()) + ")";
-        if (item.last_used > 0)
-          text += std::string(COLUMN_GAP) + "(" +
-                  I18n::instance().trf("last used %s", fmt::relative(item.last_used).c_str()) + ")";
-        // Why an entry found by name is or is not taken as safe.
-        if (const std::string verdict = provenance::describe(item.verdict); !verdict.empty())
-          text += std::string(COLUMN_GAP) + "(" + verdict + ")";
-        rows.push_back({size_text(item), std::move(text)});
-      }
+      for (const Item& item : cat.items)
+        rows.push_back({size_text(item), std::string(LEVEL_INDENT) + LEVEL_INDENT + entry_text(item, widths)});
     }
     rows.push_back({});
   }
   if (groups.empty()) {
     write_out(stdout, std::string(tr("No developer leftovers were found on this machine.")) + "\n");
   }
-  rows.push_back({fmt::bytes(app.total_reclaimable()), tr("total")});
-  rows.push_back({fmt::bytes(app.safe_reclaimable()), tr("safe to delete")});
-  if (const int64_t kept = app.kept_total(); kept > 0) rows.push_back({fmt::bytes(kept), tr("kept by you")});
+  add_totals(app, rows);
+  print_rows(rows);
+}
+
+// Each project, largest first, with its leftovers below it.
+void print_projects_text(const App& app, const App::ProjectRows& grouped) {
+  EntryWidths widths;
+  for (const auto& [c, i] : grouped.where) widths.fit(app.m_cats[c].items[i]);
+  std::vector<Row> rows;
+  for (const projects::Project& project : grouped.rows) {
+    std::string text = project.name + COLUMN_GAP + su::printable(project.path);
+    if (project.last_activity > 0)
+      text += std::string(COLUMN_GAP) + "(" +
+              I18n::instance().trf("project last worked on %s", fmt::relative(project.last_activity).c_str()) + ")";
+    if (project.work_tree == projects::WorkTree::Dirty)
+      text += std::string(COLUMN_GAP) + "(" + tr("uncommitted changes") + ")";
+    else if (project.work_tree == projects::WorkTree::Unknown)
+      text += std::string(COLUMN_GAP) + "(" + tr("Git could not be read") + ")";
+    rows.push_back({fmt::bytes(project.total), std::move(text)});
+    for (size_t e : project.entries) {
+      const auto [c, i] = grouped.where[e];
+      const Item& item = app.m_cats[c].items[i];
+      rows.push_back({size_text(item), std::string(LEVEL_INDENT) + entry_text(item, widths)});
+    }
+    rows.push_back({});
+  }
+  if (grouped.rows.empty()) write_out(stdout, std::string(tr("No developer leftovers were found on this machine.")) + "\n");
+  add_totals(app, rows);
   print_rows(rows);
 }
 
@@ -599,10 +682,18 @@ int list(const Options& o) {
     for (CatState& cat : app.m_cats)
       std::erase_if(cat.items, [&](const Item& item) { return !older_than(item, *o.older_than_days, now); });
   }
-  if (o.json)
-    print_json(app);
-  else
+  if (o.by_project) {
+    provenance::RepoCache repos;
+    const App::ProjectRows grouped = app.group_projects(&repos);
+    if (o.json)
+      print_json(app, &grouped);
+    else
+      print_projects_text(app, grouped);
+  } else if (o.json) {
+    print_json(app, nullptr);
+  } else {
     print_text(app);
+  }
   return EXIT_DONE;
 }
 
@@ -809,24 +900,60 @@ int nothing_safe(const App& app) {
   return EXIT_FAILED;
 }
 
+// Ticks what "Safe ones" would tick in each project named; says on stderr
+// which name no project with leftovers, or have uncommitted work. False
+// when any of them does. Callers hold app.m_mutex.
+bool select_projects(App& app, const std::vector<std::string>& paths) {
+  provenance::RepoCache repos;
+  const App::ProjectRows grouped = app.group_projects(&repos);
+  bool all = true;
+  for (const std::string& given : paths) {
+    const std::string path = keep_list::normalized(absolute(given));
+    const auto row = std::find_if(grouped.rows.begin(), grouped.rows.end(),
+                                  [&](const projects::Project& p) { return p.path == path; });
+    if (row == grouped.rows.end()) {
+      write_out(stderr, I18n::instance().trf("No project with leftovers at %s", su::printable(given).c_str()) + "\n");
+      all = false;
+    } else if (row->dirty()) {
+      write_out(stderr,
+                I18n::instance().trf("%s has uncommitted changes: nothing in it is deleted", su::printable(given).c_str()) +
+                    "\n");
+      all = false;
+    } else {
+      app.select_project(grouped, *row);
+    }
+  }
+  return all;
+}
+
 // "Safe ones" in each category named, deleted by the window's own clean.
 int delete_safe(const Options& o) {
   App app;
   const bool every_category = std::find(o.operands.begin(), o.operands.end(), ALL_CATEGORIES) != o.operands.end();
   scan(app, every_category ? std::vector<std::string>{} : o.operands);
   std::vector<Target> targets;
+  bool project_refused = false;
   {
     std::lock_guard<std::mutex> lock(app.m_mutex);
     const time_t now = ::time(nullptr);
-    for (CatState& cat : app.m_cats) {
+    if (!o.project_paths.empty()) {
+      project_refused = !select_projects(app, o.project_paths);
       if (o.older_than_days)
-        app.select_older_than(cat, *o.older_than_days, now);
-      else
-        app.select_all_safe(cat);
+        for (CatState& cat : app.m_cats)
+          for (Item& item : cat.items) item.selected = item.selected && older_than(item, *o.older_than_days, now);
+    }
+    for (CatState& cat : app.m_cats) {
+      if (o.project_paths.empty()) {
+        if (o.older_than_days)
+          app.select_older_than(cat, *o.older_than_days, now);
+        else
+          app.select_all_safe(cat);
+      }
       for (const Item& item : cat.items)
         if (item.selected) targets.push_back({item.path, item.size, {}, {}});
     }
   }
+  if (project_refused && targets.empty()) return EXIT_FAILED;
   if (targets.empty() && o.older_than_days) {
     // Nothing old enough is nothing to do, not a failure: a weekly run on a
     // machine in use ends here.
@@ -838,7 +965,7 @@ int delete_safe(const Options& o) {
   }
   if (targets.empty()) return nothing_safe(app);
   for (Target& t : targets) judge(t, false);
-  return delete_targets(targets, o, [&] {
+  const int status = delete_targets(targets, o, [&] {
     {
       // The clean takes only what was not refused here.
       std::set<std::string> refused;
@@ -873,6 +1000,7 @@ int delete_safe(const Options& o) {
     }
     return outcomes;
   });
+  return project_refused ? EXIT_FAILED : status;
 }
 
 // The path --keep stores for an operand: absolute, and where it names an

@@ -86,6 +86,7 @@ const App::A11yNode* find_node(const std::vector<App::A11yNode>& nodes, Act act,
   }
   return nullptr;
 }
+const App::A11yNode* find_node(std::vector<App::A11yNode>&& nodes, Act act, int index) = delete;
 
 bool painted(const App& app, const std::string& part) {
   for (const App::PaintedText& p : app.m_painted_texts)
@@ -197,6 +198,8 @@ const App::A11yNode* status_of(const std::vector<App::A11yNode>& tree) {
     if (n.role == App::A11yRole::Status) return &n;
   return nullptr;
 }
+// A node found in a tree built for the call would be gone before it is read.
+const App::A11yNode* status_of(std::vector<App::A11yNode>&& tree) = delete;
 
 // The end of a scan and of a clean are announced once each, a failure at
 // once; hovering announces nothing.

@@ -65,8 +65,15 @@ const Row kRows[] = {
      "VS Code — DawnWebGPUCache", "Compiled intermediates"},
     {"vscodeServiceWorkerCache", ".config/Code/Service Worker/CacheStorage", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Service Worker", "Network and blob cache"},
-    {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, false,
+    {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, true,
      "VS Code — extensions", "Installed extensions, older versions included"},
+    {"vscodeInsidersExtensions", ".vscode-insiders/extensions", Ides, Puzzle, ChildDirectories, Caution, true,
+     "VS Code Insiders", "Installed extensions, older versions included"},
+    {"vscodeRemoteExtensions", ".vscode-server/extensions", Ides, Puzzle, ChildDirectories, Caution, true,
+     "VS Code Server", "Installed extensions, older versions included"},
+    {"vscodiumExtensions", ".vscode-oss/extensions", Ides, Puzzle, ChildDirectories, Caution, true, "VSCodium", "Installed extensions, older versions included"},
+    {"cursorExtensions", ".cursor/extensions", Ides, Puzzle, ChildDirectories, Caution, true, "Cursor", "Installed extensions, older versions included"},
+    {"windsurfExtensions", ".windsurf/extensions", Ides, Puzzle, ChildDirectories, Caution, true, "Windsurf", "Installed extensions, older versions included"},
     {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage", Ides, Code, ChildDirectories, Caution, false,
      "VS Code — workspaceStorage", "State per opened folder — one for every project you ever opened"},
     {"vscodeInsidersCachedData", ".config/Code - Insiders/CachedData", Ides, Code, ChildDirectories, Safe, false,
@@ -153,6 +160,8 @@ const Row kRows[] = {
      "Maven repository", "~/.m2 — downloaded Java dependencies"},
     {"mavenWrapperDists", ".m2/wrapper/dists", Java, Cube, ChildDirectories, Safe, false,
      "Maven Wrapper", "Downloaded installers"},
+    {"ideJdks", ".jdks", Java, Cube, ChildDirectories, Caution, true, "IntelliJ IDEA JDKs",
+     "Installed toolchains (the newest is kept)"},
     {"ivyCache", ".ivy2/cache", Java, Box, ChildDirectories, Safe, false,
      "Ivy cache", "~/.ivy2 — Scala and SBT dependencies"},
     {"coursierCache", ".cache/coursier", Java, Box, SelfFolder, Safe, false,
@@ -244,6 +253,17 @@ const Row kRows[] = {
      "uv", "Command-line tools, one environment each"},
     {"preCommit", ".cache/pre-commit", Python, Snake, SelfFolder, Safe, false, "pre-commit", "Downloaded packages"},
     {"prek", ".cache/prek", Python, Snake, SelfFolder, Safe, false, "prek", "Downloaded packages"},
+    {"pipxVenvs", ".local/share/pipx/venvs", Python, Snake, ChildDirectories, Risky, false, "pipx",
+     "Command-line tools, one environment each"},
+    {"pipenvVenvs", ".local/share/virtualenvs", Python, Snake, ChildDirectories, Risky, false, "pipenv",
+     "Virtual environments"},
+    {"hatchEnvs", ".local/share/hatch/env", Python, Snake, ChildDirectories, Risky, false, "Hatch",
+     "Virtual environments"},
+    {"hatchCache", ".cache/hatch", Python, Snake, SelfFolder, Safe, false, "Hatch", "Downloaded packages"},
+    {"pdmCache", ".cache/pdm", Python, Snake, SelfFolder, Safe, false, "PDM", "Downloaded packages"},
+    {"rattlerCache", ".cache/rattler/cache", Python, Box, SelfFolder, Safe, false, "pixi", "Downloaded packages"},
+    {"pixiEnvs", ".pixi/envs", Python, Snake, ChildDirectories, Caution, false, "pixi",
+     "Command-line tools, one environment each"},
     {"huggingfaceHub", ".cache/huggingface/hub", Models, Network, ChildDirectories, Caution, false,
      "Hugging Face", "Downloaded models and data sets, one entry each"},
     {"huggingfaceDatasets", ".cache/huggingface/datasets", Models, Network, ChildDirectories, Caution, false,
@@ -256,6 +276,12 @@ const Row kRows[] = {
      "Ollama", "Downloaded models"},
     {"torchHub", ".cache/torch/hub", Models, Network, ChildDirectories, Caution, false,
      "PyTorch Hub", "Downloaded models"},
+    {"kerasModels", ".keras/models", Models, Network, ChildDirectories, Caution, false, "Keras", "Downloaded models"},
+    {"kerasDatasets", ".keras/datasets", Models, Network, ChildDirectories, Caution, false, "Keras", "Downloaded models and data sets, one entry each"},
+    {"tfds", "tensorflow_datasets", Models, Network, ChildDirectories, Caution, false, "TensorFlow Datasets", "Downloaded models and data sets, one entry each"},
+    {"kagglehub", ".cache/kagglehub", Models, Network, ChildDirectories, Caution, false, "kagglehub", "Downloaded models and data sets, one entry each"},
+    {"modelscope", ".cache/modelscope/hub", Models, Network, ChildDirectories, Caution, false, "ModelScope", "Downloaded models and data sets, one entry each"},
+    {"nltkData", "nltk_data", Models, Network, ChildDirectories, Caution, false, "NLTK", "Downloaded models and data sets, one entry each"},
     {"lmstudioModels", ".lmstudio/models", Models, Network, ChildDirectories, Caution, false, "LM Studio",
      "Downloaded models"},
     {"lmstudioModelsLegacy", ".cache/lm-studio/models", Models, Network, ChildDirectories, Caution, false,
@@ -276,6 +302,13 @@ const Row kRows[] = {
      "Go module cache", "~/go/pkg/mod — downloaded modules"},
     {"goBuildCache", ".cache/go-build", OtherLangs, Cube, SelfFolder, Safe, false,
      "Go build cache", "Compiled intermediates"},
+    {"goSdks", "sdk", OtherLangs, Layers, ChildDirectories, Caution, true, "Go",
+     "Installed toolchains (the newest is kept)"},
+    {"golangciLint", ".cache/golangci-lint", OtherLangs, Cube, SelfFolder, Safe, false, "golangci-lint",
+     "Compiled intermediates"},
+    {"goplsCache", ".cache/gopls", OtherLangs, Cube, SelfFolder, Safe, false, "gopls", "Compiled intermediates"},
+    {"nugetHttpCache", ".local/share/NuGet/http-cache", OtherLangs, Box, SelfFolder, Safe, false, "NuGet",
+     "Network and blob cache"},
     {"nugetPackages", ".nuget/packages", OtherLangs, Box, ChildDirectories, Caution, false,
      ".NET NuGet packages", "~/.nuget — downloaded packages"},
     {"composerCache", ".cache/composer", OtherLangs, Box, SelfFolder, Safe, false,
@@ -336,6 +369,8 @@ const Row kRows[] = {
      "Bazel", "Downloaded dependencies and the build cache"},
     {"conan2", ".conan2/p", Native, Box, SelfFolder, Safe, false,
      "Conan 2", "Downloaded dependencies and the build cache"},
+    {"pulumiPlugins", ".pulumi/plugins", Native, Box, ChildDirectories, Safe, false, "Pulumi", "Downloaded packages"},
+    {"helmCache", ".cache/helm", Native, Box, SelfFolder, Safe, false, "Helm", "Downloaded packages"},
     {"conan1", ".conan/data", Native, Box, SelfFolder, Safe, false,
      "Conan 1", "Downloaded dependencies and the build cache"},
     {"vcpkg", ".cache/vcpkg", Native, Cube, SelfFolder, Safe, false,
@@ -428,7 +463,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 189u);
+  ASSERT_EQ(defs.size(), 214u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -456,9 +491,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {41, 10, 11, 22, 21, 13, 29, 8, 19, 3, 8, 4};
+  const int expected_groups[_Count] = {46, 10, 12, 22, 28, 19, 33, 10, 19, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 30);
+  EXPECT_EQ(keep, 38);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -892,7 +927,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 189u);
+  ASSERT_EQ(defs.size(), 214u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
@@ -964,6 +999,14 @@ const MovedRow kMovedRows[] = {
     {"BAZELISK_HOME", "", "bazelisk"},
     {"LIMA_HOME", "", "limaVms"},
     {"COLIMA_HOME", "", "colima"},
+    {"PIPX_HOME", "venvs", "pipxVenvs"},
+    {"WORKON_HOME", "", "pipenvVenvs"},
+    {"RATTLER_CACHE_DIR", "", "rattlerCache"},
+    {"KERAS_HOME", "models", "kerasModels"},
+    {"TFDS_DATA_DIR", "", "tfds"},
+    {"NUGET_HTTP_CACHE_PATH", "", "nugetHttpCache"},
+    {"PULUMI_HOME", "plugins", "pulumiPlugins"},
+    {"HELM_CACHE_HOME", "", "helmCache"},
 };
 
 std::string moved_folder(const TempHome& home, const MovedRow& row) {

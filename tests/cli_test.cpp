@@ -22,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "ci.h"
 #include "cli.h"
 #include "format.h"
+#include "git_repo.h"
 #include "i18n.h"
 #include "strutil.h"
 #include "temp_home.h"
@@ -734,6 +736,73 @@ TEST_F(CliTest, OlderThanTakesTheOldSafeProvenOnesAndTheDryRunIsTheRealRun) {
   EXPECT_TRUE(exists(home.path("code/new-app/node_modules")));
 }
 
+// The folders the project search found, under their projects: each
+// project's total is the sum of its entries, the entries are those of the
+// categories, none twice; deleting a project takes its Safe entries alone.
+TEST_F(CliTest, ProjectsListWithTheirLeftoversAndDeleteTheirSafeOnes) {
+  home.write("code/app/package.json", "{}");
+  home.write("code/app/node_modules/.package-lock.json", "{}");
+  home.write("code/app/node_modules/left-pad/index.js", std::string(20000, 'x'));
+  home.write("code/app/packages/ui/package.json", "{}");
+  home.write("code/app/packages/ui/node_modules/.package-lock.json", "{}");
+  home.write("code/app/out/photo.jpg", "not made by a tool");  // Caution: stays
+  home.write("code/py/pyproject.toml", "");
+  home.write("code/py/.venv/pyvenv.cfg", "home = /usr/bin");
+  home.write("code/wip/package.json", "{}");
+  home.write("code/wip/.gitignore", "node_modules\n");
+  git_commit_all(home.path("code/wip"));
+  home.write("code/wip/notes.txt", "not committed");
+  home.write("code/wip/node_modules/.package-lock.json", "{}");
+
+  const Outcome listed = brellvane({"--list", "--json", "--by-project"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json document = nlohmann::json::parse(listed.out);
+  std::map<std::string, int64_t> in_categories;  // path -> size, from the categories
+  for (const auto& group : document["groups"])
+    for (const auto& category : group["categories"])
+      for (const auto& entry : category["entries"])
+        in_categories[entry["path"].get<std::string>()] = entry["size"].is_null() ? 0 : entry["size"].get<int64_t>();
+  std::map<std::string, const nlohmann::json*> projects;
+  std::set<std::string> seen;
+  for (const auto& project : document["projects"]) {
+    projects[project["path"].get<std::string>()] = &project;
+    int64_t sum = 0;
+    for (const auto& entry : project["entries"]) {
+      const std::string path = entry["path"].get<std::string>();
+      EXPECT_TRUE(seen.insert(path).second) << path << " in two projects";
+      ASSERT_TRUE(in_categories.count(path)) << path;
+      EXPECT_EQ(entry["size"].is_null() ? 0 : entry["size"].get<int64_t>(), in_categories[path]);
+      sum += in_categories[path];
+    }
+    EXPECT_EQ(project["total"].get<int64_t>(), sum) << project["path"];
+  }
+  ASSERT_EQ(projects.size(), 4u) << listed.out;
+  const nlohmann::json& app = *projects.at(home.path("code/app"));
+  EXPECT_EQ(app["kinds"], (nlohmann::json{"node_modules", "out"}));
+  EXPECT_EQ(app["dirty"], false);
+  EXPECT_TRUE(projects.count(home.path("code/app/packages/ui")));
+  EXPECT_EQ((*projects.at(home.path("code/wip")))["dirty"], true);
+  EXPECT_EQ((*projects.at(home.path("code/py")))["kinds"], (nlohmann::json{".venv"}));
+
+  const Outcome text = brellvane({"--list", "--by-project"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("wip  " + home.path("code/wip")), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("(uncommitted changes)"), std::string::npos) << text.out;
+
+  // Relative, with a trailing slash: the same project. The repository with
+  // work not committed is left whole, and one that is no project reported.
+  const Outcome deleted = brellvane(
+      {"--delete-safe", "--yes", "--project", "code/app/", "--project", home.path("code/wip"), "--project", "code"},
+      {}, home.root());
+  EXPECT_EQ(deleted.status, 1) << deleted.out << deleted.err;
+  EXPECT_NE(deleted.err.find("uncommitted changes"), std::string::npos) << deleted.err;
+  EXPECT_NE(deleted.err.find("No project with leftovers at code\n"), std::string::npos) << deleted.err;
+  EXPECT_FALSE(exists(home.path("code/app/node_modules")));
+  for (const char* stays : {"code/app/out/photo.jpg", "code/app/packages/ui/node_modules", "code/app/package.json",
+                            "code/wip/node_modules", "code/py/.venv"})
+    EXPECT_TRUE(exists(home.path(stays))) << stays;
+}
+
 TEST_F(CliTest, OlderThanTakesDaysWeeksMonthsAndYears) {
   const time_t now = ::time(nullptr);
   home.write("code/a/package.json", "{}");
@@ -911,6 +980,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"--list", "--older-than", "6mo"},
       {"--list", "--older-than", "1000y"},
       {"--delete", "--yes", "--older-than", "90", pip},
+      {"--delete-safe", "--yes", "--by-project", "pipCache"},
+      {"--list", "--project", pip},
+      {"--delete-safe", "--yes", "--project", pip, "pipCache"},
+      {"--delete-safe", "--yes", "--project"},
   };
   for (const auto& args : cases) {
     const Outcome run = brellvane(args);

@@ -95,8 +95,13 @@ done
 first_consumer=$(targets scan | awk '$1 == "TopConsumer" { print $9; exit }')
 whole_consumers() { a11y | awk -F'\t' '$1 == "list item" && $4 ~ / 758 48$/'; }
 three_consumers() { [ "$(whole_consumers | wc -l)" -ge 3 ]; }
-xdotool mousemove --window "$WIN" 700 400 click --repeat 8 --delay 40 5
-wait_until 5 three_consumers || fail "fewer than three biggest consumers: $(whole_consumers)"
+# One notch at a time, each answered before the next, until the card is in view.
+scroll_to_consumers() {
+  three_consumers && return 0
+  xdotool mousemove --window "$WIN" 700 400 click 5
+  return 1
+}
+wait_until 5 scroll_to_consumers || fail "fewer than three biggest consumers: $(whole_consumers)"
 consumers=$(whole_consumers)
 grep -q "$(bytes "$(sum_of "^$first_consumer\$")")" <<<"$(head -n 1 <<<"$consumers")" ||
   fail "the biggest consumer $first_consumer does not read its measured size: $(head -n 1 <<<"$consumers")"

@@ -75,7 +75,7 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="brellvane-schema-") as home:
         make_home(home)
         run(binary, home, "--keep", os.path.join(home, "code/app/node_modules"))
-        document = json.loads(run(binary, home, "--list", "--json"))
+        document = json.loads(run(binary, home, "--list", "--json", "--by-project"))
 
     errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
     for error in errors:
@@ -94,6 +94,14 @@ def main(argv):
         (any(g["id"] == "projects" and g["title"] == "Your projects" for g in document["groups"]),
          "titles are English whatever the language"),
     ]
+    projects = document.get("projects", [])
+    checks += [
+        (len(projects) == 2, "each project with leftovers is listed once"),
+        (all(p["total"] == sum(e["size"] or 0 for e in p["entries"] if not e["kept"]) for p in projects),
+         "a project's total is the sum of its entries not kept"),
+        (any(p["path"] is None and p["path_base64"] for p in projects), "a project path that is not UTF-8 is null"),
+        (all(p["kinds"] == ["node_modules"] and p["dirty"] is False for p in projects), "kinds and state outside git"),
+    ]
     for ok, what in checks:
         if not ok:
             fail(what)
@@ -111,6 +119,8 @@ def main(argv):
         "an unknown group field": changed(lambda d: d["groups"][0].update(extra=1)),
         "an unknown category field": changed(lambda d: d["groups"][0]["categories"][0].update(extra=1)),
         "an unknown entry field": changed(lambda d: first_entry(d).update(extra=1)),
+        "an unknown project field": changed(lambda d: d["projects"][0].update(extra=1)),
+        "a project state that is not a boolean": changed(lambda d: d["projects"][0].update(dirty="yes")),
         "schema 2": changed(lambda d: d.update(schema=2)),
         "a negative size": changed(lambda d: first_entry(d).update(size=-1)),
         "an unknown safety level": changed(lambda d: first_entry(d).update(safety="fine")),
