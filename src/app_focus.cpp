@@ -31,7 +31,9 @@ bool in_sidebar(App::Act act) {
 }
 
 // The lists the arrows walk card by card.
-bool in_list(App::Act act) { return act == App::Act::ToggleItem || act == App::Act::OpenManualItem; }
+bool in_list(App::Act act) {
+  return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::CopyCommand;
+}
 
 // Scrolls the list so that the card at index shows whole.
 void scroll_entry_into_view(App& app, int index) {
