@@ -516,6 +516,18 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // The C/C++ extension's precompiled headers (C_Cpp.intelliSenseCachePath).
   b.whole("vscodeCpptools", Ides, "vscode-cpptools", tr_noop("IntelliSense cache of the C/C++ extension"), Code,
           under(cache, "vscode-cpptools"), Safe);
+  // Zed downloads language servers, Node, Copilot and Prettier for itself
+  // and builds extensions in extensions/work; its db and threads are the user's.
+  b.dirs("zedLanguages", Ides, "Zed", tr_noop("Downloaded packages"), Puzzle, under(data, "zed/languages"), Caution,
+         false);
+  for (const auto& [id, folder] : {std::pair<const char*, const char*>{"zedNode", "zed/node"},
+                                   {"zedExtensionsWork", "zed/extensions/work"},
+                                   {"zedCopilot", "zed/copilot"},
+                                   {"zedPrettier", "zed/prettier"}})
+    b.whole(id, Ides, "Zed", (std::string("~/.local/share/") + folder).c_str(), Puzzle, under(data, folder), Caution);
+  // lazy.nvim clones each Neovim plugin into stdpath("data")/lazy.
+  b.dirs("lazyNvim", Ides, "lazy.nvim", tr_noop("Downloaded packages"), Puzzle, under(data, (nvim + "/lazy").c_str()),
+         Caution, false);
   b.dirs("masonPackages", Ides, "mason.nvim", tr_noop("Language servers and tools installed for Neovim"), Puzzle,
          under(data, (nvim + "/mason/packages").c_str()), Caution, false);
   // Toolbox keeps the builds an IDE was updated from, for a rollback, as
@@ -796,6 +808,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // NuGet's HTTP cache (NUGET_HTTP_CACHE_PATH), apart from its packages.
   b.whole("nugetHttpCache", OtherLangs, "NuGet", tr_noop("Network and blob cache"), Box,
           tool("NUGET_HTTP_CACHE_PATH", under(data, "NuGet/http-cache")), Safe);
+  // The .NET SDKs, packs and workload manifests installed in ~/.dotnet
+  // depend on each other; dotnet workload clean removes what none needs.
+  for (const auto& [id, folder] : {std::pair<const char*, const char*>{"dotnetSdks", ".dotnet/sdk"},
+                                   {"dotnetPacks", ".dotnet/packs"},
+                                   {"dotnetManifests", ".dotnet/sdk-manifests"}})
+    b.tool_store(id, OtherLangs, ".NET", (std::string("~/") + folder).c_str(), Layers, H(folder),
+                 "dotnet workload clean");
   b.dirs("nugetPackages", OtherLangs, tr_noop(".NET NuGet packages"), tr_noop("~/.nuget — downloaded packages"), Box,
          tool("NUGET_PACKAGES", H(".nuget/packages")), Caution, false);
   b.whole("composerCache", OtherLangs, tr_noop("Composer cache"), tr_noop("PHP dependency cache"), Box,
@@ -807,7 +826,24 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // Globally activated tools and their launchers, not downloads.
   b.dirs("pubCache", OtherLangs, "pub", tr_noop("Downloaded packages"), Box, tool("PUB_CACHE", H(".pub-cache")), Safe, false,
          {rated("bin", Caution), rated("global_packages", Caution)});
-  b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, H(".stack/snapshots"), Safe);
+  // Stack keeps everything in STACK_ROOT: compiled snapshots, the package
+  // index and downloads (pantry), and the compilers it installed
+  // (programs/<platform>/ghc-<version>, the newest kept).
+  const std::string stack_root = tool("STACK_ROOT", H(".stack"));
+  b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, under(stack_root, "snapshots"),
+          Safe);
+  b.whole("stackPantry", OtherLangs, "Stack", tr_noop("Downloaded packages"), Box, under(stack_root, "pantry"), Safe);
+  b.versions("stackPrograms", OtherLangs, "Stack", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+             under(stack_root, "programs"), Caution, {"*"});
+  // ghcup installs compilers and language servers as ghc/<version> and
+  // hls/<version>; its downloads, scratch files and logs go again.
+  b.dirs("ghcupGhc", OtherLangs, "ghcup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         H(".ghcup/ghc"), Caution, true);
+  b.dirs("ghcupHls", OtherLangs, "ghcup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         H(".ghcup/hls"), Caution, true);
+  b.whole("ghcupCache", OtherLangs, "ghcup", tr_noop("Downloaded installers"), Box, H(".ghcup/cache"), Safe);
+  b.whole("ghcupTmp", OtherLangs, "ghcup", tr_noop("Compiled intermediates"), Cube, H(".ghcup/tmp"), Safe);
+  b.items("ghcupLogs", OtherLangs, "ghcup", "~/.ghcup/logs", Doc, H(".ghcup/logs"), Safe);
   b.whole("cabalPackages", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box,
           under(cabal_dir.empty() ? H(".cabal") : cabal_dir, "packages"), Safe);
   // Cabal 3.10 and later use the XDG folders when ~/.cabal does not exist.
@@ -815,15 +851,27 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           Safe);
   b.dirs("cabalStore", OtherLangs, "Cabal", tr_noop("Compiled libraries, one folder per compiler"), Cube,
          cabal_dir.empty() ? under(state, "cabal/store") : under(cabal_dir, "store"), Caution, false);
-  b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box, H(".opam/download-cache"), Safe);
+  b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box,
+          under(tool("OPAMROOT", H(".opam")), "download-cache"), Safe);
   b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
          false);
   b.dirs("juliaPackages", OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
          H(".julia/packages"), Safe, false);
-  b.whole("denoCache", OtherLangs, "Deno", tr_noop("Downloaded packages"), Box, under(cache, "deno"), Safe);
-  b.whole("bunCache", OtherLangs, "Bun", tr_noop("Downloaded packages"), Box, H(".bun/install/cache"), Safe);
-  b.whole("hexCache", OtherLangs, "Hex", tr_noop("Downloaded packages"), Box, H(".hex/packages"), Safe);
-  b.whole("zigCache", OtherLangs, "Zig", tr_noop("Compiled intermediates"), Cube, under(cache, "zig"), Safe);
+  // Julia's artifacts may be shared by several packages and environments:
+  // Pkg.gc() removes those no manifest uses.
+  b.tool_store("juliaArtifacts", OtherLangs, "Julia", "~/.julia/artifacts", Box, H(".julia/artifacts"),
+               "julia -e 'using Pkg; Pkg.gc()'");
+  // juliaup installs each Julia version as juliaup/julia-<version>.
+  b.dirs("juliaupVersions", OtherLangs, "juliaup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         H(".julia/juliaup"), Caution, true);
+  b.whole("denoCache", OtherLangs, "Deno", tr_noop("Downloaded packages"), Box, tool("DENO_DIR", under(cache, "deno")),
+          Safe);
+  b.whole("bunCache", OtherLangs, "Bun", tr_noop("Downloaded packages"), Box,
+          under(tool("BUN_INSTALL", H(".bun")), "install/cache"), Safe);
+  b.whole("hexCache", OtherLangs, "Hex", tr_noop("Downloaded packages"), Box, under(tool("HEX_HOME", H(".hex")), "packages"),
+          Safe);
+  b.whole("zigCache", OtherLangs, "Zig", tr_noop("Compiled intermediates"), Cube,
+          tool("ZIG_GLOBAL_CACHE_DIR", under(cache, "zig")), Safe);
   b.whole("cpanmCache", OtherLangs, "cpanm", tr_noop("Downloaded packages"), Box, H(".cpanm"), Safe);
   b.dirs("konan", OtherLangs, "Kotlin/Native", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".konan"), Caution, true);
@@ -841,10 +889,12 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.whole("rbenvCache", OtherLangs, "rbenv", tr_noop("Downloaded installers"), Box, under(rbenv, "cache"), Safe);
 
   // C/C++ & build systems
-  b.whole("ccache", Native, "ccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "ccache"), Safe);
+  b.whole("ccache", Native, "ccache", tr_noop("C/C++ compiler cache"), Cube, tool("CCACHE_DIR", under(cache, "ccache")),
+          Safe);
   b.whole("ccacheLegacy", Native, tr_noop("ccache (legacy path)"), tr_noop("~/.ccache from older ccache versions"),
           Cube, H(".ccache"), Safe);
-  b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "sccache"), Safe);
+  b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube,
+          tool("SCCACHE_DIR", under(cache, "sccache")), Safe);
   // Bazelisk downloads the Bazel versions projects pin (BAZELISK_HOME).
   b.whole("bazelisk", Native, "Bazelisk", tr_noop("Downloaded installers"), Cube,
           tool("BAZELISK_HOME", under(cache, "bazelisk")), Safe);
@@ -1030,6 +1080,17 @@ const std::vector<LayoutSignature>& layout_signatures() {
       {"nugetHttpCache", {}},
       {"pulumiPlugins", {}},
       {"helmCache", {}},
+      // Stack: its pantry and programs beside the snapshots; opam: its repositories.
+      {"stackSnapshots", {"pantry", "programs"}},
+      {"stackPantry", {"snapshots", "programs"}},
+      {"opamDownloads", {"repo"}},
+      // Bun: its own binary beside the install cache.
+      {"bunCache", {"bin"}},
+      {"denoCache", {}},
+      {"hexCache", {}},
+      {"zigCache", {}},
+      {"ccache", {}},
+      {"sccache", {}},
       {"huggingfaceXet", {}},
       {"preCommit", {}},
       {"corepack", {}},
@@ -1161,7 +1222,8 @@ const std::vector<const char*>& tool_variables() {
       "HF_DATASETS_CACHE", "HF_XET_CACHE", "LLAMA_CACHE", "PRE_COMMIT_HOME", "TRITON_CACHE_DIR",
       "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
       "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME", "PIPX_HOME", "WORKON_HOME", "RATTLER_CACHE_DIR", "KERAS_HOME",
-      "TFDS_DATA_DIR", "NUGET_HTTP_CACHE_PATH", "PULUMI_HOME", "HELM_CACHE_HOME"};
+      "TFDS_DATA_DIR", "NUGET_HTTP_CACHE_PATH", "PULUMI_HOME", "HELM_CACHE_HOME", "STACK_ROOT", "OPAMROOT",
+      "DENO_DIR", "BUN_INSTALL", "HEX_HOME", "ZIG_GLOBAL_CACHE_DIR", "CCACHE_DIR", "SCCACHE_DIR"};
   return names;
 }
 

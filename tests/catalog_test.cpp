@@ -122,6 +122,17 @@ const Row kRows[] = {
      "VSCodium Server", "Servers of older editor versions (the newest is kept)"},
     {"vscodeCpptools", ".cache/vscode-cpptools", Ides, Code, SelfFolder, Safe, false,
      "vscode-cpptools", "IntelliSense cache of the C/C++ extension"},
+    {"zedLanguages", ".local/share/zed/languages", Ides, Puzzle, ChildDirectories, Caution, false, "Zed",
+     "Downloaded packages"},
+    {"zedNode", ".local/share/zed/node", Ides, Puzzle, SelfFolder, Caution, false, "Zed", "~/.local/share/zed/node"},
+    {"zedExtensionsWork", ".local/share/zed/extensions/work", Ides, Puzzle, SelfFolder, Caution, false, "Zed",
+     "~/.local/share/zed/extensions/work"},
+    {"zedCopilot", ".local/share/zed/copilot", Ides, Puzzle, SelfFolder, Caution, false, "Zed",
+     "~/.local/share/zed/copilot"},
+    {"zedPrettier", ".local/share/zed/prettier", Ides, Puzzle, SelfFolder, Caution, false, "Zed",
+     "~/.local/share/zed/prettier"},
+    {"lazyNvim", ".local/share/nvim/lazy", Ides, Puzzle, ChildDirectories, Caution, false, "lazy.nvim",
+     "Downloaded packages"},
     {"masonPackages", ".local/share/nvim/mason/packages", Ides, Puzzle, ChildDirectories, Caution, false,
      "mason.nvim", "Language servers and tools installed for Neovim"},
     {"jetbrainsToolboxBuilds", ".local/share/JetBrains/Toolbox/apps", Ides, Wrench, ChildDirectories, Caution, true,
@@ -309,6 +320,10 @@ const Row kRows[] = {
     {"goplsCache", ".cache/gopls", OtherLangs, Cube, SelfFolder, Safe, false, "gopls", "Compiled intermediates"},
     {"nugetHttpCache", ".local/share/NuGet/http-cache", OtherLangs, Box, SelfFolder, Safe, false, "NuGet",
      "Network and blob cache"},
+    {"dotnetSdks", ".dotnet/sdk", OtherLangs, Layers, ChildDirectories, Risky, false, ".NET", "~/.dotnet/sdk"},
+    {"dotnetPacks", ".dotnet/packs", OtherLangs, Layers, ChildDirectories, Risky, false, ".NET", "~/.dotnet/packs"},
+    {"dotnetManifests", ".dotnet/sdk-manifests", OtherLangs, Layers, ChildDirectories, Risky, false, ".NET",
+     "~/.dotnet/sdk-manifests"},
     {"nugetPackages", ".nuget/packages", OtherLangs, Box, ChildDirectories, Caution, false,
      ".NET NuGet packages", "~/.nuget — downloaded packages"},
     {"composerCache", ".cache/composer", OtherLangs, Box, SelfFolder, Safe, false,
@@ -321,6 +336,13 @@ const Row kRows[] = {
      "pub", "Downloaded packages"},
     {"stackSnapshots", ".stack/snapshots", OtherLangs, Cube, SelfFolder, Safe, false,
      "Stack", "Compiled intermediates"},
+    {"stackPantry", ".stack/pantry", OtherLangs, Box, SelfFolder, Safe, false, "Stack", "Downloaded packages"},
+    {"stackPrograms", ".stack/programs", OtherLangs, Layers, ChildDirectories, Caution, true, "Stack", "Installed toolchains (the newest is kept)"},
+    {"ghcupGhc", ".ghcup/ghc", OtherLangs, Layers, ChildDirectories, Caution, true, "ghcup", "Installed toolchains (the newest is kept)"},
+    {"ghcupHls", ".ghcup/hls", OtherLangs, Layers, ChildDirectories, Caution, true, "ghcup", "Installed toolchains (the newest is kept)"},
+    {"ghcupCache", ".ghcup/cache", OtherLangs, Box, SelfFolder, Safe, false, "ghcup", "Downloaded installers"},
+    {"ghcupTmp", ".ghcup/tmp", OtherLangs, Cube, SelfFolder, Safe, false, "ghcup", "Compiled intermediates"},
+    {"ghcupLogs", ".ghcup/logs", OtherLangs, Doc, ChildItems, Safe, false, "ghcup", "~/.ghcup/logs"},
     {"cabalPackages", ".cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
      "Cabal", "Downloaded packages"},
     {"cabalCache", ".cache/cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
@@ -334,6 +356,9 @@ const Row kRows[] = {
      "Julia", "Compiled intermediates"},
     {"juliaPackages", ".julia/packages", OtherLangs, Box, ChildDirectories, Safe, false,
      "Julia packages", "Downloaded packages"},
+    {"juliaArtifacts", ".julia/artifacts", OtherLangs, Box, ChildDirectories, Risky, false, "Julia",
+     "~/.julia/artifacts"},
+    {"juliaupVersions", ".julia/juliaup", OtherLangs, Layers, ChildDirectories, Caution, true, "juliaup", "Installed toolchains (the newest is kept)"},
     {"denoCache", ".cache/deno", OtherLangs, Box, SelfFolder, Safe, false,
      "Deno", "Downloaded packages"},
     {"bunCache", ".bun/install/cache", OtherLangs, Box, SelfFolder, Safe, false,
@@ -463,7 +488,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 214u);
+  ASSERT_EQ(defs.size(), 232u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -491,9 +516,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {46, 10, 12, 22, 28, 19, 33, 10, 19, 3, 8, 4};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 19, 45, 10, 19, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 38);
+  EXPECT_EQ(keep, 42);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -920,6 +945,11 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"lmstudioModels", "versions below *; "},
       {"lmstudioModelsLegacy", "versions below *; "},
       {"npxCache", ""},
+      {"juliaArtifacts", "left to: julia -e 'using Pkg; Pkg.gc()'"},
+      {"dotnetSdks", "left to: dotnet workload clean"},
+      {"dotnetPacks", "left to: dotnet workload clean"},
+      {"dotnetManifests", "left to: dotnet workload clean"},
+      {"stackPrograms", "versions below *; "},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
@@ -927,7 +957,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 214u);
+  ASSERT_EQ(defs.size(), 232u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
@@ -1007,6 +1037,14 @@ const MovedRow kMovedRows[] = {
     {"NUGET_HTTP_CACHE_PATH", "", "nugetHttpCache"},
     {"PULUMI_HOME", "plugins", "pulumiPlugins"},
     {"HELM_CACHE_HOME", "", "helmCache"},
+    {"STACK_ROOT", "snapshots", "stackSnapshots"},
+    {"OPAMROOT", "download-cache", "opamDownloads"},
+    {"DENO_DIR", "", "denoCache"},
+    {"BUN_INSTALL", "install/cache", "bunCache"},
+    {"HEX_HOME", "packages", "hexCache"},
+    {"ZIG_GLOBAL_CACHE_DIR", "", "zigCache"},
+    {"CCACHE_DIR", "", "ccache"},
+    {"SCCACHE_DIR", "", "sccache"},
 };
 
 std::string moved_folder(const TempHome& home, const MovedRow& row) {
