@@ -185,8 +185,9 @@ class App {
     UnkeepFolder = 32,  // a folder's button in Settings' kept list (index into that list)
     SortEntries = 33,
     OlderThan = 34,
-    SelectProjects = 35,  // the sidebar's "Projects" page
-    ToggleProject = 36,   // a row of that page (index into m_projects.rows)
+    CopyCommand = 35,   // a manual entry's "Copy command" (index into m_manual)
+    SelectProjects = 36,  // the sidebar's "Projects" page
+    ToggleProject = 37,   // a row of that page (index into m_projects.rows)
   };
   struct HitTarget {
     RectF rect;
@@ -400,6 +401,9 @@ class App {
   std::vector<KeepControl> keep_controls(const Item& item, int index) const;
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
+  // A manual card's second line: where the deletion was stopped, when that
+  // is not the entry itself, or else where the entry is.
+  std::string manual_location_line(const Item& item) const;
   // The card's age line: when the entry's project was last worked on, where
   // that is known, and when the entry itself last changed.
   std::string item_age_line(const Item& item) const;
@@ -716,14 +720,17 @@ class App {
   void do_clean();
   void apply_deletion(const std::vector<std::string>& deleted);
   void reveal_or_explain(const std::string& path);
+  // The desktop's clipboard through GTK; nothing without a display. Main thread.
+  void copy_to_clipboard(const std::string& text);
   void show_failed_items_dialog();
   // What kinds of failure the manual list holds, of all its entries or of
   // those with these paths; m_mutex held.
+  // How many entries of each kind.
   struct ManualKinds {
-    bool sandbox = false;        // the sandbox was in the way: the file manager can do it
-    bool administrator = false;  // another user's files: an administrator's command
-    bool tool = false;           // a store left to its own tool: the tool's command
-    bool other = false;          // anything else: the card says what stopped it
+    int sandbox = 0;        // the sandbox was in the way: the file manager can do it
+    int administrator = 0;  // another user's files: an administrator's command
+    int tool = 0;           // a store left to its own tool: the tool's command
+    int other = 0;          // anything else: the card says what stopped it
   };
   ManualKinds manual_kinds(const std::vector<std::string>& paths = {}) const;
 

@@ -190,10 +190,14 @@ std::vector<App::A11yNode> App::accessible_tree() {
           const Item& item = cat->items[t.index];
           node.name = su::printable(item.name);
           node.checked = item.selected;
+          // Never ticked: offered, but unavailable, with the tool's command.
+          node.sensitive = tickable(item);
           node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                                      tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                                      keep_pill(item), version_note(item),
-                                     item.kept ? std::string(tr("kept by you")) : std::string(), item_age_line(item)},
+                                     item.kept ? std::string(tr("kept by you")) : std::string(),
+                                     item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                                     item_age_line(item)},
                                     ", ");
         }
         break;
@@ -215,10 +219,15 @@ std::vector<App::A11yNode> App::accessible_tree() {
         if (t.index >= 0 && static_cast<size_t>(t.index) < store.get().kept.size())
           node.description = su::printable(store.get().kept[t.index]);
         break;
+      case Act::CopyCommand:
       case Act::OpenManualItem:
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_manual.size()) {
           const Item& item = m_manual[t.index];
-          node.description = joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail)}, ", ");
+          node.description =
+              joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail),
+                      item.failure.blocking.empty() ? std::string() : manual_location_line(item),
+                      t.act == Act::CopyCommand ? su::printable(item.fix_command) : std::string()},
+                     ", ");
         }
         break;
       case Act::SettingsTheme: {
@@ -292,6 +301,14 @@ std::vector<App::A11yNode> App::accessible_tree() {
     if (!panel && m_frame.selected_count < 1 && text == tr("Delete permanently") &&
         centre_in(p.rect, mirror(m_r_footer))) {
       node.act = Act::Clean;
+      node.index = 0;
+      node.role = Role::PushButton;
+      node.sensitive = false;
+      --label;
+    }
+    // So is "Safe ones" where the category has nothing Safe to tick.
+    if (!panel && text == tr("Safe ones") && centre_in(p.rect, mirror(m_r_content))) {
+      node.act = Act::SelectAllSafe;
       node.index = 0;
       node.role = Role::PushButton;
       node.sensitive = false;

@@ -33,7 +33,8 @@ bool in_sidebar(App::Act act) {
 
 // The lists the arrows walk card by card.
 bool in_list(App::Act act) {
-  return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::ToggleProject;
+  return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::CopyCommand ||
+         act == App::Act::ToggleProject;
 }
 
 // Scrolls the list so that the card at index shows whole.
