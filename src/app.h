@@ -185,6 +185,7 @@ class App {
     UnkeepFolder = 32,  // a folder's button in Settings' kept list (index into that list)
     SortEntries = 33,
     OlderThan = 34,
+    CopyCommand = 35,   // a manual entry's "Copy command" (index into m_manual)
   };
   struct HitTarget {
     RectF rect;
@@ -396,6 +397,9 @@ class App {
   std::vector<KeepControl> keep_controls(const Item& item, int index) const;
   // The card's second line: the listing's detail, or else the path.
   std::string item_location_line(const Item& item) const;
+  // A manual card's second line: where the deletion was stopped, when that
+  // is not the entry itself, or else where the entry is.
+  std::string manual_location_line(const Item& item) const;
   // The card's age line: when the entry's project was last worked on, where
   // that is known, and when the entry itself last changed.
   std::string item_age_line(const Item& item) const;
@@ -691,14 +695,17 @@ class App {
   void do_clean();
   void apply_deletion(const std::vector<std::string>& deleted);
   void reveal_or_explain(const std::string& path);
+  // The desktop's clipboard through GTK; nothing without a display. Main thread.
+  void copy_to_clipboard(const std::string& text);
   void show_failed_items_dialog();
   // What kinds of failure the manual list holds, of all its entries or of
   // those with these paths; m_mutex held.
+  // How many entries of each kind.
   struct ManualKinds {
-    bool sandbox = false;        // the sandbox was in the way: the file manager can do it
-    bool administrator = false;  // another user's files: an administrator's command
-    bool tool = false;           // a store left to its own tool: the tool's command
-    bool other = false;          // anything else: the card says what stopped it
+    int sandbox = 0;        // the sandbox was in the way: the file manager can do it
+    int administrator = 0;  // another user's files: an administrator's command
+    int tool = 0;           // a store left to its own tool: the tool's command
+    int other = 0;          // anything else: the card says what stopped it
   };
   ManualKinds manual_kinds(const std::vector<std::string>& paths = {}) const;
 
@@ -885,7 +892,13 @@ class App {
   // its node's children are the entries drawn in this frame, and an entry
   // out of view is made by accessible_entry when a client asks for it.
   std::optional<A11yNode> accessible_list();
-  A11yNode accessible_entry(Act act, int index);
+  // The entry at index of the list whose entries are `items`; a manual
+  // row's control copies its command, when it has one.
+  A11yNode accessible_entry(Act items, int index);
+  // Whether a node of this action is an entry of the list of `items`.
+  static bool in_accessible_list(Act items, Act act) {
+    return act == items || (items == Act::OpenManualItem && act == Act::CopyCommand);
+  }
   // Scrolls the list so that its entry at index shows whole; an assistive
   // technology acts on entries out of view too.
   void bring_entry_into_view(Act act, int index);

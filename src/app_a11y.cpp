@@ -36,7 +36,7 @@ const char* act_name(Act act) {
       "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
       "KeepItem",      "KeepProject",    "UnkeepFolder",
-      "SortEntries",   "OlderThan",
+      "SortEntries",   "OlderThan",      "CopyCommand",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
@@ -216,13 +216,21 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
 static AtkObject* ref_list_entry(AtkObject* list, gint i) {
   NodeState* s = state_of(list);
   if (s->defunct || i < 0 || i >= s->node.total) return nullptr;
-  const auto found = s->entries.find(i);
+  auto found = s->entries.find(i);
   if (found != s->entries.end() && state_of(found->second)->drawn) return ATK_OBJECT(g_object_ref(found->second));
   GtkWidget* canvas = canvas_of(s);
   App* app = app_of(canvas);
   AtkObject* entry = nullptr;
   if (app) {
     Node node = app->accessible_entry(s->node.items, i);
+    if (found != s->entries.end() && state_of(found->second)->node.act != node.act) {
+      // The row's control became another (a command to copy): a new object.
+      state_of(found->second)->defunct = true;
+      atk_object_notify_state_change(found->second, ATK_STATE_DEFUNCT, TRUE);
+      g_object_unref(found->second);
+      s->entries.erase(found);
+      found = s->entries.end();
+    }
     if (found != s->entries.end()) {
       entry = found->second;
       set_node(entry, std::move(node), canvas, false);
@@ -436,7 +444,8 @@ static gboolean run_queued_action(gpointer data) {
     at_c_edge("accessible action", [&] {
       app->activate(q->act, q->index);
       // An entry a screen reader reached out of view comes into it.
-      if (q->act == Act::ToggleItem || q->act == Act::OpenManualItem) app->bring_entry_into_view(q->act, q->index);
+      if (App::in_accessible_list(Act::ToggleItem, q->act) || App::in_accessible_list(Act::OpenManualItem, q->act))
+        app->bring_entry_into_view(q->act, q->index);
     });
   g_object_unref(canvas);
   return G_SOURCE_REMOVE;
@@ -663,7 +672,21 @@ static void sync_list(AtkObject* list, int old_total, std::vector<Node> drawn, G
   for (Node& node : drawn) {
     const int index = node.index;
     AtkObject* entry = nullptr;
-    if (const auto found = s->entries.find(index); found != s->entries.end()) {
+    auto found = s->entries.find(index);
+    if (found != s->entries.end() && state_of(found->second)->node.act != node.act) {
+      // The row's control became another (a command to copy): a new object.
+      state_of(found->second)->defunct = true;
+      if (signal) atk_object_notify_state_change(found->second, ATK_STATE_DEFUNCT, TRUE);
+      const auto held = std::find(s->children.begin(), s->children.end(), found->second);
+      if (held != s->children.end()) {
+        g_object_unref(*held);
+        s->children.erase(held);
+      }
+      g_object_unref(found->second);
+      s->entries.erase(found);
+      found = s->entries.end();
+    }
+    if (found != s->entries.end()) {
       entry = found->second;
       set_node(entry, std::move(node), canvas, signal);
     } else {
@@ -696,9 +719,9 @@ static AtkObject* find_published(const std::vector<AtkObject*>& objects, const A
     if (!is_text(s->node.role) && !is_dialog(s->node.role) && s->node.act == key.act &&
         s->node.index == key.index)
       return o;
-    if (s->node.role == Role::List && s->node.items == key.act) {
+    if (s->node.role == Role::List && App::in_accessible_list(s->node.items, key.act)) {
       const auto found = s->entries.find(key.index);
-      if (found != s->entries.end()) return found->second;
+      if (found != s->entries.end() && state_of(found->second)->node.act == key.act) return found->second;
     }
     if (AtkObject* inner = find_published(s->children, key)) return inner;
   }
@@ -715,7 +738,7 @@ static std::vector<Node> published_tree(App& app) {
   out.reserve(tree.size());
   size_t at = 0;
   for (Node& node : tree) {
-    if (node.act != list->items) {
+    if (!App::in_accessible_list(list->items, node.act)) {
       out.push_back(std::move(node));
       continue;
     }

@@ -98,10 +98,14 @@ void App::note_reading_group(const RectF& r) {
 // not. The caller holds m_mutex.
 void App::describe_entry(A11yNode& node, const CatState* cat) {
   const int i = node.index;
-  if (node.act == Act::OpenManualItem) {
+  if (node.act == Act::OpenManualItem || node.act == Act::CopyCommand) {
     if (i >= 0 && static_cast<size_t>(i) < m_manual.size()) {
       const Item& item = m_manual[i];
-      node.description = joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail)}, ", ");
+      node.description =
+          joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail),
+                  item.failure.blocking.empty() ? std::string() : manual_location_line(item),
+                  node.act == Act::CopyCommand ? su::printable(item.fix_command) : std::string()},
+                 ", ");
     }
     return;
   }
@@ -112,10 +116,14 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
   const Item& item = cat->items[i];
   node.name = su::printable(item.name);
   node.checked = item.selected;
+  // Never ticked: offered, but unavailable, with the tool's command.
+  node.sensitive = tickable(item);
   node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
                              tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                              keep_pill(item), version_note(item),
-                             item.kept ? std::string(tr("kept by you")) : std::string(), item_age_line(item)},
+                             item.kept ? std::string(tr("kept by you")) : std::string(),
+                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item_age_line(item)},
                             ", ");
 }
 
@@ -143,8 +151,11 @@ std::optional<App::A11yNode> App::accessible_list() {
   return list;
 }
 
-App::A11yNode App::accessible_entry(Act act, int index) {
+App::A11yNode App::accessible_entry(Act items, int index) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  const bool copies = items == Act::OpenManualItem && index >= 0 && static_cast<size_t>(index) < m_manual.size() &&
+                      !m_manual[index].fix_command.empty();
+  const Act act = copies ? Act::CopyCommand : items;
   A11yNode node;
   node.act = act;
   node.index = index;
@@ -157,6 +168,7 @@ App::A11yNode App::accessible_entry(Act act, int index) {
                            static_cast<float>(list.pitch)});
   // The manual row's control is its button, named by its label.
   if (act == Act::OpenManualItem) node.name = tr("Show in file manager");
+  if (act == Act::CopyCommand) node.name = tr("Copy command");
   describe_entry(node, current_category());
   return node;
 }
@@ -234,6 +246,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
         break;
       case Act::ToggleItem:
       case Act::OpenManualItem:
+      case Act::CopyCommand:
         describe_entry(node, cat);
         break;
       case Act::KeepItem:
@@ -325,6 +338,14 @@ std::vector<App::A11yNode> App::accessible_tree() {
     if (!panel && m_frame.selected_count < 1 && text == tr("Delete permanently") &&
         centre_in(p.rect, mirror(m_r_footer))) {
       node.act = Act::Clean;
+      node.index = 0;
+      node.role = Role::PushButton;
+      node.sensitive = false;
+      --label;
+    }
+    // So is "Safe ones" where the category has nothing Safe to tick.
+    if (!panel && text == tr("Safe ones") && centre_in(p.rect, mirror(m_r_content))) {
+      node.act = Act::SelectAllSafe;
       node.index = 0;
       node.role = Role::PushButton;
       node.sensitive = false;

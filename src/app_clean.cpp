@@ -368,13 +368,13 @@ App::ManualKinds App::manual_kinds(const std::vector<std::string>& paths) const 
   for (const Item& item : m_manual) {
     if (!paths.empty() && std::find(paths.begin(), paths.end(), item.path) == paths.end()) continue;
     if (item.failure.cause == shell_ops::Cause::Sandbox)
-      kinds.sandbox = true;
+      ++kinds.sandbox;
     else if (item.left_to_its_tool())
-      kinds.tool = true;
+      ++kinds.tool;
     else if (!item.fix_command.empty())
-      kinds.administrator = true;
+      ++kinds.administrator;
     else
-      kinds.other = true;
+      ++kinds.other;
   }
   return kinds;
 }
@@ -406,7 +406,7 @@ void App::show_failed_items_dialog() {
                    "location.",
                    "Your file manager can remove them — it runs outside this app's restrictions. One click opens "
                    "the location.",
-                   count);
+                   kinds.sandbox);
   }
   if (kinds.administrator) {
     message += "\n";
@@ -422,6 +422,13 @@ void App::show_failed_items_dialog() {
   }
   show_dialog(tr("Could not delete everything"), message,
               {{CMD_SHOW_MANUAL, tr("Show the list"), false, false}, {CMD_CANCEL, tr("Close"), false, true}}, true);
+}
+
+void App::copy_to_clipboard(const std::string& text) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
 }
 
 void App::reveal_or_explain(const std::string& path) {

@@ -31,7 +31,9 @@ bool in_sidebar(App::Act act) {
 }
 
 // The lists the arrows walk card by card.
-bool in_list(App::Act act) { return act == App::Act::ToggleItem || act == App::Act::OpenManualItem; }
+bool in_list(App::Act act) {
+  return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::CopyCommand;
+}
 
 // Scrolls the list so that the card at index shows whole.
 void scroll_entry_into_view(App& app, int index) {
@@ -267,8 +269,8 @@ void App::bring_entry_into_view(Act act, int index) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     on_screen = act == Act::ToggleItem       ? current_category() != nullptr
-                : act == Act::OpenManualItem ? m_selection == MANUAL_SELECTION
-                                             : false;
+                : act == Act::OpenManualItem || act == Act::CopyCommand ? m_selection == MANUAL_SELECTION
+                                                                        : false;
   }
   if (!on_screen || m_overlay != Overlay::None || index < 0 || index >= m_entry_list.count) return;
   scroll_entry_into_view(*this, index);

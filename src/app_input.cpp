@@ -109,6 +109,15 @@ void App::run_action(Act act, int index) {
         reveal_or_explain(path);
       }
       break;
+    case Act::CopyCommand:
+      if (index >= 0 && static_cast<size_t>(index) < m_manual.size() && !m_manual[index].fix_command.empty()) {
+        const std::string command = m_manual[index].fix_command;
+        m_status_message = I18n::instance().trf("Copied: %s", command.c_str());
+        m_status_failed = false;
+        lock.unlock();
+        copy_to_clipboard(command);
+      }
+      break;
     case Act::Rescan:
       if (!m_scanning && !m_cleaning) {
         lock.unlock();

@@ -64,8 +64,7 @@ int64_t App::left_to_tools() const {
 }
 
 bool App::has_safe_to_select(const CatState& cat) const {
-  return std::any_of(cat.items.begin(), cat.items.end(),
-                     [](const Item& item) { return offered_as_safe(item) && !item.selected; });
+  return std::any_of(cat.items.begin(), cat.items.end(), [](const Item& item) { return offered_as_safe(item); });
 }
 
 int64_t App::selected_size() const {

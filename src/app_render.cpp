@@ -657,7 +657,10 @@ void App::draw_sidebar() {
       SidebarEntry manual = entry_at(ex, y, iw, Folder, MANUAL_COLOR, Act::SelectManual, 0);
       manual.title = tr("Remove manually");
       manual.title_font = Font::BodyBold;
-      manual.subtitle = tr("your file manager can do it");
+      // The file manager only where the sandbox alone was in the way.
+      const ManualKinds kinds = manual_kinds();
+      const bool sandbox_only = kinds.sandbox > 0 && kinds.administrator + kinds.tool + kinds.other == 0;
+      manual.subtitle = sandbox_only ? tr("your file manager can do it") : tr("each says what stopped it");
       manual.text_w = iw - 90;
       manual.selected = m_selection == MANUAL_SELECTION;
       manual.selected_color = MANUAL_COLOR;
@@ -790,7 +793,9 @@ void App::draw_footer() {
     draw_label(truncate_to_width(m_status_message, Font::Caption, std::min(340.0, line_w)), Font::Caption,
                rect_of(tx, fy + 38, 340, 18), m_status_failed ? m_palette.danger_fg : m_palette.ok_fg);
   } else {
-    const std::string found = I18n::instance().trf("found in total: %s", ltr(fmt::bytes(m_frame.total)).c_str());
+    const std::string figure = ltr(fmt::bytes(m_frame.total));
+    const std::string found = m_scanning ? I18n::instance().trf("found so far: %s", figure.c_str())
+                                         : I18n::instance().trf("found in total: %s", figure.c_str());
     draw_label(truncate_to_width(found, Font::Caption, std::min(340.0, line_w)), Font::Caption,
                rect_of(tx, fy + 38, 340, 18), m_palette.secondary);
   }

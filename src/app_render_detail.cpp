@@ -48,6 +48,7 @@ constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
 constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
+constexpr double UNTICKABLE_ALPHA = 0.35;  // the check box of an entry that is never ticked
 constexpr double KEPT_FADE = 0.5;            // what remains of a kept card's colours
 constexpr double KEEP_CONTROL_H = 22;        // the keep controls at the end of a card's last line
 constexpr double KEEP_CONTROL_PAD = 10;
@@ -133,11 +134,12 @@ void App::draw_category_detail() {
     int index;
     double x;
     int row;  // rows below the first, where they do not fit in one beside the title
+    bool enabled = true;  // drawn faded and taking no click when it would do nothing
   };
   std::vector<HeaderButton> buttons = {{tr("Open folder"), Act::RevealCategory, cat_index, 0, 0}};
   if (has_items) {
     buttons.push_back({tr("None"), Act::SelectNone, 0, 0, 0});
-    buttons.push_back({tr("Safe ones"), Act::SelectAllSafe, 0, 0, 0});
+    buttons.push_back({tr("Safe ones"), Act::SelectAllSafe, 0, 0, 0, has_safe_to_select(*cat)});
     buttons.push_back({tr("Older than…"), Act::OlderThan, cat_index, 0, 0});
     buttons.push_back({sort_label(m_entry_order), Act::SortEntries, 0, 0, 0});
   }
@@ -191,7 +193,8 @@ void App::draw_category_detail() {
                m_palette.secondary, 1);
   }
   const auto draw_header_button = [&](const HeaderButton& b) {
-    add_target(draw_button(b.x, buttons_y + b.row * BUTTON_ROW_PITCH, b.label, false, true), b.act, b.index);
+    const RectF r = draw_button(b.x, buttons_y + b.row * BUTTON_ROW_PITCH, b.label, false, b.enabled);
+    if (b.enabled) add_target(r, b.act, b.index);
   };
   draw_header_button(buttons.front());
 
@@ -227,7 +230,14 @@ void App::draw_category_detail() {
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
 std::string App::item_location_line(const Item& item) const {
+  if (item.left_to_its_tool()) return I18n::instance().trf("Remove with: %s", su::printable(item.tool_command).c_str());
   return su::printable(item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail);
+}
+
+std::string App::manual_location_line(const Item& item) const {
+  if (!item.failure.blocking.empty())
+    return I18n::instance().trf("Stopped at %s", su::printable(home_as_tilde(item.failure.blocking, real_home())).c_str());
+  return su::printable(home_as_tilde(item.path, real_home()));
 }
 
 std::string App::item_age_line(const Item& item) const {
@@ -274,8 +284,10 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     cairo_stroke(m_cr);
     cairo_restore(m_cr);
   } else {
-    fill_round_rect(box, 5, m_palette.control, 1);
-    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, 1);
+    // A box that cannot be ticked is drawn faded.
+    const double box_alpha = tickable(item) ? 1 : UNTICKABLE_ALPHA;
+    fill_round_rect(box, 5, m_palette.control, box_alpha);
+    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, box_alpha);
   }
 
   const double tx = r.x + TEXT_X;
@@ -302,8 +314,16 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
 
-  draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
-             rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
+  if (item.left_to_its_tool()) {
+    // A sentence in the language, with the command kept left to right.
+    const std::string line =
+        I18n::instance().trf("Remove with: %s", ltr(su::printable(item.tool_command)).c_str());
+    draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + 28, tw, 16), m_palette.secondary,
+               1);
+  } else {
+    draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
+               rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
+  }
 
   // Every card's bar runs on the same track, so bars compare: the track
   // stops short of the widest safety pill, and each pill ends at the edge.
@@ -393,13 +413,25 @@ void App::draw_manual_list() {
   draw_icon_chip(Folder, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), KEEP_RED);
   draw_label(tr("Remove manually"), Font::Title, rect_of(x + HEADER_TEXT_X, y, text_w, 26), m_palette.text, 1);
   double ly = y + 26;
-  for (const std::string& line : wrap_text(tr("These are outside this app's reach — usually because it runs in a "
-                                              "sandbox. Your file manager has full access: one click opens the "
-                                              "location with the item selected."),
-                                           Font::Body, text_w)) {
-    draw_label(line, Font::Body, rect_of(x + HEADER_TEXT_X, ly, text_w, 18), m_palette.secondary, 1);
-    ly += 18;
-  }
+  // Said of what the list holds, each kind once: the file manager is
+  // offered only where the sandbox was in the way.
+  const ManualKinds kinds = manual_kinds();
+  std::vector<const char*> explanations;
+  if (kinds.sandbox)
+    explanations.push_back(tr("These are outside this app's reach — usually because it runs in a sandbox. Your file "
+                              "manager has full access: one click opens the location with the item selected."));
+  if (kinds.administrator)
+    explanations.push_back(tr("Another user's files: only an administrator can remove them. Copy the command and run "
+                              "it in a terminal."));
+  if (kinds.tool)
+    explanations.push_back(tr("Container storage is taken apart only by its own tool: copy its command and run it in "
+                              "a terminal."));
+  if (kinds.other) explanations.push_back(tr("Each card says what stopped the deletion; the button opens its location."));
+  for (const char* explanation : explanations)
+    for (const std::string& line : wrap_text(explanation, Font::Body, text_w)) {
+      draw_label(line, Font::Body, rect_of(x + HEADER_TEXT_X, ly, text_w, 18), m_palette.secondary, 1);
+      ly += 18;
+    }
 
   const double list_top = std::max(y + LIST_TOP, ly + 14);
   const RectF view = list_view(content, list_top);
@@ -408,8 +440,11 @@ void App::draw_manual_list() {
   m_entry_list = EntryList{view, count, MANUAL_PITCH, first_top};
   const RowSpan rows = visible_rows(first_top, MANUAL_CARD_H, MANUAL_PITCH, count, view.y, view.y + view.h);
 
-  const std::string button_label = tr("Show in file manager");
-  const double button_w = measure_text(button_label, Font::Body) + MANUAL_BUTTON_PADDING;
+  const std::string reveal_label = tr("Show in file manager");
+  const std::string copy_label = tr("Copy command");
+  // One width for both, so that the cards' texts line up.
+  const double button_w =
+      std::max(measure_text(reveal_label, Font::Body), measure_text(copy_label, Font::Body)) + MANUAL_BUTTON_PADDING;
   const ScrolledRegion list(*this, view);
   for (int i = rows.begin; i < rows.end; ++i) {
     const Item& item = m_manual[i];
@@ -429,19 +464,38 @@ void App::draw_manual_list() {
     }
     draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(item.path, real_home())), Font::Mono, aw)),
-               Font::Mono, rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
-    if (!item.detail.empty())
-      draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
-                Font::CaptionBold, KEEP_RED);
+    if (!item.failure.blocking.empty()) {
+      // A sentence in the language around a path kept left to right and
+      // shortened in the middle to what the sentence leaves.
+      I18n& i18n = I18n::instance();
+      const double room = aw - measure_text(i18n.trf("Stopped at %s", ""), Font::Mono);
+      const std::string blocking = su::printable(home_as_tilde(item.failure.blocking, real_home()));
+      draw_label(i18n.trf("Stopped at %s", ltr(truncate_path_middle(blocking, Font::Mono, room)).c_str()), Font::Mono,
+                 rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
+    } else {
+      draw_label(ltr(truncate_path_middle(manual_location_line(item), Font::Mono, aw)), Font::Mono,
+                 rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
+    }
+    double after_pill = tx;
+    if (!item.detail.empty()) {
+      const RectF pill = draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
+                                   Font::CaptionBold, KEEP_RED);
+      after_pill = pill.x + pill.w + 10;
+    }
+    // The command the button copies, beside the reason: what is copied is
+    // seen first.
+    if (const double cw = tx + aw - after_pill; !item.fix_command.empty() && cw > 40)
+      draw_label(ltr(truncate_path_middle(su::printable(item.fix_command), Font::Mono, cw)), Font::Mono,
+                 rect_of(after_pill, row.y + 46, cw, 18), m_palette.text, 1);
 
+    const bool copies = !item.fix_command.empty();
+    const Act act = copies ? Act::CopyCommand : Act::OpenManualItem;
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);
-    if (m_hover_act == Act::OpenManualItem && m_hover_index == i)
-      fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
+    if (m_hover_act == act && m_hover_index == i) fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
-    draw_label_center(button_label, Font::Body, button, m_palette.text, 1);
-    add_target(button, Act::OpenManualItem, i);
+    draw_label_center(copies ? copy_label : reveal_label, Font::Body, button, m_palette.text, 1);
+    add_target(button, act, i);
   }
 
   m_content_height = list_top - content.y + count * MANUAL_PITCH + PAD;

@@ -171,13 +171,21 @@ void App::draw_hero_card(const RectF& card) {
   // Read as they are grouped: the total and its lines, then each box.
   note_reading_group(rect_of(x, card.y, text_w, card.h));
 
-  draw_label(truncate_to_width(tr("Storage to reclaim"), Font::Caption, text_w), Font::Caption,
-             rect_of(x, card.y + 18, text_w, 16), ink);
+  // While the scan runs the figure only grows; it says so.
+  const char* heading = m_scanning ? tr("Storage to reclaim so far") : tr("Storage to reclaim");
+  draw_label(truncate_to_width(heading, Font::Caption, text_w), Font::Caption, rect_of(x, card.y + 18, text_w, 16),
+             ink);
   draw_label(ltr(fmt::bytes(m_frame.total)), Font::Hero, rect_of(x, card.y + 38, text_w, 46), ink);
   // What the user keeps is in no total; the line names it apart.
   std::string found = tr("of developer leftovers found on this machine");
   if (m_frame.kept > 0) found += " · " + I18n::instance().trf("%s kept", ltr(fmt::bytes(m_frame.kept)).c_str());
   draw_label(truncate_to_width(found, Font::Caption, text_w), Font::Caption, rect_of(x, card.y + 88, text_w, 16), ink);
+  // What only its tools take apart is no part of the figure above.
+  if (m_frame.left_to_tools > 0) {
+    const std::string left =
+        I18n::instance().trf("%s left to its tool", ltr(fmt::bytes(m_frame.left_to_tools)).c_str());
+    draw_label(truncate_to_width(left, Font::Caption, text_w), Font::Caption, rect_of(x, card.y + 106, text_w, 16), ink);
+  }
 
   for (const Stat& s : stats) {
     const RectF box = rect_of(card.x + card.w - s.bw - 20, s.top, s.bw, 44);

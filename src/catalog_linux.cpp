@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "catalog.h"
@@ -442,8 +443,20 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           under(config, "Code/DawnWebGPUCache"), Safe);
   b.whole("vscodeServiceWorkerCache", Ides, "VS Code — Service Worker", tr_noop("Network and blob cache"), Code,
           under(config, "Code/Service Worker/CacheStorage"), Safe);
+  // An update installs an extension's new version beside the old one
+  // (publisher.name-1.2.3): the newest of each extension is kept.
   b.dirs("vscodeExtensions", Ides, tr_noop("VS Code — extensions"),
-         tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, false);
+         tr_noop("Installed extensions, older versions included"), Puzzle, H(".vscode/extensions"), Caution, true);
+  // The editors built from VS Code, and its remote servers, keep theirs the same way.
+  for (const auto& [id, title, folder] :
+       {std::tuple<const char*, const char*, const char*>{"vscodeInsidersExtensions", "VS Code Insiders",
+                                                          ".vscode-insiders/extensions"},
+        {"vscodeRemoteExtensions", "VS Code Server", ".vscode-server/extensions"},
+        {"vscodiumExtensions", "VSCodium", ".vscode-oss/extensions"},
+        {"cursorExtensions", "Cursor", ".cursor/extensions"},
+        {"windsurfExtensions", "Windsurf", ".windsurf/extensions"}})
+    b.dirs(id, Ides, title, tr_noop("Installed extensions, older versions included"), Puzzle, H(folder), Caution,
+           true);
   b.dirs("vscodeWorkspaceStorage", Ides, tr_noop("VS Code — workspaceStorage"),
          tr_noop("State per opened folder — one for every project you ever opened"), Code,
          under(config, "Code/User/workspaceStorage"), Caution, false);
@@ -503,6 +516,18 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // The C/C++ extension's precompiled headers (C_Cpp.intelliSenseCachePath).
   b.whole("vscodeCpptools", Ides, "vscode-cpptools", tr_noop("IntelliSense cache of the C/C++ extension"), Code,
           under(cache, "vscode-cpptools"), Safe);
+  // Zed downloads language servers, Node, Copilot and Prettier for itself
+  // and builds extensions in extensions/work; its db and threads are the user's.
+  b.dirs("zedLanguages", Ides, "Zed", tr_noop("Downloaded packages"), Puzzle, under(data, "zed/languages"), Caution,
+         false);
+  for (const auto& [id, folder] : {std::pair<const char*, const char*>{"zedNode", "zed/node"},
+                                   {"zedExtensionsWork", "zed/extensions/work"},
+                                   {"zedCopilot", "zed/copilot"},
+                                   {"zedPrettier", "zed/prettier"}})
+    b.whole(id, Ides, "Zed", (std::string("~/.local/share/") + folder).c_str(), Puzzle, under(data, folder), Caution);
+  // lazy.nvim clones each Neovim plugin into stdpath("data")/lazy.
+  b.dirs("lazyNvim", Ides, "lazy.nvim", tr_noop("Downloaded packages"), Puzzle, under(data, (nvim + "/lazy").c_str()),
+         Caution, false);
   b.dirs("masonPackages", Ides, "mason.nvim", tr_noop("Language servers and tools installed for Neovim"), Puzzle,
          under(data, (nvim + "/mason/packages").c_str()), Caution, false);
   // Toolbox keeps the builds an IDE was updated from, for a rollback, as
@@ -556,6 +581,10 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // The Maven Wrapper unpacks the Maven versions projects ask for here.
   b.dirs("mavenWrapperDists", Java, "Maven Wrapper", tr_noop("Downloaded installers"), Cube,
          H(".m2/wrapper/dists"), Safe, false);
+  // IntelliJ IDEA downloads JDKs into ~/.jdks as <vendor>-<version>: the
+  // newest of each vendor is kept.
+  b.dirs("ideJdks", Java, "IntelliJ IDEA JDKs", tr_noop("Installed toolchains (the newest is kept)"), Cube, H(".jdks"),
+         Caution, true);
   b.dirs("ivyCache", Java, tr_noop("Ivy cache"), tr_noop("~/.ivy2 — Scala and SBT dependencies"), Box, H(".ivy2/cache"),
          Safe, false);
   b.whole("coursierCache", Java, tr_noop("Coursier cache"), tr_noop("SBT and Scala CLI artefact cache"), Box,
@@ -680,6 +709,24 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           tool("PRE_COMMIT_HOME", under(cache, "pre-commit")), Safe);
   b.whole("prek", Python, "prek", tr_noop("Downloaded packages"), Snake, under(cache, "prek"), Safe);
 
+  // pipx gives each application a virtual environment (PIPX_HOME, before
+  // pipx 1.3 ~/.local/pipx); pipenv
+  // its projects' (WORKON_HOME); Hatch its projects' too. Something may
+  // have been installed into one by hand.
+  b.dirs("pipxVenvs", Python, "pipx", tr_noop("Command-line tools, one environment each"), Snake,
+         under(tool("PIPX_HOME", first_existing({under(data, "pipx"), H(".local/pipx")})), "venvs"), Risky, false);
+  b.dirs("pipenvVenvs", Python, "pipenv", tr_noop("Virtual environments"), Snake,
+         tool("WORKON_HOME", under(data, "virtualenvs")), Risky, false);
+  b.dirs("hatchEnvs", Python, "Hatch", tr_noop("Virtual environments"), Snake, under(data, "hatch/env"), Risky, false);
+  b.whole("hatchCache", Python, "Hatch", tr_noop("Downloaded packages"), Snake, under(cache, "hatch"), Safe);
+  b.whole("pdmCache", Python, "PDM", tr_noop("Downloaded packages"), Snake, under(cache, "pdm"), Safe);
+  // pixi shares rattler's package cache (RATTLER_CACHE_DIR); its global
+  // tools live in environments of their own.
+  b.whole("rattlerCache", Python, "pixi", tr_noop("Downloaded packages"), Box,
+          tool("RATTLER_CACHE_DIR", under(cache, "rattler/cache")), Safe);
+  b.dirs("pixiEnvs", Python, "pixi", tr_noop("Command-line tools, one environment each"), Snake, H(".pixi/envs"),
+         Caution, false);
+
   // Models & data sets
   // One folder per model, data set or space; the login token lies beside
   // the hub folder, in the Hugging Face home, and is never listed.
@@ -704,6 +751,20 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
+  // Keras (KERAS_HOME), TensorFlow Datasets (TFDS_DATA_DIR), kagglehub,
+  // ModelScope and NLTK download one folder per model or data set.
+  const std::string keras = tool("KERAS_HOME", H(".keras"));
+  b.dirs("kerasModels", Models, "Keras", tr_noop("Downloaded models"), Network, under(keras, "models"), Caution, false);
+  b.dirs("kerasDatasets", Models, "Keras", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         under(keras, "datasets"), Caution, false);
+  b.dirs("tfds", Models, "TensorFlow Datasets", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         tool("TFDS_DATA_DIR", H("tensorflow_datasets")), Caution, false);
+  b.dirs("kagglehub", Models, "kagglehub", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         under(cache, "kagglehub"), Caution, false);
+  b.dirs("modelscope", Models, "ModelScope", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         under(cache, "modelscope/hub"), Caution, false);
+  b.dirs("nltkData", Models, "NLTK", tr_noop("Downloaded models and data sets, one entry each"), Network,
+         H("nltk_data"), Caution, false);
   // LM Studio keeps models as models/<publisher>/<model>, older versions
   // below ~/.cache/lm-studio: one entry per model.
   for (const auto& [id, folder] : {std::pair<const char*, std::string>{"lmstudioModels", H(".lmstudio/models")},
@@ -736,6 +797,24 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           gomodcache, Caution);
   b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
           tool("GOCACHE", under(cache, "go-build")), Safe);
+  // Go's downloaded toolchains (go install golang.org/dl/go1.x; go1.x
+  // download) in ~/sdk: the newest is kept. golangci-lint and gopls cache
+  // their analyses.
+  b.dirs("goSdks", OtherLangs, "Go", tr_noop("Installed toolchains (the newest is kept)"), Layers, H("sdk"), Caution,
+         true);
+  b.whole("golangciLint", OtherLangs, "golangci-lint", tr_noop("Compiled intermediates"), Cube,
+          under(cache, "golangci-lint"), Safe);
+  b.whole("goplsCache", OtherLangs, "gopls", tr_noop("Compiled intermediates"), Cube, under(cache, "gopls"), Safe);
+  // NuGet's HTTP cache (NUGET_HTTP_CACHE_PATH), apart from its packages.
+  b.whole("nugetHttpCache", OtherLangs, "NuGet", tr_noop("Network and blob cache"), Box,
+          tool("NUGET_HTTP_CACHE_PATH", under(data, "NuGet/http-cache")), Safe);
+  // The .NET SDKs, packs and workload manifests installed in ~/.dotnet
+  // depend on each other; dotnet workload clean removes what none needs.
+  for (const auto& [id, folder] : {std::pair<const char*, const char*>{"dotnetSdks", ".dotnet/sdk"},
+                                   {"dotnetPacks", ".dotnet/packs"},
+                                   {"dotnetManifests", ".dotnet/sdk-manifests"}})
+    b.tool_store(id, OtherLangs, ".NET", (std::string("~/") + folder).c_str(), Layers, H(folder),
+                 "dotnet workload clean");
   b.dirs("nugetPackages", OtherLangs, tr_noop(".NET NuGet packages"), tr_noop("~/.nuget — downloaded packages"), Box,
          tool("NUGET_PACKAGES", H(".nuget/packages")), Caution, false);
   b.whole("composerCache", OtherLangs, tr_noop("Composer cache"), tr_noop("PHP dependency cache"), Box,
@@ -747,7 +826,24 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // Globally activated tools and their launchers, not downloads.
   b.dirs("pubCache", OtherLangs, "pub", tr_noop("Downloaded packages"), Box, tool("PUB_CACHE", H(".pub-cache")), Safe, false,
          {rated("bin", Caution), rated("global_packages", Caution)});
-  b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, H(".stack/snapshots"), Safe);
+  // Stack keeps everything in STACK_ROOT: compiled snapshots, the package
+  // index and downloads (pantry), and the compilers it installed
+  // (programs/<platform>/ghc-<version>, the newest kept).
+  const std::string stack_root = tool("STACK_ROOT", H(".stack"));
+  b.whole("stackSnapshots", OtherLangs, "Stack", tr_noop("Compiled intermediates"), Cube, under(stack_root, "snapshots"),
+          Safe);
+  b.whole("stackPantry", OtherLangs, "Stack", tr_noop("Downloaded packages"), Box, under(stack_root, "pantry"), Safe);
+  b.versions("stackPrograms", OtherLangs, "Stack", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+             under(stack_root, "programs"), Caution, {"*"});
+  // ghcup installs compilers and language servers as ghc/<version> and
+  // hls/<version>; its downloads, scratch files and logs go again.
+  b.dirs("ghcupGhc", OtherLangs, "ghcup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         H(".ghcup/ghc"), Caution, true);
+  b.dirs("ghcupHls", OtherLangs, "ghcup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         H(".ghcup/hls"), Caution, true);
+  b.whole("ghcupCache", OtherLangs, "ghcup", tr_noop("Downloaded installers"), Box, H(".ghcup/cache"), Safe);
+  b.whole("ghcupTmp", OtherLangs, "ghcup", tr_noop("Compiled intermediates"), Cube, H(".ghcup/tmp"), Safe);
+  b.items("ghcupLogs", OtherLangs, "ghcup", "~/.ghcup/logs", Doc, H(".ghcup/logs"), Safe);
   b.whole("cabalPackages", OtherLangs, "Cabal", tr_noop("Downloaded packages"), Box,
           under(cabal_dir.empty() ? H(".cabal") : cabal_dir, "packages"), Safe);
   // Cabal 3.10 and later use the XDG folders when ~/.cabal does not exist.
@@ -755,15 +851,27 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           Safe);
   b.dirs("cabalStore", OtherLangs, "Cabal", tr_noop("Compiled libraries, one folder per compiler"), Cube,
          cabal_dir.empty() ? under(state, "cabal/store") : under(cabal_dir, "store"), Caution, false);
-  b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box, H(".opam/download-cache"), Safe);
+  b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box,
+          under(tool("OPAMROOT", H(".opam")), "download-cache"), Safe);
   b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
          false);
   b.dirs("juliaPackages", OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
          H(".julia/packages"), Safe, false);
-  b.whole("denoCache", OtherLangs, "Deno", tr_noop("Downloaded packages"), Box, under(cache, "deno"), Safe);
-  b.whole("bunCache", OtherLangs, "Bun", tr_noop("Downloaded packages"), Box, H(".bun/install/cache"), Safe);
-  b.whole("hexCache", OtherLangs, "Hex", tr_noop("Downloaded packages"), Box, H(".hex/packages"), Safe);
-  b.whole("zigCache", OtherLangs, "Zig", tr_noop("Compiled intermediates"), Cube, under(cache, "zig"), Safe);
+  // Julia's artifacts may be shared by several packages and environments:
+  // Pkg.gc() removes those no manifest uses.
+  b.tool_store("juliaArtifacts", OtherLangs, "Julia", "~/.julia/artifacts", Box, H(".julia/artifacts"),
+               "julia -e 'using Pkg; Pkg.gc()'");
+  // juliaup installs each Julia version as juliaup/julia-<version>.
+  b.dirs("juliaupVersions", OtherLangs, "juliaup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         H(".julia/juliaup"), Caution, true);
+  b.whole("denoCache", OtherLangs, "Deno", tr_noop("Downloaded packages"), Box, tool("DENO_DIR", under(cache, "deno")),
+          Safe);
+  b.whole("bunCache", OtherLangs, "Bun", tr_noop("Downloaded packages"), Box,
+          under(tool("BUN_INSTALL", H(".bun")), "install/cache"), Safe);
+  b.whole("hexCache", OtherLangs, "Hex", tr_noop("Downloaded packages"), Box, under(tool("HEX_HOME", H(".hex")), "packages"),
+          Safe);
+  b.whole("zigCache", OtherLangs, "Zig", tr_noop("Compiled intermediates"), Cube,
+          tool("ZIG_GLOBAL_CACHE_DIR", under(cache, "zig")), Safe);
   b.whole("cpanmCache", OtherLangs, "cpanm", tr_noop("Downloaded packages"), Box, H(".cpanm"), Safe);
   b.dirs("konan", OtherLangs, "Kotlin/Native", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".konan"), Caution, true);
@@ -781,10 +889,12 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   b.whole("rbenvCache", OtherLangs, "rbenv", tr_noop("Downloaded installers"), Box, under(rbenv, "cache"), Safe);
 
   // C/C++ & build systems
-  b.whole("ccache", Native, "ccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "ccache"), Safe);
+  b.whole("ccache", Native, "ccache", tr_noop("C/C++ compiler cache"), Cube, tool("CCACHE_DIR", under(cache, "ccache")),
+          Safe);
   b.whole("ccacheLegacy", Native, tr_noop("ccache (legacy path)"), tr_noop("~/.ccache from older ccache versions"),
           Cube, H(".ccache"), Safe);
-  b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube, under(cache, "sccache"), Safe);
+  b.whole("sccache", Native, "sccache", tr_noop("C/C++ compiler cache"), Cube,
+          tool("SCCACHE_DIR", under(cache, "sccache")), Safe);
   // Bazelisk downloads the Bazel versions projects pin (BAZELISK_HOME).
   b.whole("bazelisk", Native, "Bazelisk", tr_noop("Downloaded installers"), Cube,
           tool("BAZELISK_HOME", under(cache, "bazelisk")), Safe);
@@ -792,6 +902,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          Safe, false);
   b.whole("conan2", Native, tr_noop("Conan 2"), tr_noop("Downloaded dependencies and the build cache"), Box,
           under(tool("CONAN_HOME", H(".conan2")), "p"), Safe);
+  // Pulumi's resource plugins (PULUMI_HOME) and Helm's cache (HELM_CACHE_HOME).
+  b.dirs("pulumiPlugins", Native, "Pulumi", tr_noop("Downloaded packages"), Box,
+         under(tool("PULUMI_HOME", H(".pulumi")), "plugins"), Safe, false);
+  b.whole("helmCache", Native, "Helm", tr_noop("Downloaded packages"), Box,
+          tool("HELM_CACHE_HOME", under(cache, "helm")), Safe);
   b.whole("conan1", Native, tr_noop("Conan 1"), tr_noop("Downloaded dependencies and the build cache"), Box,
           H(".conan/data"), Safe);
   b.whole("vcpkg", Native, "vcpkg", tr_noop("Compiled intermediates"), Cube, under(cache, "vcpkg"), Safe);
@@ -961,6 +1076,21 @@ const std::vector<LayoutSignature>& layout_signatures() {
       // Bazelisk: the downloads below its folder.
       {"bazelisk", {"downloads"}},
       // These keep nothing in their folder to tell them by.
+      {"rattlerCache", {}},
+      {"nugetHttpCache", {}},
+      {"pulumiPlugins", {}},
+      {"helmCache", {}},
+      // Stack: its pantry and programs beside the snapshots; opam: its repositories.
+      {"stackSnapshots", {"pantry", "programs"}},
+      {"stackPantry", {"snapshots", "programs"}},
+      {"opamDownloads", {"repo"}},
+      // Bun: its own binary beside the install cache.
+      {"bunCache", {"bin"}},
+      {"denoCache", {}},
+      {"hexCache", {}},
+      {"zigCache", {}},
+      {"ccache", {}},
+      {"sccache", {}},
       {"huggingfaceXet", {}},
       {"preCommit", {}},
       {"corepack", {}},
@@ -1091,7 +1221,9 @@ const std::vector<const char*>& tool_variables() {
       "MISE_CACHE_DIR", "ASDF_DATA_DIR", "SDKMAN_DIR", "RBENV_ROOT", "PYENV_ROOT", "HUGGINGFACE_HUB_CACHE",
       "HF_DATASETS_CACHE", "HF_XET_CACHE", "LLAMA_CACHE", "PRE_COMMIT_HOME", "TRITON_CACHE_DIR",
       "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
-      "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME"};
+      "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME", "PIPX_HOME", "WORKON_HOME", "RATTLER_CACHE_DIR", "KERAS_HOME",
+      "TFDS_DATA_DIR", "NUGET_HTTP_CACHE_PATH", "PULUMI_HOME", "HELM_CACHE_HOME", "STACK_ROOT", "OPAMROOT",
+      "DENO_DIR", "BUN_INSTALL", "HEX_HOME", "ZIG_GLOBAL_CACHE_DIR", "CCACHE_DIR", "SCCACHE_DIR"};
   return names;
 }
 

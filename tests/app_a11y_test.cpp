@@ -304,20 +304,23 @@ TEST_F(ScreenReaderTest, TheHeroIsReadBeforeItsStatBoxesAndEachBoxInOnePiece) {
 TEST(LongListTest, AnEntryOutOfViewIsReachedAndBroughtIntoView) {
   struct Case {
     const char* what;
-    Act act;
+    Act act;      // the list's entries
+    Act far_act;  // the control of entries 0 and 1500
     std::function<void(App&)> prepare;
   } cases[] = {
-      {"category", Act::ToggleItem,
+      {"category", Act::ToggleItem, Act::ToggleItem,
        [](App& app) {
          app.m_cats = realistic_model();
          app.m_cats.push_back(long_list_category(2000));
          app.m_selection = app.m_cats.back().def.id;
        }},
-      {"manual list", Act::OpenManualItem,
+      {"manual list", Act::OpenManualItem, Act::CopyCommand,
        [](App& app) {
          for (int i = 0; i < 2000; ++i) {
            Item item = sample_item("/home/dev/.var/app/org.example.App" + std::to_string(i) + "/cache", 4096 + i);
            item.name = "App" + std::to_string(i) + " cache";
+           // Every other row's control copies a command instead.
+           if (i % 2 == 0) item.fix_command = "flatpak run --command=rm org.example.App" + std::to_string(i);
            app.m_manual.push_back(std::move(item));
          }
          app.m_selection = App::MANUAL_SELECTION;
@@ -338,17 +341,18 @@ TEST(LongListTest, AnEntryOutOfViewIsReachedAndBroughtIntoView) {
     EXPECT_FALSE(list->name.empty());
     {
       const std::vector<App::A11yNode> tree = app.accessible_tree();
-      EXPECT_NE(find_node(tree, c.act, 0), nullptr) << "the first entry is drawn";
-      EXPECT_EQ(find_node(tree, c.act, far), nullptr) << "entry " << far << " is not";
+      EXPECT_NE(find_node(tree, c.far_act, 0), nullptr) << "the first entry is drawn";
+      EXPECT_EQ(find_node(tree, c.far_act, far), nullptr) << "entry " << far << " is not";
     }
     const App::A11yNode made = app.accessible_entry(c.act, far);
+    EXPECT_EQ(made.act, c.far_act);
     EXPECT_FALSE(made.shown);
     EXPECT_GT(made.rect.y, app.m_height) << "it lies below the window";
 
-    app.bring_entry_into_view(c.act, far);
+    app.bring_entry_into_view(c.far_act, far);
     render_frame(app, setup);
     const std::vector<App::A11yNode> tree = app.accessible_tree();
-    const App::A11yNode* drawn = find_node(tree, c.act, far);
+    const App::A11yNode* drawn = find_node(tree, c.far_act, far);
     ASSERT_NE(drawn, nullptr) << "scrolled into view";
     const RectF view = app.m_entry_list.view;
     EXPECT_GE(drawn->rect.y, view.y);

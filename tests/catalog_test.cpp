@@ -65,8 +65,15 @@ const Row kRows[] = {
      "VS Code — DawnWebGPUCache", "Compiled intermediates"},
     {"vscodeServiceWorkerCache", ".config/Code/Service Worker/CacheStorage", Ides, Code, SelfFolder, Safe, false,
      "VS Code — Service Worker", "Network and blob cache"},
-    {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, false,
+    {"vscodeExtensions", ".vscode/extensions", Ides, Puzzle, ChildDirectories, Caution, true,
      "VS Code — extensions", "Installed extensions, older versions included"},
+    {"vscodeInsidersExtensions", ".vscode-insiders/extensions", Ides, Puzzle, ChildDirectories, Caution, true,
+     "VS Code Insiders", "Installed extensions, older versions included"},
+    {"vscodeRemoteExtensions", ".vscode-server/extensions", Ides, Puzzle, ChildDirectories, Caution, true,
+     "VS Code Server", "Installed extensions, older versions included"},
+    {"vscodiumExtensions", ".vscode-oss/extensions", Ides, Puzzle, ChildDirectories, Caution, true, "VSCodium", "Installed extensions, older versions included"},
+    {"cursorExtensions", ".cursor/extensions", Ides, Puzzle, ChildDirectories, Caution, true, "Cursor", "Installed extensions, older versions included"},
+    {"windsurfExtensions", ".windsurf/extensions", Ides, Puzzle, ChildDirectories, Caution, true, "Windsurf", "Installed extensions, older versions included"},
     {"vscodeWorkspaceStorage", ".config/Code/User/workspaceStorage", Ides, Code, ChildDirectories, Caution, false,
      "VS Code — workspaceStorage", "State per opened folder — one for every project you ever opened"},
     {"vscodeInsidersCachedData", ".config/Code - Insiders/CachedData", Ides, Code, ChildDirectories, Safe, false,
@@ -115,6 +122,17 @@ const Row kRows[] = {
      "VSCodium Server", "Servers of older editor versions (the newest is kept)"},
     {"vscodeCpptools", ".cache/vscode-cpptools", Ides, Code, SelfFolder, Safe, false,
      "vscode-cpptools", "IntelliSense cache of the C/C++ extension"},
+    {"zedLanguages", ".local/share/zed/languages", Ides, Puzzle, ChildDirectories, Caution, false, "Zed",
+     "Downloaded packages"},
+    {"zedNode", ".local/share/zed/node", Ides, Puzzle, SelfFolder, Caution, false, "Zed", "~/.local/share/zed/node"},
+    {"zedExtensionsWork", ".local/share/zed/extensions/work", Ides, Puzzle, SelfFolder, Caution, false, "Zed",
+     "~/.local/share/zed/extensions/work"},
+    {"zedCopilot", ".local/share/zed/copilot", Ides, Puzzle, SelfFolder, Caution, false, "Zed",
+     "~/.local/share/zed/copilot"},
+    {"zedPrettier", ".local/share/zed/prettier", Ides, Puzzle, SelfFolder, Caution, false, "Zed",
+     "~/.local/share/zed/prettier"},
+    {"lazyNvim", ".local/share/nvim/lazy", Ides, Puzzle, ChildDirectories, Caution, false, "lazy.nvim",
+     "Downloaded packages"},
     {"masonPackages", ".local/share/nvim/mason/packages", Ides, Puzzle, ChildDirectories, Caution, false,
      "mason.nvim", "Language servers and tools installed for Neovim"},
     {"jetbrainsToolboxBuilds", ".local/share/JetBrains/Toolbox/apps", Ides, Wrench, ChildDirectories, Caution, true,
@@ -153,6 +171,8 @@ const Row kRows[] = {
      "Maven repository", "~/.m2 — downloaded Java dependencies"},
     {"mavenWrapperDists", ".m2/wrapper/dists", Java, Cube, ChildDirectories, Safe, false,
      "Maven Wrapper", "Downloaded installers"},
+    {"ideJdks", ".jdks", Java, Cube, ChildDirectories, Caution, true, "IntelliJ IDEA JDKs",
+     "Installed toolchains (the newest is kept)"},
     {"ivyCache", ".ivy2/cache", Java, Box, ChildDirectories, Safe, false,
      "Ivy cache", "~/.ivy2 — Scala and SBT dependencies"},
     {"coursierCache", ".cache/coursier", Java, Box, SelfFolder, Safe, false,
@@ -244,6 +264,17 @@ const Row kRows[] = {
      "uv", "Command-line tools, one environment each"},
     {"preCommit", ".cache/pre-commit", Python, Snake, SelfFolder, Safe, false, "pre-commit", "Downloaded packages"},
     {"prek", ".cache/prek", Python, Snake, SelfFolder, Safe, false, "prek", "Downloaded packages"},
+    {"pipxVenvs", ".local/share/pipx/venvs", Python, Snake, ChildDirectories, Risky, false, "pipx",
+     "Command-line tools, one environment each"},
+    {"pipenvVenvs", ".local/share/virtualenvs", Python, Snake, ChildDirectories, Risky, false, "pipenv",
+     "Virtual environments"},
+    {"hatchEnvs", ".local/share/hatch/env", Python, Snake, ChildDirectories, Risky, false, "Hatch",
+     "Virtual environments"},
+    {"hatchCache", ".cache/hatch", Python, Snake, SelfFolder, Safe, false, "Hatch", "Downloaded packages"},
+    {"pdmCache", ".cache/pdm", Python, Snake, SelfFolder, Safe, false, "PDM", "Downloaded packages"},
+    {"rattlerCache", ".cache/rattler/cache", Python, Box, SelfFolder, Safe, false, "pixi", "Downloaded packages"},
+    {"pixiEnvs", ".pixi/envs", Python, Snake, ChildDirectories, Caution, false, "pixi",
+     "Command-line tools, one environment each"},
     {"huggingfaceHub", ".cache/huggingface/hub", Models, Network, ChildDirectories, Caution, false,
      "Hugging Face", "Downloaded models and data sets, one entry each"},
     {"huggingfaceDatasets", ".cache/huggingface/datasets", Models, Network, ChildDirectories, Caution, false,
@@ -256,6 +287,12 @@ const Row kRows[] = {
      "Ollama", "Downloaded models"},
     {"torchHub", ".cache/torch/hub", Models, Network, ChildDirectories, Caution, false,
      "PyTorch Hub", "Downloaded models"},
+    {"kerasModels", ".keras/models", Models, Network, ChildDirectories, Caution, false, "Keras", "Downloaded models"},
+    {"kerasDatasets", ".keras/datasets", Models, Network, ChildDirectories, Caution, false, "Keras", "Downloaded models and data sets, one entry each"},
+    {"tfds", "tensorflow_datasets", Models, Network, ChildDirectories, Caution, false, "TensorFlow Datasets", "Downloaded models and data sets, one entry each"},
+    {"kagglehub", ".cache/kagglehub", Models, Network, ChildDirectories, Caution, false, "kagglehub", "Downloaded models and data sets, one entry each"},
+    {"modelscope", ".cache/modelscope/hub", Models, Network, ChildDirectories, Caution, false, "ModelScope", "Downloaded models and data sets, one entry each"},
+    {"nltkData", "nltk_data", Models, Network, ChildDirectories, Caution, false, "NLTK", "Downloaded models and data sets, one entry each"},
     {"lmstudioModels", ".lmstudio/models", Models, Network, ChildDirectories, Caution, false, "LM Studio",
      "Downloaded models"},
     {"lmstudioModelsLegacy", ".cache/lm-studio/models", Models, Network, ChildDirectories, Caution, false,
@@ -276,6 +313,17 @@ const Row kRows[] = {
      "Go module cache", "~/go/pkg/mod — downloaded modules"},
     {"goBuildCache", ".cache/go-build", OtherLangs, Cube, SelfFolder, Safe, false,
      "Go build cache", "Compiled intermediates"},
+    {"goSdks", "sdk", OtherLangs, Layers, ChildDirectories, Caution, true, "Go",
+     "Installed toolchains (the newest is kept)"},
+    {"golangciLint", ".cache/golangci-lint", OtherLangs, Cube, SelfFolder, Safe, false, "golangci-lint",
+     "Compiled intermediates"},
+    {"goplsCache", ".cache/gopls", OtherLangs, Cube, SelfFolder, Safe, false, "gopls", "Compiled intermediates"},
+    {"nugetHttpCache", ".local/share/NuGet/http-cache", OtherLangs, Box, SelfFolder, Safe, false, "NuGet",
+     "Network and blob cache"},
+    {"dotnetSdks", ".dotnet/sdk", OtherLangs, Layers, ChildDirectories, Risky, false, ".NET", "~/.dotnet/sdk"},
+    {"dotnetPacks", ".dotnet/packs", OtherLangs, Layers, ChildDirectories, Risky, false, ".NET", "~/.dotnet/packs"},
+    {"dotnetManifests", ".dotnet/sdk-manifests", OtherLangs, Layers, ChildDirectories, Risky, false, ".NET",
+     "~/.dotnet/sdk-manifests"},
     {"nugetPackages", ".nuget/packages", OtherLangs, Box, ChildDirectories, Caution, false,
      ".NET NuGet packages", "~/.nuget — downloaded packages"},
     {"composerCache", ".cache/composer", OtherLangs, Box, SelfFolder, Safe, false,
@@ -288,6 +336,13 @@ const Row kRows[] = {
      "pub", "Downloaded packages"},
     {"stackSnapshots", ".stack/snapshots", OtherLangs, Cube, SelfFolder, Safe, false,
      "Stack", "Compiled intermediates"},
+    {"stackPantry", ".stack/pantry", OtherLangs, Box, SelfFolder, Safe, false, "Stack", "Downloaded packages"},
+    {"stackPrograms", ".stack/programs", OtherLangs, Layers, ChildDirectories, Caution, true, "Stack", "Installed toolchains (the newest is kept)"},
+    {"ghcupGhc", ".ghcup/ghc", OtherLangs, Layers, ChildDirectories, Caution, true, "ghcup", "Installed toolchains (the newest is kept)"},
+    {"ghcupHls", ".ghcup/hls", OtherLangs, Layers, ChildDirectories, Caution, true, "ghcup", "Installed toolchains (the newest is kept)"},
+    {"ghcupCache", ".ghcup/cache", OtherLangs, Box, SelfFolder, Safe, false, "ghcup", "Downloaded installers"},
+    {"ghcupTmp", ".ghcup/tmp", OtherLangs, Cube, SelfFolder, Safe, false, "ghcup", "Compiled intermediates"},
+    {"ghcupLogs", ".ghcup/logs", OtherLangs, Doc, ChildItems, Safe, false, "ghcup", "~/.ghcup/logs"},
     {"cabalPackages", ".cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
      "Cabal", "Downloaded packages"},
     {"cabalCache", ".cache/cabal/packages", OtherLangs, Box, SelfFolder, Safe, false,
@@ -301,6 +356,9 @@ const Row kRows[] = {
      "Julia", "Compiled intermediates"},
     {"juliaPackages", ".julia/packages", OtherLangs, Box, ChildDirectories, Safe, false,
      "Julia packages", "Downloaded packages"},
+    {"juliaArtifacts", ".julia/artifacts", OtherLangs, Box, ChildDirectories, Risky, false, "Julia",
+     "~/.julia/artifacts"},
+    {"juliaupVersions", ".julia/juliaup", OtherLangs, Layers, ChildDirectories, Caution, true, "juliaup", "Installed toolchains (the newest is kept)"},
     {"denoCache", ".cache/deno", OtherLangs, Box, SelfFolder, Safe, false,
      "Deno", "Downloaded packages"},
     {"bunCache", ".bun/install/cache", OtherLangs, Box, SelfFolder, Safe, false,
@@ -336,6 +394,8 @@ const Row kRows[] = {
      "Bazel", "Downloaded dependencies and the build cache"},
     {"conan2", ".conan2/p", Native, Box, SelfFolder, Safe, false,
      "Conan 2", "Downloaded dependencies and the build cache"},
+    {"pulumiPlugins", ".pulumi/plugins", Native, Box, ChildDirectories, Safe, false, "Pulumi", "Downloaded packages"},
+    {"helmCache", ".cache/helm", Native, Box, SelfFolder, Safe, false, "Helm", "Downloaded packages"},
     {"conan1", ".conan/data", Native, Box, SelfFolder, Safe, false,
      "Conan 1", "Downloaded dependencies and the build cache"},
     {"vcpkg", ".cache/vcpkg", Native, Cube, SelfFolder, Safe, false,
@@ -428,7 +488,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 189u);
+  ASSERT_EQ(defs.size(), 232u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -456,9 +516,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {41, 10, 11, 22, 21, 13, 29, 8, 19, 3, 8, 4};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 19, 45, 10, 19, 3, 8, 4};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 30);
+  EXPECT_EQ(keep, 42);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -885,6 +945,11 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"lmstudioModels", "versions below *; "},
       {"lmstudioModelsLegacy", "versions below *; "},
       {"npxCache", ""},
+      {"juliaArtifacts", "left to: julia -e 'using Pkg; Pkg.gc()'"},
+      {"dotnetSdks", "left to: dotnet workload clean"},
+      {"dotnetPacks", "left to: dotnet workload clean"},
+      {"dotnetManifests", "left to: dotnet workload clean"},
+      {"stackPrograms", "versions below *; "},
       {"huggingfaceHub", "token hidden; stored_tokens hidden; "},
       {"jetbrainsToolboxBuilds", "versions below * ch-*; "},
       {"sdkmanCandidates", "current hidden; versions below *; "},
@@ -892,7 +957,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 189u);
+  ASSERT_EQ(defs.size(), 232u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
@@ -964,6 +1029,22 @@ const MovedRow kMovedRows[] = {
     {"BAZELISK_HOME", "", "bazelisk"},
     {"LIMA_HOME", "", "limaVms"},
     {"COLIMA_HOME", "", "colima"},
+    {"PIPX_HOME", "venvs", "pipxVenvs"},
+    {"WORKON_HOME", "", "pipenvVenvs"},
+    {"RATTLER_CACHE_DIR", "", "rattlerCache"},
+    {"KERAS_HOME", "models", "kerasModels"},
+    {"TFDS_DATA_DIR", "", "tfds"},
+    {"NUGET_HTTP_CACHE_PATH", "", "nugetHttpCache"},
+    {"PULUMI_HOME", "plugins", "pulumiPlugins"},
+    {"HELM_CACHE_HOME", "", "helmCache"},
+    {"STACK_ROOT", "snapshots", "stackSnapshots"},
+    {"OPAMROOT", "download-cache", "opamDownloads"},
+    {"DENO_DIR", "", "denoCache"},
+    {"BUN_INSTALL", "install/cache", "bunCache"},
+    {"HEX_HOME", "packages", "hexCache"},
+    {"ZIG_GLOBAL_CACHE_DIR", "", "zigCache"},
+    {"CCACHE_DIR", "", "ccache"},
+    {"SCCACHE_DIR", "", "sccache"},
 };
 
 std::string moved_folder(const TempHome& home, const MovedRow& row) {

@@ -118,9 +118,9 @@ shot clean-ndk
 grep -q "newest — keep" <<<"$(grep -F "/25.1.8937393," <<<"$state")" ||
   fail "the newest NDK carries no keep pill: $(grep -F 25.1 <<<"$state")"
 grep -F -e "/21.4.7075529," -e "/23.1.7779620," <<<"$state" | grep -q "keep" && fail "an older NDK carries the keep pill"
-click_target SelectAllSafe "" scan select androidNdk
-# Clicks are answered in order: once the next click has ticked its NDK,
-# "Safe ones" has been answered too.
+# No NDK is Safe: "Safe ones" would tick nothing, so it is unavailable.
+a11y | awk -F'\t' '$1 == "push button" && $2 == "Safe ones" { print $6 }' | grep -q '^unavailable$' ||
+  fail "\"Safe ones\" is offered where nothing is Safe: $(a11y | grep 'Safe ones')"
 click_target ToggleItem "$ndk/21.4.7075529" scan select androidNdk
 wait_until 3 ticked_are "21.4.7075529 " || fail "\"Safe ones\" ticked NDKs that need care: $(ticked)"
 click_target ToggleItem "$ndk/23.1.7779620" scan select androidNdk tick androidNdk "$ndk/21.4.7075529"

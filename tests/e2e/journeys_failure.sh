@@ -92,18 +92,28 @@ list=$(a11y | awk -F'\t' '$1 == "push button" && $2 == "Show the list" { print $
 read -r x y w h <<<"$list"
 click $((x + w / 2)) $((y + h / 2))
 
-# The manual list: the refused entry, and the file manager reached with its path.
+# The manual list: the refused entry, with what stopped it.
 wait_until 3 no_longer_reads $'^alert' || fail "\"Show the list\" did not close the dialog"
 shot failure-manual
 wait_until 3 shows "$cache" || fail "the refused entry is not in the manual list: $(a11y | head -n 40)"
-button=$(a11y | awk -F'\t' '$1 == "push button" && $2 ~ /^Show in file manager/ { print $4; exit }')
-[ -n "$button" ] || fail "no \"Show in file manager\" in the manual list: $(a11y | grep -F "$cache")"
+# Root's folder stopped it: the card names that folder and its owner, and
+# offers an administrator's command instead of the file manager, which runs
+# as the same user and could do no better.
+a11y | grep -q -F "Stopped at ~/.cache/pip/wheels/root-owned" || fail "the card does not say where it stopped: $(a11y | grep -F "$cache")"
+a11y | grep -q -F "No permission: it belongs to root" || fail "the card does not name the owner: $(a11y | grep -F "$cache")"
+! a11y | grep -q $'^push button\tShow in file manager' || fail "the file manager is offered for another user's files"
+button=$(a11y | awk -F'\t' '$1 == "push button" && $2 ~ /^Copy command/ { print $4; exit }')
+[ -n "$button" ] || fail "no \"Copy command\" in the manual list: $(a11y | grep -F "$cache")"
 read -r x y w h <<<"$button"
 click $((x + w / 2)) $((y + h / 2))
-wait_until 5 grep -q -s . "$E2E_TMP/fm.log" || fail "the file manager was not asked to show anything"
-# The entry is a folder: the file manager is asked to show that folder.
-[ "$(cut -f1,2 "$E2E_TMP/fm.log")" = "ShowFolders"$'\t'"file://$cache" ] ||
-  fail "the file manager was asked: $(cat "$E2E_TMP/fm.log"), not to show $cache"
-shot failure-revealed
+command="sudo rm -r -- '$cache'"
+# The footer's line is shortened to its room.
+wait_until 5 reads $'^label\tCopied: sudo rm -r -- \'' || fail "the footer does not say what was copied: $(a11y | grep -i copied)"
+clipboard() {
+  /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk, Gdk; print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "")'
+}
+[ "$(clipboard)" = "$command" ] || fail "the clipboard holds \"$(clipboard)\", not \"$command\""
+[ ! -s "$E2E_TMP/fm.log" ] || fail "the file manager was asked: $(cat "$E2E_TMP/fm.log")"
+shot failure-copied
 close_app
 echo "journeys_failure: ok"

@@ -183,12 +183,18 @@ CatState sample_projects_category() {
 
 std::vector<Item> sample_manual_items() {
   std::vector<Item> items = {
-      sample_item("/home/dev/.local/share/containers/storage/overlay", 2300 * MB),
+      sample_item("/home/dev/.cache/pip", 2 * MB),
       sample_item("/home/dev/projects/legacy-app/build/intermediates/merged_native_libs", 410 * MB),
       sample_item("/home/dev/.cache/JetBrains/IntelliJIdea2023.1", -1),
   };
-  items[0].detail = "Permission denied";
-  items[1].detail = "Read-only file system";
-  items[2].detail = "Outside the sandbox's reach";
+  // Root's folder left inside the cache: an administrator's command.
+  items[0].failure = {shell_ops::Cause::NoPermission, deletion_guard::Refusal::None, "/home/dev/.cache/pip/http/0/locked",
+                      "root"};
+  items[0].detail = shell_ops::describe(items[0].failure);
+  items[0].fix_command = "sudo rm -r -- '/home/dev/.cache/pip'";
+  items[1].failure.cause = shell_ops::Cause::ReadOnlyFileSystem;
+  items[1].detail = shell_ops::describe(items[1].failure);
+  items[2].failure.cause = shell_ops::Cause::Sandbox;
+  items[2].detail = shell_ops::describe(items[2].failure);
   return items;
 }

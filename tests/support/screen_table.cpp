@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "format.h"
 #include "i18n.h"
 #include "keep_list.h"
 #include "sample_model.h"
@@ -102,6 +103,34 @@ void manual(App& app) {
   app.m_selection = App::MANUAL_SELECTION;
 }
 
+// A container store: its entries name the tool's command and cannot be
+// ticked, and "Safe ones" has nothing to tick.
+void store(App& app) {
+  scanned(app);
+  std::vector<Item> items = {sample_item("/home/dev/.local/share/containers/storage/overlay", 2300LL << 20, Risky),
+                             sample_item("/home/dev/.local/share/containers/storage/volumes", 640LL << 20, Risky),
+                             sample_item("/home/dev/.local/share/containers/storage/overlay-images", 2LL << 20, Risky)};
+  for (Item& item : items) item.tool_command = "podman system reset";
+  CatState cat = sample_category("podmanStorage", Containers, "Podman", Layers, std::move(items));
+  cat.def.subtitle = "Images and layers of your local containers";
+  cat.def.tool_command = "podman system reset";
+  app.m_cats.push_back(std::move(cat));
+  app.m_selection = app.m_cats.back().def.id;
+}
+
+// What a clean that could not delete everything says: what it freed, what
+// stayed, and what is true of what stayed.
+void failed(App& app) {
+  manual(app);
+  app.m_selection.clear();
+  for (const Item& item : app.m_manual) app.m_failed_paths.push_back(item.path);
+  app.m_status_message = I18n::instance().trf("%s freed, %s could not be deleted", fmt::bytes(68900LL << 10).c_str(),
+                                              fmt::bytes(412LL << 20).c_str());
+  app.m_status_failed = true;
+  app.m_failed_dialog_pending = true;
+  app.show_failed_items_dialog();
+}
+
 // The confirmation a click on the footer's delete button opens.
 void confirm_dialog(App& app) {
   detail(app);
@@ -154,6 +183,8 @@ void add_every_screen(std::vector<Screen>& table) {
       {"kept", kept_projects},
       {"settings-kept", settings_with_kept},
       {"manual", manual},
+      {"store", store},
+      {"failed", failed},
       {"dialog", confirm_dialog},
       {"older-than", [](App& app) {
          projects(app);
