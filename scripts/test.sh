@@ -16,6 +16,19 @@ failed=()
 
 step() { printf '\n==== %s\n' "$*"; }
 
+# Runs the ctest command given and keeps the names of the tests it skipped,
+# which the summary lists: a skip hides a part the machine lacks.
+skipped=()
+run_ctest() {
+  local log status
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  mapfile -t -O "${#skipped[@]}" skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
+  rm -f "$log"
+  return "$status"
+}
+
 configure_and_build() {  # dir, cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DBRELLVANE_WARNINGS_AS_ERRORS=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
@@ -24,7 +37,7 @@ configure_and_build() {  # dir, cmake args...
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 if configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=address; then
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || failed+=("asan")
+    run_ctest ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || failed+=("asan")
 else
   failed+=("asan build")
 fi
@@ -33,7 +46,7 @@ step "ThreadSanitizer"
 if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=thread; then
   # The kernel's address randomisation can collide with TSan's fixed layout.
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tests/tsan.supp" \
-    setarch "$(uname -m)" -R ctest --test-dir build-tsan -L unit -LE no_tsan -j "$jobs" --output-on-failure \
+    run_ctest setarch "$(uname -m)" -R ctest --test-dir build-tsan -L unit -LE no_tsan -j "$jobs" --output-on-failure \
     || failed+=("tsan")
 else
   failed+=("tsan build")
@@ -68,7 +81,7 @@ fi
 
 step "Full suite"
 if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
-  ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("tests")
+  run_ctest ctest --test-dir build -j "$jobs" --output-on-failure || failed+=("tests")
   # The first start and a clean again, with the program the package installs.
   if ls build-release/brellvane_*.deb >/dev/null 2>&1; then
     bash tests/package/installed_journeys.sh build-release/brellvane_*.deb build || failed+=("installed journeys")
@@ -78,6 +91,12 @@ else
   failed+=("build")
 fi
 
+if [ ${#skipped[@]} -ne 0 ]; then
+  printf '\nSkipped (%d):\n' "${#skipped[@]}"
+  printf '  %s\n' "${skipped[@]}"
+else
+  printf '\nSkipped: none\n'
+fi
 if [ ${#failed[@]} -ne 0 ]; then
   printf '\nFAILED: %s\n' "${failed[*]}"
   exit 1

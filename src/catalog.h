@@ -149,10 +149,12 @@ const std::vector<RefusedVariable>& refused_variables();
 const std::vector<std::string>& recursive_skip();
 // Every name any Recursive category looks for, each once. A name ending in
 // "*" matches every folder name that begins with the part before it, one
-// starting with "*" every longer name that ends with the part after it.
+// starting with "*" every longer name that ends with the part after it. A
+// name with a "/" ("parent/name") matches only inside a folder named parent.
 const std::vector<std::string>& recursive_claimed();
 
-// Whether the project search's name (or prefix pattern) matches a folder name.
+// Whether the project search's name (or prefix pattern) matches a folder name;
+// a "parent/name" pattern needs the folder's parent too (project_folder_matches).
 bool project_name_matches(const std::string& pattern, const char* name);
 // Whether the folder `name`, inside the open folder `parent_fd`, is one the
 // project search takes for one of `patterns`. Some names count only beside

@@ -305,16 +305,16 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
         ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio", "cdk.out",
         ".serverless", "buck-out", ".pants.d", "zig-cache", ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info",
         ".pdm-build", "site", "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
-        ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs"},
+        ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs", ".vercel/output"},
        Safe},
       {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
        {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo", ".nx", ".docusaurus",
         ".wrangler", ".vinxi", ".nitro", ".react-router", ".tanstack", ".expo", ".webpack", ".jekyll-cache",
-        ".quarto"},
+        ".quarto", ".netlify/functions-serve", ".netlify/edge-functions-dist", "resources/_gen"},
        Safe},
       {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
        {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache", ".pnpm-store", "_opam",
-        ".lake", ".pixi", "deps", ".spago", "__pypackages__"},
+        ".lake", ".pixi", "deps", ".spago", "__pypackages__", ".yarn/unplugged", ".yarn/cache"},
        Caution},
       {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
        {"coverage", ".nyc_output", "htmlcov"}, Safe},
@@ -1320,6 +1320,15 @@ bool holds_project_file(int dir_fd, const char* pattern) {
   return pattern[0] == '*' ? holds_file_ending(dir_fd, pattern + 1) : regular_file_in(dir_fd, pattern);
 }
 
+// Whether the open folder is the one its own parent holds under `name`:
+// the same folder, not a link to one.
+bool parent_is_named(int dir_fd, const std::string& name) {
+  struct stat self, named;
+  const std::string sibling = "../" + name;
+  return ::fstat(dir_fd, &self) == 0 && ::fstatat(dir_fd, sibling.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISDIR(named.st_mode) && self.st_dev == named.st_dev && self.st_ino == named.st_ino;
+}
+
 bool beside_its_files(const BesideOnly& rule, int parent_fd) {
   for (const char* file : rule.files) {
     if (!file) continue;
@@ -1344,7 +1353,13 @@ bool project_name_matches(const std::string& pattern, const char* name) {
 
 bool project_folder_matches(const std::vector<std::string>& patterns, int parent_fd, const char* name) {
   bool named = false;
-  for (const std::string& p : patterns) named = named || project_name_matches(p, name);
+  for (const std::string& p : patterns) {
+    const size_t slash = p.find('/');
+    if (slash == std::string::npos)
+      named = named || project_name_matches(p, name);
+    else if (!named && p.compare(slash + 1, std::string::npos, name) == 0)
+      named = parent_is_named(parent_fd, p.substr(0, slash));
+  }
   if (!named) return false;
   for (const BesideOnly& rule : kBesideOnly)
     if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);

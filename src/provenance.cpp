@@ -268,6 +268,20 @@ constexpr Marker kMarkers[] = {
     {".webpack", Where::Beside, "forge.config.cjs", nullptr},
     {".webpack", Where::Beside, "forge.config.mjs", nullptr},
 
+    // Paths inside a project, matched by their last name: Vercel's build
+    // output (config.json inside; never the rest of .vercel), Netlify's
+    // local functions (never its state.json), Hugo's processed resources and
+    // Yarn's unplugged packages and cache, beside the install state Yarn
+    // writes into .yarn (a committed cache is vetoed by git).
+    {"output", Where::Inside, "config.json", "Vercel"},
+    {"functions-serve", Where::Beside, "../netlify.toml", nullptr},
+    {"edge-functions-dist", Where::Beside, "../netlify.toml", nullptr},
+    {"_gen", Where::Beside, "../hugo.toml", nullptr},
+    {"_gen", Where::Beside, "../hugo.yaml", nullptr},
+    {"_gen", Where::Beside, "../config.toml", nullptr},
+    {"unplugged", Where::Beside, "install-state.gz", nullptr},
+    {"cache", Where::Beside, "install-state.gz", nullptr},
+
     // `go mod vendor` lists what it copied.
     {"vendor", Where::Inside, "modules.txt", "Go"},
     // Composer records what it installed.

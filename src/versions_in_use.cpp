@@ -399,7 +399,9 @@ class PinWalk {
       if (e.type == DT_DIR || e.type == DT_UNKNOWN) {
         if (e.name[0] == '.' || depth >= kProjectDepth) continue;
         if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
-        if (dirwalk::contains(m_claimed, e.name)) continue;
+        // Taken as the project search takes them: a folder named "site" or
+        // "deps" is a tool's output only beside its tool's file.
+        if (catalog::project_folder_matches(m_claimed, fd, e.name)) continue;
         subdirs.emplace_back(e.name);
         if (e.type == DT_DIR) continue;
       }

@@ -118,7 +118,8 @@ TEST(AppFailures, AnotherUsersFilesShowWhereTheyStoppedTheDeletionAndCopyTheComm
   EXPECT_NE(all.find("Copy command"), std::string::npos);
   EXPECT_EQ(all.find("Show in file manager"), std::string::npos);
 
-  const App::A11yNode* button = find_node(app.accessible_tree(), Act::CopyCommand, 0);
+  const std::vector<App::A11yNode> tree = app.accessible_tree();
+  const App::A11yNode* button = find_node(tree, Act::CopyCommand, 0);
   ASSERT_NE(button, nullptr);
   EXPECT_NE(button->description.find("sudo rm -r -- '/home/dev/.cache/pip'"), std::string::npos) << button->description;
 
@@ -172,7 +173,8 @@ TEST(AppFailures, SafeOnesIsUnavailableWhereNothingIsSafe) {
     app.m_a11y_listening = true;
     const Frame frame = render_frame(app);
     EXPECT_EQ(frame.find(Act::SelectAllSafe) != nullptr, c.available);
-    const App::A11yNode* button = find_node(app.accessible_tree(), Act::SelectAllSafe, 0);
+    const std::vector<App::A11yNode> tree = app.accessible_tree();
+    const App::A11yNode* button = find_node(tree, Act::SelectAllSafe, 0);
     ASSERT_NE(button, nullptr) << "an assistive technology finds the button either way";
     EXPECT_EQ(button->role, App::A11yRole::PushButton);
     EXPECT_EQ(button->sensitive, c.available);

@@ -578,7 +578,8 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
                                       "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
                                       ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info", ".pdm-build", "site",
                                       "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
-                                      ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs"}));
+                                      ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs",
+                                      ".vercel/output"}));
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -839,9 +840,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 94u);
+  ASSERT_EQ(claimed.size(), 100u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[70], ".terraform");
+  EXPECT_EQ(claimed[74], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -853,7 +854,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 94u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 100u);
   catalog::set_projects_root("");
 }
 
@@ -866,7 +867,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 94u);
+  EXPECT_EQ(claimed, 100u);
   catalog::set_projects_root("");
 }
 

@@ -90,12 +90,17 @@ TEST(VersionsInUseTest, TheProjectWalkReadsProjectsAndLeavesToolFoldersAlone) {
   home.write("a/b/c/d/e/.ruby-version", "2.0.0\n");  // five: not
   home.write("code/other/.python-version", std::string(100 * 1024, '3'));  // no version file is this big
   home.write(".python-version", "3.12\n");
+  // A project named like a tool's output is one unless that tool's file lies beside it.
+  home.write("code/site/.nvmrc", "22\n");
+  home.write("code/docs/mkdocs.yml", "site_name: x\n");
+  home.write("code/docs/site/.nvmrc", "16\n");
   std::vector<std::string> found;
   for (const in_use::Pin& p : in_use::find_project_pins(home.root(), nullptr))
     found.push_back(p.source.substr(home.root().size()) + " " + p.tool + (p.tool.empty() ? "" : " ") + p.spec);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"/.python-version 3.12", "/a/b/c/d/.ruby-version 3.2.2",
-                                             "/code/app/.nvmrc 20", "/code/app/web/.tool-versions node 18.19.0"}));
+                                             "/code/app/.nvmrc 20", "/code/app/web/.tool-versions node 18.19.0",
+                                             "/code/site/.nvmrc 22"}));
 }
 
 // A link that leads out of the tool's folder, or a file that is not one of
