@@ -34,11 +34,14 @@ is_kept() { grep -qF "    \"$1\"" "$settings" 2>/dev/null; }
 # The screen reader's line of the card of entry $1.
 card() { a11y | awk -F'\t' -v path="$1" '$1 == "check box" && index($3, path ",") == 1'; }
 card_says_kept() { card "$1" | grep -q "kept by you"; }
+# Checks that wait_until repeats: a $(...) in its arguments would be read once.
+card_shown() { [ -n "$(card "$1")" ]; }
+stop_buttons_are() { [ "$(a11y | grep -c $'^push button\tStop keeping')" = "$1" ]; }
 
 start_app
 wait_until 10 reads $'^push button\tRescan' || fail "the scan did not end"
 click_target SelectCategory nodeModules scan
-wait_until 3 [ -n "$(card "$shop")" ] || fail "the node_modules category did not open: $(a11y | grep 'check box')"
+wait_until 3 card_shown "$shop" || fail "the node_modules category did not open: $(a11y | grep 'check box')"
 shot keep-start
 
 # ---- The mouse: the pointer on the card shows its keep control ----------
@@ -63,7 +66,7 @@ echo "keep with the keyboard: ok"
 
 # ---- An assistive technology: the card's action "keep" ------------------
 click_target SelectCategory pipCache scan
-wait_until 3 [ -n "$(card "$pip")" ] || fail "the pip cache did not open"
+wait_until 3 card_shown "$pip" || fail "the pip cache did not open"
 /usr/bin/python3 - "$pip" "$JOURNEY_LIB" <<'EOF' || fail "the accessible action keep failed"
 import sys
 import pyatspi
@@ -94,7 +97,7 @@ echo "keep through the accessibility bus: ok"
 # Clicks are answered in order: once the tool's card is ticked, "Safe ones"
 # in the pip cache has been answered too, and the footer counts only the tool.
 click_target SelectCategory nodeModules scan
-wait_until 3 [ -n "$(card "$tool")" ] || fail "the node_modules category did not open again"
+wait_until 3 card_shown "$tool" || fail "the node_modules category did not open again"
 click_target ToggleItem "$tool" scan kept select nodeModules
 wait_until 3 ticked_are "tool/node_modules " || fail "not only the tool is ticked: $(ticked)"
 reads $'^label\t1 item selected' || fail "\"Safe ones\" ticked the kept pip cache: $(a11y | grep selected)"
@@ -122,10 +125,10 @@ shot keep-settings
 click_target UnkeepFolder "$game" kept overlay settings
 wait_until 3 bash -c '! grep -qF "$1" "$2"' _ "$game" "$settings" || fail "$game is still kept: $(cat "$settings")"
 is_kept "$shop" && is_kept "$pip" || fail "the other kept paths went too: $(cat "$settings")"
-wait_until 3 [ "$(a11y | grep -c $'^push button\tStop keeping')" = 2 ] || fail "the list did not lose its row"
+wait_until 3 stop_buttons_are 2 || fail "the list did not lose its row"
 keys Escape
 wait_until 3 no_longer_reads $'^dialog' || fail "Escape did not close Settings"
-wait_until 3 [ -n "$(card "$game")" ] || fail "the node_modules category is not shown after Settings"
+wait_until 3 card_shown "$game" || fail "the node_modules category is not shown after Settings"
 card_says_kept "$game" && fail "the game card still reads as kept"
 echo "settings: ok"
 
