@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What an assistive technology costs a frame, offscreen at 1100 x 720:
 //   a11y_bench [FRAMES]
-// For the overview of 100,000 entries, a detail screen of 10,000 entries
-// scrolled to the middle and the language chooser, the median time of a
-// frame nobody listens to, of a frame that records its texts for a client,
-// and of building the accessible tree from that frame.
+// For the overview of 100,000 entries, detail screens of 10,000 and 100,000
+// entries scrolled to the middle and the language chooser, the median time
+// of a frame nobody listens to, of a frame that records its texts for a
+// client, and of building the accessible tree and the entries' list from
+// that frame; the ratio of the last two together to the first; and what
+// one entry out of view costs when a client asks for it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app.h"
@@ -43,6 +46,13 @@ int main(int argc, char** argv) {
          app.m_selection = app.m_cats.back().def.id;
          app.m_scroll = 5000 * ITEM_H;
        }},
+      {"detail, 100000 entries, middle",
+       [](App& app) {
+         app.m_cats = realistic_model();
+         app.m_cats.push_back(long_list_category(100000));
+         app.m_selection = app.m_cats.back().def.id;
+         app.m_scroll = 50000 * ITEM_H;
+       }},
       {"language chooser",
        [](App& app) {
          app.m_cats = realistic_model();
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     App app;
     c.prepare(app);
-    std::vector<double> plain, listened, tree;
+    std::vector<double> plain, listened, tree, asked;
     size_t nodes = 0;
     for (int i = 0; i < 5; ++i) render_frame(app, setup);  // fill the text cache
     for (int i = 0; i < frames; ++i) {
@@ -67,11 +77,21 @@ int main(int argc, char** argv) {
       listened.push_back(ms_since(start));
       start = std::chrono::steady_clock::now();
       const std::vector<App::A11yNode> built = app.accessible_tree();
+      const std::optional<App::A11yNode> list = app.accessible_list();
       tree.push_back(ms_since(start));
+      if (list && list->total > 0) {
+        start = std::chrono::steady_clock::now();
+        const App::A11yNode entry = app.accessible_entry(list->items, (i * 7919) % list->total);
+        asked.push_back(ms_since(start));
+      }
       nodes = built.size() == 1 ? built.front().children.size() : built.size();
     }
-    std::printf("%-30s frame %7.3f ms, recording texts %7.3f ms, tree %6.3f ms (%zu nodes; medians of %d)\n",
-                c.name, median(plain), median(listened), median(tree), nodes, frames);
+    const double with_client = median(listened) + median(tree);
+    std::printf("%-30s frame %7.3f ms, recording texts %7.3f ms, tree %6.3f ms (%zu nodes; medians of %d); "
+                "with a client %.2f times the frame",
+                c.name, median(plain), median(listened), median(tree), nodes, frames, with_client / median(plain));
+    if (!asked.empty()) std::printf(", an entry asked for %.4f ms", median(asked));
+    std::printf("\n");
   }
   return 0;
 }

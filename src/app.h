@@ -813,6 +813,7 @@ class App {
     RectF view;
     int count = 0;
     double pitch = ITEM_H;  // from one card's top to the next one's
+    double first_top = 0;   // of the first card, scrolled
   };
   EntryList m_entry_list;
   static bool focusable(Act act);
@@ -853,6 +854,7 @@ class App {
     Dialog,
     Alert,   // a dialog that reports a failure
     Status,  // the live line that says what just happened
+    List,    // the open category's entries or the manual rows, every one
   };
   // How a screen reader is to speak a change of a node: not at all, when it
   // is done speaking, or at once.
@@ -868,6 +870,7 @@ class App {
   Announcement m_announcement;
   void announce(const std::string& text, A11yLive live);
   static constexpr int STATUS_NODE = -100;  // the status node's index, beside Act::None
+  static constexpr int LIST_KEY = -1000;    // a list's index, less its category's
   // An alert is keyed apart from a dialog of the same overlay: its role
   // differs, so it is a new object for the screen reader.
   static constexpr int ALERT_KEY_OFFSET = 10;
@@ -888,6 +891,9 @@ class App {
     A11yLive live = A11yLive::Off;
     int serial = 0;  // of the announcement a status node speaks
     int caret = -1;  // an entry's caret in characters while it is edited
+    bool shown = true;  // false: a list's entry out of view, made on demand
+    Act items = Act::None;  // a list's: the action of its entries
+    int total = 0;          // a list's: all its entries, drawn or not
     std::vector<A11yNode> children;
   };
   struct PaintedText {
@@ -903,6 +909,24 @@ class App {
   std::vector<RectF> m_reading_groups;
   void note_reading_group(const RectF& r);
   std::vector<A11yNode> accessible_tree();
+ private:
+  void describe_entry(A11yNode& node, const CatState* cat);
+
+ public:
+  // The list the screen's entries belong to, with its whole count, or none:
+  // its node's children are the entries drawn in this frame, and an entry
+  // out of view is made by accessible_entry when a client asks for it.
+  std::optional<A11yNode> accessible_list();
+  // The entry at index of the list whose entries are `items`; a manual
+  // row's control copies its command, when it has one.
+  A11yNode accessible_entry(Act items, int index);
+  // Whether a node of this action is an entry of the list of `items`.
+  static bool in_accessible_list(Act items, Act act) {
+    return act == items || (items == Act::OpenManualItem && act == Act::CopyCommand);
+  }
+  // Scrolls the list so that its entry at index shows whole; an assistive
+  // technology acts on entries out of view too.
+  void bring_entry_into_view(Act act, int index);
   // The drawing area whose accessible exposes the tree (main thread).
   GtkWidget* create_canvas();
   // After every frame on screen: compares the tree with what was published

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ std::string accessible_id(const Node& node) {
   if (node.role == Role::Alert) return "Alert:" + std::to_string(-1 - node.index - App::ALERT_KEY_OFFSET);
   if (node.role == Role::Label) return "Label:" + std::to_string(node.index);
   if (node.role == Role::Status) return "Status:0";
+  if (node.role == Role::List) return std::string("List:") + act_name(node.items);
   return std::string(act_name(node.act)) + ":" + std::to_string(node.index);
 }
 
@@ -74,6 +76,8 @@ AtkRole atk_role(Role role) {
       return ATK_ROLE_ALERT;
     case Role::Status:
       return ATK_ROLE_STATUSBAR;
+    case Role::List:
+      return ATK_ROLE_LIST;
   }
   return ATK_ROLE_UNKNOWN;
 }
@@ -103,7 +107,12 @@ struct NodeState {
   int slot = 0;
   bool defunct = false;
   bool focused = false;
-  std::vector<AtkObject*> children;  // owned references
+  bool drawn = false;  // a list entry drawn in the last frame
+  std::vector<AtkObject*> children;  // owned references; a list's: the entries drawn
+  // A list's entries by index, drawn or made on demand (owned references).
+  // Only the drawn ones are touched per frame, so a long list costs what a
+  // short one does.
+  std::map<int, AtkObject*> entries;
 };
 
 struct CanvasState {
@@ -184,16 +193,61 @@ static void brell_node_init(BrellNode* self) { self->state = new NodeState; }
 static void brell_node_finalize(GObject* object) {
   NodeState* s = state_of(object);
   release(s->children);
+  for (auto& [index, entry] : s->entries) {
+    state_of(entry)->defunct = true;
+    g_object_unref(entry);
+  }
   g_weak_ref_clear(&s->canvas);
   delete s;
   G_OBJECT_CLASS(brell_node_parent_class)->finalize(object);
 }
 
 static gint brell_node_get_index_in_parent(AtkObject* object) { return state_of(object)->slot; }
-static gint brell_node_get_n_children(AtkObject* object) { return static_cast<gint>(state_of(object)->children.size()); }
+static gint brell_node_get_n_children(AtkObject* object) {
+  const NodeState* s = state_of(object);
+  return s->node.role == Role::List ? s->node.total : static_cast<gint>(s->children.size());
+}
+
+static AtkObject* new_node(AtkObject* parent, Node node, GtkWidget* canvas);
+static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signal);
+
+// A list's entry at index: the one drawn, one made before, or a new one.
+// One out of view is described afresh, as the model has it now.
+static AtkObject* ref_list_entry(AtkObject* list, gint i) {
+  NodeState* s = state_of(list);
+  if (s->defunct || i < 0 || i >= s->node.total) return nullptr;
+  auto found = s->entries.find(i);
+  if (found != s->entries.end() && state_of(found->second)->drawn) return ATK_OBJECT(g_object_ref(found->second));
+  GtkWidget* canvas = canvas_of(s);
+  App* app = app_of(canvas);
+  AtkObject* entry = nullptr;
+  if (app) {
+    Node node = app->accessible_entry(s->node.items, i);
+    if (found != s->entries.end() && state_of(found->second)->node.act != node.act) {
+      // The row's control became another (a command to copy): a new object.
+      state_of(found->second)->defunct = true;
+      atk_object_notify_state_change(found->second, ATK_STATE_DEFUNCT, TRUE);
+      g_object_unref(found->second);
+      s->entries.erase(found);
+      found = s->entries.end();
+    }
+    if (found != s->entries.end()) {
+      entry = found->second;
+      set_node(entry, std::move(node), canvas, false);
+    } else {
+      entry = new_node(list, std::move(node), canvas);
+      s->entries.emplace(i, entry);
+    }
+    state_of(entry)->slot = i;
+    g_object_ref(entry);
+  }
+  if (canvas) g_object_unref(canvas);
+  return entry;
+}
 
 static AtkObject* brell_node_ref_child(AtkObject* object, gint i) {
   NodeState* s = state_of(object);
+  if (s->node.role == Role::List) return ref_list_entry(object, i);
   if (i < 0 || static_cast<size_t>(i) >= s->children.size()) return nullptr;
   return ATK_OBJECT(g_object_ref(s->children[i]));
 }
@@ -210,11 +264,14 @@ static AtkStateSet* brell_node_ref_state_set(AtkObject* object) {
     atk_state_set_add_state(set, ATK_STATE_ENABLED);
     atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
   }
-  atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-  if (GtkWidget* canvas = canvas_of(s)) {
-    if (gtk_widget_get_mapped(canvas)) atk_state_set_add_state(set, ATK_STATE_SHOWING);
-    g_object_unref(canvas);
+  if (n.shown) {
+    atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    if (GtkWidget* canvas = canvas_of(s)) {
+      if (gtk_widget_get_mapped(canvas)) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+      g_object_unref(canvas);
+    }
   }
+  if (n.role == Role::List) atk_state_set_add_state(set, ATK_STATE_MANAGES_DESCENDANTS);
   if (n.focusable) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   if (s->focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
   if (n.checkable) atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
@@ -331,6 +388,7 @@ static gboolean brell_node_grab_focus(AtkComponent* component) {
     app->m_focus_rect = s->node.rect;
     app->m_focus_ring = true;
     app->m_focus_reveal = true;
+    if (!s->node.shown) app->bring_entry_into_view(s->node.act, s->node.index);
     app->request_redraw();
   }
   g_object_unref(canvas);
@@ -382,7 +440,13 @@ static gboolean run_queued_action(gpointer data) {
   QueuedAction* q = static_cast<QueuedAction*>(data);
   GtkWidget* canvas = static_cast<GtkWidget*>(g_weak_ref_get(&q->canvas));
   if (!canvas) return G_SOURCE_REMOVE;
-  if (App* app = app_of(canvas)) at_c_edge("accessible action", [&] { app->activate(q->act, q->index); });
+  if (App* app = app_of(canvas))
+    at_c_edge("accessible action", [&] {
+      app->activate(q->act, q->index);
+      // An entry a screen reader reached out of view comes into it.
+      if (App::in_accessible_list(Act::ToggleItem, q->act) || App::in_accessible_list(Act::OpenManualItem, q->act))
+        app->bring_entry_into_view(q->act, q->index);
+    });
   g_object_unref(canvas);
   return G_SOURCE_REMOVE;
 }
@@ -462,6 +526,8 @@ static void brell_entry_text_init(AtkTextIface* iface) {
 static void sync_children(AtkObject* parent, std::vector<AtkObject*>& published, std::vector<Node> nodes,
                    GtkWidget* canvas, bool signal);
 
+static void sync_list(AtkObject* list, int old_total, std::vector<Node> drawn, GtkWidget* canvas, bool signal);
+
 static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signal) {
   NodeState* s = state_of(object);
   const Node old = s->node;
@@ -480,6 +546,10 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
   if (signal) {
     if (old.checked != n.checked) atk_object_notify_state_change(object, ATK_STATE_CHECKED, n.checked);
     if (old.selected != n.selected) atk_object_notify_state_change(object, ATK_STATE_SELECTED, n.selected);
+    if (old.shown != n.shown) {
+      atk_object_notify_state_change(object, ATK_STATE_VISIBLE, n.shown);
+      atk_object_notify_state_change(object, ATK_STATE_SHOWING, n.shown);
+    }
     if (old.sensitive != n.sensitive) {
       atk_object_notify_state_change(object, ATK_STATE_ENABLED, n.sensitive);
       atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, n.sensitive);
@@ -500,7 +570,10 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
     if (n.role == Role::Entry && old.caret != n.caret && n.caret >= 0)
       g_signal_emit_by_name(object, "text-caret-moved", n.caret);
   }
-  sync_children(object, s->children, std::move(children), canvas, signal);
+  if (n.role == Role::List)
+    sync_list(object, old.total, std::move(children), canvas, signal);
+  else
+    sync_children(object, s->children, std::move(children), canvas, signal);
 }
 
 static AtkObject* new_node(AtkObject* parent, Node node, GtkWidget* canvas) {
@@ -580,20 +653,107 @@ static void sync_children(AtkObject* parent, std::vector<AtkObject*>& published,
       if (arrives[j]) g_signal_emit_by_name(parent, "children-changed::add", static_cast<guint>(j), published[j]);
 }
 
+// The entries drawn in this frame are updated and signalled as any node;
+// those that left the view stay, out of view, for the clients holding them.
+// When the count changes the entries are others: all made before go.
+static void sync_list(AtkObject* list, int old_total, std::vector<Node> drawn, GtkWidget* canvas, bool signal) {
+  NodeState* s = state_of(list);
+  if (old_total != s->node.total && !s->entries.empty()) {
+    release(s->children);
+    for (auto& [index, entry] : s->entries) {
+      state_of(entry)->defunct = true;
+      if (signal) atk_object_notify_state_change(entry, ATK_STATE_DEFUNCT, TRUE);
+      g_object_unref(entry);
+    }
+    s->entries.clear();
+  }
+  std::vector<AtkObject*> next;
+  next.reserve(drawn.size());
+  for (Node& node : drawn) {
+    const int index = node.index;
+    AtkObject* entry = nullptr;
+    auto found = s->entries.find(index);
+    if (found != s->entries.end() && state_of(found->second)->node.act != node.act) {
+      // The row's control became another (a command to copy): a new object.
+      state_of(found->second)->defunct = true;
+      if (signal) atk_object_notify_state_change(found->second, ATK_STATE_DEFUNCT, TRUE);
+      const auto held = std::find(s->children.begin(), s->children.end(), found->second);
+      if (held != s->children.end()) {
+        g_object_unref(*held);
+        s->children.erase(held);
+      }
+      g_object_unref(found->second);
+      s->entries.erase(found);
+      found = s->entries.end();
+    }
+    if (found != s->entries.end()) {
+      entry = found->second;
+      set_node(entry, std::move(node), canvas, signal);
+    } else {
+      entry = new_node(list, std::move(node), canvas);
+      s->entries.emplace(index, entry);
+    }
+    NodeState* e = state_of(entry);
+    e->slot = index;
+    e->drawn = true;
+    next.push_back(ATK_OBJECT(g_object_ref(entry)));
+  }
+  for (AtkObject* entry : s->children) {
+    NodeState* e = state_of(entry);
+    if (std::find(next.begin(), next.end(), entry) == next.end()) {
+      e->drawn = false;
+      e->node.shown = false;
+      if (signal) {
+        atk_object_notify_state_change(entry, ATK_STATE_SHOWING, FALSE);
+        atk_object_notify_state_change(entry, ATK_STATE_VISIBLE, FALSE);
+      }
+    }
+    g_object_unref(entry);
+  }
+  s->children = std::move(next);
+}
+
 static AtkObject* find_published(const std::vector<AtkObject*>& objects, const App::TargetKey& key) {
   for (AtkObject* o : objects) {
     const NodeState* s = state_of(o);
     if (!is_text(s->node.role) && !is_dialog(s->node.role) && s->node.act == key.act &&
         s->node.index == key.index)
       return o;
+    if (s->node.role == Role::List && App::in_accessible_list(s->node.items, key.act)) {
+      const auto found = s->entries.find(key.index);
+      if (found != s->entries.end() && state_of(found->second)->node.act == key.act) return found->second;
+    }
     if (AtkObject* inner = find_published(s->children, key)) return inner;
   }
   return nullptr;
 }
 
+// The frame's nodes, with the entries it drew gathered into their list,
+// which stands where its first entry stood.
+static std::vector<Node> published_tree(App& app) {
+  std::vector<Node> tree = app.accessible_tree();
+  std::optional<Node> list = app.accessible_list();
+  if (!list) return tree;
+  std::vector<Node> out;
+  out.reserve(tree.size());
+  size_t at = 0;
+  for (Node& node : tree) {
+    if (!App::in_accessible_list(list->items, node.act)) {
+      out.push_back(std::move(node));
+      continue;
+    }
+    if (list->children.empty()) at = out.size();
+    list->children.push_back(std::move(node));
+  }
+  // Nothing drawn (a scan not yet done, nothing found): no list.
+  if (list->children.empty()) return out;
+  out.insert(out.begin() + static_cast<long>(at), std::move(*list));
+  return out;
+}
+
 static void sync_canvas(AtkObject* accessible, GtkWidget* canvas, App& app) {
   CanvasState* cs = canvas_state_of(accessible);
-  std::vector<Node> tree = app.accessible_tree();
+  std::vector<Node> tree = published_tree(app);
   const auto is_overlay = [](const std::vector<AtkObject*>& objects) {
     return objects.size() == 1 && is_dialog(state_of(objects.front())->node.role);
   };
@@ -658,7 +818,7 @@ static void ensure_built(AtkObject* object) {
   if (!app) return;
   cs->built = true;
   app->m_a11y_listening = true;
-  sync_children(object, cs->children, app->accessible_tree(), canvas, false);
+  sync_children(object, cs->children, published_tree(*app), canvas, false);
   app->request_redraw();
 }
 

@@ -96,6 +96,85 @@ void App::note_reading_group(const RectF& r) {
   if (m_a11y_listening) m_reading_groups.push_back(mirror(r));
 }
 
+// What an entry of the category or a row of the manual list says, drawn or
+// not. The caller holds m_mutex.
+void App::describe_entry(A11yNode& node, const CatState* cat) {
+  const int i = node.index;
+  if (node.act == Act::OpenManualItem || node.act == Act::CopyCommand) {
+    if (i >= 0 && static_cast<size_t>(i) < m_manual.size()) {
+      const Item& item = m_manual[i];
+      node.description =
+          joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail),
+                  item.failure.blocking.empty() ? std::string() : manual_location_line(item),
+                  node.act == Act::CopyCommand ? su::printable(item.fix_command) : std::string()},
+                 ", ");
+    }
+    return;
+  }
+  node.checkable = true;
+  node.secondary = Act::RevealItem;
+  node.keep = Act::KeepItem;
+  if (!cat || i < 0 || static_cast<size_t>(i) >= cat->items.size()) return;
+  const Item& item = cat->items[i];
+  node.name = su::printable(item.name);
+  node.checked = item.selected;
+  // Never ticked: offered, but unavailable, with the tool's command.
+  node.sensitive = tickable(item);
+  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
+                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
+                             keep_pill(item), version_note(item),
+                             item.kept ? std::string(tr("kept by you")) : std::string(),
+                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item_age_line(item)},
+                            ", ");
+}
+
+std::optional<App::A11yNode> App::accessible_list() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_overlay != Overlay::None) return std::nullopt;
+  A11yNode list;
+  list.act = Act::None;
+  list.role = Role::List;
+  list.rect = mirror(m_entry_list.view);
+  if (const CatState* cat = current_category()) {
+    // A category's own key: its cached entries go with it when another opens.
+    list.index = LIST_KEY - static_cast<int>(cat - m_cats.data());
+    list.items = Act::ToggleItem;
+    list.total = static_cast<int>(cat->items.size());
+    list.name = tr(cat->def.title.c_str());
+  } else if (m_selection == MANUAL_SELECTION) {
+    list.index = LIST_KEY + 1;
+    list.items = Act::OpenManualItem;
+    list.total = static_cast<int>(m_manual.size());
+    list.name = tr("Remove manually");
+  } else {
+    return std::nullopt;
+  }
+  return list;
+}
+
+App::A11yNode App::accessible_entry(Act items, int index) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const bool copies = items == Act::OpenManualItem && index >= 0 && static_cast<size_t>(index) < m_manual.size() &&
+                      !m_manual[index].fix_command.empty();
+  const Act act = copies ? Act::CopyCommand : items;
+  A11yNode node;
+  node.act = act;
+  node.index = index;
+  node.role = role_of(act);
+  node.focusable = true;
+  node.shown = false;
+  // Where it would be drawn: beyond the list's view, above or below it.
+  const EntryList& list = m_entry_list;
+  node.rect = mirror(RectF{list.view.x, static_cast<float>(list.first_top + index * list.pitch), list.view.w,
+                           static_cast<float>(list.pitch)});
+  // The manual row's control is its button, named by its label.
+  if (act == Act::OpenManualItem) node.name = tr("Show in file manager");
+  if (act == Act::CopyCommand) node.name = tr("Copy command");
+  describe_entry(node, current_category());
+  return node;
+}
+
 std::vector<App::A11yNode> App::accessible_tree() {
   std::lock_guard<std::mutex> lock(m_mutex);
   const CatState* cat = current_category();
@@ -183,23 +262,9 @@ std::vector<App::A11yNode> App::accessible_tree() {
         node.selected = m_highlight_group == t.index;
         break;
       case Act::ToggleItem:
-        node.checkable = true;
-        node.secondary = Act::RevealItem;
-        node.keep = Act::KeepItem;
-        if (cat && t.index >= 0 && static_cast<size_t>(t.index) < cat->items.size()) {
-          const Item& item = cat->items[t.index];
-          node.name = su::printable(item.name);
-          node.checked = item.selected;
-          // Never ticked: offered, but unavailable, with the tool's command.
-          node.sensitive = tickable(item);
-          node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
-                                     tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                                     keep_pill(item), version_note(item),
-                                     item.kept ? std::string(tr("kept by you")) : std::string(),
-                                     item.left_to_its_tool() ? item_location_line(item) : std::string(),
-                                     item_age_line(item)},
-                                    ", ");
-        }
+      case Act::OpenManualItem:
+      case Act::CopyCommand:
+        describe_entry(node, cat);
         break;
       case Act::KeepItem:
       case Act::KeepProject:
@@ -218,17 +283,6 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::UnkeepFolder:
         if (t.index >= 0 && static_cast<size_t>(t.index) < store.get().kept.size())
           node.description = su::printable(store.get().kept[t.index]);
-        break;
-      case Act::CopyCommand:
-      case Act::OpenManualItem:
-        if (t.index >= 0 && static_cast<size_t>(t.index) < m_manual.size()) {
-          const Item& item = m_manual[t.index];
-          node.description =
-              joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail),
-                      item.failure.blocking.empty() ? std::string() : manual_location_line(item),
-                      t.act == Act::CopyCommand ? su::printable(item.fix_command) : std::string()},
-                     ", ");
-        }
         break;
       case Act::SettingsTheme: {
         const std::string& theme = store.get().theme;

@@ -265,6 +265,20 @@ void App::focus_on_click(const HitTarget& hit) {
   }
 }
 
+void App::bring_entry_into_view(Act act, int index) {
+  // Only the list on screen: the action may have come while another opened.
+  bool on_screen = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    on_screen = act == Act::ToggleItem       ? current_category() != nullptr
+                : act == Act::OpenManualItem || act == Act::CopyCommand ? m_selection == MANUAL_SELECTION
+                                                                        : false;
+  }
+  if (!on_screen || m_overlay != Overlay::None || index < 0 || index >= m_entry_list.count) return;
+  scroll_entry_into_view(*this, index);
+  request_redraw();
+}
+
 void App::activate(Act act, int index) {
   if (m_fm_editing && act != Act::EditFileManager) fm_commit();
   run_action(act, index);

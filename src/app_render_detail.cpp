@@ -217,7 +217,7 @@ void App::draw_category_detail() {
     draw_header_button(buttons[b]);
 
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, ITEM_H};
+  m_entry_list = EntryList{view, count, ITEM_H, first_top};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   {
     // The cards' parts under the header take no clicks: its buttons keep them.
@@ -439,7 +439,7 @@ void App::draw_manual_list() {
   const RectF view = list_view(content, list_top);
   const int count = static_cast<int>(m_manual.size());
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, MANUAL_PITCH};
+  m_entry_list = EntryList{view, count, MANUAL_PITCH, first_top};
   const RowSpan rows = visible_rows(first_top, MANUAL_CARD_H, MANUAL_PITCH, count, view.y, view.y + view.h);
 
   const std::string reveal_label = tr("Show in file manager");

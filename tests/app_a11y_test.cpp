@@ -299,4 +299,88 @@ TEST_F(ScreenReaderTest, TheHeroIsReadBeforeItsStatBoxesAndEachBoxInOnePiece) {
   }
 }
 
+// A list's entries out of view are described as the model has them and as
+// they are once drawn, and an action on one scrolls it whole into view.
+TEST(LongListTest, AnEntryOutOfViewIsReachedAndBroughtIntoView) {
+  struct Case {
+    const char* what;
+    Act act;      // the list's entries
+    Act far_act;  // the control of entries 0 and 1500
+    std::function<void(App&)> prepare;
+  } cases[] = {
+      {"category", Act::ToggleItem, Act::ToggleItem,
+       [](App& app) {
+         app.m_cats = realistic_model();
+         app.m_cats.push_back(long_list_category(2000));
+         app.m_selection = app.m_cats.back().def.id;
+       }},
+      {"manual list", Act::OpenManualItem, Act::CopyCommand,
+       [](App& app) {
+         for (int i = 0; i < 2000; ++i) {
+           Item item = sample_item("/home/dev/.var/app/org.example.App" + std::to_string(i) + "/cache", 4096 + i);
+           item.name = "App" + std::to_string(i) + " cache";
+           // Every other row's control copies a command instead.
+           if (i % 2 == 0) item.fix_command = "flatpak run --command=rm org.example.App" + std::to_string(i);
+           app.m_manual.push_back(std::move(item));
+         }
+         app.m_selection = App::MANUAL_SELECTION;
+       }},
+  };
+  constexpr int far = 1500;
+  const FrameSetup setup{1100, 720, "en", false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app;
+    c.prepare(app);
+    app.m_a11y_listening = true;
+    render_frame(app, setup);
+    const std::optional<App::A11yNode> list = app.accessible_list();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->items, c.act);
+    EXPECT_EQ(list->total, 2000);
+    EXPECT_FALSE(list->name.empty());
+    {
+      const std::vector<App::A11yNode> tree = app.accessible_tree();
+      EXPECT_NE(find_node(tree, c.far_act, 0), nullptr) << "the first entry is drawn";
+      EXPECT_EQ(find_node(tree, c.far_act, far), nullptr) << "entry " << far << " is not";
+    }
+    const App::A11yNode made = app.accessible_entry(c.act, far);
+    EXPECT_EQ(made.act, c.far_act);
+    EXPECT_FALSE(made.shown);
+    EXPECT_GT(made.rect.y, app.m_height) << "it lies below the window";
+
+    app.bring_entry_into_view(c.far_act, far);
+    render_frame(app, setup);
+    const std::vector<App::A11yNode> tree = app.accessible_tree();
+    const App::A11yNode* drawn = find_node(tree, c.far_act, far);
+    ASSERT_NE(drawn, nullptr) << "scrolled into view";
+    const RectF view = app.m_entry_list.view;
+    EXPECT_GE(drawn->rect.y, view.y);
+    EXPECT_LE(drawn->rect.y + drawn->rect.h, view.y + view.h + 0.5);
+    // What the client was told before it was drawn is what the frame says.
+    EXPECT_EQ(made.name, drawn->name);
+    EXPECT_EQ(made.description, drawn->description);
+    EXPECT_EQ(made.checked, drawn->checked);
+    EXPECT_EQ(made.role, drawn->role);
+    EXPECT_EQ(made.secondary, drawn->secondary);
+    EXPECT_EQ(made.keep, drawn->keep);
+    EXPECT_TRUE(drawn->shown);
+  }
+}
+
+// No list on the overview, nor under an overlay, whose controls are all there is.
+TEST(LongListTest, OnlyAListScreenWithoutAnOverlayHasAList) {
+  App app;
+  app.m_cats = realistic_model();
+  app.m_a11y_listening = true;
+  render_frame(app, FrameSetup{1100, 720, "en", false});
+  EXPECT_FALSE(app.accessible_list().has_value());
+  app.m_selection = app.m_cats.front().def.id;
+  render_frame(app, FrameSetup{1100, 720, "en", false});
+  EXPECT_TRUE(app.accessible_list().has_value());
+  app.m_overlay = App::Overlay::About;
+  render_frame(app, FrameSetup{1100, 720, "en", false});
+  EXPECT_FALSE(app.accessible_list().has_value());
+}
+
 }  // namespace

@@ -6,7 +6,8 @@
 # an entry ticked through their actions; the delete action opens a dialog
 # whose Cancel deletes nothing; redraws that change nothing signal nothing;
 # in Arabic the names are Arabic; names that are not UTF-8 or hold controls
-# are read while every list scrolls, escaped, without ending the program.
+# are read while every list scrolls, escaped, without ending the program;
+# the 1,000th entry of a long list is reached, ticked and scrolled to.
 # The checks are in lib/a11y_check.py.
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
@@ -61,4 +62,7 @@ run_checked "$(new_home -ar)" ar "$lib/a11y_check.py" arabic || fail "the Arabic
 hostile_home=$(new_home -hostile)
 /usr/bin/python3 "$lib/a11y_check.py" make-hostile-home "$hostile_home"
 run_checked "$hostile_home" en "$lib/a11y_check.py" hostile "$hostile_home" || fail "the checks of hostile names failed"
+long_home=$(new_home -long)
+/usr/bin/python3 "$lib/a11y_check.py" make-long-home "$long_home"
+run_checked "$long_home" en "$lib/a11y_check.py" long "$long_home" || fail "the checks of a long list failed"
 echo "accessibility: ok"

@@ -80,11 +80,22 @@ def by_id(parent, ident):
     for child in children(parent):
         if child.accessibleId == ident:
             return child
-        if child.getRole() == pyatspi.ROLE_DIALOG:
+        if child.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_LIST):
             found = by_id(child, ident)
             if found is not None:
                 return found
     return None
+
+
+def entry_list(canvas):
+    """The list of the open category's entries (or the manual rows), or None."""
+    return next((c for c in children(canvas) if c.getRole() == pyatspi.ROLE_LIST), None)
+
+
+def shown_entries(canvas):
+    """The entries of the list that are on screen, in order."""
+    entries = entry_list(canvas)
+    return [] if entries is None else [c for c in children(entries) if has(c, pyatspi.STATE_SHOWING)]
 
 
 def extents(acc):
@@ -126,6 +137,13 @@ def lint(parent, window, where):
     """Every control has a name, a specific role and extents inside the
     window, and the child found at its centre is that control."""
     controls = [c for c in children(parent) if c.getRole() not in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATUS_BAR)]
+    # A list stands for its entries; those on screen are checked as controls.
+    lists = [c for c in controls if c.getRole() == pyatspi.ROLE_LIST]
+    bad_lists = [c.accessibleId for c in lists if not has(c, pyatspi.STATE_MANAGES_DESCENDANTS)]
+    check(not bad_lists, f"{where}: every list makes its entries on demand {bad_lists}")
+    controls = [c for c in controls if c.getRole() != pyatspi.ROLE_LIST]
+    for entries in lists:
+        controls += [c for c in children(entries) if has(c, pyatspi.STATE_SHOWING)]
     if parent.getRole() != pyatspi.ROLE_DIALOG:
         for dialog in [c for c in controls if c.getRole() == pyatspi.ROLE_DIALOG]:
             lint(dialog, window, where + " dialog")
@@ -249,9 +267,11 @@ def journey(registry):
     category.queryAction().doAction(0)
     check(wait_for(lambda: has(category, pyatspi.STATE_SELECTED)), f"doAction selects {name!r}")
     check(wait_for(lambda: not has(overview, pyatspi.STATE_SELECTED)), "and the Overview tab no longer is")
-    entries = wait_for(lambda: [c for c in children(canvas) if c.getRole() == pyatspi.ROLE_CHECK_BOX])
+    entries = wait_for(lambda: [c for c in shown_entries(canvas) if c.getRole() == pyatspi.ROLE_CHECK_BOX])
     if not check(entries and len(entries) == 3, f"the three entries arrive as check boxes ({len(entries or [])})"):
         return
+    check(entry_list(canvas).childCount == 3 and entry_list(canvas).name == name,
+          f"they are the children of a list named {name!r}")
     pump(0.5)
     arrived = events.take()
     check(any(e.startswith("object:children-changed:add") for e in arrived), "their arrival is signalled")
@@ -454,7 +474,7 @@ def read_while_scrolling(canvas, tab):
     seen = {}
     last = f"ToggleItem:{count - 1}"
     for _ in range(4 * count):
-        boxes = [c for c in children(canvas) if c.getRole() == pyatspi.ROLE_CHECK_BOX]
+        boxes = [c for c in shown_entries(canvas) if c.getRole() == pyatspi.ROLE_CHECK_BOX]
         for b in boxes:
             seen[b.accessibleId] = (b.name, b.description)
         if last in seen or not boxes:
@@ -494,6 +514,60 @@ def hostile(home):
     check(by_id(canvas, "Rescan:0") is not None, "the program still answers")
 
 
+LONG_LOGS = 1200
+
+
+def make_long_home(home):
+    """npm logs enough for a list far longer than the window."""
+    logs = os.path.join(home, ".npm", "_logs")
+    os.makedirs(logs)
+    for i in range(LONG_LOGS):
+        with open(os.path.join(logs, f"{i:04d}-debug.log"), "w") as f:
+            f.write("x" * (100 + i))
+
+
+def long_list(home):
+    """Every entry is in the tree: the 1,000th, far out of view, is reached
+    through the list, ticked through its action and scrolled into view."""
+    app = wait_for(find_app, 20)
+    if not check(app is not None, "the program is on the accessibility bus"):
+        return
+    canvas = wait_for(lambda: canvas_of(app))
+    if not check(canvas is not None, "its window holds the canvas panel"):
+        return
+    check(wait_for(lambda: by_id(canvas, "Rescan:0"), 30) is not None, "the scan ends: Rescan is offered")
+    tab = next((c for c in children(canvas) if (c.accessibleId or "").startswith("SelectCategory:")
+                and c.name == "npm logs"), None)
+    if not check(tab is not None, "the npm logs are listed"):
+        return
+    tab.queryAction().doAction(0)
+    entries = wait_for(lambda: entry_list(canvas))
+    if not check(entries is not None, "the category's entries are a list"):
+        return
+    check(has(entries, pyatspi.STATE_MANAGES_DESCENDANTS), "the list makes its entries on demand")
+    check(entries.childCount == LONG_LOGS, f"it counts every entry: {entries.childCount}")
+    shown = shown_entries(canvas)
+    check(0 < len(shown) < 30, f"only a window's worth is on screen ({len(shown)})")
+    entry = entries.getChildAtIndex(999)
+    if not check(entry is not None and entry.getRole() == pyatspi.ROLE_CHECK_BOX, "the 1,000th entry is a check box"):
+        return
+    check(entry.getIndexInParent() == 999, f"it knows its place: {entry.getIndexInParent()}")
+    check(not has(entry, pyatspi.STATE_SHOWING), "it is out of view")
+    path = os.path.join(home, ".npm", "_logs", entry.name)
+    check(entry.name.endswith("-debug.log") and path in entry.description and os.path.exists(path),
+          f"it is named and described from the model: {entry.name!r}, {entry.description[:80]!r}")
+    check(entries.getChildAtIndex(999).accessibleId == entry.accessibleId == "ToggleItem:999",
+          "asked again, it is the same entry")
+    check(entries.getChildAtIndex(LONG_LOGS) is None, "there is none beyond the last")
+    check(not has(entry, pyatspi.STATE_CHECKED), "it starts unchecked")
+    entry.queryAction().doAction(0)
+    check(wait_for(lambda: has(entry, pyatspi.STATE_CHECKED)), "its action ticks it")
+    check(wait_for(lambda: "1 item selected" in label_names(canvas)), "the footer reads 1 item selected")
+    check(wait_for(lambda: has(entry, pyatspi.STATE_SHOWING)), "and it is scrolled into view")
+    check(any(c.accessibleId == "ToggleItem:999" for c in shown_entries(canvas)), "among the entries on screen")
+    lint(canvas, window_extents(app), "a long list scrolled to its 1,000th entry")
+
+
 if __name__ == "__main__":
     mode = sys.argv[1]
     if mode == "journey":
@@ -503,6 +577,11 @@ if __name__ == "__main__":
     elif mode == "make-hostile-home":
         make_hostile_home(sys.argv[2])
         sys.exit(0)
+    elif mode == "make-long-home":
+        make_long_home(sys.argv[2])
+        sys.exit(0)
+    elif mode == "long":
+        long_list(sys.argv[2])
     elif mode == "hostile":
         hostile(sys.argv[2])
     print(f"{passed} passed, {failed} failed")
