@@ -95,6 +95,9 @@ bool older_than(const Item& item, int days, time_t now);
 // age last. Name: natural order. Ties keep the path order, so the result
 // depends on nothing but the entries.
 void sort_entries(std::vector<Item>& items, EntryOrder order);
+// The rows of the page of projects in the same order: size by their total,
+// age by when they were last worked on (unknown last), name by their name.
+void sort_projects(std::vector<projects::Project>& rows, EntryOrder order);
 
 struct CatState {
   CategoryDef def;

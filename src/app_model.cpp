@@ -202,6 +202,7 @@ bool App::regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
   ProjectRows grouped = std::move(slot->grouped);
   lock.unlock();
   std::lock_guard<std::mutex> app_lock(m_mutex);
+  sort_projects(grouped.rows, m_entry_order);
   m_projects = std::move(grouped);
   return true;
 }
@@ -314,9 +315,35 @@ void sort_entries(std::vector<Item>& items, EntryOrder order) {
   }
 }
 
+void sort_projects(std::vector<projects::Project>& rows, EntryOrder order) {
+  const auto by_path = [](const projects::Project& a, const projects::Project& b) { return a.path < b.path; };
+  switch (order) {
+    case EntryOrder::Size:
+      std::sort(rows.begin(), rows.end(), [&](const projects::Project& a, const projects::Project& b) {
+        return a.total != b.total ? a.total > b.total : by_path(a, b);
+      });
+      return;
+    case EntryOrder::Age:
+      std::sort(rows.begin(), rows.end(), [&](const projects::Project& a, const projects::Project& b) {
+        const time_t ta = a.last_activity, tb = b.last_activity;
+        if ((ta > 0) != (tb > 0)) return ta > 0;  // unknown ages last
+        return ta != tb ? ta < tb : by_path(a, b);
+      });
+      return;
+    case EntryOrder::Name:
+      std::sort(rows.begin(), rows.end(), [&](const projects::Project& a, const projects::Project& b) {
+        if (natural_less(a.name, b.name)) return true;
+        if (natural_less(b.name, a.name)) return false;
+        return by_path(a, b);
+      });
+      return;
+  }
+}
+
 void App::set_entry_order(EntryOrder order) {
   m_entry_order = order;
   for (CatState& cat : m_cats) sort_entries(cat.items, order);
+  sort_projects(m_projects.rows, order);
 }
 
 void App::ask_older_than(int category) {

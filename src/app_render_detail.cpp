@@ -516,14 +516,20 @@ void App::draw_projects_page() {
   const double text_w = w - HEADER_TEXT_X;
   const std::string color = catalog::group_color(Projects);
 
+  // The same order as the categories' entries, by the same control.
+  const std::string sort_text = sort_label(m_entry_order);
+  const double sort_w = measure_text(sort_text, Font::Body) + BUTTON_PADDING;
+  if (!m_projects.rows.empty()) add_target(draw_button(x + w - sort_w, y, sort_text, false), Act::SortEntries, 0);
+  const double header_w = std::max(0.0, text_w - sort_w - BUTTON_GAP);
   draw_icon_chip(catalog::group_glyph(Projects), rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
-  draw_label(tr("Projects"), Font::Title, rect_of(x + HEADER_TEXT_X, y, text_w, 26), m_palette.text, 1);
+  draw_label(truncate_to_width(tr("Projects"), Font::Title, header_w), Font::Title,
+             rect_of(x + HEADER_TEXT_X, y, header_w, 26), m_palette.text, 1);
   double ly = y + 26;
   for (const std::string& line : wrap_text(tr("Everything the project search found, by project. Ticking a project "
                                               "ticks what “Safe ones” would tick in it; one with uncommitted changes "
                                               "is never ticked as a whole."),
-                                           Font::Body, text_w)) {
-    draw_label(line, Font::Body, rect_of(x + HEADER_TEXT_X, ly, text_w, 18), m_palette.secondary, 1);
+                                           Font::Body, header_w)) {
+    draw_label(line, Font::Body, rect_of(x + HEADER_TEXT_X, ly, header_w, 18), m_palette.secondary, 1);
     ly += 18;
   }
 

@@ -99,6 +99,23 @@ TEST_F(ProjectsPageTest, AKeptEntryAndOneGoneSinceTheGroupingAreLeftAlone) {
   EXPECT_FALSE(item(1, 0).selected) << "wip/build, now where shop/build was";
 }
 
+TEST_F(ProjectsPageTest, TheSortControlOrdersTheRowsAndEachRowTicksItsOwnProject) {
+  const time_t now = ::time(nullptr);
+  for (projects::Project& p : app.m_projects.rows) p.last_activity = now - (p.name == "wip" ? 900 : 100) * 86400;
+  Frame frame = render_frame(app);
+  const App::HitTarget* sort = frame.find(Act::SortEntries);
+  ASSERT_TRUE(sort);
+  click(*sort);  // size -> age, oldest first
+  ASSERT_EQ(app.m_entry_order, EntryOrder::Age);
+  ASSERT_EQ(app.m_projects.rows.size(), 2u);
+  EXPECT_EQ(app.m_projects.rows[0].name, "wip");
+  EXPECT_EQ(app.m_projects.rows[1].name, "shop");
+  frame = render_frame(app);
+  click(*frame.find(Act::ToggleProject, 1));
+  EXPECT_TRUE(item(0, 0).selected) << "the second row is now the shop";
+  EXPECT_EQ(app.selected_count(), 1);
+}
+
 TEST_F(ProjectsPageTest, OnlyTheRowsInViewAreRegistered) {
   const projects::Project first = app.m_projects.rows[0];
   for (int i = 0; i < 500; ++i) app.m_projects.rows.push_back(first);
