@@ -186,6 +186,8 @@ class App {
     SortEntries = 33,
     OlderThan = 34,
     CopyCommand = 35,   // a manual entry's "Copy command" (index into m_manual)
+    SelectProjects = 36,  // the sidebar's "Projects" page
+    ToggleProject = 37,   // a row of that page (index into m_projects.rows)
   };
   struct HitTarget {
     RectF rect;
@@ -220,6 +222,8 @@ class App {
   };
   // m_selection of the list of entries to remove manually.
   static constexpr const char* MANUAL_SELECTION = "__manual__";
+  // m_selection of the page of projects.
+  static constexpr const char* PROJECTS_SELECTION = "__projects__";
 
   App();
   ~App();
@@ -404,6 +408,7 @@ class App {
   // that is known, and when the entry itself last changed.
   std::string item_age_line(const Item& item) const;
   void draw_manual_list();
+  void draw_projects_page();
 
   // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
   // None; they replace every target below with the backdrop's CloseOverlay.
@@ -658,9 +663,29 @@ class App {
   struct ProjectRows {
     std::vector<projects::Leftover> leftovers;
     std::vector<std::pair<size_t, size_t>> where;  // (index into m_cats, index into its items) of each leftover
+    std::vector<std::string> roots;                // the projects folder of each leftover
     std::vector<projects::Project> rows;
   };
   ProjectRows group_projects(provenance::RepoCache* repos) const;
+  // The two halves of group_projects: the entries, copied under m_mutex,
+  // and their grouping, which reads the disk and needs no lock.
+  ProjectRows project_leftovers() const;
+  static void group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos);
+  // Groups the entries for the page of projects, after a scan or a clean;
+  // on the worker thread, without m_mutex held. Null `repos`: a fresh cache.
+  // The grouping reads the disk on a detached thread of its own, so that a
+  // folder that stopped answering holds only that thread: after
+  // PROJECT_GROUPING_SECONDS, or once `cancel` is raised, the page keeps
+  // what it had. Returns whether the grouping arrived.
+  bool regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
+                        std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+  static constexpr double PROJECT_GROUPING_SECONDS = 30.0;
+  // The entry a project's leftover stands for, found again by its path
+  // (the lists may have changed since the grouping); null when gone.
+  Item* project_item(size_t leftover);
+  // Whether every entry of the project that "Safe ones" would tick is ticked.
+  bool project_ticked(const projects::Project& project) const;
+  ProjectRows m_projects;  // guarded by m_mutex
   // Ticks the project's entries that "Safe ones" would tick; none of a
   // project with uncommitted work, or whose work tree cannot be read.
   // Returns how many it ticked. Callers hold m_mutex.

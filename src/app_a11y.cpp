@@ -36,7 +36,7 @@ const char* act_name(Act act) {
       "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
       "KeepItem",      "KeepProject",    "UnkeepFolder",
-      "SortEntries",   "OlderThan",      "CopyCommand",
+      "SortEntries",   "OlderThan",      "CopyCommand",    "SelectProjects", "ToggleProject",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";

@@ -45,8 +45,10 @@ Role role_of(Act act) {
     case Act::SelectOverview:
     case Act::SelectCategory:
     case Act::SelectManual:
+    case Act::SelectProjects:
       return Role::PageTab;
     case Act::ToggleItem:
+    case Act::ToggleProject:
       return Role::CheckBox;
     case Act::SettingsTheme:
     case Act::SettingsLang:
@@ -226,6 +228,21 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::SelectManual:
         node.selectable = true;
         node.selected = m_selection == MANUAL_SELECTION;
+        break;
+      case Act::SelectProjects:
+        node.selectable = true;
+        node.selected = m_selection == PROJECTS_SELECTION;
+        break;
+      case Act::ToggleProject:
+        node.checkable = true;
+        if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
+          const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
+          node.name = su::printable(project.name);
+          node.checked = project_ticked(project);
+          node.description = joined({su::printable(project.path), fmt::bytes(project.total),
+                                     project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
+                                    ", ");
+        }
         break;
       case Act::SelectCategory:
         node.selectable = true;

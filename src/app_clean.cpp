@@ -198,6 +198,9 @@ void App::start_clean() {
   try {
     m_worker = std::thread([this] {
       do_clean();
+      // What was deleted leaves its project's row.
+      regroup_projects(nullptr, m_cancel);
+      m_dirty.store(true);
       m_worker_running = false;
     });
     arm_poll();

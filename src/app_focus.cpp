@@ -27,12 +27,14 @@ constexpr const char* RING_DARK = "#111111";
 constexpr double ROW_QUANTUM = 6;   // centres this close share a row of the reading order
 
 bool in_sidebar(App::Act act) {
-  return act == App::Act::SelectOverview || act == App::Act::SelectManual || act == App::Act::SelectCategory;
+  return act == App::Act::SelectOverview || act == App::Act::SelectManual || act == App::Act::SelectCategory ||
+         act == App::Act::SelectProjects;
 }
 
 // The lists the arrows walk card by card.
 bool in_list(App::Act act) {
-  return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::CopyCommand;
+  return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::CopyCommand ||
+         act == App::Act::ToggleProject;
 }
 
 // Scrolls the list so that the card at index shows whole.

@@ -102,6 +102,23 @@ void App::run_action(Act act, int index) {
       m_selection = MANUAL_SELECTION;
       m_scroll = 0;
       break;
+    case Act::SelectProjects:
+      m_selection = PROJECTS_SELECTION;
+      m_scroll = 0;
+      break;
+    case Act::ToggleProject:
+      // A ticked project is unticked whole; else it gets what "Safe ones" would tick.
+      if (index >= 0 && static_cast<size_t>(index) < m_projects.rows.size()) {
+        const projects::Project& project = m_projects.rows[static_cast<size_t>(index)];
+        if (project_ticked(project)) {
+          for (size_t e : project.entries)
+            if (Item* item = project_item(e)) item->selected = false;
+        } else if (!project.dirty()) {
+          for (size_t e : project.entries)
+            if (Item* item = project_item(e); item && offered_as_safe(*item)) item->selected = true;
+        }
+      }
+      break;
     case Act::OpenManualItem:
       if (index >= 0 && static_cast<size_t>(index) < m_manual.size()) {
         const std::string path = m_manual[index].path;

@@ -3,6 +3,10 @@
 // bulk selection commands and the category the content area shows. Plain
 // walks over m_cats, recomputed on every call; the caller holds m_mutex.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
 #include <iterator>
 
 #include "app.h"
@@ -110,38 +114,118 @@ int App::select_older_than(CatState& cat, int days, time_t now) {
   return ticked;
 }
 
-App::ProjectRows App::group_projects(provenance::RepoCache* repos) const {
+App::ProjectRows App::project_leftovers() const {
+  ProjectRows out;
+  for (size_t c = 0; c < m_cats.size(); ++c) {
+    const CatState& cat = m_cats[c];
+    if (cat.def.listing != Recursive) continue;
+    for (size_t i = 0; i < cat.items.size(); ++i) {
+      const Item& item = cat.items[i];
+      out.leftovers.push_back({item.path, item.path.substr(item.path.rfind('/') + 1),
+                               item.size_known ? item.size : -1, item.activity, !item.kept});
+      out.where.emplace_back(c, i);
+      out.roots.push_back(cat.def.path);
+    }
+  }
+  return out;
+}
+
+void App::group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos) {
   // Each projects folder is grouped on its own: a project lies in one.
   std::vector<std::string> roots;
-  for (const CatState& cat : m_cats)
-    if (cat.def.listing == Recursive && std::find(roots.begin(), roots.end(), cat.def.path) == roots.end())
-      roots.push_back(cat.def.path);
-  ProjectRows out;
+  for (const std::string& root : grouped.roots)
+    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+  grouped.rows.clear();
   for (const std::string& root : roots) {
-    ProjectRows part;
-    for (size_t c = 0; c < m_cats.size(); ++c) {
-      const CatState& cat = m_cats[c];
-      if (cat.def.listing != Recursive || cat.def.path != root) continue;
-      for (size_t i = 0; i < cat.items.size(); ++i) {
-        const Item& item = cat.items[i];
-        part.leftovers.push_back({item.path, item.path.substr(item.path.rfind('/') + 1),
-                                  item.size_known ? item.size : -1, item.activity, !item.kept});
-        part.where.emplace_back(c, i);
+    std::vector<projects::Leftover> part;
+    std::vector<size_t> index;  // into grouped.leftovers
+    for (size_t e = 0; e < grouped.leftovers.size(); ++e)
+      if (grouped.roots[e] == root) {
+        part.push_back(grouped.leftovers[e]);
+        index.push_back(e);
       }
+    for (projects::Project& row : projects::group(part, root, repos)) {
+      for (size_t& e : row.entries) e = index[e];
+      grouped.rows.push_back(std::move(row));
     }
-    std::vector<projects::Project> rows = projects::group(part.leftovers, root, repos);
-    const size_t offset = out.leftovers.size();
-    for (projects::Project& row : rows) {
-      for (size_t& e : row.entries) e += offset;
-      out.rows.push_back(std::move(row));
-    }
-    std::move(part.leftovers.begin(), part.leftovers.end(), std::back_inserter(out.leftovers));
-    std::move(part.where.begin(), part.where.end(), std::back_inserter(out.where));
   }
-  std::stable_sort(out.rows.begin(), out.rows.end(), [](const projects::Project& a, const projects::Project& b) {
-    return a.total != b.total ? a.total > b.total : a.path < b.path;
-  });
+  std::stable_sort(grouped.rows.begin(), grouped.rows.end(),
+                   [](const projects::Project& a, const projects::Project& b) {
+                     return a.total != b.total ? a.total > b.total : a.path < b.path;
+                   });
+}
+
+App::ProjectRows App::group_projects(provenance::RepoCache* repos) const {
+  ProjectRows out = project_leftovers();
+  group_leftovers(out, repos);
   return out;
+}
+
+bool App::regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
+                           std::shared_ptr<const std::atomic<bool>> cancel) {
+  struct Slot {
+    std::mutex m;
+    std::condition_variable arrived;
+    bool done = false;
+    ProjectRows grouped;
+  };
+  auto slot = std::make_shared<Slot>();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    slot->grouped = project_leftovers();
+  }
+  // Without the state of each work tree a project with uncommitted work
+  // would pass for one that may be ticked whole.
+  if (!repos) repos = std::make_shared<provenance::RepoCache>();
+  try {
+    std::thread([slot, repos] {
+      ProjectRows grouped;
+      {
+        std::lock_guard<std::mutex> lock(slot->m);
+        grouped = slot->grouped;
+      }
+      group_leftovers(grouped, repos.get());
+      std::lock_guard<std::mutex> lock(slot->m);
+      slot->grouped = std::move(grouped);
+      slot->done = true;
+      slot->arrived.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(PROJECT_GROUPING_SECONDS);
+  std::unique_lock<std::mutex> lock(slot->m);
+  while (!slot->done) {
+    if ((cancel && cancel->load()) || std::chrono::steady_clock::now() >= until) return false;
+    slot->arrived.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  ProjectRows grouped = std::move(slot->grouped);
+  lock.unlock();
+  std::lock_guard<std::mutex> app_lock(m_mutex);
+  m_projects = std::move(grouped);
+  return true;
+}
+
+Item* App::project_item(size_t leftover) {
+  if (leftover >= m_projects.where.size()) return nullptr;
+  const auto [c, i] = m_projects.where[leftover];
+  if (c >= m_cats.size()) return nullptr;
+  std::vector<Item>& items = m_cats[c].items;
+  const std::string& path = m_projects.leftovers[leftover].path;
+  if (i < items.size() && items[i].path == path) return &items[i];
+  const auto found = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.path == path; });
+  return found == items.end() ? nullptr : &*found;
+}
+
+bool App::project_ticked(const projects::Project& project) const {
+  bool any = false;
+  for (size_t e : project.entries) {
+    const Item* item = const_cast<App*>(this)->project_item(e);
+    if (!item || !offered_as_safe(*item)) continue;
+    if (!item->selected) return false;
+    any = true;
+  }
+  return any;
 }
 
 int App::select_project(const ProjectRows& grouped, const projects::Project& project) {
@@ -149,7 +233,9 @@ int App::select_project(const ProjectRows& grouped, const projects::Project& pro
   int ticked = 0;
   for (size_t e : project.entries) {
     const auto [c, i] = grouped.where[e];
+    if (c >= m_cats.size() || i >= m_cats[c].items.size()) continue;
     Item& item = m_cats[c].items[i];
+    if (item.path != grouped.leftovers[e].path) continue;
     if (offered_as_safe(item) && !item.selected) {
       item.selected = true;
       ++ticked;

@@ -675,6 +675,23 @@ void App::draw_sidebar() {
   const bool totals_current = m_frame.category_size.size() == m_cats.size();
   for (const VisibleGroup& group : totals_current ? visible_groups(m_frame.category_size) : visible_groups()) {
     const std::string color = catalog::group_color(group.group);
+    // The projects themselves, above the categories that hold their leftovers.
+    if (group.group == Projects && !m_projects.rows.empty()) {
+      if (shows_in(side, y, ROW_H)) {
+        SidebarEntry entry = entry_at(ex, y, iw, catalog::group_glyph(Projects), color, Act::SelectProjects, 0);
+        entry.title = tr("Projects");
+        entry.title_font = Font::BodyBold;
+        int64_t total = 0;
+        for (const projects::Project& project : m_projects.rows) total += project.total;
+        entry.subtitle = ltr(fmt::bytes(total));
+        entry.text_w = iw - 55;
+        entry.selected = m_selection == PROJECTS_SELECTION;
+        entry.selected_color = color;
+        entry.selected_alpha = 0.16;
+        draw_sidebar_entry(entry);
+      }
+      y += ROW_H + 4;
+    }
     if (shows_in(side, y, GROUP_H)) {
       Rgb glyph_color;
       if (hex_to_rgb(m_palette.hue_glyph(color), glyph_color))
@@ -736,6 +753,8 @@ void App::draw_content() {
       draw_overview();
     else if (m_selection == MANUAL_SELECTION)
       draw_manual_list();
+    else if (m_selection == PROJECTS_SELECTION)
+      draw_projects_page();
     else
       draw_category_detail();
   }

@@ -44,6 +44,8 @@ constexpr double BAR_PILL_GAP = 12;        // between the bar's track and the sa
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
 constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
+constexpr double PROJECT_CARD_H = 80;
+constexpr double PROJECT_PITCH = 88;       // a project's card and the gap below it
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
 constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
@@ -499,4 +501,104 @@ void App::draw_manual_list() {
   }
 
   m_content_height = list_top - content.y + count * MANUAL_PITCH + PAD;
+}
+
+// One row per project folder with leftovers: its name and path, the total
+// of its leftovers, their kinds, when it was last worked on and whether its
+// work tree holds uncommitted changes. Ticking a row ticks what "Safe ones"
+// would tick among its leftovers.
+void App::draw_projects_page() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const RectF& content = m_r_content;
+  const double x = content.x + PAD;
+  const double w = content.w - 2 * PAD - SCROLL_GUTTER;
+  const double y = content.y + PAD;
+  const double text_w = w - HEADER_TEXT_X;
+  const std::string color = catalog::group_color(Projects);
+
+  draw_icon_chip(catalog::group_glyph(Projects), rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), color);
+  draw_label(tr("Projects"), Font::Title, rect_of(x + HEADER_TEXT_X, y, text_w, 26), m_palette.text, 1);
+  double ly = y + 26;
+  for (const std::string& line : wrap_text(tr("Everything the project search found, by project. Ticking a project "
+                                              "ticks what “Safe ones” would tick in it; one with uncommitted changes "
+                                              "is never ticked as a whole."),
+                                           Font::Body, text_w)) {
+    draw_label(line, Font::Body, rect_of(x + HEADER_TEXT_X, ly, text_w, 18), m_palette.secondary, 1);
+    ly += 18;
+  }
+
+  const double list_top = std::max(y + LIST_TOP, ly + 14);
+  const RectF view = list_view(content, list_top);
+  const int count = static_cast<int>(m_projects.rows.size());
+  const double first_top = list_top - m_scroll;
+  m_entry_list = EntryList{view, count, PROJECT_PITCH};
+  const RowSpan rows = visible_rows(first_top, PROJECT_CARD_H, PROJECT_PITCH, count, view.y, view.y + view.h);
+
+  const ScrolledRegion list(*this, view);
+  for (int i = rows.begin; i < rows.end; ++i) {
+    const projects::Project& project = m_projects.rows[static_cast<size_t>(i)];
+    const bool ticked = project_ticked(project);
+    const RectF r = rect_of(x, first_top + i * PROJECT_PITCH, w, PROJECT_CARD_H);
+    fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
+    if (ticked) {
+      fill_round_rect(r, CARD_ROUNDING, color, 0.1);
+      stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
+    } else {
+      if (m_hover_act == Act::ToggleProject && m_hover_index == i && !project.dirty())
+        fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
+      stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
+    }
+    // A project with uncommitted work cannot be ticked as a whole: it has no box.
+    const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
+    if (ticked) {
+      fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
+      const RectF on_screen = mirror(box);
+      cairo_save(m_cr);
+      cairo_set_source_rgb(m_cr, 1, 1, 1);
+      cairo_set_line_width(m_cr, 2.2);
+      cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+      cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
+      cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
+      cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
+      cairo_stroke(m_cr);
+      cairo_restore(m_cr);
+    } else if (!project.dirty()) {
+      fill_round_rect(box, 5, m_palette.control, 1);
+      stroke_round_rect(box, 5, m_palette.control_edge, 1.2, 1);
+    }
+
+    const double tx = r.x + TEXT_X;
+    const double tw = r.w - TEXT_X - TEXT_END_PAD;
+    const std::string size_text = ltr(fmt::bytes(project.total));
+    const double name_w = tw - (measure_text(size_text, Font::MonoBold) + 8);
+    draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 10, tw, 20), m_palette.text, 1);
+    draw_label(own_direction(truncate_to_width(su::printable(project.name), Font::BodyBold, name_w)), Font::BodyBold,
+               rect_of(tx, r.y + 10, name_w, 20), m_palette.text, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(project.path, real_home())), Font::Mono, tw)),
+               Font::Mono, rect_of(tx, r.y + 31, tw, 16), m_palette.secondary, 1);
+
+    // The kinds as pills, then when it was last worked on; what does not fit is left out.
+    double px = tx;
+    const double py = r.y + 53;
+    const double end = tx + tw;
+    if (project.dirty()) {
+      const std::string dirty = tr("uncommitted changes");
+      if (px + pill_width(dirty, Font::CaptionBold) <= end)
+        px = draw_pill(px, py, dirty, Font::CaptionBold, KEEP_RED).x + pill_width(dirty, Font::CaptionBold) + 6;
+    }
+    for (const std::string& kind : project.kinds) {
+      const std::string text = ltr(su::printable(kind));
+      if (px + pill_width(text, Font::CaptionBold) > end) break;
+      px = draw_pill(px, py, text, Font::CaptionBold, color).x + pill_width(text, Font::CaptionBold) + 6;
+    }
+    if (project.last_activity > 0) {
+      const std::string age =
+          I18n::instance().trf("project last worked on %s", ltr(fmt::relative(project.last_activity)).c_str());
+      if (px + measure_text(age, Font::Caption) <= end)
+        draw_label(age, Font::Caption, rect_of(px + 4, py, end - px - 4, 18), m_palette.secondary, 1);
+    }
+    add_target(r, Act::ToggleProject, i);
+  }
+
+  m_content_height = list_top - content.y + count * PROJECT_PITCH + PAD;
 }

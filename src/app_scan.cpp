@@ -307,6 +307,10 @@ void App::scan_worker() {
   // one still being listed stays not scanned.
   for (size_t i = 0; i < defs.size(); ++i)
     if (!stored[i]) store(i, pool.take(i));
+  if (!cancel->load()) {
+    regroup_projects(m_repos, cancel);
+    m_dirty.store(true);
+  }
 }
 
 void App::scan_category(CatState& cat) {

@@ -980,6 +980,13 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           under(npm, "_logs"), Safe);
   b.items("vscodeLogs", Logs, tr_noop("VS Code logs"), tr_noop("Logs of the editor and its extensions"), Doc,
           under(config, "Code/logs"), Safe);
+  // The editors built from VS Code log the same way under their own folders.
+  for (const auto& [id, title, folder] :
+       {std::tuple<const char*, const char*, const char*>{"vscodeInsidersLogs", "VS Code Insiders", "Code - Insiders/logs"},
+        {"vscodiumLogs", "VSCodium", "VSCodium/logs"},
+        {"cursorLogs", "Cursor", "Cursor/logs"},
+        {"windsurfLogs", "Windsurf", "Windsurf/logs"}})
+    b.items(id, Logs, title, tr_noop("Logs of the editor and its extensions"), Doc, under(config, folder), Safe);
   b.dirs("jetbrainsLogs", Logs, tr_noop("JetBrains logs"), tr_noop("Logs of the JetBrains IDEs"), Doc,
          under(state, "JetBrains"), Safe, false);
   b.items("crashReports", Logs, tr_noop("Crash reports"), tr_noop("Crash dumps left by development tools"), Doc,

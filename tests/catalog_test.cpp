@@ -462,6 +462,10 @@ const Row kRows[] = {
      "npm logs", "~/.npm/_logs — one file per failed install"},
     {"vscodeLogs", ".config/Code/logs", Logs, Doc, ChildItems, Safe, false,
      "VS Code logs", "Logs of the editor and its extensions"},
+    {"vscodeInsidersLogs", ".config/Code - Insiders/logs", Logs, Doc, ChildItems, Safe, false, "VS Code Insiders", "Logs of the editor and its extensions"},
+    {"vscodiumLogs", ".config/VSCodium/logs", Logs, Doc, ChildItems, Safe, false, "VSCodium", "Logs of the editor and its extensions"},
+    {"cursorLogs", ".config/Cursor/logs", Logs, Doc, ChildItems, Safe, false, "Cursor", "Logs of the editor and its extensions"},
+    {"windsurfLogs", ".config/Windsurf/logs", Logs, Doc, ChildItems, Safe, false, "Windsurf", "Logs of the editor and its extensions"},
     {"jetbrainsLogs", ".local/state/JetBrains", Logs, Doc, ChildDirectories, Safe, false,
      "JetBrains logs", "Logs of the JetBrains IDEs"},
     {"crashReports", ".android/crashes", Logs, Doc, ChildItems, Safe, false,
@@ -488,7 +492,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 232u);
+  ASSERT_EQ(defs.size(), 236u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -516,7 +520,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 19, 45, 10, 19, 3, 8, 4};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 19, 45, 10, 19, 3, 8, 8};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
   EXPECT_EQ(keep, 42);
 }
@@ -958,7 +962,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 232u);
+  ASSERT_EQ(defs.size(), 236u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;

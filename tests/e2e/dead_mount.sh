@@ -70,8 +70,9 @@ kill -USR1 "$fs_pid"  # the share's server dies
 wait_until 5 picture_holds_still "$win" || fail "the window did not settle after the scan"
 shot overview
 
-# The one category, node_modules, at the second sidebar entry; its one card.
-click 134 153
+# The one category, node_modules, below the Projects entry and its group's
+# header; its one card.
+click 134 203
 click 500 186
 shot ticked
 click 1048 683

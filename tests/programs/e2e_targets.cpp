@@ -11,7 +11,8 @@
 // (empty when the target has none).
 // Commands, applied in order:
 //   scan            a full scan, waited for
-//   select ID       open category ID (or "manual" for the manual list)
+//   tick-project P  tick what the project in folder P offers as safe
+//   select ID       open category ID ("manual" for the manual list, "projects" for the projects)
 //   tick ID PATH    tick the entry PATH of category ID
 //   safe ID         "Safe ones" in category ID
 //   hover ID PATH   the pointer on the card of entry PATH of category ID
@@ -48,6 +49,7 @@ const char* act_name(App::Act act) {
       "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
       "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
       "KeepItem",      "KeepProject",    "UnkeepFolder",    "SortEntries",      "OlderThan",
+      "CopyCommand",   "SelectProjects", "ToggleProject",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";
@@ -81,6 +83,10 @@ std::string target_name(App& app, const App::HitTarget& t) {
       for (const CatState& c : app.m_cats)
         if (c.def.id == app.m_selection && t.index >= 0 && t.index < static_cast<int>(c.items.size()))
           return c.items[t.index].path;
+      return {};
+    case App::Act::ToggleProject:
+      if (t.index >= 0 && static_cast<size_t>(t.index) < app.m_projects.rows.size())
+        return app.m_projects.rows[static_cast<size_t>(t.index)].path;
       return {};
     case App::Act::SettingsTheme:
       return t.index == App::CMD_THEME_AUTO    ? "auto"
@@ -138,7 +144,7 @@ int main(int argc, char** argv) {
       scan(app);
     } else if (a == "select") {
       const std::string& id = next();
-      app.m_selection = id == "manual" ? App::MANUAL_SELECTION : id;
+      app.m_selection = id == "manual" ? App::MANUAL_SELECTION : id == "projects" ? App::PROJECTS_SELECTION : id;
       app.m_scroll = 0;
     } else if (a == "tick") {
       CatState* c = category(app, next());
@@ -164,6 +170,15 @@ int main(int argc, char** argv) {
       SettingsStore::instance().load_read_only();
       std::lock_guard<std::mutex> lock(app.m_mutex);
       app.mark_kept();
+    } else if (a == "tick-project") {
+      const std::string& path = next();
+      const auto row = std::find_if(app.m_projects.rows.begin(), app.m_projects.rows.end(),
+                                    [&](const projects::Project& p) { return p.path == path; });
+      if (row == app.m_projects.rows.end()) {
+        std::fprintf(stderr, "e2e_targets: no project %s\n", path.c_str());
+        return 2;
+      }
+      app.select_project(app.m_projects, *row);
     } else if (a == "safe") {
       app.select_all_safe(*category(app, next()));
     } else if (a == "sort") {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -76,6 +77,38 @@ void projects(App& app) {
   std::erase_if(app.m_cats, [](const CatState& cat) { return cat.def.id == "nodeModules"; });
   app.m_cats.push_back(sample_projects_category());
   app.m_selection = app.m_cats.back().def.id;
+}
+
+// The page of projects over the same entries, each project the folder
+// holding them: one ticked, one with uncommitted changes.
+void project_rows(App& app) {
+  projects(app);
+  app.m_projects = app.project_leftovers();
+  App::ProjectRows& grouped = app.m_projects;
+  const time_t now = ::time(nullptr);
+  for (size_t e = 0; e < grouped.leftovers.size(); ++e) {
+    const projects::Leftover& leftover = grouped.leftovers[e];
+    const std::string folder = leftover.path.substr(0, leftover.path.rfind('/'));
+    auto row = std::find_if(grouped.rows.begin(), grouped.rows.end(),
+                            [&](const projects::Project& p) { return p.path == folder; });
+    if (row == grouped.rows.end()) {
+      projects::Project p;
+      p.path = folder;
+      p.name = folder.substr(folder.rfind('/') + 1);
+      p.last_activity = now - static_cast<time_t>(40 + 170 * grouped.rows.size()) * 86400;
+      grouped.rows.push_back(p);
+      row = grouped.rows.end() - 1;
+    }
+    row->entries.push_back(e);
+    if (leftover.bytes > 0) row->total += leftover.bytes;
+    if (std::find(row->kinds.begin(), row->kinds.end(), leftover.kind) == row->kinds.end())
+      row->kinds.push_back(leftover.kind);
+  }
+  std::stable_sort(grouped.rows.begin(), grouped.rows.end(),
+                   [](const projects::Project& a, const projects::Project& b) { return a.total > b.total; });
+  if (grouped.rows.size() > 1) grouped.rows[1].work_tree = projects::WorkTree::Dirty;
+  if (!grouped.rows.empty()) app.select_project(grouped, grouped.rows[0]);
+  app.m_selection = App::PROJECTS_SELECTION;
 }
 
 // The same with a project kept whole and one entry kept by itself: faded
@@ -180,6 +213,7 @@ void add_every_screen(std::vector<Screen>& table) {
   const Kind kinds[] = {
       {"detail", detail},
       {"projects", projects},
+      {"project-rows", project_rows},
       {"kept", kept_projects},
       {"settings-kept", settings_with_kept},
       {"manual", manual},
