@@ -873,7 +873,8 @@ class App {
   Announcement m_announcement;
   void announce(const std::string& text, A11yLive live);
   static constexpr int STATUS_NODE = -100;  // the status node's index, beside Act::None
-  static constexpr int LIST_KEY = -1000;    // a list's index, less its category's
+  static constexpr int LIST_KEY = -1000;    // a list's index, less its category's and its order's
+  static constexpr int LIST_ORDERS = 4;     // room for every EntryOrder in a list's key
   // An alert is keyed apart from a dialog of the same overlay: its role
   // differs, so it is a new object for the screen reader.
   static constexpr int ALERT_KEY_OFFSET = 10;

@@ -137,8 +137,9 @@ std::optional<App::A11yNode> App::accessible_list() {
   list.role = Role::List;
   list.rect = mirror(m_entry_list.view);
   if (const CatState* cat = current_category()) {
-    // A category's own key: its cached entries go with it when another opens.
-    list.index = LIST_KEY - static_cast<int>(cat - m_cats.data());
+    // A key of the category and its order: the entries made for a client go
+    // with the list when another category opens or the entries are re-sorted.
+    list.index = LIST_KEY - LIST_ORDERS * static_cast<int>(cat - m_cats.data()) - static_cast<int>(m_entry_order);
     list.items = Act::ToggleItem;
     list.total = static_cast<int>(cat->items.size());
     list.name = tr(cat->def.title.c_str());

@@ -383,4 +383,30 @@ TEST(LongListTest, OnlyAListScreenWithoutAnOverlayHasAList) {
   EXPECT_FALSE(app.accessible_list().has_value());
 }
 
+// A client's entries out of view are made once and kept by their list: the
+// list is another one for another category and for another order, whose
+// entries are others at the same places.
+TEST(LongListTest, EachCategoryAndOrderIsAListOfItsOwn) {
+  App app;
+  app.m_cats = realistic_model();
+  app.m_a11y_listening = true;
+  std::set<int> keys;
+  int lists = 0;
+  for (const CatState& cat : app.m_cats) {
+    app.m_selection = cat.def.id;
+    for (const EntryOrder order : {EntryOrder::Size, EntryOrder::Age, EntryOrder::Name}) {
+      app.set_entry_order(order);
+      const std::optional<App::A11yNode> list = app.accessible_list();
+      ASSERT_TRUE(list.has_value());
+      keys.insert(list->index);
+      ++lists;
+      EXPECT_LT(list->index, App::STATUS_NODE) << "apart from the status node's key";
+    }
+  }
+  EXPECT_EQ(static_cast<int>(keys.size()), lists);
+  app.m_selection = App::MANUAL_SELECTION;
+  ASSERT_TRUE(app.accessible_list().has_value());
+  EXPECT_EQ(keys.count(app.accessible_list()->index), 0u);
+}
+
 }  // namespace
