@@ -191,6 +191,7 @@ class App {
     CopyCommand = 35,   // a manual entry's "Copy command" (index into m_manual)
     SelectProjects = 36,  // the sidebar's "Projects" page
     ToggleProject = 37,   // a row of that page (index into m_projects.rows)
+    KeepProjectRow = 38,  // that row's "Keep this project" or "Stop keeping" (the same index)
   };
   struct HitTarget {
     RectF rect;

@@ -37,6 +37,7 @@ const char* act_name(Act act) {
       "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
       "KeepItem",      "KeepProject",    "UnkeepFolder",
       "SortEntries",   "OlderThan",      "CopyCommand",    "SelectProjects", "ToggleProject",
+      "KeepProjectRow",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";

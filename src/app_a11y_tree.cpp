@@ -11,6 +11,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "strutil.h"
 #include "settings.h"
 
@@ -232,6 +233,13 @@ std::vector<App::A11yNode> App::accessible_tree() {
       case Act::SelectProjects:
         node.selectable = true;
         node.selected = m_selection == PROJECTS_SELECTION;
+        break;
+      case Act::KeepProjectRow:
+        if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
+          const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
+          node.name = keep_list::covering(project.path).empty() ? tr("Keep this project") : tr("Stop keeping");
+          node.description = joined({su::printable(project.name), su::printable(project.path)}, ", ");
+        }
         break;
       case Act::ToggleProject:
         node.checkable = true;

@@ -247,6 +247,15 @@ void App::run_action(Act act, int index) {
         if (!path.empty()) set_kept(path, keep);
       }
       break;
+    case Act::KeepProjectRow:
+      // The control stops keeping what keeps the project, or keeps its folder.
+      if (index >= 0 && static_cast<size_t>(index) < m_projects.rows.size()) {
+        const std::string folder = m_projects.rows[static_cast<size_t>(index)].path;
+        const std::string covering = keep_list::covering(folder);
+        lock.unlock();
+        set_kept(covering.empty() ? folder : covering, covering.empty());
+      }
+      break;
     case Act::UnkeepFolder: {
       const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
       if (index >= 0 && static_cast<size_t>(index) < kept.size()) {

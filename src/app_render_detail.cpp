@@ -10,6 +10,7 @@
 #include "app.h"
 #include "format.h"
 #include "i18n.h"
+#include "keep_list.h"
 #include "paths.h"
 #include "settings.h"
 #include "strutil.h"
@@ -575,18 +576,24 @@ void App::draw_projects_page() {
 
     const double tx = r.x + TEXT_X;
     const double tw = r.w - TEXT_X - TEXT_END_PAD;
+    // The keep control takes the end of the path's and the pills' lines.
+    const bool keepable = settings_util::storable(project.path);
+    const std::string keep_text =
+        keep_list::covering(project.path).empty() ? tr("Keep this project") : tr("Stop keeping");
+    const double keep_w = keepable ? measure_text(keep_text, Font::Body) + BUTTON_PADDING : 0;
+    const double lines_w = std::max(0.0, tw - keep_w - BUTTON_GAP);
     const std::string size_text = ltr(fmt::bytes(project.total));
     const double name_w = tw - (measure_text(size_text, Font::MonoBold) + 8);
     draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 10, tw, 20), m_palette.text, 1);
     draw_label(own_direction(truncate_to_width(su::printable(project.name), Font::BodyBold, name_w)), Font::BodyBold,
                rect_of(tx, r.y + 10, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(project.path, real_home())), Font::Mono, tw)),
-               Font::Mono, rect_of(tx, r.y + 31, tw, 16), m_palette.secondary, 1);
+    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(project.path, real_home())), Font::Mono, lines_w)),
+               Font::Mono, rect_of(tx, r.y + 31, lines_w, 16), m_palette.secondary, 1);
 
     // The kinds as pills, then when it was last worked on; what does not fit is left out.
     double px = tx;
     const double py = r.y + 53;
-    const double end = tx + tw;
+    const double end = tx + lines_w;
     if (project.dirty()) {
       const std::string dirty = tr("uncommitted changes");
       if (px + pill_width(dirty, Font::CaptionBold) <= end)
@@ -604,6 +611,9 @@ void App::draw_projects_page() {
         draw_label(age, Font::Caption, rect_of(px + 4, py, end - px - 4, 18), m_palette.secondary, 1);
     }
     add_target(r, Act::ToggleProject, i);
+    // Keeping the folder keeps every leftover in it, now and after a rescan.
+    if (keepable)
+      add_target(draw_button(r.x + r.w - 14 - keep_w, r.y + r.h - 40, keep_text, false), Act::KeepProjectRow, i);
   }
 
   m_content_height = list_top - content.y + count * PROJECT_PITCH + PAD;

@@ -116,6 +116,23 @@ TEST_F(ProjectsPageTest, TheSortControlOrdersTheRowsAndEachRowTicksItsOwnProject
   EXPECT_EQ(app.selected_count(), 1);
 }
 
+TEST_F(ProjectsPageTest, KeepThisProjectOnTheRowKeepsItsFolderAndItsLeftovers) {
+  Frame frame = render_frame(app);
+  const App::HitTarget* keep = frame.find(Act::KeepProjectRow, 0);
+  ASSERT_TRUE(keep);
+  click(*keep);
+  EXPECT_EQ(keep_list::covering(home.path("code/shop/node_modules")), home.path("code/shop"));
+  EXPECT_TRUE(item(0, 0).kept);
+  EXPECT_EQ(app.selected_count(), 0) << "the click keeps; it does not tick";
+  frame = render_frame(app);
+  click(*frame.find(Act::ToggleProject, 0));
+  EXPECT_EQ(app.selected_count(), 0) << "a kept project offers nothing";
+  frame = render_frame(app);
+  click(*frame.find(Act::KeepProjectRow, 0));  // now "Stop keeping"
+  EXPECT_EQ(keep_list::covering(home.path("code/shop/node_modules")), "");
+  EXPECT_FALSE(item(0, 0).kept);
+}
+
 TEST_F(ProjectsPageTest, OnlyTheRowsInViewAreRegistered) {
   const projects::Project first = app.m_projects.rows[0];
   for (int i = 0; i < 500; ++i) app.m_projects.rows.push_back(first);

@@ -49,7 +49,7 @@ const char* act_name(App::Act act) {
       "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
       "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
       "KeepItem",      "KeepProject",    "UnkeepFolder",    "SortEntries",      "OlderThan",
-      "CopyCommand",   "SelectProjects", "ToggleProject",
+      "CopyCommand",   "SelectProjects", "ToggleProject",   "KeepProjectRow",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";
