@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
   std::set<std::string> files;
   for (const in_use::Pin& p : pins) files.insert(p.source);
   std::printf("%.1f\t%zu\n", ms, files.size());
-  for (const in_use::Pin& p : pins) std::printf("%s\t%s\t%s\n", p.source.c_str(), p.tool.c_str(), p.spec.c_str());
+  for (const in_use::Pin& p : pins) std::printf("%s\t%s\t%s\n", p.source.c_str(), p.tool.c_str(), p.request.c_str());
   return 0;
 }

@@ -107,9 +107,9 @@ std::string tool_name(const std::string& name) {
   return name;
 }
 
-void add(std::vector<Pin>& out, const std::string& tool, const std::string& spec, const std::string& source,
+void add(std::vector<Pin>& out, const std::string& tool, const std::string& request, const std::string& source,
          const std::string& file) {
-  const std::string s = trim(spec);
+  const std::string s = trim(request);
   if (s.empty() || s == "system") return;
   out.push_back(Pin{tool_name(tool), s, source, file});
 }
@@ -224,7 +224,7 @@ int resolve(const Pin& pin, const std::vector<Version>& versions) {
     // A nested row's versions belong to the tool named by their folder; a
     // flat row holds one tool's versions, whatever the file calls it.
     if (!tool.empty() && tool_name(leaf_of(tool)) != pin.tool) continue;
-    const int rank = match_rank(pin.spec, leaf_of(versions[i].name));
+    const int rank = match_rank(pin.request, leaf_of(versions[i].name));
     if (rank == 0) continue;
     if (rank > best_rank ||
         (rank == best_rank && su::natural_less(leaf_of(versions[static_cast<size_t>(best)].name),
@@ -249,40 +249,40 @@ bool names_default(const std::string& link_name) {
   return leaf == "current" || leaf == "default";
 }
 
-bool safe_alias(const std::string& spec) {
-  if (spec.empty() || spec[0] == '/' || spec.size() > 255) return false;
+bool safe_alias(const std::string& request) {
+  if (request.empty() || request[0] == '/' || request.size() > 255) return false;
   size_t begin = 0;
-  while (begin <= spec.size()) {
-    size_t end = spec.find('/', begin);
-    if (end == std::string::npos) end = spec.size();
-    const std::string part = spec.substr(begin, end - begin);
+  while (begin <= request.size()) {
+    size_t end = request.find('/', begin);
+    if (end == std::string::npos) end = request.size();
+    const std::string part = request.substr(begin, end - begin);
     if (part.empty() || part == "." || part == "..") return false;
     begin = end + 1;
   }
   return true;
 }
 
-// nvm's aliases: a spec that names a file below the alias folder stands for
+// nvm's aliases: a request that names a file below the alias folder stands for
 // the version that file names ("lts/iron" -> "v20.11.1").
-std::string through_aliases(const std::string& alias_folder, std::string spec) {
-  for (int depth = 0; depth < kAliasDepth && !alias_folder.empty() && safe_alias(spec); ++depth) {
+std::string through_aliases(const std::string& alias_folder, std::string request) {
+  for (int depth = 0; depth < kAliasDepth && !alias_folder.empty() && safe_alias(request); ++depth) {
     std::string content;
-    if (!text_file::read_small(to_scan_path(alias_folder + "/" + spec), kMaxFileBytes, content)) break;
+    if (!text_file::read_small(to_scan_path(alias_folder + "/" + request), kMaxFileBytes, content)) break;
     const std::vector<std::string> words = words_of(without_comment(content));
     if (words.empty()) break;
-    spec = words.front();
+    request = words.front();
   }
-  return spec;
+  return request;
 }
 
 }  // namespace
 
-int match_rank(const std::string& spec, const std::string& version) {
-  if (spec.empty() || version.empty()) return 0;
+int match_rank(const std::string& request, const std::string& version) {
+  if (request.empty() || version.empty()) return 0;
   auto strip_v = [](const std::string& s) { return s.size() > 1 && s[0] == 'v' && std::isdigit(static_cast<unsigned char>(s[1])) ? s.substr(1) : s; };
-  const std::string want = strip_v(spec);
+  const std::string want = strip_v(request);
   const std::string have = strip_v(version);
-  if (spec == version || want == have) return 2;
+  if (request == version || want == have) return 2;
   // Versions and specs may carry the implementation's name: uv's
   // "cpython-3.12.8-…", a .ruby-version's "ruby-3.1.4", uv's "cpython@3.12".
   auto forms_of = [](const std::string& s) {
@@ -488,10 +488,10 @@ std::vector<Reason> reasons(const Sources& sources, const std::string& folder, c
     for (const std::string& dir : link_dirs) read_links(dir, folder, links);
 
   auto resolve_pin = [&](Pin pin) {
-    pin.spec = through_aliases(sources.alias_folder, pin.spec);
-    // A spec may name one of the tool's links (pyenv's environment names).
+    pin.request = through_aliases(sources.alias_folder, pin.request);
+    // A request may name one of the tool's links (pyenv's environment names).
     for (const Link& link : links) {
-      const std::string expected = pin.tool.empty() || tool_of(link.name).empty() ? pin.spec : pin.tool + "/" + pin.spec;
+      const std::string expected = pin.tool.empty() || tool_of(link.name).empty() ? pin.request : pin.tool + "/" + pin.request;
       if (link.name == expected) return version_of_target(link.target, versions);
     }
     return resolve(pin, versions);

@@ -39,12 +39,12 @@ struct Reason {
 };
 
 // One version a file asks for: `tool` as the file names it ("node", "java";
-// empty where the file names only one tool), `spec` the version as written
+// empty where the file names only one tool), `request` the version as written
 // ("20", "v20.11.1", "3.12", "21.0.2-tem", "lts/iron"), `source` the file's
 // display path.
 struct Pin {
   std::string tool;
-  std::string spec;
+  std::string request;
   std::string source;
   std::string file;  // the file's name: ".nvmrc", ".tool-versions"
 };
@@ -122,12 +122,12 @@ struct Version {
 std::vector<Reason> reasons(const Sources& sources, const std::string& folder, const std::vector<Version>& versions,
                             const std::vector<Pin>& project_pins);
 
-// Whether a spec asks for this version name (the part of the entry's name
+// Whether a request asks for this version name (the part of the entry's name
 // below its tool folder): exactly, without a leading "v", or as a prefix
 // ending at a "." or "-" ("3.12" for "3.12.8", "20" for "v20.11.1", "stable"
 // for "stable-x86_64-unknown-linux-gnu", "3.12" for uv's
 // "cpython-3.12.8-linux-x86_64-gnu"). Exact matches rank 2, prefixes 1,
 // none 0.
-int match_rank(const std::string& spec, const std::string& version);
+int match_rank(const std::string& request, const std::string& version);
 
 }  // namespace in_use

@@ -15,7 +15,7 @@ namespace {
 
 TEST(VersionsInUseTest, ASpecMatchesItsVersionExactlyOrAsAWholePrefix) {
   struct Case {
-    const char* spec;
+    const char* request;
     const char* version;
     int rank;
   };
@@ -38,13 +38,13 @@ TEST(VersionsInUseTest, ASpecMatchesItsVersionExactlyOrAsAWholePrefix) {
       {"lts/iron", "v20.11.1", 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(in_use::match_rank(c.spec, c.version), c.rank) << c.spec << " / " << c.version;
+    EXPECT_EQ(in_use::match_rank(c.request, c.version), c.rank) << c.request << " / " << c.version;
 }
 
 std::vector<std::string> pins_of(in_use::Format format, const std::string& content) {
   std::vector<std::string> out;
   for (const in_use::Pin& p : in_use::parse(format, content, "/src", "file"))
-    out.push_back((p.tool.empty() ? "" : p.tool + " ") + p.spec + (p.source == "/src" ? "" : " @" + p.source));
+    out.push_back((p.tool.empty() ? "" : p.tool + " ") + p.request + (p.source == "/src" ? "" : " @" + p.source));
   return out;
 }
 
@@ -96,7 +96,7 @@ TEST(VersionsInUseTest, TheProjectWalkReadsProjectsAndLeavesToolFoldersAlone) {
   home.write("code/docs/site/.nvmrc", "16\n");
   std::vector<std::string> found;
   for (const in_use::Pin& p : in_use::find_project_pins(home.root(), nullptr))
-    found.push_back(p.source.substr(home.root().size()) + " " + p.tool + (p.tool.empty() ? "" : " ") + p.spec);
+    found.push_back(p.source.substr(home.root().size()) + " " + p.tool + (p.tool.empty() ? "" : " ") + p.request);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"/.python-version 3.12", "/a/b/c/d/.ruby-version 3.2.2",
                                              "/code/app/.nvmrc 20", "/code/app/web/.tool-versions node 18.19.0",
