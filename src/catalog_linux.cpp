@@ -746,9 +746,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(hf_home, "assets"), Caution, false);
   // One entry per model. A model made with `ollama create` from a local
   // file cannot be pulled again, and a part may be shared by several
-  // models: only Ollama itself removes one.
+  // models: only Ollama itself removes one, which the clean asks it to do
+  // where it is installed.
   b.tool_store("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
+  if (!b.out.empty() && b.out.back().id == "ollamaModels") b.out.back().tool_removes_entries = true;
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
   // Keras (KERAS_HOME), TensorFlow Datasets (TFDS_DATA_DIR), kagglehub,
