@@ -136,8 +136,9 @@ bool known_id(const std::string& id);
 // the rules of the XDG variables (absolute values only, none in a sandbox).
 const std::vector<const char*>& tool_variables();
 // The tools' other variables: those that move the files in which they
-// record the versions in use (mise's global config) and those that name a
-// folder rather than giving its path (NVIM_APPNAME); none read in a sandbox.
+// record the versions in use (mise's global config), the JDK in use
+// (JAVA_HOME), and those that name a folder rather than giving its path
+// (NVIM_APPNAME); none read in a sandbox.
 const std::vector<const char*>& tool_file_variables();
 
 // A tool's variable that the last build of all() did not take: it named no

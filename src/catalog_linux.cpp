@@ -1032,6 +1032,17 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // `uv python pin --global` writes the default into uv's config folder.
   uses("uvPython", {"uv", {{under(config, "uv/.python-version"), Format::Words}}, {}, {}, {".python-version"}, {}});
   uses("rustupToolchains", {"rustup", {{under(rustup, "settings.toml"), Format::RustupSettings}}, {}, {}, {}, {}});
+  // ghcup sets a version by linking bin/ghc (and HLS's wrapper) to it,
+  // through the versioned link beside it.
+  uses("ghcupGhc", {"ghcup", {}, {}, {}, {}, {}, true, {H(".ghcup/bin/ghc")}});
+  uses("ghcupHls", {"ghcup", {}, {}, {}, {}, {}, true, {H(".ghcup/bin/haskell-language-server-wrapper")}});
+  {
+    // The JDK JAVA_HOME names, and the one an IntelliJ project is set to
+    // (its SDK is named after the JDK's folder: "corretto-17").
+    const std::string java_home = absolute_value(in_sandbox() ? nullptr : env_or_null("JAVA_HOME"));
+    uses("ideJdks", {"JAVA_HOME", {}, {}, {}, {".idea/misc.xml"}, {}, true,
+                     java_home.empty() ? std::vector<std::string>{} : std::vector<std::string>{java_home}});
+  }
   if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
 }
@@ -1238,7 +1249,7 @@ const std::vector<const char*>& tool_variables() {
 
 const std::vector<const char*>& tool_file_variables() {
   static const std::vector<const char*> names = {"MISE_CONFIG_DIR", "MISE_GLOBAL_CONFIG_FILE",
-                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME", "NVIM_APPNAME"};
+                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME", "NVIM_APPNAME", "JAVA_HOME"};
   return names;
 }
 

@@ -392,6 +392,25 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
        {"1.74.1-x86_64-unknown-linux-gnu Caution",
         "1.75.0-x86_64-unknown-linux-gnu Risky keep (used by /home/ana/legacy)",
         "1.76.0-x86_64-unknown-linux-gnu Risky keep", "stable-x86_64-unknown-linux-gnu Risky keep (the default of rustup)"}},
+      // ghcup sets a version through bin/ghc and the versioned link it names;
+      // a versioned link alone is only an installed version's.
+      {"ghcupGhc",
+       {".ghcup/ghc/9.2.8/bin/ghc-9.2.8", ".ghcup/ghc/9.4.8/bin/ghc-9.4.8", ".ghcup/ghc/9.6.3/bin/ghc-9.6.3",
+        ".ghcup/ghc/9.6.4/bin/ghc-9.6.4", ".ghcup/bin/ghc -> ghc-9.4.8",
+        ".ghcup/bin/ghc-9.4.8 -> ../ghc/9.4.8/bin/ghc-9.4.8", ".ghcup/bin/ghc-9.2.8 -> ../ghc/9.2.8/bin/ghc-9.2.8"},
+       {"9.2.8 Caution", "9.4.8 Risky keep (the default of ghcup)", "9.6.3 Caution", "9.6.4 Risky keep"}},
+      {"ghcupHls",
+       {".ghcup/hls/2.5.0.0/bin/haskell-language-server-wrapper", ".ghcup/hls/2.6.0.0/bin/haskell-language-server-wrapper",
+        ".ghcup/hls/2.7.0.0/bin/haskell-language-server-wrapper",
+        ".ghcup/bin/haskell-language-server-wrapper -> haskell-language-server-wrapper-2.5.0.0",
+        ".ghcup/bin/haskell-language-server-wrapper-2.5.0.0 -> ../hls/2.5.0.0/bin/haskell-language-server-wrapper"},
+       {"2.5.0.0 Risky keep (the default of ghcup)", "2.6.0.0 Caution", "2.7.0.0 Risky keep"}},
+      // An IntelliJ project names its JDK as the IDE named it on download.
+      {"ideJdks",
+       {".jdks/corretto-17.0.8/bin/java", ".jdks/corretto-17.0.9/bin/java", ".jdks/corretto-21.0.1/bin/java",
+        ".jdks/openjdk-22/bin/java", "code/shop/.idea/misc.xml", "code/notes/.idea/misc.xml"},
+       {"corretto-17.0.8 Caution", "corretto-17.0.9 Risky keep (used by ~/code/shop/.idea/misc.xml)",
+        "corretto-21.0.1 Risky keep", "openjdk-22 Risky keep"}},
   };
   // What the tools' files say, by file name.
   const std::vector<std::pair<std::string, std::string>> contents = {
@@ -414,6 +433,15 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
       {".rustup/settings.toml",
        "version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\nprofile = \"default\"\n\n"
        "[overrides]\n\"/home/ana/legacy\" = \"1.75.0-x86_64-unknown-linux-gnu\"\n"},
+      {"code/shop/.idea/misc.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project version=\"4\">\n  <component "
+       "name=\"ProjectRootManager\" version=\"2\" languageLevel=\"JDK_17\" default=\"true\" "
+       "project-jdk-name=\"corretto-17\" project-jdk-type=\"JavaSDK\">\n    <output url=\"file://$PROJECT_DIR$/out\" "
+       "/>\n  </component>\n</project>\n"},
+      // PyCharm names a Python there; that is no JDK, whatever it is called.
+      {"code/notes/.idea/misc.xml",
+       "<project version=\"4\">\n  <component name=\"ProjectRootManager\" version=\"2\" "
+       "project-jdk-name=\"corretto-17.0.8\" project-jdk-type=\"Python SDK\" />\n</project>\n"},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.id);
@@ -423,6 +451,21 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
       if (std::find(c.layout.begin(), c.layout.end(), rel) != c.layout.end()) home.write(rel, content);
     EXPECT_EQ(scan_in_use(home, c.id), c.expected);
   }
+}
+
+// JAVA_HOME names the JDK in use, directly or through a link.
+TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
+  for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk"}) {
+    SCOPED_TRACE(java_home);
+    TempHome home;
+    make_layout(home, {".jdks/temurin-17.0.8/bin/java", ".jdks/temurin-17.0.9/bin/java",
+                       ".jdks/temurin-21.0.1/bin/java", "opt/jdk -> ../.jdks/temurin-17.0.8"});
+    set_env("JAVA_HOME", home.path(java_home).c_str());
+    EXPECT_EQ(scan_in_use(home, "ideJdks"),
+              (std::vector<std::string>{"temurin-17.0.8 Risky keep (the default of JAVA_HOME)",
+                                        "temurin-17.0.9 Caution", "temurin-21.0.1 Risky keep"}));
+  }
+  set_env("JAVA_HOME", nullptr);
 }
 
 int64_t allocated(const std::string& path) {
