@@ -328,6 +328,24 @@ TEST(ScanPoolTest, TreesDeeperThanTheDescriptorLimitAreMeasuredExactlyWithoutLea
   EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
 }
 
+// A test home left behind fills a CI machine's disk run after run: the ones
+// these tests build must go whole, however deep or locked.
+TEST(ScanPoolTest, ATestHomeIsRemovedWholeHoweverDeepOrLockedItsTreeIs) {
+  std::string root;
+  {
+    TempHome home;
+    root = home.path("");
+    build_deep(home.mkdir("v/chain"), 2500, false);
+    home.write("locked/inner/f", "x");
+    home.symlink("/", "locked/to-root");
+    ::chmod(home.path("locked/inner").c_str(), 0);
+    ::chmod(home.path("locked").c_str(), 0500);
+  }
+  struct stat st {};
+  EXPECT_NE(::lstat(root.c_str(), &st), 0) << root << " is still there";
+  EXPECT_EQ(::lstat("/usr", &st), 0);
+}
+
 TEST(ScanPoolTest, WorkersFollowTheProcessorsTheProcessMayUse) {
   cpu_set_t all;
   ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
