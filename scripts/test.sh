@@ -29,21 +29,30 @@ run_ctest() {
   return "$status"
 }
 
+# The sanitizer and fuzzing trees take most of the disk a run needs, so each
+# goes once its step is done (BRELLVANE_KEEP_BUILDS=1 keeps them), and they
+# carry line tables only, which is all a sanitizer's report reads.
+lean_debug=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+drop_tree() {
+  [ "${BRELLVANE_KEEP_BUILDS:-0}" = 1 ] || rm -rf "$1"
+}
+
 configure_and_build() {  # dir, cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DBRELLVANE_WARNINGS_AS_ERRORS=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-if configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=address; then
+if configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=address "${lean_debug[@]}"; then
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || failed+=("asan")
 else
   failed+=("asan build")
 fi
+drop_tree build-asan
 
 step "ThreadSanitizer"
-if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=thread; then
+if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=thread "${lean_debug[@]}"; then
   # The kernel's address randomisation can collide with TSan's fixed layout.
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$PWD/tests/tsan.supp" \
     run_ctest setarch "$(uname -m)" -R ctest --test-dir build-tsan -L unit -LE no_tsan -j "$jobs" --output-on-failure \
@@ -51,9 +60,10 @@ if configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_SANITIZE=
 else
   failed+=("tsan build")
 fi
+drop_tree build-tsan
 
 step "Fuzzers (${fuzz_seconds} s each)"
-if configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_UI=OFF -DBRELLVANE_TESTS=OFF \
+if configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug "${lean_debug[@]}" -DBRELLVANE_UI=OFF -DBRELLVANE_TESTS=OFF \
      -DBRELLVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" ; then
   for fuzzer in build-fuzz/fuzz/*_fuzz; do
@@ -70,6 +80,7 @@ if configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DBRELLVANE_UI=OFF -D
 else
   failed+=("fuzz build")
 fi
+drop_tree build-fuzz
 
 step "Release build with Debian's flags, and its package"
 # Built as a packager builds (no tests), with warnings as errors all the same.

@@ -63,6 +63,10 @@ struct Item {
   // command that does it. Such an entry is never ticked, counted as space
   // to reclaim, nor deleted here.
   std::string tool_command;
+  // Non-empty for an entry that its own tool removes when the user selects
+  // it: the command, the tool's absolute path first, that the clean runs
+  // (tool_removal.h) instead of deleting anything itself.
+  std::vector<std::string> removal;
   // Entries of the manual list: why the deletion left it, and the command
   // that removes it where one can be given (empty: the file manager is
   // offered instead).
