@@ -334,7 +334,7 @@ void App::scan_worker() {
   // one still being listed stays not scanned.
   for (size_t i = 0; i < defs.size(); ++i)
     if (!stored[i]) store(i, pool.take(i));
-  if (!cancel->load()) {
+  if (!cancel->load() && m_group_projects) {
     regroup_projects(m_repos, cancel);
     m_dirty.store(true);
   }
