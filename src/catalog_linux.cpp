@@ -1043,6 +1043,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
     uses("ideJdks", {"JAVA_HOME", {}, {}, {}, {".idea/misc.xml"}, {}, true,
                      java_home.empty() ? std::vector<std::string>{} : std::vector<std::string>{java_home}});
   }
+  // Each JetBrains IDE (Android Studio too, which Toolbox also installs)
+  // writes the install it last ran from into ".home" in its system folder:
+  // after a rollback that is an older build than the newest one kept.
+  uses("jetbrainsToolboxBuilds", {"JetBrains Toolbox", {}, {}, {}, {}, {}, true, {},
+                                  {under(cache, "JetBrains"), under(cache, "Google")}, ".home"});
   if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
 }

@@ -453,6 +453,42 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
   }
 }
 
+// Each JetBrains IDE writes the install it last ran from into ".home" in
+// its system folder. After a rollback in Toolbox that is an older build
+// than the newest of its channel: kept, with its plugins, the card naming
+// the IDE. A Toolbox 2 install in apps/<name> is the IDE itself: neither
+// it nor anything in it is listed, while the builds Toolbox 1 left beside
+// it still are. A record naming no absolute path, or a build not listed,
+// changes nothing.
+TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
+  TempHome home;
+  const std::string apps = ".local/share/JetBrains/Toolbox/apps/";
+  make_layout(home, {apps + "IDEA-U/ch-0/232.10227.8/bin/idea.sh", apps + "IDEA-U/ch-0/232.10227.8.plugins/lombok/x.jar",
+                     apps + "IDEA-U/ch-0/233.11799.241/bin/idea.sh", apps + "IDEA-U/ch-0/231.9011.34/bin/idea.sh",
+                     apps + "AndroidStudio/ch-0/223.8836.35/bin/studio.sh",
+                     apps + "AndroidStudio/ch-0/231.9392.1/bin/studio.sh",
+                     apps + "PyCharm-P/ch-0/232.9559.58/bin/pycharm.sh",
+                     apps + "PyCharm-P/ch-0/233.11799.259/bin/pycharm.sh",
+                     apps + "webstorm/bin/webstorm.sh", apps + "webstorm/product-info.json",
+                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar"});
+  home.write(".cache/JetBrains/IntelliJIdea2023.2/.home", home.path(apps + "IDEA-U/ch-0/232.10227.8") + "\n");
+  home.write(".cache/JetBrains/IntelliJIdea2023.3/.home", home.path(apps + "IDEA-U/ch-0/233.11799.241"));
+  home.write(".cache/JetBrains/WebStorm2024.1/.home", home.path(apps + "webstorm"));
+  home.write(".cache/JetBrains/PyCharm2023.2/.home", apps + "PyCharm-P/ch-0/232.9559.58");
+  home.write(".cache/Google/AndroidStudio2022.3/.home", home.path(apps + "AndroidStudio/ch-0/223.8836.35/"));
+  EXPECT_EQ(scan_in_use(home, "jetbrainsToolboxBuilds"),
+            (std::vector<std::string>{
+                "AndroidStudio/ch-0/223.8836.35 Risky keep (used by ~/.cache/Google/AndroidStudio2022.3)",
+                "AndroidStudio/ch-0/231.9392.1 Risky keep",
+                "IDEA-U/ch-0/231.9011.34 Caution",
+                "IDEA-U/ch-0/232.10227.8 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
+                "IDEA-U/ch-0/232.10227.8.plugins Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
+                "IDEA-U/ch-0/233.11799.241 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.3)",
+                "PyCharm-P/ch-0/232.9559.58 Caution",
+                "PyCharm-P/ch-0/233.11799.259 Risky keep",
+            }));
+}
+
 // JAVA_HOME names the JDK in use, directly or through a link.
 TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
   for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk"}) {
