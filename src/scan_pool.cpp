@@ -2,6 +2,7 @@
 
 #include "scan_pool.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -48,6 +49,12 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
+// Memory arenas of the C library for the whole process. glibc gives every
+// thread an arena of its own and keeps in each what was freed there, so
+// with dozens of workers the peak grew with their number rather than with
+// what they hold (6 MiB more at 500,000 folders); small blocks still come
+// from each thread's own cache, without taking an arena's lock.
+constexpr int kMallocArenas = 4;
 // How long an idle worker waits before it looks for work again.
 constexpr auto kIdleWait = 5ms;
 // How long a worker short of descriptors waits before trying again.
@@ -55,6 +62,13 @@ constexpr auto kDescriptorRetry = 1ms;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+void share_malloc_arenas() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, kMallocArenas); });
+#endif
 }
 
 int64_t now_ticks() { return Clock::now().time_since_epoch().count(); }
@@ -1046,6 +1060,7 @@ int default_scan_workers() {
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
     : m_state(std::make_shared<State>()) {
+  share_malloc_arenas();  // before the first workers choose theirs
   State& st = *m_state;
   st.cancel = std::move(cancel);
   st.options = std::move(options);
