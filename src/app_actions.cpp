@@ -161,6 +161,21 @@ void toggle_project(App& app, int index) {
   }
 }
 
+void toggle_project_entry(App& app, int index) {
+  Lock lock(app.m_mutex);
+  // The same rule as a category's own card.
+  if (index < 0) return;
+  if (Item* item = app.project_item(static_cast<size_t>(index)); item && App::tickable(*item))
+    item->selected = !item->selected;
+}
+
+void open_project(App& app, int index) {
+  Lock lock(app.m_mutex);
+  if (!valid_project(app, index)) return;
+  const std::string& path = app.m_projects.rows[static_cast<size_t>(index)].path;
+  if (!app.m_open_projects.erase(path)) app.m_open_projects.insert(path);
+}
+
 void select_all_safe(App& app, int) {
   Lock lock(app.m_mutex);
   if (CatState* cat = app.current_category()) app.select_all_safe(*cat);
@@ -350,6 +365,8 @@ constexpr std::array<App::ActionRow, App::ACT_COUNT> ACTIONS = {{
     {Act::SelectProjects, "SelectProjects", Role::PageTab, TAB, Act::None, select_projects},
     {Act::ToggleProject, "ToggleProject", Role::CheckBox, TAB, Act::None, toggle_project},
     {Act::KeepProjectRow, "KeepProjectRow", Role::PushButton, TAB, Act::None, keep_project_row},
+    {Act::OpenProject, "OpenProject", Role::PushButton, TAB, Act::None, open_project},
+    {Act::ToggleProjectEntry, "ToggleProjectEntry", Role::CheckBox, TAB, Act::None, toggle_project_entry},
 }};
 
 // Row i is the row of the action of value i, so a lookup is an index.

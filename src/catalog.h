@@ -107,6 +107,11 @@ struct CategoryDef {
   // them belong to other user ids): the command that does it, given to
   // every entry (Item::tool_command). No clean deletes such an entry.
   std::string tool_command;
+  // With tool_command, for a store whose tool removes one entry at a time
+  // (Ollama's `ollama rm NAME`): where the tool is installed, an entry the
+  // user selects goes through that command, run by the clean, instead of
+  // being left to the tool. Its shared parts stay left to it.
+  bool tool_removes_entries = false;
   // Recursive only: the locations of the catalog's other categories, which
   // the search never enters, and whether it keeps out of the hidden folders
   // directly in its folder (when that folder is the home).
@@ -131,8 +136,9 @@ bool known_id(const std::string& id);
 // the rules of the XDG variables (absolute values only, none in a sandbox).
 const std::vector<const char*>& tool_variables();
 // The tools' other variables: those that move the files in which they
-// record the versions in use (mise's global config) and those that name a
-// folder rather than giving its path (NVIM_APPNAME); none read in a sandbox.
+// record the versions in use (mise's global config), the JDK in use
+// (JAVA_HOME), and those that name a folder rather than giving its path
+// (NVIM_APPNAME); none read in a sandbox.
 const std::vector<const char*>& tool_file_variables();
 
 // A tool's variable that the last build of all() did not take: it named no

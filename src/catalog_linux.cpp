@@ -746,9 +746,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(hf_home, "assets"), Caution, false);
   // One entry per model. A model made with `ollama create` from a local
   // file cannot be pulled again, and a part may be shared by several
-  // models: only Ollama itself removes one.
+  // models: only Ollama itself removes one, which the clean asks it to do
+  // where it is installed.
   b.tool_store("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
+  if (!b.out.empty() && b.out.back().id == "ollamaModels") b.out.back().tool_removes_entries = true;
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
   // Keras (KERAS_HOME), TensorFlow Datasets (TFDS_DATA_DIR), kagglehub,
@@ -1030,6 +1032,17 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
   // `uv python pin --global` writes the default into uv's config folder.
   uses("uvPython", {"uv", {{under(config, "uv/.python-version"), Format::Words}}, {}, {}, {".python-version"}, {}});
   uses("rustupToolchains", {"rustup", {{under(rustup, "settings.toml"), Format::RustupSettings}}, {}, {}, {}, {}});
+  // ghcup sets a version by linking bin/ghc (and HLS's wrapper) to it,
+  // through the versioned link beside it.
+  uses("ghcupGhc", {"ghcup", {}, {}, {}, {}, {}, true, {H(".ghcup/bin/ghc")}});
+  uses("ghcupHls", {"ghcup", {}, {}, {}, {}, {}, true, {H(".ghcup/bin/haskell-language-server-wrapper")}});
+  {
+    // The JDK JAVA_HOME names, and the one an IntelliJ project is set to
+    // (its SDK is named after the JDK's folder: "corretto-17").
+    const std::string java_home = absolute_value(in_sandbox() ? nullptr : env_or_null("JAVA_HOME"));
+    uses("ideJdks", {"JAVA_HOME", {}, {}, {}, {".idea/misc.xml"}, {}, true,
+                     java_home.empty() ? std::vector<std::string>{} : std::vector<std::string>{java_home}});
+  }
   if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
 }
@@ -1236,7 +1249,7 @@ const std::vector<const char*>& tool_variables() {
 
 const std::vector<const char*>& tool_file_variables() {
   static const std::vector<const char*> names = {"MISE_CONFIG_DIR", "MISE_GLOBAL_CONFIG_FILE",
-                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME", "NVIM_APPNAME"};
+                                                 "ASDF_DEFAULT_TOOL_VERSIONS_FILENAME", "NVIM_APPNAME", "JAVA_HOME"};
   return names;
 }
 

@@ -35,6 +35,8 @@ constexpr int kProjectFolders = 20000;
 constexpr double kProjectIdleSeconds = 5.0;
 // nvm aliases may name further aliases.
 constexpr int kAliasDepth = 4;
+// ghcup's bin/ghc leads to bin/ghc-9.4.8, which leads into ghc/9.4.8.
+constexpr int kLinkSteps = 8;
 
 std::string trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -243,6 +245,20 @@ int version_of_target(const std::string& target, const std::vector<Version>& ver
   return -1;
 }
 
+// Where a path leads through at most kLinkSteps links, each taken as
+// written (a display path, normalized); the path itself when it is no link.
+std::string followed(std::string path) {
+  for (int step = 0; step < kLinkSteps; ++step) {
+    char buf[4096];
+    const ssize_t n = ::readlink(to_scan_path(path).c_str(), buf, sizeof buf - 1);
+    if (n <= 0) break;
+    buf[n] = '\0';
+    const std::string target = buf;
+    path = normalized(target[0] == '/' ? target : su::parent_of(path) + "/" + target);
+  }
+  return normalized(path);
+}
+
 // A link's name that marks the tool's default rather than one link of many.
 bool names_default(const std::string& link_name) {
   const std::string leaf = leaf_of(link_name);
@@ -339,6 +355,23 @@ std::vector<Pin> parse(Format format, const std::string& content, const std::str
       if (node != volta->end() && node->is_string()) add(out, "node", node->get<std::string>(), source, file);
       break;
     }
+    case Format::IdeaProject: {
+      // <component name="ProjectRootManager" … project-jdk-name="corretto-17"
+      // project-jdk-type="JavaSDK">; PyCharm names its Python there the same way.
+      const size_t tag = content.find("<component name=\"ProjectRootManager\"");
+      if (tag == std::string::npos) break;
+      const std::string attributes = content.substr(tag, content.find('>', tag) - tag);
+      auto attribute = [&](const std::string& name) {
+        const size_t at = attributes.find(" " + name + "=\"");
+        if (at == std::string::npos) return std::string();
+        const size_t begin = at + name.size() + 3;
+        const size_t end = attributes.find('"', begin);
+        return end == std::string::npos ? std::string() : attributes.substr(begin, end - begin);
+      };
+      const std::string type = attribute("project-jdk-type");
+      if (type.empty() || type == "JavaSDK") add(out, "java", attribute("project-jdk-name"), source, file);
+      break;
+    }
     case Format::VoltaPlatform: {
       const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
       if (!doc.is_object()) break;
@@ -357,6 +390,7 @@ const std::vector<ProjectFile>& project_files() {
       {".python-version", Format::Words}, {".nvmrc", Format::Words},         {".node-version", Format::Words},
       {".ruby-version", Format::Words},   {".tool-versions", Format::ToolVersions}, {".sdkmanrc", Format::KeyValue},
       {"mise.toml", Format::MiseToml},    {".mise.toml", Format::MiseToml},         {"package.json", Format::PackageJson},
+      {".idea/misc.xml", Format::IdeaProject},
   };
   return files;
 }
@@ -397,6 +431,7 @@ class PinWalk {
     dirwalk::DirReader::Entry e;
     while (!stopped() && reader.next(e)) {
       if (e.type == DT_DIR || e.type == DT_UNKNOWN) {
+        if (e.name[0] == '.') read_inside(dir, e.name);
         if (e.name[0] == '.' || depth >= kProjectDepth) continue;
         if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
         // Taken as the project search takes them: a folder named "site" or
@@ -408,12 +443,7 @@ class PinWalk {
       if (e.type != DT_REG && e.type != DT_LNK && e.type != DT_UNKNOWN) continue;
       for (const ProjectFile& f : project_files()) {
         if (std::strcmp(f.name, e.name) != 0) continue;
-        const std::string path = dir + "/" + e.name;
-        std::string content;
-        if (!text_file::read_small(path, kMaxFileBytes, content)) break;
-        std::vector<Pin> pins = parse(f.format, content, to_display_path(path), f.name);
-        std::lock_guard<std::mutex> lock(m_found.m);
-        for (Pin& p : pins) m_found.pins.push_back(std::move(p));
+        read(dir + "/" + e.name, f);
         break;
       }
     }
@@ -428,6 +458,21 @@ class PinWalk {
       if (sub >= 0) walk(sub, child, depth + 1);
     }
     ::close(fd);
+  }
+
+  void read(const std::string& path, const ProjectFile& f) {
+    std::string content;
+    if (!text_file::read_small(path, kMaxFileBytes, content)) return;
+    std::vector<Pin> pins = parse(f.format, content, to_display_path(path), f.name);
+    std::lock_guard<std::mutex> lock(m_found.m);
+    for (Pin& p : pins) m_found.pins.push_back(std::move(p));
+  }
+
+  // The project files kept in a hidden folder of the project (.idea/misc.xml).
+  void read_inside(const std::string& dir, const char* hidden) {
+    const size_t length = std::strlen(hidden);
+    for (const ProjectFile& f : project_files())
+      if (std::strncmp(f.name, hidden, length) == 0 && f.name[length] == '/') read(dir + "/" + f.name, f);
   }
 
   const std::atomic<bool>* m_cancel;
@@ -507,6 +552,8 @@ std::vector<Reason> reasons(const Sources& sources, const std::string& folder, c
       else
         mark(resolve_pin(pin), Reason::Kind::Project, pin.source);
   }
+  for (const std::string& pointer : sources.pointers)
+    mark(version_of_target(followed(pointer), versions), Reason::Kind::Default, sources.tool);
   for (const Link& link : links) {
     const int i = version_of_target(link.target, versions);
     if (names_default(link.name))

@@ -58,6 +58,7 @@ enum class Format : int {
   VoltaPlatform,   // Volta's platform.json
   PackageJson,     // the "volta" pins of a project's package.json
   RustupSettings,  // rustup's settings.toml: the default and the per-folder overrides
+  IdeaProject,     // an IntelliJ project's .idea/misc.xml: the name of the project's JDK
 };
 
 // The pins of one file's content. Pure; `source` and `file` are copied into
@@ -65,7 +66,8 @@ enum class Format : int {
 std::vector<Pin> parse(Format format, const std::string& content, const std::string& source,
                        const std::string& file);
 
-// The project files the walk looks for, each with its format.
+// The project files the walk looks for, each with its format. A name with a
+// folder (".idea/misc.xml") is read inside that hidden folder of a project.
 struct ProjectFile {
   const char* name;
   Format format;
@@ -105,6 +107,10 @@ struct Sources {
   // Whether the links in the row's folders mark their targets in use. Off
   // for tools that link every version they install (mise's "18.19").
   bool follow_links = true;
+  // Paths that lead to the tool's default, followed through a few links: a
+  // link the tool sets (ghcup's bin/ghc, through bin/ghc-9.4.8), or the
+  // folder a variable names (JAVA_HOME).
+  std::vector<std::string> pointers = {};
 
   bool empty() const { return tool.empty(); }
 };

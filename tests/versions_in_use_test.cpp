@@ -73,6 +73,15 @@ TEST(VersionsInUseTest, EachFormatYieldsTheVersionsItNames) {
       {Format::RustupSettings,
        "default_toolchain = \"stable-x86_64-unknown-linux-gnu\"\n[overrides]\n\"/home/ana/old\" = \"1.70.0\"\n",
        {"stable-x86_64-unknown-linux-gnu", "1.70.0 @/home/ana/old"}},
+      {Format::IdeaProject,
+       "<project version=\"4\">\n  <component name=\"Black\" sdkName=\"x\" />\n  <component "
+       "name=\"ProjectRootManager\" version=\"2\" project-jdk-name=\"openjdk-21\" project-jdk-type=\"JavaSDK\" />",
+       {"java openjdk-21"}},
+      {Format::IdeaProject,
+       "<component name=\"ProjectRootManager\" project-jdk-name=\"Python 3.12\" project-jdk-type=\"Python SDK\">",
+       {}},
+      {Format::IdeaProject, "<component name=\"ProjectRootManager\" version=\"2\" languageLevel=\"JDK_17\">", {}},
+      {Format::IdeaProject, "<component name=\"ProjectRootManager\" project-jdk-name=\"corretto-17", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(pins_of(c.format, c.content), c.pins) << c.content;
 }
@@ -94,12 +103,17 @@ TEST(VersionsInUseTest, TheProjectWalkReadsProjectsAndLeavesToolFoldersAlone) {
   home.write("code/site/.nvmrc", "22\n");
   home.write("code/docs/mkdocs.yml", "site_name: x\n");
   home.write("code/docs/site/.nvmrc", "16\n");
+  // An IntelliJ project's JDK, in its hidden .idea folder; none in a tool's output.
+  const char* misc = "<component name=\"ProjectRootManager\" project-jdk-name=\"temurin-21\">";
+  home.write("code/app/.idea/misc.xml", misc);
+  home.write("code/app/node_modules/dep/.idea/misc.xml", misc);
   std::vector<std::string> found;
   for (const in_use::Pin& p : in_use::find_project_pins(home.root(), nullptr))
     found.push_back(p.source.substr(home.root().size()) + " " + p.tool + (p.tool.empty() ? "" : " ") + p.request);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"/.python-version 3.12", "/a/b/c/d/.ruby-version 3.2.2",
-                                             "/code/app/.nvmrc 20", "/code/app/web/.tool-versions node 18.19.0",
+                                             "/code/app/.idea/misc.xml java temurin-21", "/code/app/.nvmrc 20",
+                                             "/code/app/web/.tool-versions node 18.19.0",
                                              "/code/site/.nvmrc 22"}));
 }
 
