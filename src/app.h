@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -62,6 +63,10 @@ struct Item {
   // command that does it. Such an entry is never ticked, counted as space
   // to reclaim, nor deleted here.
   std::string tool_command;
+  // Non-empty for an entry that its own tool removes when the user selects
+  // it: the command, the tool's absolute path first, that the clean runs
+  // (tool_removal.h) instead of deleting anything itself.
+  std::vector<std::string> removal;
   // Entries of the manual list: why the deletion left it, and the command
   // that removes it where one can be given (empty: the file manager is
   // offered instead).
@@ -192,6 +197,8 @@ class App {
     SelectProjects = 36,  // the sidebar's "Projects" page
     ToggleProject = 37,   // a row of that page (index into m_projects.rows)
     KeepProjectRow = 38,  // that row's "Keep this project" or "Stop keeping" (the same index)
+    OpenProject = 39,     // that row's control that shows its leftovers below it or hides them (the same index)
+    ToggleProjectEntry = 40,  // a leftover shown below its project's row (index into m_projects.leftovers)
   };
   struct HitTarget {
     RectF rect;
@@ -393,7 +400,10 @@ class App {
   // screens take m_mutex themselves.
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
-  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // `toggle` is the action its click takes: ToggleItem in a category, where
+  // the card also has its keep controls, or ToggleProjectEntry below a project.
+  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
+                     Act toggle = Act::ToggleItem);
   // The controls at the end of the last line of the card at index, from the
   // end edge: keep it and, for an entry the project search found, keep its
   // project, while the pointer or the focus is on the card; or stop keeping
@@ -413,6 +423,28 @@ class App {
   std::string item_age_line(const Item& item) const;
   void draw_manual_list();
   void draw_projects_page();
+  // One project's card on that page, inside the list's scrolled region.
+  void draw_project_row(const projects::Project& project, int index, const RectF& row, const std::string& color);
+  // The page's list, one line per card: every project's row and, below an
+  // open one, a card for each of its leftovers still listed. Tops are from
+  // the list's top, unscrolled. Main thread, m_mutex held.
+  struct ProjectLine {
+    int row = 0;        // index into m_projects.rows
+    int leftover = -1;  // index into m_projects.leftovers; -1 for the project's own row
+    double top = 0;
+    double height = 0;
+    Act act() const { return leftover < 0 ? Act::ToggleProject : Act::ToggleProjectEntry; }
+    int index() const { return leftover < 0 ? row : leftover; }
+  };
+  std::vector<ProjectLine> layout_project_lines();
+  std::vector<ProjectLine> m_project_lines;  // as the last frame of the page laid them out
+  // The folders of the projects whose leftovers show below their rows; by
+  // path, so that a project stays open across a new sort or grouping. Main
+  // thread.
+  std::set<std::string> m_open_projects;
+  // The arrows on the page: from the focused line to the next one, scrolled
+  // whole into view. Main thread.
+  void step_project_lines(const HitTarget& focused, int step);
 
   // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
   // None; they replace every target below with the backdrop's CloseOverlay.
@@ -694,6 +726,13 @@ class App {
   // project with uncommitted work, or whose work tree cannot be read.
   // Returns how many it ticked. Callers hold m_mutex.
   int select_project(const ProjectRows& grouped, const projects::Project& project);
+  // After the keep-list changed: every row's total counts again what is not
+  // kept, what is kept is shown apart, and the rows are sorted again, the
+  // keyboard focus staying on the project it was on. Main thread, m_mutex held.
+  void recount_projects();
+  // The rows' entries found again where a new sort of the categories put
+  // them. m_mutex held.
+  void relocate_project_entries();
   // Keeps the path (the entry's own, or its project folder) or stops keeping
   // it: the settings are saved, the guard refuses or allows it from now on,
   // and every entry it covers is marked at once. Main thread, without
@@ -893,6 +932,10 @@ class App {
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
     Act keep = Act::None;       // an entry's keep control, also while it is not shown
+    // A project's row and its control that shows its leftovers: whether they
+    // show, and the action that shows or hides them.
+    bool expandable = false, expanded = false;
+    Act expand = Act::None;
     A11yLive live = A11yLive::Off;
     int serial = 0;  // of the announcement a status node speaks
     int caret = -1;  // an entry's caret in characters while it is edited
@@ -916,6 +959,8 @@ class App {
   std::vector<A11yNode> accessible_tree();
  private:
   void describe_entry(A11yNode& node, const CatState* cat);
+  // What an entry's card says, as its check box: name, tick, and the rest.
+  void describe_item(A11yNode& node, const Item& item);
 
  public:
   // The list the screen's entries belong to, with its whole count, or none:

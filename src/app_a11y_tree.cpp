@@ -50,6 +50,7 @@ Role role_of(Act act) {
       return Role::PageTab;
     case Act::ToggleItem:
     case Act::ToggleProject:
+    case Act::ToggleProjectEntry:
       return Role::CheckBox;
     case Act::SettingsTheme:
     case Act::SettingsLang:
@@ -99,6 +100,21 @@ void App::note_reading_group(const RectF& r) {
 
 // What an entry of the category or a row of the manual list says, drawn or
 // not. The caller holds m_mutex.
+void App::describe_item(A11yNode& node, const Item& item) {
+  node.checkable = true;
+  node.name = su::printable(item.name);
+  node.checked = item.selected;
+  // Never ticked: offered, but unavailable, with the tool's command.
+  node.sensitive = tickable(item);
+  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
+                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
+                             keep_pill(item), version_note(item),
+                             item.kept ? std::string(tr("kept by you")) : std::string(),
+                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item_age_line(item)},
+                            ", ");
+}
+
 void App::describe_entry(A11yNode& node, const CatState* cat) {
   const int i = node.index;
   if (node.act == Act::OpenManualItem || node.act == Act::CopyCommand) {
@@ -116,18 +132,7 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
   node.secondary = Act::RevealItem;
   node.keep = Act::KeepItem;
   if (!cat || i < 0 || static_cast<size_t>(i) >= cat->items.size()) return;
-  const Item& item = cat->items[i];
-  node.name = su::printable(item.name);
-  node.checked = item.selected;
-  // Never ticked: offered, but unavailable, with the tool's command.
-  node.sensitive = tickable(item);
-  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
-                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                             keep_pill(item), version_note(item),
-                             item.kept ? std::string(tr("kept by you")) : std::string(),
-                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
-                             item_age_line(item)},
-                            ", ");
+  describe_item(node, cat->items[i]);
 }
 
 std::optional<App::A11yNode> App::accessible_list() {
@@ -243,14 +248,35 @@ std::vector<App::A11yNode> App::accessible_tree() {
         break;
       case Act::ToggleProject:
         node.checkable = true;
+        node.expandable = true;
+        node.expand = Act::OpenProject;
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
           const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
           node.name = su::printable(project.name);
           node.checked = project_ticked(project);
-          node.description = joined({su::printable(project.path), fmt::bytes(project.total),
-                                     project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
-                                    ", ");
+          node.expanded = m_open_projects.count(project.path) > 0;
+          node.description =
+              joined({su::printable(project.path), fmt::bytes(project.total),
+                      project.kept > 0 ? i18n.trf("%s kept", fmt::bytes(project.kept).c_str()) : std::string(),
+                      project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
+                     ", ");
         }
+        break;
+      case Act::OpenProject:
+        // Its label says what it shows; the project it belongs to follows.
+        // Named here: the card below claims the texts painted on it.
+        node.name = tr("Leftovers");
+        node.expandable = true;
+        if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
+          const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
+          node.expanded = m_open_projects.count(project.path) > 0;
+          node.description = joined({su::printable(project.name), su::printable(project.path)}, ", ");
+        }
+        break;
+      case Act::ToggleProjectEntry:
+        if (t.index >= 0)
+          if (const Item* item = project_item(static_cast<size_t>(t.index))) describe_item(node, *item);
+        node.checkable = true;
         break;
       case Act::SelectCategory:
         node.selectable = true;

@@ -24,6 +24,7 @@
 #include "scanner.h"
 #include "shell_ops.h"
 #include "strutil.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -33,7 +34,43 @@ constexpr size_t CONFIRM_NAMED = 5;
 struct Selected {
   std::string path;
   provenance::State verdict;
+  std::vector<std::string> removal;  // Item::removal
+  int64_t size = -1;                 // as listed; what the tool's removal frees
 };
+
+// The command line a tool's removal shows the user: the program by its name.
+std::string shown_command(const std::vector<std::string>& argv) {
+  std::string line;
+  for (size_t k = 0; k < argv.size(); ++k) line += (k ? " " : "") + (k ? argv[k] : su::basename_of(argv[k]));
+  return line;
+}
+
+// Runs the tool that removes entry and tells whether the entry is gone;
+// when not, reason says why in the tool's own words where it gave any.
+bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, bool rtl,
+                         std::string& reason) {
+  const tool_removal::Outcome outcome = tool_removal::run(entry.removal, seconds, stop);
+  struct stat st;
+  if (::lstat(to_scan_path(entry.path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
+  I18n& i18n = I18n::instance();
+  const std::string tool = isolate_ltr(su::basename_of(entry.removal.front()), rtl);
+  switch (outcome.kind) {
+    case tool_removal::Outcome::Kind::NotStarted:
+      reason = i18n.trf("%s could not be started", tool.c_str());
+      break;
+    case tool_removal::Outcome::Kind::NoAnswer:
+      reason = i18n.trf("%s did not answer in time", tool.c_str());
+      break;
+    case tool_removal::Outcome::Kind::Done:
+    case tool_removal::Outcome::Kind::Failed:
+      reason = outcome.message.empty()
+                   ? i18n.trf("%s did not remove it", tool.c_str())
+                   : i18n.trf("%s did not remove it: %s", tool.c_str(),
+                              isolate_ltr(su::printable(outcome.message), rtl).c_str());
+      break;
+  }
+  return false;
+}
 
 void add_failure(shell_ops::DeleteResult& result, std::string path, std::string reason, shell_ops::Failure failure) {
   if (result.error.empty()) result.error = reason;
@@ -219,13 +256,15 @@ void App::do_clean() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const CatState& cat : m_cats)
       for (const Item& item : cat.items)
-        if (item.selected && !item.left_to_its_tool()) selected.push_back({item.path, item.verdict.state});
+        if (item.selected && !item.left_to_its_tool())
+          selected.push_back({item.path, item.verdict.state, item.removal, item.size_known ? item.size : -1});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
   // ends, and soon after the window closes.
   // Every entry is checked before the first is deleted: a folder swapped
   // while an earlier entry goes is then not the one checked, and stays.
   std::vector<shell_ops::Checked> paths;
+  std::vector<const Selected*> by_tool;
   std::vector<std::string> unanswered;
   std::vector<std::string> held, held_reasons;
   int kept = 0;
@@ -234,7 +273,10 @@ void App::do_clean() {
     Checked c = check_before_deleting(entry, m_delete_seconds, &m_quitting);
     switch (c.verdict) {
       case Checked::Verdict::Delete:
-        paths.push_back(std::move(c.deletion));
+        if (entry.removal.empty())
+          paths.push_back(std::move(c.deletion));
+        else
+          by_tool.push_back(&entry);
         break;
       case Checked::Verdict::Protected:
         break;
@@ -256,6 +298,22 @@ void App::do_clean() {
   if (!paths.empty()) result = shell_ops::delete_permanently(paths, m_delete_seconds, &m_quitting);
   // The walk may still have met a kept folder under another name.
   take_out_kept(result, kept);
+  // What its tool removes keeps its size until the tool has removed it: the
+  // path listed is only the tool's record of it.
+  std::unordered_map<std::string, Remeasured> left;
+  std::unordered_map<std::string, std::string> tool_commands;
+  for (const Selected* entry : by_tool) {
+    if (m_quitting) break;
+    std::string reason;
+    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, m_clean_rtl, reason)) {
+      result.deleted.push_back(entry->path);
+      if (entry->size > 0) result.freed += entry->size;
+      continue;
+    }
+    add_failure(result, entry->path, std::move(reason), {shell_ops::Cause::Other, {}, {}, {}});
+    left.emplace(entry->path, Remeasured{entry->size >= 0, false, std::max<int64_t>(entry->size, 0), 0});
+    tool_commands.emplace(entry->path, shown_command(entry->removal));
+  }
   for (std::string& path : unanswered)
     add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER), {shell_ops::Cause::NoAnswer, {}, {}, {}});
   for (size_t k = 0; k < held.size(); ++k)
@@ -267,7 +325,6 @@ void App::do_clean() {
   // again, so that the model shows what is really left.
   // One that did not answer is not asked again: its size stays unknown.
   std::set<std::string> gone(result.deleted.begin(), result.deleted.end());
-  std::unordered_map<std::string, Remeasured> left;
   for (size_t k = 0; k < result.failures.size() && k < result.failed.size(); ++k)
     if (result.failures[k].cause == shell_ops::Cause::NoAnswer) left.emplace(result.failed[k], Remeasured{});
   for (const Selected& entry : selected) {
@@ -304,7 +361,7 @@ void App::do_clean() {
         resized = true;
         item.size_known = it->second.answered;
         item.size = it->second.answered ? it->second.bytes : -1;
-        if (it->second.answered) item.modified = it->second.modified;
+        if (it->second.answered && it->second.modified > 0) item.modified = it->second.modified;
       }
       // Largest first, unmeasured last, as a scan sorts them.
       if (resized)
@@ -340,6 +397,11 @@ void App::do_clean() {
         manual.detail = reason;
         manual.selected = false;
         manual.failure = failure;
+        // What its tool did not remove is left to it, with its command.
+        if (const auto command = tool_commands.find(path); command != tool_commands.end()) {
+          manual.tool_command = command->second;
+          manual.removal.clear();
+        }
         manual.fix_command = fix_command_for(manual, failure);
         // A second clean that fails again tells the newer reason and size.
         const auto known = std::find_if(m_manual.begin(), m_manual.end(), [&](const Item& it) { return it.path == path; });

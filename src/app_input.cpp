@@ -119,6 +119,17 @@ void App::run_action(Act act, int index) {
         }
       }
       break;
+    case Act::OpenProject:
+      if (index >= 0 && static_cast<size_t>(index) < m_projects.rows.size()) {
+        const std::string& path = m_projects.rows[static_cast<size_t>(index)].path;
+        if (!m_open_projects.erase(path)) m_open_projects.insert(path);
+      }
+      break;
+    case Act::ToggleProjectEntry:
+      // The same rule as a category's own card.
+      if (index >= 0)
+        if (Item* item = project_item(static_cast<size_t>(index)); item && tickable(*item)) item->selected = !item->selected;
+      break;
     case Act::OpenManualItem:
       if (index >= 0 && static_cast<size_t>(index) < m_manual.size()) {
         const std::string path = m_manual[index].path;

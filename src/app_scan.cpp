@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "strutil.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -213,11 +215,29 @@ scanner::ScanOptions scan_options_of(const App& app) {
   return o;
 }
 
+// The command, the tool found on PATH, that removes one entry of a store
+// whose tool removes them one by one, its entry's name to follow; empty
+// where the tool is not installed.
+std::vector<std::string> removal_command(const CategoryDef& def) {
+  if (!def.tool_removes_entries) return {};
+  std::vector<std::string> argv;
+  for (size_t start = 0; start < def.tool_command.size();) {
+    const size_t end = std::min(def.tool_command.find(' ', start), def.tool_command.size());
+    if (end > start) argv.push_back(def.tool_command.substr(start, end - start));
+    start = end + 1;
+  }
+  if (argv.empty()) return {};
+  argv[0] = tool_removal::find_program(argv[0], std::getenv("PATH"));
+  if (argv[0].empty()) return {};
+  return argv;
+}
+
 // One category's entries as the scan found them, the newest version marked
 // to keep; the caller puts them in the order the user chose.
 std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found) {
   std::vector<Item> items;
   items.reserve(found.entries.size());
+  const std::vector<std::string> removal = removal_command(def);
   for (scanner::EntryResult& e : found.entries) {
     Item item;
     item.path = std::move(e.info.path);
@@ -231,7 +251,14 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.tool_command = def.tool_command;
     // Ollama removes a model by its name; the parts models share go with
     // the last model that uses them.
-    if (def.listing == ModelStore && e.info.bytes >= 0) item.tool_command += " " + item.name;
+    if (def.listing == ModelStore && e.info.bytes >= 0) {
+      item.tool_command += " " + item.name;
+      if (!removal.empty() && tool_removal::ollama_manifest_of(def.path, item.name) == item.path) {
+        item.removal = removal;
+        item.removal.push_back(item.name);
+        item.tool_command.clear();
+      }
+    }
     item.activity = e.activity;
     // A walk cut short by cancellation counted only part of the tree: the
     // entry stays unmeasured rather than showing a size that is too small.

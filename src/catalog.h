@@ -111,6 +111,11 @@ struct CategoryDef {
   // them belong to other user ids): the command that does it, given to
   // every entry (Item::tool_command). No clean deletes such an entry.
   std::string tool_command;
+  // With tool_command, for a store whose tool removes one entry at a time
+  // (Ollama's `ollama rm NAME`): where the tool is installed, an entry the
+  // user selects goes through that command, run by the clean, instead of
+  // being left to the tool. Its shared parts stay left to it.
+  bool tool_removes_entries = false;
   // Recursive only: the locations of the catalog's other categories, which
   // the search never enters, and whether it keeps out of the hidden folders
   // directly in its folder (when that folder is the home).

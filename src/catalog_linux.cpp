@@ -775,9 +775,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(hf_home, "assets"), Caution, false);
   // One entry per model. A model made with `ollama create` from a local
   // file cannot be pulled again, and a part may be shared by several
-  // models: only Ollama itself removes one.
+  // models: only Ollama itself removes one, which the clean asks it to do
+  // where it is installed.
   b.tool_store("ollamaModels", Models, "Ollama", tr_noop("Downloaded models"), Network,
                tool("OLLAMA_MODELS", H(".ollama/models")), "ollama rm", ModelStore);
+  if (!b.out.empty() && b.out.back().id == "ollamaModels") b.out.back().tool_removes_entries = true;
   b.dirs("torchHub", Models, "PyTorch Hub", tr_noop("Downloaded models"), Network,
          under(tool("TORCH_HOME", under(cache, "torch")), "hub"), Caution, false);
   // Keras (KERAS_HOME), TensorFlow Datasets (TFDS_DATA_DIR), kagglehub,
@@ -1091,6 +1093,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
     uses("ideJdks", {"JAVA_HOME", {}, {}, {}, {".idea/misc.xml"}, {}, true,
                      java_home.empty() ? std::vector<std::string>{} : std::vector<std::string>{java_home}});
   }
+  // Each JetBrains IDE (Android Studio too, which Toolbox also installs)
+  // writes the install it last ran from into ".home" in its system folder:
+  // after a rollback that is an older build than the newest one kept.
+  uses("jetbrainsToolboxBuilds", {"JetBrains Toolbox", {}, {}, {}, {}, {}, true, {},
+                                  {under(cache, "JetBrains"), under(cache, "Google")}, ".home"});
   if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
 }

@@ -97,6 +97,11 @@ class DirReader {
     m_pos = m_len = 0;
   }
 
+  // Whether every entry of the last kernel buffer has been handed out: the
+  // next call reads another, so a caller may stop here and go on later
+  // with start() on the same descriptor without missing an entry.
+  bool drained() const { return m_pos >= m_len; }
+
   // False at the end of the directory or when it can no longer be read.
   bool next(Entry& entry) {
     for (;;) {

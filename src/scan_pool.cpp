@@ -45,6 +45,9 @@ constexpr int kMaxDefaultWorkers = 32;
 constexpr double kStallSeconds = 1.0;
 // Workers in all, the stuck ones included.
 constexpr int kMaxThreads = 256;
+// Subdirectories a read of a measured directory meets before it may stop
+// at the end of a kernel buffer and leave the rest for later.
+constexpr size_t kSubdirsBeforePause = 64;
 // How long an idle worker waits before it looks for work again.
 constexpr auto kIdleWait = 5ms;
 // How long a worker short of descriptors waits before trying again.
@@ -82,9 +85,9 @@ class Fd {
   std::atomic<int>& m_count;
 };
 
-// A directory that has been read and whose subdirectories are still to be
-// opened, or one of those subdirectories. Each holds its parent, so the
-// chain of names leads back to the root of the walk.
+// A directory that has been opened, kept while it is still being read or
+// its subdirectories wait to be opened. Each holds its parent, so the chain
+// of names leads back to the root of the walk.
 struct DirNode {
   std::shared_ptr<DirNode> parent;
   std::string name;  // inside the parent; the scan path for a root
@@ -93,7 +96,24 @@ struct DirNode {
   ino_t ino = 0;
   std::mutex m;
   std::shared_ptr<Fd> fd;  // guarded by m; kept while subdirectories wait to be opened
+  // Subdirectories not yet opened, and one more while the rest of the
+  // directory waits to be read.
   std::atomic<int> unopened{0};
+};
+
+// The subdirectories one read of a measured directory met, waiting to be
+// opened: a few bytes each, names packed in one string, so that a folder of
+// thousands of folders costs little while it waits.
+struct Subdirs {
+  struct Sub {
+    dev_t dev;
+    ino_t ino;
+    size_t name;  // offset into `names`
+  };
+  std::shared_ptr<DirNode> parent;
+  std::vector<Sub> subs;
+  std::string names;  // each followed by a NUL byte
+  const char* name(uint32_t i) const { return names.data() + subs[i].name; }
 };
 
 struct Entry {
@@ -125,16 +145,25 @@ struct Entry {
   time_t settled_activity = 0;
 };
 
-enum class TaskKind : uint8_t { List, Measure, Dir, Judge, Activity, ProjectRoot, Project };
+// Entries, Dir: a range of work taken one item at a time, by its owner from
+// the front and split in halves by idle workers, so that a category of
+// thousands of entries or a folder of thousands of folders waits as one task.
+enum class TaskKind : uint8_t { List, Entries, Measure, Dir, Read, Judge, Activity, ProjectRoot, Project };
 
 struct Task {
   TaskKind kind = TaskKind::List;
-  uint32_t index = 0;       // category (List) or walk (ProjectRoot, Project)
-  Entry* entry = nullptr;   // Measure, Dir, Judge, Activity
-  std::shared_ptr<DirNode> dir;  // Dir: the folder to read; Project: the folder holding `name`
+  uint32_t index = 0;       // category (List, Entries) or walk (ProjectRoot, Project)
+  uint32_t first = 0;       // Entries, Dir: the range still to do
+  uint32_t end = 0;
+  Entry* entry = nullptr;   // Measure, Dir, Read, Judge, Activity
+  std::shared_ptr<DirNode> dir;  // Read: the folder to read on; Project: the folder holding `name`
+  std::shared_ptr<Subdirs> subdirs;  // Dir: the folders to open
   std::string name;         // Project: the entry to examine
   int depth = 0;            // Project: depth of `dir` below the projects folder
   uint64_t active = 0;      // Project: the walk's categories still searching here, one bit each
+
+  bool is_range() const { return kind == TaskKind::Entries || kind == TaskKind::Dir; }
+  uint32_t left() const { return end - first; }
 };
 
 // One walk of a projects folder for every category that searches it.
@@ -160,7 +189,8 @@ struct Category {
   bool complete = false;
   bool taken = false;
   size_t unsettled = 0;
-  std::vector<Entry*> entries;
+  std::vector<Entry*> entries;  // complete before its Entries task exists, then only read
+  uint32_t tasks_per_entry = 1;  // the measurement, then the verdict and the date when asked for
   std::vector<ScannedInfo> matches;  // found so far by the project walk
 };
 
@@ -170,7 +200,7 @@ struct Slot {
   // The worker's own tasks, taken by it last in first out and by idle
   // workers oldest first. Lock after State::m, never before.
   std::mutex stack_m;
-  std::vector<Task> stack;
+  std::deque<Task> stack;
   // Guarded by State::m.
   int listing = -1;        // category whose listing runs here
   int walk = -1;           // project walk one of whose folders is examined here
@@ -217,12 +247,10 @@ struct Worker {
   std::shared_ptr<State> st;
   Slot* slot;
   DirReader reader;
-  struct Subdir {
-    std::string name;
-    dev_t dev;
-    ino_t ino;
-  };
-  std::vector<Subdir> subdirs;
+  // The subdirectories met by the current read, before they are copied to
+  // a Subdirs of their exact size.
+  std::vector<Subdirs::Sub> subs;
+  std::string names;
   std::vector<Task> made;  // tasks made by the current one
 };
 
@@ -272,8 +300,8 @@ void settle_entry(State& st, Entry& e, bool measured, Measure result, provenance
   if (--cat.unsettled == 0 && cat.listed) complete_category(st, e.category);
 }
 
-// Makes the entries of a category whose listing has ended; returns the tasks
-// that measure them. Called with m held.
+// Makes the entries of a category whose listing has ended; returns the task
+// that measures them. Called with m held.
 std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> infos) {
   Category& cat = st.categories[c];
   std::vector<Task> tasks;
@@ -281,7 +309,8 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   cat.listed = true;
   const bool judged = cat.def.listing == Recursive && st.options.repos;
   const bool dated = cat.def.listing == Recursive && st.options.activity;
-  tasks.reserve(infos.size() * (1 + (judged ? 1 : 0) + (dated ? 1 : 0)));
+  cat.tasks_per_entry = 1 + (judged ? 1 : 0) + (dated ? 1 : 0);
+  cat.entries.reserve(infos.size());
   for (ScannedInfo& info : infos) {
     auto e = std::make_unique<Entry>();
     e->category = c;
@@ -298,22 +327,18 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
     }
     e->info = std::move(info);
     cat.entries.push_back(e.get());
-    Task t;
-    t.kind = TaskKind::Measure;
-    t.entry = e.get();
-    tasks.push_back(t);
-    if (judged) {
-      t.kind = TaskKind::Judge;
-      tasks.push_back(t);
-    }
-    if (dated) {
-      t.kind = TaskKind::Activity;
-      tasks.push_back(t);
-    }
     st.entries.push_back(std::move(e));
   }
   cat.unsettled = cat.entries.size();
-  if (cat.unsettled == 0) complete_category(st, c);
+  if (cat.unsettled == 0) {
+    complete_category(st, c);
+    return tasks;
+  }
+  Task t;
+  t.kind = TaskKind::Entries;
+  t.index = static_cast<uint32_t>(c);
+  t.end = static_cast<uint32_t>(cat.entries.size() * cat.tasks_per_entry);
+  tasks.push_back(std::move(t));
   return tasks;
 }
 
@@ -442,16 +467,32 @@ void finish_entry_task(State& st, Entry& e) {
   settle_entry(st, e, true, measure_of(e), e.verdict, e.activity);
 }
 
-// Reads one directory of a measurement: counts what it holds and hands on
-// its subdirectories. Takes ownership of `fd`.
-void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int fd) {
+// Whether a read of a measured directory may stop at the end of a kernel
+// buffer and go on later: always when the directory already keeps its
+// descriptor, else while the descriptor budget allows keeping it.
+bool may_pause(const State& st, bool reading_on) {
+  return reading_on || st.open_fds.load(std::memory_order_relaxed) < st.fd_budget;
+}
+
+// Reads a directory of a measurement, or the rest of one: counts what it
+// holds and hands on its subdirectories. Once it has met
+// kSubdirsBeforePause of them it stops at the end of a kernel buffer, and
+// the rest of the directory is read after those folders have been entered:
+// the walk goes deep before it goes wide, so what waits to be opened is a
+// few buffers' worth however wide the folders. `fd` is either the
+// directory's own, just opened (and owned from here on), or when
+// `reading_on` the one `node` keeps for its reading claim, which this
+// releases.
+void read_measured_dir(Worker& w, Entry& e, const std::shared_ptr<DirNode>& node, int fd, bool reading_on) {
   State& st = *w.st;
-  w.subdirs.clear();
+  w.subs.clear();
+  w.names.clear();
   int64_t bytes = 0;
   time_t newest = 0, newest_atime = 0;
   w.reader.start(fd);
   DirReader::Entry d;
   bool stopped = false;
+  bool paused = false;
   while (w.reader.next(d)) {
     if (e.stop.load(std::memory_order_relaxed) || st.cancelled()) {
       stopped = true;
@@ -459,48 +500,67 @@ void read_measured_dir(Worker& w, Entry& e, std::shared_ptr<DirNode> node, int f
     }
     dirwalk::probe(d.name);
     const Stat s = stat_at(fd, d.name);
-    if (!s.ok || s.is_link) continue;
-    newest = std::max(newest, s.mtime);
-    if (s.is_regular) newest_atime = std::max(newest_atime, s.atime);
-    if (s.is_dir) {
-      bytes += s.blocks * 512;
-      w.subdirs.push_back({d.name, s.dev, s.ino});
-    } else if (s.nlink < 2) {
-      bytes += s.blocks * 512;
-    } else {
-      std::lock_guard<std::mutex> lock(e.links_m);
-      if (e.links.first_time(s.dev, s.ino, s.nlink)) bytes += s.blocks * 512;
+    if (s.ok && !s.is_link) {
+      newest = std::max(newest, s.mtime);
+      if (s.is_regular) newest_atime = std::max(newest_atime, s.atime);
+      if (s.is_dir) {
+        bytes += s.blocks * 512;
+        // A folder mounted inside itself is walked once.
+        if (!is_ancestor_or_self(node.get(), s.dev, s.ino)) {
+          w.subs.push_back({s.dev, s.ino, w.names.size()});
+          w.names.append(d.name).push_back('\0');
+        }
+      } else if (s.nlink < 2) {
+        bytes += s.blocks * 512;
+      } else {
+        std::lock_guard<std::mutex> lock(e.links_m);
+        if (e.links.first_time(s.dev, s.ino, s.nlink)) bytes += s.blocks * 512;
+      }
+    }
+    if (w.subs.size() >= kSubdirsBeforePause && w.reader.drained() && may_pause(st, reading_on)) {
+      paused = true;
+      break;
     }
   }
   e.bytes.fetch_add(bytes, std::memory_order_relaxed);
   raise_newest(e.newest, newest);
   raise_newest(e.newest_atime, newest_atime);
 
-  size_t children = 0;
-  if (!stopped) {
-    for (const Worker::Subdir& sub : w.subdirs)
-      if (!is_ancestor_or_self(node.get(), sub.dev, sub.ino)) ++children;  // a folder mounted inside itself is walked once
+  const size_t children = stopped ? 0 : w.subs.size();
+  const int claims = static_cast<int>(children) + (paused ? 1 : 0);
+  if (claims > 0) {
+    node->unopened.fetch_add(claims);
+    e.pending.fetch_add(claims, std::memory_order_relaxed);
+    e.walking.fetch_add(claims, std::memory_order_relaxed);
   }
-  if (children == 0) {
+  if (reading_on) {
+    release_claim(*node);
+  } else if (claims == 0) {
     ::close(fd);
-    return;
+  } else if (paused) {
+    std::lock_guard<std::mutex> lock(node->m);
+    node->fd = std::make_shared<Fd>(fd, st.open_fds);
+  } else {
+    keep_or_close(st, *node, fd);
   }
-  node->unopened.store(static_cast<int>(children));
-  keep_or_close(st, *node, fd);
-  e.pending.fetch_add(static_cast<int64_t>(children), std::memory_order_relaxed);
-  e.walking.fetch_add(static_cast<int64_t>(children), std::memory_order_relaxed);
-  for (Worker::Subdir& sub : w.subdirs) {
-    if (is_ancestor_or_self(node.get(), sub.dev, sub.ino)) continue;
-    auto child = std::make_shared<DirNode>();
-    child->parent = node;
-    child->name = std::move(sub.name);
-    child->dev = sub.dev;
-    child->ino = sub.ino;
+  if (paused) {
+    Task t;
+    t.kind = TaskKind::Read;
+    t.entry = &e;
+    t.dir = node;
+    w.made.push_back(std::move(t));
+  }
+  if (children > 0) {
+    auto subdirs = std::make_shared<Subdirs>();
+    subdirs->parent = node;
+    subdirs->subs = w.subs;
+    subdirs->names = w.names;
     Task t;
     t.kind = TaskKind::Dir;
     t.entry = &e;
-    t.dir = std::move(child);
-    w.made.push_back(std::move(t));
+    t.subdirs = std::move(subdirs);
+    t.end = static_cast<uint32_t>(children);
+    w.made.push_back(std::move(t));  // above the rest of the folder: entered first
   }
 }
 
@@ -531,7 +591,7 @@ void run_measure(Worker& w, Task& t) {
         root->name = e.scan_path;
         root->dev = s.dev;
         root->ino = s.ino;
-        read_measured_dir(w, e, std::move(root), fd);
+        read_measured_dir(w, e, root, fd, false);
       }
     }
   }
@@ -539,17 +599,42 @@ void run_measure(Worker& w, Task& t) {
   finish_entry_task(*w.st, e);
 }
 
+// Opens and reads the subdirectory at `t.first` of its Subdirs.
 void run_dir(Worker& w, Task& t) {
   Entry& e = *t.entry;
   {
-    std::shared_ptr<DirNode> node = std::move(t.dir);
+    auto node = std::make_shared<DirNode>();
+    {
+      const std::shared_ptr<Subdirs> subdirs = std::move(t.subdirs);
+      const Subdirs::Sub& sub = subdirs->subs[t.first];
+      node->parent = subdirs->parent;
+      node->name = subdirs->name(t.first);
+      node->dev = sub.dev;
+      node->ino = sub.ino;
+    }
     DirNode& parent = *node->parent;
     int fd = -1;
     if (std::shared_ptr<Fd> at = descriptor(parent, *w.st, e.stop))
       fd = open_waiting(at->get(), node->name.c_str(), O_NOFOLLOW, e.stop, *w.st);
     release_claim(parent);
     // Unreadable or gone: its own blocks are already counted.
-    if (fd >= 0) read_measured_dir(w, e, std::move(node), fd);
+    if (fd >= 0) read_measured_dir(w, e, node, fd, false);
+  }
+  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  finish_entry_task(*w.st, e);
+}
+
+// Reads on in a directory whose read stopped at the end of a buffer.
+void run_read(Worker& w, Task& t) {
+  Entry& e = *t.entry;
+  {
+    const std::shared_ptr<DirNode> node = std::move(t.dir);
+    std::shared_ptr<Fd> fd;
+    {
+      std::lock_guard<std::mutex> lock(node->m);
+      fd = node->fd;  // kept for as long as the reading claim is held
+    }
+    read_measured_dir(w, e, node, fd->get(), true);
   }
   e.walking.fetch_sub(1, std::memory_order_acq_rel);
   finish_entry_task(*w.st, e);
@@ -721,6 +806,7 @@ bool wanted(const Task& t) {
   switch (t.kind) {
     case TaskKind::Measure:
     case TaskKind::Dir:
+    case TaskKind::Read:
     case TaskKind::Judge:
     case TaskKind::Activity:
       return !t.entry->stop.load(std::memory_order_relaxed);
@@ -740,6 +826,11 @@ void run(Worker& w, Task& t) {
     case TaskKind::Dir:
       run_dir(w, t);
       break;
+    case TaskKind::Read:
+      run_read(w, t);
+      break;
+    case TaskKind::Entries:  // taken an item at a time, never run whole
+      break;
     case TaskKind::Judge:
       run_judge(w, t);
       break;
@@ -753,41 +844,82 @@ void run(Worker& w, Task& t) {
   }
 }
 
+// Moves the first item of a range task into `t`: a Dir task for one
+// subdirectory, or the measurement, verdict or date of one entry.
+void take_item(const State& st, Task& range, Task& t) {
+  const uint32_t item = range.first++;
+  if (range.kind == TaskKind::Dir) {
+    t.kind = TaskKind::Dir;
+    t.entry = range.entry;
+    t.subdirs = range.left() == 0 ? std::move(range.subdirs) : range.subdirs;
+    t.first = item;
+    t.end = item + 1;
+    return;
+  }
+  const Category& cat = st.categories[range.index];
+  Entry* e = cat.entries[item / cat.tasks_per_entry];
+  const uint32_t part = item % cat.tasks_per_entry;
+  t.kind = part == 0 ? TaskKind::Measure : part == 1 && e->judged ? TaskKind::Judge : TaskKind::Activity;
+  t.entry = e;
+}
+
+// Takes the next task from the front of the shared queue or the top of a
+// worker's stack: the task itself, or the next item of a range.
+void take_from(const State& st, std::deque<Task>& tasks, bool top, Task& t) {
+  Task& next = top ? tasks.back() : tasks.front();
+  if (next.is_range()) {
+    take_item(st, next, t);
+    if (next.left() > 0) return;
+  } else {
+    t = std::move(next);
+  }
+  if (top)
+    tasks.pop_back();
+  else
+    tasks.pop_front();
+}
+
 // The next task: the newest of the worker's own, else the oldest of the
-// shared queue, else the oldest half of another worker's; false when the
-// scan is over.
+// shared queue, else the oldest of another worker's, or half of it when it
+// is a range; false when the scan is over. What an idle worker takes is
+// the shallowest work there is, and the owner goes on depth first, so
+// every stack stays as short as the folders are deep.
 bool next_task(Worker& w, Task& t) {
+  State& st = *w.st;
   {
     std::lock_guard<std::mutex> lock(w.slot->stack_m);
     if (!w.slot->stack.empty()) {
-      t = std::move(w.slot->stack.back());
-      w.slot->stack.pop_back();
+      take_from(st, w.slot->stack, true, t);
       return true;
     }
   }
-  State& st = *w.st;
   std::unique_lock<std::mutex> lock(st.m);
   for (;;) {
     if (st.ending()) return false;
     if (!st.shared.empty()) {
-      t = std::move(st.shared.front());
-      st.shared.pop_front();
+      take_from(st, st.shared, false, t);
       return true;
     }
     for (Slot& victim : st.slots) {
       if (&victim == w.slot) continue;
-      std::vector<Task> stolen;
+      Task stolen;
       {
         std::lock_guard<std::mutex> victim_lock(victim.stack_m);
-        std::vector<Task>& stack = victim.stack;
+        std::deque<Task>& stack = victim.stack;
         if (stack.empty()) continue;
-        const auto end = stack.begin() + static_cast<std::ptrdiff_t>((stack.size() + 1) / 2);
-        stolen.assign(std::make_move_iterator(stack.begin()), std::make_move_iterator(end));
-        stack.erase(stack.begin(), end);
+        Task& oldest = stack.front();
+        if (oldest.is_range() && oldest.left() > 1) {
+          stolen = oldest;
+          stolen.first = oldest.first + oldest.left() / 2;
+          oldest.end = stolen.first;
+        } else {
+          stolen = std::move(oldest);
+          stack.pop_front();
+        }
       }
-      t = std::move(stolen.front());
       std::lock_guard<std::mutex> own_lock(w.slot->stack_m);
-      for (size_t i = stolen.size(); i-- > 1;) w.slot->stack.push_back(std::move(stolen[i]));
+      w.slot->stack.push_back(std::move(stolen));
+      take_from(st, w.slot->stack, true, t);
       return true;
     }
     // Owners announce new work without the lock, so do not wait long.
@@ -811,7 +943,7 @@ bool rejoin(Worker& w) {
 void worker_main(std::shared_ptr<State> st, Slot* slot) {
   if (st->options.nice >= 0)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), st->options.nice);
-  Worker w{std::move(st), slot, {}, {}, {}};
+  Worker w{std::move(st), slot, {}, {}, {}, {}};
   Task t;
   while (next_task(w, t)) {
     if (wanted(t)) {

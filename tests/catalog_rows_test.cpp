@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <cstdlib>
 
 #include <algorithm>
 #include <map>
@@ -16,6 +17,8 @@
 #include "app.h"
 #include "provenance.h"
 #include "catalog.h"
+#include "format.h"
+#include "i18n.h"
 #include "temp_home.h"
 
 namespace {
@@ -450,6 +453,42 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
   }
 }
 
+// Each JetBrains IDE writes the install it last ran from into ".home" in
+// its system folder. After a rollback in Toolbox that is an older build
+// than the newest of its channel: kept, with its plugins, the card naming
+// the IDE. A Toolbox 2 install in apps/<name> is the IDE itself: neither
+// it nor anything in it is listed, while the builds Toolbox 1 left beside
+// it still are. A record naming no absolute path, or a build not listed,
+// changes nothing.
+TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
+  TempHome home;
+  const std::string apps = ".local/share/JetBrains/Toolbox/apps/";
+  make_layout(home, {apps + "IDEA-U/ch-0/232.10227.8/bin/idea.sh", apps + "IDEA-U/ch-0/232.10227.8.plugins/lombok/x.jar",
+                     apps + "IDEA-U/ch-0/233.11799.241/bin/idea.sh", apps + "IDEA-U/ch-0/231.9011.34/bin/idea.sh",
+                     apps + "AndroidStudio/ch-0/223.8836.35/bin/studio.sh",
+                     apps + "AndroidStudio/ch-0/231.9392.1/bin/studio.sh",
+                     apps + "PyCharm-P/ch-0/232.9559.58/bin/pycharm.sh",
+                     apps + "PyCharm-P/ch-0/233.11799.259/bin/pycharm.sh",
+                     apps + "webstorm/bin/webstorm.sh", apps + "webstorm/product-info.json",
+                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar"});
+  home.write(".cache/JetBrains/IntelliJIdea2023.2/.home", home.path(apps + "IDEA-U/ch-0/232.10227.8") + "\n");
+  home.write(".cache/JetBrains/IntelliJIdea2023.3/.home", home.path(apps + "IDEA-U/ch-0/233.11799.241"));
+  home.write(".cache/JetBrains/WebStorm2024.1/.home", home.path(apps + "webstorm"));
+  home.write(".cache/JetBrains/PyCharm2023.2/.home", apps + "PyCharm-P/ch-0/232.9559.58");
+  home.write(".cache/Google/AndroidStudio2022.3/.home", home.path(apps + "AndroidStudio/ch-0/223.8836.35/"));
+  EXPECT_EQ(scan_in_use(home, "jetbrainsToolboxBuilds"),
+            (std::vector<std::string>{
+                "AndroidStudio/ch-0/223.8836.35 Risky keep (used by ~/.cache/Google/AndroidStudio2022.3)",
+                "AndroidStudio/ch-0/231.9392.1 Risky keep",
+                "IDEA-U/ch-0/231.9011.34 Caution",
+                "IDEA-U/ch-0/232.10227.8 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
+                "IDEA-U/ch-0/232.10227.8.plugins Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
+                "IDEA-U/ch-0/233.11799.241 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.3)",
+                "PyCharm-P/ch-0/232.9559.58 Caution",
+                "PyCharm-P/ch-0/233.11799.259 Risky keep",
+            }));
+}
+
 // JAVA_HOME names the JDK in use, directly or through a link.
 TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
   for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk"}) {
@@ -470,41 +509,68 @@ int64_t allocated(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
 }
 
+// Ollama's store with two models made of one shared part, and a part no
+// model names.
+struct OllamaHome {
+  explicit OllamaHome(const TempHome& home) {
+    const std::string blobs = ".ollama/models/blobs/";
+    weights = home.write(blobs + "sha256-aaaa", std::string(256 * 1024, 'w'));
+    llama_params = home.write(blobs + "sha256-bbbb", std::string(8 * 1024, 'p'));
+    own_params = home.write(blobs + "sha256-cccc", std::string(16 * 1024, 'q'));
+    orphan = home.write(blobs + "sha256-dddd", std::string(4 * 1024, 'o'));
+    auto manifest = [](const char* config, const char* layer) {
+      return std::string(R"({"schemaVersion":2,"config":{"digest":"sha256:)") + config +
+             R"(","size":1},"layers":[{"digest":"sha256:aaaa","size":262144},{"digest":"sha256:)" + layer +
+             R"(","size":1},{"digest":"sha256:../../../etc","size":1}]})";
+    };
+    llama = home.write(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest", manifest("bbbb", "bbbb"));
+    mine = home.write(".ollama/models/manifests/registry.ollama.ai/ana/assistant/q4", manifest("cccc", "cccc"));
+  }
+  std::string weights, llama_params, own_params, orphan, llama, mine;
+};
+
+// PATH for the length of a test: the tools a test puts there are the only
+// ones found.
+class PathFor {
+ public:
+  explicit PathFor(const std::string& value) {
+    if (const char* old = std::getenv("PATH")) m_old = old;
+    set_env("PATH", value.c_str());
+  }
+  ~PathFor() { set_env("PATH", m_old.empty() ? nullptr : m_old.c_str()); }
+  PathFor(const PathFor&) = delete;
+  PathFor& operator=(const PathFor&) = delete;
+
+ private:
+  std::string m_old;
+};
+
+CatState scanned_models(const TempHome& home, App& app) {
+  catalog::set_projects_root(home.root());
+  CatState cat;
+  for (const CategoryDef& d : catalog::all())
+    if (d.id == "ollamaModels") cat.def = d;
+  EXPECT_EQ(cat.def.id, "ollamaModels");
+  app.scan_category(cat);
+  return cat;
+}
+
 // Two models made of one shared part: each entry is what removing that model
 // frees, the shared part is counted once and kept while a model uses it,
-// and a clean leaves all of it to Ollama.
+// and where Ollama is not installed a clean leaves all of it to Ollama.
 TEST(CatalogRowsTest, OllamaListsEachModelAndKeepsThePartsModelsShare) {
   TempHome home;
-  const std::string blobs = ".ollama/models/blobs/";
-  const std::string weights = home.write(blobs + "sha256-aaaa", std::string(256 * 1024, 'w'));
-  const std::string llama_params = home.write(blobs + "sha256-bbbb", std::string(8 * 1024, 'p'));
-  const std::string own_params = home.write(blobs + "sha256-cccc", std::string(16 * 1024, 'q'));
-  const std::string orphan = home.write(blobs + "sha256-dddd", std::string(4 * 1024, 'o'));
-  auto manifest = [](const char* config, const char* layer) {
-    return std::string(R"({"schemaVersion":2,"config":{"digest":"sha256:)") + config +
-           R"(","size":1},"layers":[{"digest":"sha256:aaaa","size":262144},{"digest":"sha256:)" + layer +
-           R"(","size":1},{"digest":"sha256:../../../etc","size":1}]})";
-  };
-  const std::string llama =
-      home.write(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest", manifest("bbbb", "bbbb"));
-  const std::string mine =
-      home.write(".ollama/models/manifests/registry.ollama.ai/ana/assistant/q4", manifest("cccc", "cccc"));
-  catalog::set_projects_root(home.root());
-  const CategoryDef* def = nullptr;
-  for (const CategoryDef& d : catalog::all())
-    if (d.id == "ollamaModels") def = &d;
-  ASSERT_NE(def, nullptr);
+  const OllamaHome store(home);
+  const PathFor path(home.mkdir("bin"));
   App app;
-  CatState cat;
-  cat.def = *def;
-  app.scan_category(cat);
+  CatState cat = scanned_models(home, app);
   std::map<std::string, int64_t> sizes;
   for (const Item& item : cat.items) sizes[item.name] = item.size;
   EXPECT_EQ(sizes, (std::map<std::string, int64_t>{
-                       {"llama3:latest", allocated(llama) + allocated(llama_params)},
-                       {"ana/assistant:q4", allocated(mine) + allocated(own_params)},
-                       {"sha256-aaaa", allocated(weights)},
-                       {"sha256-dddd", allocated(orphan)},
+                       {"llama3:latest", allocated(store.llama) + allocated(store.llama_params)},
+                       {"ana/assistant:q4", allocated(store.mine) + allocated(store.own_params)},
+                       {"sha256-aaaa", allocated(store.weights)},
+                       {"sha256-dddd", allocated(store.orphan)},
                    }));
   EXPECT_EQ(describe_use(cat), (std::vector<std::string>{
                                    "ana/assistant:q4 Risky", "llama3:latest Risky",
@@ -516,11 +582,136 @@ TEST(CatalogRowsTest, OllamaListsEachModelAndKeepsThePartsModelsShare) {
   for (Item& item : cat.items) item.selected = item.name == "llama3:latest";
   app.m_cats = {cat};
   app.do_clean();
-  for (const std::string& path : {llama, llama_params, weights})
+  for (const std::string& path : {store.llama, store.llama_params, store.weights})
     EXPECT_GE(allocated(path), 0) << path << " is Ollama's to remove";
   for (const Item& item : app.m_cats[0].items) {
     EXPECT_TRUE(item.left_to_its_tool()) << item.name;
+    EXPECT_TRUE(item.removal.empty()) << item.name;
     EXPECT_EQ(item.tool_command, item.name.starts_with("sha256-") ? "ollama rm" : "ollama rm " + item.name);
+  }
+}
+
+// A stand-in for Ollama's command that does what `ollama rm NAME` does to
+// the store for the one model it knows, llama3:latest (its manifest and
+// the part only it uses), and notes every call in ~/ollama.log.
+constexpr const char* kOllamaRemoves = R"(#!/bin/sh
+printf '%s\n' "$*" >>"$HOME/ollama.log"
+if [ "$1" = rm ] && [ "$2" = llama3:latest ]; then
+  rm "$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest" \
+     "$HOME/.ollama/models/blobs/sha256-bbbb"
+  echo "deleted 'llama3:latest'"
+  exit 0
+fi
+echo "Error: model '$2' not found" >&2
+exit 1
+)";
+
+// Ollama as it answers when its server does not run.
+constexpr const char* kOllamaWithoutServer = R"(#!/bin/sh
+printf '%s\n' "$*" >>"$HOME/ollama.log"
+echo "Error: could not connect to ollama app, is it running?" >&2
+exit 1
+)";
+
+std::string install_standin(const TempHome& home, const char* script) {
+  const std::string program = home.write("bin/ollama", script);
+  EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
+  return program;
+}
+
+// Where Ollama is installed, a model the user selects goes through its own
+// command, given the model's name as one argument and no shell; the part
+// another model still uses stays, and the space the model took is what
+// the footer reports freed. A manifest whose name Ollama would read as an
+// option or as another model stays left to Ollama.
+TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
+  TempHome home;
+  const OllamaHome store(home);
+  const std::string odd = home.write(".ollama/models/manifests/registry.ollama.ai/library/-rf/latest", "{}");
+  const std::string program = install_standin(home, kOllamaRemoves);
+  const PathFor path(home.path("bin") + ":/usr/bin:/bin");
+  I18n::instance().set_language("en");
+  App app;
+  CatState cat = scanned_models(home, app);
+  int64_t llama_size = -1;
+  for (Item& item : cat.items) {
+    SCOPED_TRACE(item.name);
+    if (item.name == "llama3:latest" || item.name == "ana/assistant:q4") {
+      EXPECT_FALSE(item.left_to_its_tool());
+      EXPECT_EQ(item.removal, (std::vector<std::string>{program, "rm", item.name}));
+    } else {
+      EXPECT_TRUE(item.left_to_its_tool());
+      EXPECT_TRUE(item.removal.empty());
+    }
+    if (item.name == "llama3:latest") llama_size = item.size;
+  }
+  ASSERT_GT(llama_size, 0);
+  app.select_all_safe(cat);
+  for (const Item& item : cat.items) EXPECT_FALSE(item.selected) << item.name << " is Risky";
+
+  for (Item& item : cat.items) item.selected = item.name == "llama3:latest" || item.name == "-rf:latest";
+  app.m_cats = {cat};
+  app.do_clean();
+  EXPECT_EQ(read_file(home.path("ollama.log")), "rm llama3:latest\n");
+  EXPECT_LT(allocated(store.llama), 0);
+  EXPECT_LT(allocated(store.llama_params), 0);
+  for (const std::string& kept : {store.weights, store.mine, store.own_params, store.orphan, odd})
+    EXPECT_GE(allocated(kept), 0) << kept;
+  std::vector<std::string> names;
+  for (const Item& item : app.m_cats[0].items) names.push_back(item.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"-rf:latest", "ana/assistant:q4", "sha256-aaaa", "sha256-dddd"}));
+  EXPECT_EQ(app.m_status_message, fmt::bytes(llama_size) + " freed");
+  EXPECT_TRUE(app.m_manual.empty());
+}
+
+// A removal Ollama refuses, or one its command says it made while the
+// model is still there, deletes nothing by hand: the model stays listed at
+// its size, and the list of what to remove by hand gives Ollama's own words
+// and its command.
+TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
+  struct Case {
+    const char* label;
+    const char* script;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no server", kOllamaWithoutServer,
+       "ollama did not remove it: Error: could not connect to ollama app, is it running?"},
+      {"says done, removes nothing", "#!/bin/sh\nexit 0\n", "ollama did not remove it"},
+      {"never ends", "#!/bin/sh\nexec sleep 600\n", "ollama did not answer in time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempHome home;
+    const OllamaHome store(home);
+    install_standin(home, c.script);
+    const PathFor path(home.path("bin") + ":/usr/bin:/bin");
+    I18n::instance().set_language("en");
+    App app;
+    // A tool that never ends is given up; the limit is the clean's own.
+    app.m_delete_seconds = 3;
+    CatState cat = scanned_models(home, app);
+    int64_t llama_size = -1;
+    for (Item& item : cat.items) {
+      item.selected = item.name == "llama3:latest";
+      if (item.selected) llama_size = item.size;
+    }
+    app.m_cats = {cat};
+    app.do_clean();
+    for (const std::string& kept : {store.llama, store.llama_params, store.weights})
+      EXPECT_GE(allocated(kept), 0) << kept;
+    ASSERT_EQ(app.m_manual.size(), 1u);
+    EXPECT_EQ(app.m_manual[0].name, "llama3:latest");
+    EXPECT_EQ(app.m_manual[0].detail, c.reason);
+    EXPECT_EQ(app.m_manual[0].tool_command, "ollama rm llama3:latest");
+    EXPECT_EQ(app.m_manual[0].fix_command, "ollama rm llama3:latest");
+    const auto listed = std::find_if(app.m_cats[0].items.begin(), app.m_cats[0].items.end(),
+                                     [](const Item& item) { return item.name == "llama3:latest"; });
+    ASSERT_NE(listed, app.m_cats[0].items.end());
+    EXPECT_EQ(listed->size, llama_size);
+    EXPECT_FALSE(listed->selected);
+    EXPECT_EQ(app.m_status_message, fmt::bytes(0) + " freed, " + fmt::bytes(llama_size) + " could not be deleted");
   }
 }
 

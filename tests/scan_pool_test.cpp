@@ -381,4 +381,52 @@ TEST(ScanPoolTest, WorkersFollowTheProcessorsTheProcessMayUse) {
   EXPECT_EQ(code, 0);
 }
 
+
+// A folder of thousands of folders is read a kernel buffer at a time, the
+// rest waiting while the folders already met are entered; nothing may be
+// lost or counted twice at the seams, with any number of workers, and with
+// too few descriptors to keep such a folder open while it waits.
+TEST(ScanPoolTest, FoldersOfThousandsOfFoldersAreMeasuredExactly) {
+  TempHome home;
+  const std::string wide = home.mkdir("v/wide");
+  const std::string shared = home.write("v/wide/shared", std::string(50000, 's'));
+  const std::string padding(40, 'p');  // long names: many kernel buffers
+  for (int i = 0; i < 3000; ++i) {
+    const std::string sub = "v/wide/" + padding + std::to_string(i);
+    home.write(sub + "/f", std::string(static_cast<size_t>(i % 7) * 3000, 'x'));
+    if (i % 500 == 0)
+      for (int j = 0; j < 300; ++j) home.mkdir(sub + "/inner/" + padding + std::to_string(j));
+    if (i % 3 == 0) {
+      ASSERT_EQ(::link(shared.c_str(), home.path(sub + "/link").c_str()), 0);
+    }
+  }
+  home.write("v/narrow/f", "a little");
+  const std::vector<CategoryDef> defs = {dirs_at("v", home.path("v"))};
+  std::map<std::string, int64_t> expected;
+  for (const char* name : {"wide", "narrow"})
+    expected[name] = scanner::measure(home.path(std::string("v/") + name), nullptr).bytes;
+  ASSERT_GT(expected["wide"], 3000 * 4096);
+
+  const int before = open_descriptors();
+  for (int workers : {1, 3, 16}) {
+    SCOPED_TRACE(workers);
+    const Rows rows = pooled(defs, with_workers(workers));
+    ASSERT_EQ(rows.count("v"), 1u);
+    ASSERT_EQ(rows.at("v").size(), 2u);
+    for (const Row& r : rows.at("v")) EXPECT_EQ(std::get<4>(r), expected[std::get<1>(r)]) << std::get<1>(r);
+  }
+  EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
+
+  const int code = run_in_child([&] {
+    const struct rlimit limit = {16, 16};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+    const Rows rows = pooled(defs, with_workers(8));
+    if (!rows.count("v") || rows.at("v").size() != 2) return 3;
+    for (const Row& r : rows.at("v"))
+      if (std::get<4>(r) != expected[std::get<1>(r)] || !std::get<6>(r)) return 4;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace

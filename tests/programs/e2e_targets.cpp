@@ -12,6 +12,7 @@
 // Commands, applied in order:
 //   scan            a full scan, waited for
 //   tick-project P  tick what the project in folder P offers as safe
+//   open-project P  show the leftovers of the project in folder P below its row
 //   select ID       open category ID ("manual" for the manual list, "projects" for the projects)
 //   tick ID PATH    tick the entry PATH of category ID
 //   safe ID         "Safe ones" in category ID
@@ -49,7 +50,7 @@ const char* act_name(App::Act act) {
       "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
       "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
       "KeepItem",      "KeepProject",    "UnkeepFolder",    "SortEntries",      "OlderThan",
-      "CopyCommand",   "SelectProjects", "ToggleProject",   "KeepProjectRow",
+      "CopyCommand",   "SelectProjects", "ToggleProject",   "KeepProjectRow", "OpenProject", "ToggleProjectEntry",
   };
   const int i = static_cast<int>(act);
   return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";
@@ -85,8 +86,14 @@ std::string target_name(App& app, const App::HitTarget& t) {
           return c.items[t.index].path;
       return {};
     case App::Act::ToggleProject:
+    case App::Act::OpenProject:
+    case App::Act::KeepProjectRow:
       if (t.index >= 0 && static_cast<size_t>(t.index) < app.m_projects.rows.size())
         return app.m_projects.rows[static_cast<size_t>(t.index)].path;
+      return {};
+    case App::Act::ToggleProjectEntry:
+      if (t.index >= 0 && static_cast<size_t>(t.index) < app.m_projects.leftovers.size())
+        return app.m_projects.leftovers[static_cast<size_t>(t.index)].path;
       return {};
     case App::Act::SettingsTheme:
       return t.index == App::CMD_THEME_AUTO    ? "auto"
@@ -179,6 +186,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       app.select_project(app.m_projects, *row);
+    } else if (a == "open-project") {
+      app.m_open_projects.insert(next());
     } else if (a == "safe") {
       app.select_all_safe(*category(app, next()));
     } else if (a == "sort") {

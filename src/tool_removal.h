@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Removal through a tool's own command, for stores whose parts only the tool
+// may take apart but which it can remove one by one (Ollama's models): where
+// the tool is installed, and how to run it without a shell and with a time
+// limit, its own words kept for the user when it refuses.
+//
+// Any thread. run() blocks the calling thread until the tool has ended or
+// been stopped; nothing here keeps state between calls.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tool_removal {
+
+// The absolute path of the executable program found first in the folders of
+// PATH (the usual /usr/local/bin:/usr/bin:/bin when PATH is unset or empty);
+// empty when there is none. Relative folders in PATH are passed over: the
+// folder the program happens to run in is no place to take a tool from.
+std::string find_program(std::string_view program, const char* path_variable);
+
+// Whether name is a model name as Ollama writes and reads it: [host/]
+// [namespace/]model[:tag], each part starting with a letter, a digit or "_"
+// and made of letters, digits, "_", "-" and "." ("." not in the namespace,
+// ":" for a port in the host only), of at most 350 characters for the host
+// and 80 for the rest. Nothing else goes on Ollama's command line.
+bool is_ollama_model_name(std::string_view name);
+
+// The manifest Ollama keeps for a model of that name in the store at
+// models (display paths): models/manifests/host/namespace/model/tag with
+// Ollama's defaults registry.ollama.ai, library and latest. Empty for a name
+// that is not one. A listed manifest is removed through `ollama rm NAME`
+// only when this gives back its own path, so the name names that file.
+std::string ollama_manifest_of(const std::string& models, std::string_view name);
+
+struct Outcome {
+  enum class Kind {
+    Done,         // the tool ended with status 0
+    Failed,       // it ended with another status or by a signal; message holds its last words
+    NotStarted,   // it could not be started (gone since it was found)
+    NoAnswer,     // it did not end within the time limit, or stop was raised, and was ended
+  } kind = Kind::NotStarted;
+  std::string message;  // the last non-empty line it wrote, as it wrote it; may be empty
+};
+
+// Runs argv (argv[0] an absolute path) with its input from /dev/null and its
+// output and errors read together, in a process group of its own, and waits
+// up to `seconds` for it to end; past that, or soon after `stop` is raised,
+// the group is killed and reaped. No shell sees the arguments.
+Outcome run(const std::vector<std::string>& argv, double seconds, const std::atomic<bool>* stop = nullptr);
+
+// The last non-empty line of a tool's output, without a trailing "\r" or
+// blanks, at most 300 bytes of it; exposed for tests.
+std::string last_line(std::string_view output);
+
+}  // namespace tool_removal

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Running a tool's own removal command: which names reach Ollama's command
+// line, where the tool is found, and what the caller learns when the tool
+// succeeds, refuses, cannot start or never ends.
+#include "tool_removal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "temp_home.h"
+
+namespace {
+
+TEST(ToolRemovalTest, OnlyNamesOllamaReadsAsAModelReachItsCommandLine) {
+  struct Case {
+    const char* name;
+    const char* manifest;  // below the store; empty when the name is refused
+  };
+  const Case cases[] = {
+      {"llama3", "manifests/registry.ollama.ai/library/llama3/latest"},
+      {"llama3:latest", "manifests/registry.ollama.ai/library/llama3/latest"},
+      {"llama3.2:1b-instruct-q4_K_M", "manifests/registry.ollama.ai/library/llama3.2/1b-instruct-q4_K_M"},
+      {"ana/assistant:q4", "manifests/registry.ollama.ai/ana/assistant/q4"},
+      {"hf.co/bartowski/Llama-3.2-1B-GGUF:Q4_K_M", "manifests/hf.co/bartowski/Llama-3.2-1B-GGUF/Q4_K_M"},
+      {"localhost:5000/team/model:v1", "manifests/localhost:5000/team/model/v1"},
+      {"-rf:latest", ""},
+      {"--help", ""},
+      {"model:-x", ""},
+      {"a b:latest", ""},
+      {"a;rm -rf ~:latest", ""},
+      {"../etc:latest", ""},
+      {"ana/../x:latest", ""},
+      {"ana.b/model:latest", ""},
+      {"one/two/three/four:latest", ""},
+      {"model:", ""},
+      {":latest", ""},
+      {"", ""},
+      {"model:tag\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool valid = *c.manifest != '\0';
+    EXPECT_EQ(tool_removal::is_ollama_model_name(c.name), valid);
+    EXPECT_EQ(tool_removal::ollama_manifest_of("/h/.ollama/models", c.name),
+              valid ? std::string("/h/.ollama/models/") + c.manifest : std::string());
+  }
+  EXPECT_TRUE(tool_removal::is_ollama_model_name(std::string(80, 'm') + ":" + std::string(80, 't')));
+  EXPECT_FALSE(tool_removal::is_ollama_model_name(std::string(81, 'm')));
+  EXPECT_FALSE(tool_removal::is_ollama_model_name("m:" + std::string(81, 't')));
+}
+
+class ToolRemovalRunTest : public ::testing::Test {
+ protected:
+  std::string program(const std::string& name, const std::string& script) {
+    const std::string path = home.write("bin/" + name, "#!/bin/sh\n" + script);
+    EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+    return path;
+  }
+  TempHome home;
+};
+
+TEST_F(ToolRemovalRunTest, TheToolIsFoundInTheAbsoluteFoldersOfPathOnly) {
+  const std::string tool = program("tool", "exit 0\n");
+  home.write("plain/tool", "not executable");
+  home.mkdir("folder/tool");
+  const std::string bin = home.path("bin");
+  EXPECT_EQ(tool_removal::find_program("tool", (home.path("plain") + ":" + home.path("folder") + ":" + bin).c_str()),
+            tool);
+  EXPECT_EQ(tool_removal::find_program("tool", "bin:."), "") << "relative folders are passed over";
+  EXPECT_EQ(tool_removal::find_program("tool", home.path("plain").c_str()), "");
+  EXPECT_EQ(tool_removal::find_program("bin/tool", home.root().c_str()), "") << "a name, not a path";
+  const std::string sh = tool_removal::find_program("sh", "");
+  EXPECT_TRUE(sh == "/usr/bin/sh" || sh == "/bin/sh") << sh << ": an empty PATH is the usual one";
+}
+
+// The tool's status decides, its last words are kept for the user, and the
+// arguments arrive as given, none read by a shell.
+TEST_F(ToolRemovalRunTest, TheOutcomeIsTheToolsStatusWithItsLastWords) {
+  const std::string args = home.path("args");
+  const std::string ok = program("ok", "printf '%s|' \"$@\" >\"" + args + "\"\necho 'deleted it'\n");
+  const std::string refuses = program("refuses", "echo 'pulling manifest'\necho 'Error: not found  ' >&2\n\nexit 3\n");
+  const std::string crashes = program("crashes", "kill -SEGV $$\n");
+
+  tool_removal::Outcome o = tool_removal::run({ok, "rm", "a b;$(touch x)", "*"}, 30);
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::Done);
+  EXPECT_EQ(o.message, "deleted it");
+  EXPECT_EQ(read_file(args), "rm|a b;$(touch x)|*|");
+
+  o = tool_removal::run({refuses, "rm", "x"}, 30);
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::Failed);
+  EXPECT_EQ(o.message, "Error: not found");
+
+  o = tool_removal::run({crashes}, 30);
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::Failed);
+
+  o = tool_removal::run({home.path("bin/missing"), "rm", "x"}, 30);
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::NotStarted);
+  o = tool_removal::run({"ollama", "rm", "x"}, 30);
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::NotStarted) << "only an absolute path is run";
+}
+
+// Whether the process has ended: gone, or a zombie no one has reaped yet.
+bool has_ended(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0;
+}
+
+// A tool that never ends is ended once its time is up, or, with whatever it
+// started, soon after the caller asks to stop; one that ends while
+// something it started still holds its output is not waited for.
+TEST_F(ToolRemovalRunTest, AToolThatDoesNotEndIsEndedWithWhatItStarted) {
+  const std::string never = program("never", "exec sleep 600\n");
+  EXPECT_EQ(tool_removal::run({never}, 1).kind, tool_removal::Outcome::Kind::NoAnswer);
+
+  const std::string pid_file = home.path("pid");
+  const std::string hangs = program("hangs", "echo waiting\nsleep 600 &\necho $! >\"" + pid_file + ".tmp\"\nmv \"" +
+                                                 pid_file + ".tmp\" \"" + pid_file + "\"\nwait\n");
+  std::atomic<bool> stop{false};
+  std::thread raise([&] {
+    while (read_file(pid_file).empty()) std::this_thread::yield();
+    stop = true;
+  });
+  const tool_removal::Outcome o = tool_removal::run({hangs}, 600, &stop);
+  raise.join();
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::NoAnswer);
+  EXPECT_EQ(o.message, "waiting");
+  const pid_t sleeper = static_cast<pid_t>(std::stol(read_file(pid_file)));
+  while (!has_ended(sleeper)) std::this_thread::yield();
+
+  const std::string leaves = program("leaves", "sleep 600 &\nexit 0\n");
+  EXPECT_EQ(tool_removal::run({leaves}, 600).kind, tool_removal::Outcome::Kind::Done);
+}
+
+TEST(ToolRemovalLastLineTest, TheLastNonEmptyLineWithoutTrailingBlanks) {
+  EXPECT_EQ(tool_removal::last_line(""), "");
+  EXPECT_EQ(tool_removal::last_line("\n \r\n"), "");
+  EXPECT_EQ(tool_removal::last_line("one\ntwo\r\n\n"), "two");
+  EXPECT_EQ(tool_removal::last_line("only"), "only");
+  EXPECT_EQ(tool_removal::last_line(std::string(400, 'x') + "END\n"), std::string(297, 'x') + "END");
+}
+
+}  // namespace
