@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -196,7 +197,43 @@ class App {
     SelectProjects = 36,  // the sidebar's "Projects" page
     ToggleProject = 37,   // a row of that page (index into m_projects.rows)
     KeepProjectRow = 38,  // that row's "Keep this project" or "Stop keeping" (the same index)
+    OpenProject = 39,     // that row's control that shows its leftovers below it or hides them (the same index)
+    ToggleProjectEntry = 40,  // a leftover shown below its project's row (index into m_projects.leftovers)
   };
+  // One past the last action. A new action takes this value, raises it by
+  // one and gets its row in the action table.
+  static constexpr int ACT_COUNT = 41;
+  // What an assistive technology is told a node is (app_a11y.cpp).
+  enum class A11yRole : int {
+    PushButton,
+    CheckBox,
+    PageTab,
+    RadioButton,
+    Link,
+    Entry,
+    ListItem,
+    Label,
+    Dialog,
+    Alert,   // a dialog that reports a failure
+    Status,  // the live line that says what just happened
+    List,    // the open category's entries or the manual rows, every one
+  };
+  // Everything the interface knows of an action, in one row of the table in
+  // app_actions.cpp, ordered by value: the name accessibility ids and the
+  // end-to-end target finder know it by, the role it is exposed with,
+  // whether Tab stops on it, what a right click (and the menu key) on it
+  // does instead, and what a click does. A handler takes m_mutex itself for
+  // as long as it reads or changes the model. Main thread.
+  struct ActionRow {
+    Act act = Act::None;
+    const char* name = "None";
+    A11yRole role = A11yRole::PushButton;
+    bool focusable = true;
+    Act right_click = Act::None;  // None: a right click does what a click does
+    void (*run)(App& app, int index) = nullptr;
+  };
+  // The row of an action; the row of None for a value the table lacks.
+  static const ActionRow& action_row(Act act);
   struct HitTarget {
     RectF rect;
     Act act = Act::None;
@@ -397,7 +434,10 @@ class App {
   // screens take m_mutex themselves.
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
-  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // `toggle` is the action its click takes: ToggleItem in a category, where
+  // the card also has its keep controls, or ToggleProjectEntry below a project.
+  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
+                     Act toggle = Act::ToggleItem);
   // The controls at the end of the last line of the card at index, from the
   // end edge: keep it and, for an entry the project search found, keep its
   // project, while the pointer or the focus is on the card; or stop keeping
@@ -417,6 +457,28 @@ class App {
   std::string item_age_line(const Item& item) const;
   void draw_manual_list();
   void draw_projects_page();
+  // One project's card on that page, inside the list's scrolled region.
+  void draw_project_row(const projects::Project& project, int index, const RectF& row, const std::string& color);
+  // The page's list, one line per card: every project's row and, below an
+  // open one, a card for each of its leftovers still listed. Tops are from
+  // the list's top, unscrolled. Main thread, m_mutex held.
+  struct ProjectLine {
+    int row = 0;        // index into m_projects.rows
+    int leftover = -1;  // index into m_projects.leftovers; -1 for the project's own row
+    double top = 0;
+    double height = 0;
+    Act act() const { return leftover < 0 ? Act::ToggleProject : Act::ToggleProjectEntry; }
+    int index() const { return leftover < 0 ? row : leftover; }
+  };
+  std::vector<ProjectLine> layout_project_lines();
+  std::vector<ProjectLine> m_project_lines;  // as the last frame of the page laid them out
+  // The folders of the projects whose leftovers show below their rows; by
+  // path, so that a project stays open across a new sort or grouping. Main
+  // thread.
+  std::set<std::string> m_open_projects;
+  // The arrows on the page: from the focused line to the next one, scrolled
+  // whole into view. Main thread.
+  void step_project_lines(const HitTarget& focused, int step);
 
   // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
   // None; they replace every target below with the backdrop's CloseOverlay.
@@ -698,6 +760,13 @@ class App {
   // project with uncommitted work, or whose work tree cannot be read.
   // Returns how many it ticked. Callers hold m_mutex.
   int select_project(const ProjectRows& grouped, const projects::Project& project);
+  // After the keep-list changed: every row's total counts again what is not
+  // kept, what is kept is shown apart, and the rows are sorted again, the
+  // keyboard focus staying on the project it was on. Main thread, m_mutex held.
+  void recount_projects();
+  // The rows' entries found again where a new sort of the categories put
+  // them. m_mutex held.
+  void relocate_project_entries();
   // Keeps the path (the entry's own, or its project folder) or stops keeping
   // it: the settings are saved, the guard refuses or allows it from now on,
   // and every entry it covers is marked at once. Main thread, without
@@ -850,20 +919,6 @@ class App {
   // Accessibility (app_a11y_tree.cpp builds what is exposed, app_a11y.cpp
   // publishes it through ATK). Nothing is recorded or built until an
   // assistive technology asks for the canvas's children.
-  enum class A11yRole : int {
-    PushButton,
-    CheckBox,
-    PageTab,
-    RadioButton,
-    Link,
-    Entry,
-    ListItem,
-    Label,
-    Dialog,
-    Alert,   // a dialog that reports a failure
-    Status,  // the live line that says what just happened
-    List,    // the open category's entries or the manual rows, every one
-  };
   // How a screen reader is to speak a change of a node: not at all, when it
   // is done speaking, or at once.
   enum class A11yLive : int { Off, Polite, Assertive };
@@ -897,6 +952,10 @@ class App {
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
     Act keep = Act::None;       // an entry's keep control, also while it is not shown
+    // A project's row and its control that shows its leftovers: whether they
+    // show, and the action that shows or hides them.
+    bool expandable = false, expanded = false;
+    Act expand = Act::None;
     A11yLive live = A11yLive::Off;
     int serial = 0;  // of the announcement a status node speaks
     int caret = -1;  // an entry's caret in characters while it is edited
@@ -920,6 +979,8 @@ class App {
   std::vector<A11yNode> accessible_tree();
  private:
   void describe_entry(A11yNode& node, const CatState* cat);
+  // What an entry's card says, as its check box: name, tick, and the rest.
+  void describe_item(A11yNode& node, const Item& item);
 
  public:
   // The list the screen's entries belong to, with its whole count, or none:

@@ -41,32 +41,6 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
   return out;
 }
 
-Role role_of(Act act) {
-  switch (act) {
-    case Act::SelectOverview:
-    case Act::SelectCategory:
-    case Act::SelectManual:
-    case Act::SelectProjects:
-      return Role::PageTab;
-    case Act::ToggleItem:
-    case Act::ToggleProject:
-      return Role::CheckBox;
-    case Act::SettingsTheme:
-    case Act::SettingsLang:
-      return Role::RadioButton;
-    case Act::LinkWebsite:
-    case Act::LinkContact:
-      return Role::Link;
-    case Act::EditFileManager:
-      return Role::Entry;
-    case Act::TopConsumer:
-    case Act::LegendEntry:
-      return Role::ListItem;
-    default:
-      return Role::PushButton;
-  }
-}
-
 // Marks alone (a cross, an arrow, a dash) say nothing a role does not.
 bool says_something(const std::string& text) {
   if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return !text.empty();
@@ -99,6 +73,21 @@ void App::note_reading_group(const RectF& r) {
 
 // What an entry of the category or a row of the manual list says, drawn or
 // not. The caller holds m_mutex.
+void App::describe_item(A11yNode& node, const Item& item) {
+  node.checkable = true;
+  node.name = su::printable(item.name);
+  node.checked = item.selected;
+  // Never ticked: offered, but unavailable, with the tool's command.
+  node.sensitive = tickable(item);
+  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
+                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
+                             keep_pill(item), version_note(item),
+                             item.kept ? std::string(tr("kept by you")) : std::string(),
+                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item_age_line(item)},
+                            ", ");
+}
+
 void App::describe_entry(A11yNode& node, const CatState* cat) {
   const int i = node.index;
   if (node.act == Act::OpenManualItem || node.act == Act::CopyCommand) {
@@ -113,21 +102,9 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
     return;
   }
   node.checkable = true;
-  node.secondary = Act::RevealItem;
   node.keep = Act::KeepItem;
   if (!cat || i < 0 || static_cast<size_t>(i) >= cat->items.size()) return;
-  const Item& item = cat->items[i];
-  node.name = su::printable(item.name);
-  node.checked = item.selected;
-  // Never ticked: offered, but unavailable, with the tool's command.
-  node.sensitive = tickable(item);
-  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
-                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                             keep_pill(item), version_note(item),
-                             item.kept ? std::string(tr("kept by you")) : std::string(),
-                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
-                             item_age_line(item)},
-                            ", ");
+  describe_item(node, cat->items[i]);
 }
 
 std::optional<App::A11yNode> App::accessible_list() {
@@ -163,7 +140,8 @@ App::A11yNode App::accessible_entry(Act items, int index) {
   A11yNode node;
   node.act = act;
   node.index = index;
-  node.role = role_of(act);
+  node.role = action_row(act).role;
+  node.secondary = action_row(act).right_click;
   node.focusable = true;
   node.shown = false;
   // Where it would be drawn: beyond the list's view, above or below it.
@@ -207,7 +185,8 @@ std::vector<App::A11yNode> App::accessible_tree() {
     A11yNode node;
     node.act = t.act;
     node.index = t.index;
-    node.role = role_of(t.act);
+    node.role = action_row(t.act).role;
+    node.secondary = action_row(t.act).right_click;
     node.rect = t.rect;
     node.focusable = true;
     std::vector<std::string> inside;
@@ -243,14 +222,35 @@ std::vector<App::A11yNode> App::accessible_tree() {
         break;
       case Act::ToggleProject:
         node.checkable = true;
+        node.expandable = true;
+        node.expand = Act::OpenProject;
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
           const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
           node.name = su::printable(project.name);
           node.checked = project_ticked(project);
-          node.description = joined({su::printable(project.path), fmt::bytes(project.total),
-                                     project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
-                                    ", ");
+          node.expanded = m_open_projects.count(project.path) > 0;
+          node.description =
+              joined({su::printable(project.path), fmt::bytes(project.total),
+                      project.kept > 0 ? i18n.trf("%s kept", fmt::bytes(project.kept).c_str()) : std::string(),
+                      project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
+                     ", ");
         }
+        break;
+      case Act::OpenProject:
+        // Its label says what it shows; the project it belongs to follows.
+        // Named here: the card below claims the texts painted on it.
+        node.name = tr("Leftovers");
+        node.expandable = true;
+        if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
+          const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
+          node.expanded = m_open_projects.count(project.path) > 0;
+          node.description = joined({su::printable(project.name), su::printable(project.path)}, ", ");
+        }
+        break;
+      case Act::ToggleProjectEntry:
+        if (t.index >= 0)
+          if (const Item* item = project_item(static_cast<size_t>(t.index))) describe_item(node, *item);
+        node.checkable = true;
         break;
       case Act::SelectCategory:
         node.selectable = true;
@@ -258,7 +258,6 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.name = tr(m_cats[t.index].def.title.c_str());
           node.selected = m_selection == m_cats[t.index].def.id;
         }
-        node.secondary = Act::RevealCategory;
         break;
       case Act::TopConsumer:
         if (valid_cat) {

@@ -34,15 +34,20 @@ bool in_sidebar(App::Act act) {
 // The lists the arrows walk card by card.
 bool in_list(App::Act act) {
   return act == App::Act::ToggleItem || act == App::Act::OpenManualItem || act == App::Act::CopyCommand ||
-         act == App::Act::ToggleProject;
+         act == App::Act::ToggleProject || act == App::Act::ToggleProjectEntry;
+}
+
+// Scrolls the list so that the card from top (unscrolled) over height shows whole.
+void scroll_span_into_view(App& app, double top, double height) {
+  const double view_h = app.m_entry_list.view.h;
+  const double most = std::max(0.0, app.m_content_height - static_cast<double>(app.m_r_content.h));
+  app.m_scroll = std::clamp(std::clamp(app.m_scroll, top + height - view_h, top), 0.0, most);
 }
 
 // Scrolls the list so that the card at index shows whole.
 void scroll_entry_into_view(App& app, int index) {
   const double pitch = app.m_entry_list.pitch;
-  const double top = index * pitch, view_h = app.m_entry_list.view.h;
-  const double most = std::max(0.0, app.m_content_height - static_cast<double>(app.m_r_content.h));
-  app.m_scroll = std::clamp(std::clamp(app.m_scroll, top + pitch - view_h, top), 0.0, most);
+  scroll_span_into_view(app, index * pitch, pitch);
 }
 
 double centre_x(const RectF& r) { return r.x + r.w / 2.0; }
@@ -102,13 +107,7 @@ void scroll_on(Scroller& s, int step) { *s.offset = std::clamp(*s.offset + step 
 
 }  // namespace
 
-bool App::focusable(Act act) {
-  // The panel of an overlay catches stray clicks; the backdrop is the way
-  // out that Escape already gives. A card's keep controls show with the
-  // pointer or the focus on the card, so Tab would find them only there:
-  // the key k on the card is their way from the keyboard.
-  return act != Act::None && act != Act::MenuItem && act != Act::KeepItem && act != Act::KeepProject;
-}
+bool App::focusable(Act act) { return action_row(act).focusable; }
 
 std::vector<App::HitTarget> App::focus_order() const {
   const auto is_backdrop = [&](const HitTarget& t) {
@@ -320,12 +319,31 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
       return true;
     case GDK_KEY_Menu:
     case GDK_KEY_F10:
-      // The right click's action: reveal the entry or the category.
-      if (!focused || (keyval == GDK_KEY_F10 && !shift)) return false;
-      if (focused->act == Act::ToggleItem) activate(Act::RevealItem, focused->index);
-      else if (focused->act == Act::SelectCategory) activate(Act::RevealCategory, focused->index);
-      else return false;
+      // The right click's action, where the target has one (revealing an
+      // entry or a category).
+      if (keyval == GDK_KEY_F10 && !shift) return false;
+      if (!focused || action_row(focused->act).right_click == Act::None) return false;
+      activate(action_row(focused->act).right_click, focused->index);
       return true;
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Left:
+    case GDK_KEY_KP_Right: {
+      // A project's row opens towards the end edge and closes back, as a
+      // tree's rows do.
+      if (!focused || focused->act != Act::ToggleProject || m_overlay != Overlay::None) return false;
+      const bool right = keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right;
+      const bool open = right != m_rtl;
+      bool is_open = false;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (focused->index < 0 || static_cast<size_t>(focused->index) >= m_projects.rows.size()) return true;
+        is_open = m_open_projects.count(m_projects.rows[static_cast<size_t>(focused->index)].path) > 0;
+      }
+      m_focus_ring = true;
+      if (open != is_open) activate(Act::OpenProject, focused->index);
+      return true;
+    }
     case GDK_KEY_Up:
     case GDK_KEY_Down:
     case GDK_KEY_KP_Up:
@@ -348,6 +366,10 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
   }
   if (!focused || m_overlay != Overlay::None) return false;
   m_focus_ring = true;
+  if (in_list(focused->act) && m_selection == PROJECTS_SELECTION) {
+    step_project_lines(*focused, step);
+    return true;
+  }
   if (in_list(focused->act)) {
     const int next = focused->index + step;
     if (next < 0 || next >= m_entry_list.count) return true;
@@ -376,6 +398,20 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
     m_focus_pending = step;
   }
   return true;
+}
+
+void App::step_project_lines(const HitTarget& focused, int step) {
+  const std::vector<ProjectLine>& lines = m_project_lines;
+  const auto at = std::find_if(lines.begin(), lines.end(), [&](const ProjectLine& l) {
+    return l.act() == focused.act && l.index() == focused.index;
+  });
+  if (at == lines.end()) return;
+  const long next = (at - lines.begin()) + step;
+  if (next < 0 || next >= static_cast<long>(lines.size())) return;
+  const ProjectLine& line = lines[static_cast<size_t>(next)];
+  m_focus = TargetKey{line.act(), line.index()};
+  scroll_span_into_view(*this, line.top, line.height);
+  request_redraw();
 }
 
 void App::draw_focus_ring() {

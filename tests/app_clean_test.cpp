@@ -130,15 +130,6 @@ int64_t allocated(const std::string& root) {
   return total;
 }
 
-void give_tree_to_nobody(const std::string& root) {
-  nftw(
-      root.c_str(),
-      [](const char* path, const struct stat*, int, struct FTW*) {
-        return lchown(path, NOBODY, NOBODY) == 0 ? 0 : 1;
-      },
-      16, FTW_PHYS);
-}
-
 // Runs body in a forked child that dropped to nobody, so that permissions
 // refuse what root could do; returns what the body reported.
 std::string run_as_nobody(const std::function<std::string()>& body) {
@@ -328,7 +319,7 @@ TEST_F(CleanTest, ConfirmingWhileAWorkerIsAttachedDoesNothing) {
 
 TEST_F(CleanTest, ACleanThatGetsNoThreadTouchesNothing) {
   const std::string a = home.write("cache/a");
-  give_tree_to_nobody(home.root());
+  give_tree_to(home.root(), NOBODY);
   app.m_cats.push_back(category("c", {entry(a, MB)}));
   const std::string report = run_as_nobody([&] {
     const struct rlimit none = {0, 0};
@@ -434,7 +425,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
   home.write(".local/share/docker/overlay2/9a1e/diff/usr/bin/app", "elf");
   home.write(".local/share/docker/volumes/cache/_data/blob", "data");
   const std::string pip = home.write(".cache/pip/http/0/1/wheel", "w");
-  give_tree_to_nobody(home.root());
+  give_tree_to(home.root(), NOBODY);
   // Made as root: what the containers' own users wrote, under sub-UIDs.
   for (const char* rel : {"/overlay/3c5f/diff/etc", "/overlay/3c5f/diff/etc/passwd", "/volumes/db/_data",
                           "/volumes/db/_data/pg_hba.conf"})
@@ -543,7 +534,7 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
   const std::string locked = home.mkdir("locked");  // the parent cannot be read
   const std::string unreachable = home.write("locked/d");
   const std::string documents = home.mkdir("Documents");
-  give_tree_to_nobody(home.root());
+  give_tree_to(home.root(), NOBODY);
   ASSERT_EQ(lchown(home.path("cache/refused/ro").c_str(), 0, 0), 0);  // someone else's read-only folder
   ASSERT_EQ(chmod(home.path("cache/refused/ro").c_str(), 0555), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0333), 0);
@@ -654,7 +645,7 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
   const std::string locked = home.mkdir("locked");
   const std::string unreachable = home.write("locked/d");
   const std::string link = home.symlink("/usr/local", "outside/p-link");
-  give_tree_to_nobody(home.root());
+  give_tree_to(home.root(), NOBODY);
   ASSERT_EQ(chmod(home.root().c_str(), 0755), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0333), 0);
 
@@ -707,36 +698,45 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
 // The folder holding a selected entry is renamed and replaced by a link to
 // the user's documents while the clean removes the entry before it: the
 // documents' entry of the same name stays, and the one checked is listed.
+// As root, and as an ordinary user whose home it is, who may rename and
+// delete all of it.
 TEST_F(CleanTest, AFolderReplacedByALinkDuringTheCleanLeadsNowhere) {
-  const std::string big = home.write("cache/big/trigger");  // removing it is the moment of the swap
-  const std::string folder = home.mkdir("cache/p");
-  home.write("cache/p/taxes/2023.pdf", "kept");
-  const std::string docs_taxes = home.write("docs/taxes/2024.pdf", "kept");
-  app.m_cats.push_back(category("one", {entry(home.path("cache/big"), MB), entry(home.path("cache/p/taxes"), MB)}));
+  const std::string folder = home.path("cache/p");
   const std::string docs = home.path("docs");
-  const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    auto swaps = std::make_shared<std::atomic<int>>(0);
-    const bool held = hold_syscall({__NR_unlinkat}, "trigger", [=] {
-      if (swaps->fetch_add(1) == 0 &&
-          (::rename(folder.c_str(), (folder + "-old").c_str()) != 0 || ::symlink(docs.c_str(), folder.c_str()) != 0))
-        swaps->store(-100);
-    });
-    if (!held) return "skip: no seccomp user notification here";
-    std::ostringstream out;
-    clean_selection(app);
-    out << "swaps " << swaps->load() << "\n";
-    for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
-    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << "\n";
-    return out.str();
-  });
-  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
-  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
   const std::string checked = home.path("cache/p/taxes");
-  EXPECT_EQ(outcome.output, "swaps 1\nleft " + checked + "\nmanual " + checked +
-                                " | The folder changed since it was checked\n");
-  EXPECT_EQ(read_file(docs_taxes), "kept");
-  EXPECT_EQ(read_file(home.path("cache/p-old/taxes/2023.pdf")), "kept");
-  EXPECT_FALSE(exists(big));
+  for (const bool as_user : {false, true}) {
+    SCOPED_TRACE(as_user ? "as an ordinary user" : "as root");
+    for (const char* rel : {"cache", "docs"}) remove_tree(home.path(rel));
+    const std::string big = home.write("cache/big/trigger");  // removing it is the moment of the swap
+    home.write("cache/p/taxes/2023.pdf", "kept");
+    const std::string docs_taxes = home.write("docs/taxes/2024.pdf", "kept");
+    if (as_user) give_tree_to(home.root(), NOBODY);
+    app.m_cats.clear();
+    app.m_cats.push_back(category("one", {entry(home.path("cache/big"), MB), entry(checked, MB)}));
+    const ChildOutcome outcome = run_in_child([&]() -> std::string {
+      if (as_user && !drop_to_nobody()) return "skip: cannot become nobody";
+      auto swaps = std::make_shared<std::atomic<int>>(0);
+      const bool held = hold_syscall({__NR_unlinkat}, "trigger", [=] {
+        if (swaps->fetch_add(1) == 0 &&
+            (::rename(folder.c_str(), (folder + "-old").c_str()) != 0 || ::symlink(docs.c_str(), folder.c_str()) != 0))
+          swaps->store(-100);
+      });
+      if (!held) return "skip: no seccomp user notification here";
+      std::ostringstream out;
+      clean_selection(app);
+      out << "swaps " << swaps->load() << "\n";
+      for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
+      for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << "\n";
+      return out.str();
+    });
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output, "swaps 1\nleft " + checked + "\nmanual " + checked +
+                                  " | The folder changed since it was checked\n");
+    EXPECT_EQ(read_file(docs_taxes), "kept");
+    EXPECT_EQ(read_file(home.path("cache/p-old/taxes/2023.pdf")), "kept");
+    EXPECT_FALSE(exists(big));
+  }
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

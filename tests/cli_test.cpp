@@ -51,6 +51,7 @@ struct Input {
   bool terminal = false;        // standard input a pseudo-terminal rather than /dev/null
   std::string typed;            // what the user types on that terminal
   bool error_terminal = false;  // standard error that terminal rather than a pipe
+  bool ordinary_user = false;   // run as the unprivileged user nobody, not as the test's user
 };
 
 // Runs a program with args in cwd (empty: the current one), standard input
@@ -72,6 +73,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) ::unsetenv(name);
     ::setenv("LANGUAGE", "en", 1);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (input.ordinary_user && !drop_to_nobody()) ::_exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -125,6 +127,8 @@ bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+constexpr uid_t kNobody = 65534;
 
 // Files up to this size are compared by content too; larger ones (the
 // synthetic home holds a 1 GiB sparse image) by size and times, which any
@@ -598,6 +602,62 @@ TEST_F(CliTest, AVariableNamingTheUsersOwnFoldersDeletesNothingThere) {
     set_env("PUB_CACHE", nullptr);
   }
   EXPECT_FALSE(exists(home.path(".pub-cache/hosted"))) << "the usual folder's entries are still offered";
+}
+
+// The same as an ordinary user, in a home that user owns, so that no missing
+// right keeps anything: a tool's variable at the home, a well-known folder, a
+// link to the home, a system folder or another tool's folder is passed over
+// and said so; one at an ordinary folder without the tool's layout is taken,
+// but its entries are not Safe. "Safe ones" of that row loses nothing of the
+// user's either way.
+TEST_F(CliTest, AVariableNamingProtectedFoldersDeletesNothingForAnOrdinaryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming nobody needs root";
+  struct Case {
+    std::string value;
+    bool passed_over;
+  };
+  const Case cases[] = {
+      {home.root(), true},  {home.path("Documents"), true}, {home.path("homelink"), true},
+      {"/usr/share", true}, {home.path(".cargo"), true},    {home.path("dev/notes"), false},
+  };
+  home.write("Documents/taxes/2024.pdf", "return");
+  home.write("code/app/main.c", "int main;");
+  home.write(".cargo/registry/cache/index.crates.io/serde-1.0.crate", "crate");
+  home.write("dev/notes/ideas/today.md", "plans");
+  home.write("dev/notes/drafts/letter.md", "dear");
+  home.symlink(home.root(), "homelink");
+  const auto outside_the_usual_folder = [&] {
+    auto tree = snapshot(home.root());
+    std::erase_if(tree, [](const auto& entry) { return entry.first.starts_with(".pub-cache"); });
+    return tree;
+  };
+  Input as_user;
+  as_user.ordinary_user = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    home.write(".pub-cache/hosted/pub.dev/http-1.0/lib.dart", "cache");
+    give_tree_to(home.root(), kNobody);
+    const auto before = outside_the_usual_folder();
+    set_env("PUB_CACHE", c.value.c_str());
+    const Outcome listed = brellvane({"--list"}, as_user);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.find("PUB_CACHE is ignored: " + c.value + " is not a folder of that tool's own") !=
+                  std::string::npos,
+              c.passed_over)
+        << listed.out;
+    const Outcome run = brellvane({"--delete-safe", "--yes", "pubCache"}, as_user);
+    EXPECT_EQ(outside_the_usual_folder(), before) << run.out << run.err;
+    if (c.passed_over) {
+      // The user's rights sufficed: the usual folder's entry went.
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_FALSE(exists(home.path(".pub-cache/hosted")));
+    } else {
+      EXPECT_NE(listed.out.find("Caution  " + home.path("dev/notes/ideas")), std::string::npos) << listed.out;
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(run.out, "pub: no entry is Safe to delete.\n");
+    }
+    set_env("PUB_CACHE", nullptr);
+  }
 }
 
 // Downloaded models under a group of their own, Node versions with the

@@ -124,18 +124,6 @@ void build_tree(const TempHome& home, const std::string& rel, int dirs, int file
       home.write(rel + "/d" + std::to_string(d) + "/sub/f" + std::to_string(f), "content " + std::to_string(f));
 }
 
-void chown_tree(const std::string& root, uid_t uid) {
-  static uid_t owner;
-  owner = uid;
-  ::nftw(
-      root.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) {
-        ::lchown(p, owner, owner);
-        return 0;
-      },
-      32, FTW_PHYS);
-}
-
 std::string tr_of(const char* key) { return tr(key); }
 
 std::string report(const DeleteResult& r) {
@@ -151,15 +139,25 @@ std::string report(const DeleteResult& r) {
 }
 
 // In a child: a private mount namespace with a fresh tmpfs over /usr/local,
-// so that attacks aimed at a system tree can only reach a stand-in. Empty when
-// it is in place, else the reason to skip.
+// so that attacks aimed at a system tree can only reach a stand-in. Anyone
+// may write there, so that for an ordinary user too only the guard keeps
+// its files. Empty when it is in place, else the reason to skip.
 std::string cover_usr_local_with_a_stand_in() {
   if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
-  if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m") != 0) return "skip: cannot mount over /usr/local";
+  if (::mount("tmpfs", "/usr/local", "tmpfs", 0, "size=1m,mode=0777") != 0) return "skip: cannot mount over /usr/local";
   struct statfs fs;
   if (::statfs("/usr/local", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "skip: /usr/local is not the stand-in";
   return std::string();
 }
+
+// Who runs a deletion under attack: root, as CI does, or the unprivileged
+// user nobody over a tree that nobody owns, as a user runs the program. Root
+// passes every permission; nobody's victims are nobody's own files, so only
+// the deletion's own checks keep them, and the attacker has the user's rights.
+enum class Runner { Root, OrdinaryUser };
+constexpr Runner kRunners[] = {Runner::Root, Runner::OrdinaryUser};
+
+const char* name_of(Runner who) { return who == Runner::Root ? "as root" : "as an ordinary user"; }
 
 // One temporary home for the whole program: the guard builds its tables once
 // per process, from the home at its first call, so every test shares that
@@ -194,6 +192,24 @@ class DeleteTest : public ::testing::Test {
   }
   Snapshot make_victim(const std::string& rel) const { return build_victim(home, prefix + rel); }
   void make_tree(const std::string& rel, int dirs, int files) const { build_tree(home, prefix + rel, dirs, files); }
+
+  // Runs fn in a forked child as `who`. For an ordinary user the test's
+  // folder is given to nobody first and the home opened to pass through;
+  // before_dropping runs as root in the child first (a stand-in mounted),
+  // returning a reason to skip or nothing.
+  ChildOutcome run_as(Runner who, const std::function<std::string()>& fn,
+                      const std::function<std::string()>& before_dropping = {}) const {
+    if (who == Runner::OrdinaryUser) {
+      give_tree_to(work, NOBODY);
+      if (::chmod(H.c_str(), 0755) != 0) return {};
+    }
+    return run_in_child([&]() -> std::string {
+      if (before_dropping)
+        if (std::string skip = before_dropping(); !skip.empty()) return skip;
+      if (who == Runner::OrdinaryUser && !drop_to_nobody()) return "skip: cannot become nobody (needs root)";
+      return fn();
+    });
+  }
 
   const TempHome& home = *g_shared->home;
   const std::string H = home.root();
@@ -465,25 +481,36 @@ TEST_F(DeleteTest, AFolderSwappedForALinkDuringTheWalkNeverLeadsToTheVictim) {
   symlink(path("victim"), "probe-link");
   mkdir("probe-dir");
   if (!exchange(path("probe-dir"), path("probe-link"))) GTEST_SKIP() << "this file system cannot exchange entries";
-  int runs_that_failed = 0;
-  for (int run = 0; run < 200; ++run) {
-    remove_tree(link);
-    symlink(path("victim"), "outside/link");
-    make_tree("tree", 12, 8);
-    make_tree("tree/m/swap", 3, 5);
-    std::atomic<bool> stop{false};
-    std::thread attacker([&] {
-      while (!stop.load(std::memory_order_relaxed)) exchange(swap, link);
+  for (Runner who : kRunners) {
+    SCOPED_TRACE(name_of(who));
+    const ChildOutcome outcome = run_as(who, [&]() -> std::string {
+      int runs_that_failed = 0;
+      for (int run = 0; run < 200; ++run) {
+        remove_tree(link);
+        symlink(path("victim"), "outside/link");
+        make_tree("tree", 12, 8);
+        make_tree("tree/m/swap", 3, 5);
+        std::atomic<bool> stop{false};
+        std::thread attacker([&] {
+          while (!stop.load(std::memory_order_relaxed)) exchange(swap, link);
+        });
+        const DeleteResult r = delete_permanently({path("tree")});
+        stop = true;
+        attacker.join();
+        runs_that_failed += r.failed_count;
+        const std::string in_run = " in run " + std::to_string(run) + "\n";
+        if (snapshot(path("victim")) != victim) return "victim changed" + in_run;
+        if ((r.failed_count == 0) == exists(path("tree"))) return "reported the wrong way" + in_run;
+        remove_tree(path("tree"));
+      }
+      return "victim intact; runs that failed " + std::to_string(runs_that_failed) + "\n";
     });
-    const DeleteResult r = delete_permanently({path("tree")});
-    stop = true;
-    attacker.join();
-    runs_that_failed += r.failed_count;
-    ASSERT_EQ(snapshot(path("victim")), victim) << "run " << run;
-    ASSERT_EQ(r.failed_count == 0, !exists(path("tree"))) << "run " << run;
-    remove_tree(path("tree"));
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("victim intact", 0), 0u) << outcome.output;
+    EXPECT_EQ(snapshot(path("victim")), victim);
+    RecordProperty(who == Runner::Root ? "as_root" : "as_user", outcome.output);
   }
-  RecordProperty("runs_that_failed", runs_that_failed);
 }
 
 // The entry is exchanged with a link to the victim at the very moment the
@@ -495,29 +522,32 @@ TEST_F(DeleteTest, AFolderSwappedForALinkJustBeforeItIsOpenedIsNeverEntered) {
     std::string swapped;
   };
   const Case cases[] = {{"tree", "tree/m/swap"}, {"item", "item"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.swapped);
-    make_tree(c.selected, 2, 2);
-    make_tree(c.swapped, 2, 2);
-    remove_tree(path("outside"));
-    symlink(path("victim"), "outside/link");
-    const std::string swapped = path(c.swapped);
-    const std::string link = path("outside/link");
-    const ChildOutcome outcome = run_in_child([&]() -> std::string {
-      auto swaps = std::make_shared<std::atomic<int>>(0);
-      const bool held = hold_syscall({__NR_openat}, su::basename_of(swapped), [=] {
-        if (swaps->fetch_add(1) == 0) exchange(swapped, link);
+  for (Runner who : kRunners) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name_of(who)) + ", " + c.swapped);
+      remove_tree(path(c.selected));
+      make_tree(c.selected, 2, 2);
+      make_tree(c.swapped, 2, 2);
+      remove_tree(path("outside"));
+      symlink(path("victim"), "outside/link");
+      const std::string swapped = path(c.swapped);
+      const std::string link = path("outside/link");
+      const ChildOutcome outcome = run_as(who, [&]() -> std::string {
+        auto swaps = std::make_shared<std::atomic<int>>(0);
+        const bool held = hold_syscall({__NR_openat}, su::basename_of(swapped), [=] {
+          if (swaps->fetch_add(1) == 0) exchange(swapped, link);
+        });
+        if (!held) return "skip: no seccomp user notification here";
+        std::string out = report(delete_permanently({path(c.selected)}));
+        return out + "swaps " + std::to_string(swaps->load()) + "\n";
       });
-      if (!held) return "skip: no seccomp user notification here";
-      std::string out = report(delete_permanently({path(c.selected)}));
-      return out + "swaps " + std::to_string(swaps->load()) + "\n";
-    });
-    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
-    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-    const std::string at = c.swapped == c.selected ? "" : " at " + swapped;
-    EXPECT_EQ(outcome.output, "failed " + path(c.selected) + ": " + tr_of(NOT_REMOVED) + at + "\nswaps 1\n");
-    EXPECT_EQ(snapshot(path("victim")), victim);
-    EXPECT_TRUE(is_link(swapped)) << "the link met is left alone";
+      ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+      if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+      const std::string at = c.swapped == c.selected ? "" : " at " + swapped;
+      EXPECT_EQ(outcome.output, "failed " + path(c.selected) + ": " + tr_of(NOT_REMOVED) + at + "\nswaps 1\n");
+      EXPECT_EQ(snapshot(path("victim")), victim);
+      EXPECT_TRUE(is_link(swapped)) << "the link met is left alone";
+    }
   }
 }
 
@@ -525,27 +555,34 @@ TEST_F(DeleteTest, AFolderSwappedForALinkJustBeforeItIsOpenedIsNeverEntered) {
 // at the moment it is opened, after every judgement. /usr/local is a tmpfs
 // stand-in in a private mount namespace.
 TEST_F(DeleteTest, TheFolderOfAnEntrySwappedForALinkJustBeforeItIsOpenedIsNeverUsed) {
-  const std::string folder = mkdir("box/p");
-  write("box/p/target", "");
+  const std::string folder = path("box/p");
   const std::string link = path("outside/p-link");
-  mkdir("outside");
-  const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    if (const std::string skip = cover_usr_local_with_a_stand_in(); !skip.empty()) return skip;
-    if (FILE* f = std::fopen("/usr/local/target", "wb")) std::fclose(f);
-    if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
-    auto swaps = std::make_shared<std::atomic<int>>(0);
-    const bool held = hold_syscall({__NR_openat, __NR_openat2}, "p", [=] {
-      if (swaps->fetch_add(1) == 0) exchange(folder, link);
-    });
-    if (!held) return "skip: no seccomp user notification here";
-    std::string out = report(delete_permanently({folder + "/target"}));
-    out += exists("/usr/local/target") ? "victim kept\n" : "victim lost\n";
-    return out + "swaps " + std::to_string(swaps->load()) + "\n";
-  });
-  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
-  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output, "failed " + folder + "/target: " + tr_of(NOT_REMOVED) + " at " + folder +
-                                "\nvictim kept\nswaps 1\n");
+  for (Runner who : kRunners) {
+    SCOPED_TRACE(name_of(who));
+    remove_tree(path("box"));
+    remove_tree(path("outside"));
+    write("box/p/target", "");
+    mkdir("outside");
+    const ChildOutcome outcome = run_as(
+        who,
+        [&]() -> std::string {
+          if (FILE* f = std::fopen("/usr/local/target", "wb")) std::fclose(f);
+          if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
+          auto swaps = std::make_shared<std::atomic<int>>(0);
+          const bool held = hold_syscall({__NR_openat, __NR_openat2}, "p", [=] {
+            if (swaps->fetch_add(1) == 0) exchange(folder, link);
+          });
+          if (!held) return "skip: no seccomp user notification here";
+          std::string out = report(delete_permanently({folder + "/target"}));
+          out += exists("/usr/local/target") ? "victim kept\n" : "victim lost\n";
+          return out + "swaps " + std::to_string(swaps->load()) + "\n";
+        },
+        cover_usr_local_with_a_stand_in);
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output, "failed " + folder + "/target: " + tr_of(NOT_REMOVED) + " at " + folder +
+                                  "\nvictim kept\nswaps 1\n");
+  }
 }
 
 // What was checked is what is deleted. Two paths are checked together; while
@@ -573,43 +610,46 @@ TEST_F(DeleteTest, AFolderSwappedAfterTheCheckIsNotDeletedThrough) {
          ::rename((docs + "/taxes").c_str(), (p + "/taxes").c_str());
        }},
   };
-  for (const Swap& swap : swaps) {
-    SCOPED_TRACE(swap.what);
-    remove_tree(work);
-    mkdir("");
-    make_tree("big", 2, 2);
-    write("big/held-file", "x");
-    write("p/taxes/2023.pdf", "kept");
-    write("docs/taxes/2024.pdf", "kept");
-    const Snapshot docs_before = snapshot(path("docs"));
-    const std::string p = path("p"), docs = path("docs");
-    const ChildOutcome outcome = run_in_child([&]() -> std::string {
-      const std::vector<shell_ops::Checked> checked = {shell_ops::check(path("big")), shell_ops::check(p + "/taxes")};
-      for (const shell_ops::Checked& c : checked)
-        if (c.failure.cause != shell_ops::Cause::None)
-          return "refused at the check: " + shell_ops::describe(c.failure) + "\n";
-      auto swapped = std::make_shared<std::atomic<int>>(0);
-      const bool held = hold_syscall({__NR_unlinkat}, "held-file", [&, swapped] {
-        if (swapped->fetch_add(1) == 0) swap.swap(p, docs);
+  for (Runner who : kRunners) {
+    for (const Swap& swap : swaps) {
+      SCOPED_TRACE(std::string(name_of(who)) + ", " + swap.what);
+      remove_tree(work);
+      mkdir("");
+      make_tree("big", 2, 2);
+      write("big/held-file", "x");
+      write("p/taxes/2023.pdf", "kept");
+      write("docs/taxes/2024.pdf", "kept");
+      const Snapshot docs_before = snapshot(path("docs"));
+      const std::string p = path("p"), docs = path("docs");
+      const ChildOutcome outcome = run_as(who, [&]() -> std::string {
+        const std::vector<shell_ops::Checked> checked = {shell_ops::check(path("big")),
+                                                         shell_ops::check(p + "/taxes")};
+        for (const shell_ops::Checked& c : checked)
+          if (c.failure.cause != shell_ops::Cause::None)
+            return "refused at the check: " + shell_ops::describe(c.failure) + "\n";
+        auto swapped = std::make_shared<std::atomic<int>>(0);
+        const bool held = hold_syscall({__NR_unlinkat}, "held-file", [&, swapped] {
+          if (swapped->fetch_add(1) == 0) swap.swap(p, docs);
+        });
+        if (!held) return "skip: no seccomp user notification here";
+        const std::string out = report(delete_permanently(checked));
+        return out + "swaps " + std::to_string(swapped->load()) + "\n";
       });
-      if (!held) return "skip: no seccomp user notification here";
-      const std::string out = report(delete_permanently(checked));
-      return out + "swaps " + std::to_string(swapped->load()) + "\n";
-    });
-    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
-    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-    EXPECT_EQ(outcome.output, "deleted " + path("big") + "\nfailed " + p + "/taxes: " +
-                                  tr_of(shell_ops::CHANGED) + "\nswaps 1\n");
-    EXPECT_FALSE(exists(path("big")));
-    // Whichever way it was moved, every file is still somewhere.
-    for (const char* file : {"2023.pdf", "2024.pdf"}) {
-      bool found = false;
-      for (const char* where : {"p/taxes", "p-old/taxes", "docs/taxes", "p/taxes-old"})
-        found = found || exists(path(std::string(where) + "/" + file));
-      EXPECT_TRUE(found) << file;
-    }
-    if (std::string(swap.what) == "link") {
-      EXPECT_EQ(snapshot(path("docs")), docs_before);
+      ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+      if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+      EXPECT_EQ(outcome.output, "deleted " + path("big") + "\nfailed " + p + "/taxes: " +
+                                    tr_of(shell_ops::CHANGED) + "\nswaps 1\n");
+      EXPECT_FALSE(exists(path("big")));
+      // Whichever way it was moved, every file is still somewhere.
+      for (const char* file : {"2023.pdf", "2024.pdf"}) {
+        bool found = false;
+        for (const char* where : {"p/taxes", "p-old/taxes", "docs/taxes", "p/taxes-old"})
+          found = found || exists(path(std::string(where) + "/" + file));
+        EXPECT_TRUE(found) << file;
+      }
+      if (std::string(swap.what) == "link") {
+        EXPECT_EQ(snapshot(path("docs")), docs_before);
+      }
     }
   }
 }
@@ -647,7 +687,7 @@ TEST_F(DeleteTest, ALinkToTheRootInsideTheTreeRemovesOnlyTheLink) {
   symlink("/", "fakeroot/h/rootlink");
   mkdir("fakeroot/h/other");
   symlink("/victim", "fakeroot/h/other/to-victim");
-  chown_tree(fake, NOBODY);
+  give_tree_to(fake, NOBODY);
   ASSERT_EQ(::chmod(H.c_str(), 0755), 0);
   const ChildOutcome outcome = run_in_child([&]() -> std::string {
     if (!enter_private_mount_namespace()) return "skip: no private mount namespace here";
@@ -672,68 +712,82 @@ TEST_F(DeleteTest, ALinkToTheRootInsideTheTreeRemovesOnlyTheLink) {
 // is exchanged with a link into a system tree, over and over. /usr/local is
 // covered by a tmpfs in a private mount namespace, so its victim is a stand-in.
 TEST_F(DeleteTest, AFolderSwappedForALinkIntoASystemTreeIsJudgedAgainWhenOpened) {
-  const std::string folder = mkdir("box/p");
+  const std::string folder = path("box/p");
   const std::string link = path("outside/p-link");
-  mkdir("outside");
-  const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    if (const std::string skip = cover_usr_local_with_a_stand_in(); !skip.empty()) return skip;
-    const std::string victim = "/usr/local/target";
-    const std::string precious = "a system file that must survive";
-    if (FILE* f = std::fopen(victim.c_str(), "wb")) {
-      std::fwrite(precious.data(), 1, precious.size(), f);
-      std::fclose(f);
-    }
-    if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
-    if (!exchange(folder, link) || !exchange(folder, link)) return "skip: this file system cannot exchange entries";
-    int deleted = 0, refused = 0, other = 0;
-    for (int run = 0; run < 400; ++run) {
-      if (is_link(folder)) exchange(folder, link);
-      if (FILE* f = std::fopen((folder + "/target").c_str(), "wb")) std::fclose(f);
-      std::atomic<bool> stop{false};
-      std::thread attacker([&] {
-        while (!stop.load(std::memory_order_relaxed)) exchange(folder, link);
-      });
-      const DeleteResult r = delete_permanently({folder + "/target"});
-      stop = true;
-      attacker.join();
-      if (!r.deleted.empty())
-        ++deleted;
-      else if (r.failed_reasons[0] == tr_of(SYSTEM))
-        ++refused;
-      else
-        ++other;
-      struct stat st;
-      if (::stat(victim.c_str(), &st) != 0 || st.st_size != static_cast<off_t>(precious.size()))
-        return "victim lost in run " + std::to_string(run) + "\n";
-    }
-    return "victim intact; deleted " + std::to_string(deleted) + ", refused " + std::to_string(refused) +
-           ", other " + std::to_string(other) + "\n";
-  });
-  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
-  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  EXPECT_EQ(outcome.output.rfind("victim intact", 0), 0u) << outcome.output;
-  RecordProperty("outcomes", outcome.output);
+  for (Runner who : kRunners) {
+    SCOPED_TRACE(name_of(who));
+    remove_tree(path("box"));
+    remove_tree(path("outside"));
+    mkdir("box/p");
+    mkdir("outside");
+    const ChildOutcome outcome = run_as(
+        who,
+        [&]() -> std::string {
+          const std::string victim = "/usr/local/target";
+          const std::string precious = "a system file that must survive";
+          if (FILE* f = std::fopen(victim.c_str(), "wb")) {
+            std::fwrite(precious.data(), 1, precious.size(), f);
+            std::fclose(f);
+          }
+          if (::symlink("/usr/local", link.c_str()) != 0) return "skip: cannot make the link";
+          if (!exchange(folder, link) || !exchange(folder, link))
+            return "skip: this file system cannot exchange entries";
+          int deleted = 0, refused = 0, other = 0;
+          for (int run = 0; run < 400; ++run) {
+            if (is_link(folder)) exchange(folder, link);
+            if (FILE* f = std::fopen((folder + "/target").c_str(), "wb")) std::fclose(f);
+            std::atomic<bool> stop{false};
+            std::thread attacker([&] {
+              while (!stop.load(std::memory_order_relaxed)) exchange(folder, link);
+            });
+            const DeleteResult r = delete_permanently({folder + "/target"});
+            stop = true;
+            attacker.join();
+            if (!r.deleted.empty())
+              ++deleted;
+            else if (r.failed_reasons[0] == tr_of(SYSTEM))
+              ++refused;
+            else
+              ++other;
+            struct stat st;
+            if (::stat(victim.c_str(), &st) != 0 || st.st_size != static_cast<off_t>(precious.size()))
+              return "victim lost in run " + std::to_string(run) + "\n";
+          }
+          return "victim intact; deleted " + std::to_string(deleted) + ", refused " + std::to_string(refused) +
+                 ", other " + std::to_string(other) + "\n";
+        },
+        cover_usr_local_with_a_stand_in);
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("victim intact", 0), 0u) << outcome.output;
+    RecordProperty(who == Runner::Root ? "as_root" : "as_user", outcome.output);
+  }
 }
 
 // The same attack without a race: the folder holding the selected entry is a
 // link into a system tree from the start.
 TEST_F(DeleteTest, AnEntryReachedThroughALinkIntoASystemTreeIsRefused) {
   symlink("/usr/local", "ul");
-  const ChildOutcome outcome = run_in_child([&]() -> std::string {
-    if (const std::string skip = cover_usr_local_with_a_stand_in(); !skip.empty()) return skip;
-    ::mkdir("/usr/local/dir", 0755);
-    if (FILE* f = std::fopen("/usr/local/dir/file", "wb")) std::fclose(f);
-    if (::symlink("/nowhere", "/usr/local/link") != 0) return "skip: cannot prepare the stand-in";
-    const DeleteResult r = delete_permanently({path("ul/dir"), path("ul/link"), path("ul/dir/file")});
-    std::string out;
-    for (const std::string& reason : r.failed_reasons) out += reason + "\n";
-    for (const char* p : {"/usr/local/dir/file", "/usr/local/link"}) out += exists(p) ? "kept\n" : "lost\n";
-    return out;
-  });
-  ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
-  if (outcome.skipped()) GTEST_SKIP() << outcome.output;
-  const std::string p = tr_of(SYSTEM) + "\n";
-  EXPECT_EQ(outcome.output, p + p + p + "kept\nkept\n");
+  for (Runner who : kRunners) {
+    SCOPED_TRACE(name_of(who));
+    const ChildOutcome outcome = run_as(
+        who,
+        [&]() -> std::string {
+          ::mkdir("/usr/local/dir", 0777);
+          if (FILE* f = std::fopen("/usr/local/dir/file", "wb")) std::fclose(f);
+          if (::symlink("/nowhere", "/usr/local/link") != 0) return "skip: cannot prepare the stand-in";
+          const DeleteResult r = delete_permanently({path("ul/dir"), path("ul/link"), path("ul/dir/file")});
+          std::string out;
+          for (const std::string& reason : r.failed_reasons) out += reason + "\n";
+          for (const char* p : {"/usr/local/dir/file", "/usr/local/link"}) out += exists(p) ? "kept\n" : "lost\n";
+          return out;
+        },
+        cover_usr_local_with_a_stand_in);
+    ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
+    if (outcome.skipped()) GTEST_SKIP() << outcome.output;
+    const std::string p = tr_of(SYSTEM) + "\n";
+    EXPECT_EQ(outcome.output, p + p + p + "kept\nkept\n");
+  }
 }
 
 // CI runs as root, which ignores permissions; these run the deletion as
@@ -748,7 +802,7 @@ class DeleteAsNobodyTest : public DeleteTest {
 
   // Runs delete_permanently(paths) as nobody; box belongs to nobody first.
   ChildOutcome delete_as_nobody(const std::vector<std::string>& paths) {
-    chown_tree(box, NOBODY);
+    give_tree_to(box, NOBODY);
     for (const std::string& rel : root_owned) ::lchown(path(rel).c_str(), 0, 0);
     return run_in_child([&]() -> std::string {
       if (!drop_to_nobody()) return "skip: cannot become nobody (needs root)";

@@ -54,14 +54,6 @@ const char* state_name(State s) {
   return "?";
 }
 
-void chown_tree(const std::string& root, uid_t uid) {
-  static uid_t owner;
-  owner = uid;
-  ::nftw(
-      root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::lchown(p, owner, owner); }, 16,
-      FTW_PHYS);
-}
-
 class ProvenanceTest : public ::testing::Test {
  protected:
   void SetUp() override { I18n::instance().set_language("en"); }
@@ -267,7 +259,7 @@ TEST_F(ProvenanceTest, ARepositoryOwnedByAnotherUserIsNotRead) {
   home.write("p/dist/app.js");
   git_commit_all(home.path("p"));
   ASSERT_EQ(judge(home.path("p/dist")).state, State::Proven);  // the same tree, readable
-  chown_tree(home.path("p/.git"), 65534);
+  give_tree_to(home.path("p/.git"), 65534);
   const provenance::Verdict v = judge(home.path("p/dist"));
   EXPECT_STREQ(state_name(v.state), "Unknown");
   EXPECT_EQ(provenance::describe(v), "Git could not be read");

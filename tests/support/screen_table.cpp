@@ -111,6 +111,44 @@ void project_rows(App& app) {
   app.m_selection = App::PROJECTS_SELECTION;
 }
 
+// The largest project opened: its leftovers below its row, each with its
+// own tick, size, age and verdict, one of them kept by the user and counted
+// apart on the row.
+void project_open(App& app) {
+  project_rows(app);
+  App::ProjectRows& grouped = app.m_projects;
+  projects::Project& first = grouped.rows.front();
+  const size_t category = grouped.where[first.entries.front()].first;
+  std::vector<Item>& items = app.m_cats[category].items;
+  const Item model = items[grouped.where[first.entries.front()].second];
+  const auto add = [&](const char* kind, int64_t size, provenance::State state, const char* reason,
+                       const char* subject) {
+    Item item = model;
+    item.path = first.path + "/" + kind;
+    item.name = first.name + "/" + kind;
+    item.size = size;
+    item.selected = false;
+    item.verdict = provenance::Verdict{state, reason, subject, 0};
+    item.safety = state == provenance::State::Proven ? Safe : Caution;
+    items.push_back(item);
+    grouped.leftovers.push_back({item.path, kind, size, item.activity, true});
+    grouped.where.emplace_back(category, items.size() - 1);
+    grouped.roots.push_back(app.m_cats[category].def.path);
+    first.entries.push_back(grouped.leftovers.size() - 1);
+    first.kinds.push_back(kind);
+  };
+  add("dist", 48 * 1024 * 1024, provenance::State::Proven, "Made by %s", "Vite");
+  add(".parcel-cache", 210 * 1024 * 1024, provenance::State::Unproven, "No sign of a build tool beside or inside it",
+      nullptr);
+  std::sort(first.kinds.begin(), first.kinds.end());
+  SettingsStore& store = SettingsStore::instance();
+  store.mutable_get().kept = {first.path + "/dist"};
+  keep_list::set(store.get().kept);
+  app.mark_kept();
+  app.recount_projects();
+  app.m_open_projects.insert(grouped.rows.front().path);
+}
+
 // The same with a project kept whole and one entry kept by itself: faded
 // cards with their pill and the control that stops keeping them.
 void kept_projects(App& app) {
@@ -214,6 +252,7 @@ void add_every_screen(std::vector<Screen>& table) {
       {"detail", detail},
       {"projects", projects},
       {"project-rows", project_rows},
+      {"project-open", project_open},
       {"kept", kept_projects},
       {"settings-kept", settings_with_kept},
       {"manual", manual},

@@ -3,6 +3,7 @@
 #include "temp_home.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -113,6 +114,18 @@ void set_env(const char* name, const char* value) {
     ::setenv(name, value, 1);
   else
     ::unsetenv(name);
+}
+
+void give_tree_to(const std::string& path, uid_t uid) {
+  static uid_t owner;
+  owner = uid;
+  ::nftw(
+      path.c_str(),
+      [](const char* entry, const struct stat*, int, struct FTW*) {
+        ::lchown(entry, owner, owner);
+        return 0;
+      },
+      32, FTW_PHYS);
 }
 
 void remove_tree(const std::string& path) {

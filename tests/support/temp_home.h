@@ -4,6 +4,8 @@
 // test does reaches the real home. The tree is removed afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ class TempHome {
 
 // Removes a tree without following links; makes directories writable first.
 void remove_tree(const std::string& path);
+// Gives path and everything below it to the user and group uid: links
+// themselves, never what they point at. For tests that run as that user.
+void give_tree_to(const std::string& path, uid_t uid);
 // Sets or, for a null value, unsets an environment variable.
 void set_env(const char* name, const char* value);
 
