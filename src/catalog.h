@@ -103,6 +103,10 @@ struct CategoryDef {
   // belong to it (Toolbox keeps a build's plugins in "<build>.plugins").
   std::string companion_suffix;
   std::vector<ChildRule> child_rules;
+  // ChildDirectories and ChildItems: when not empty, only the entries whose
+  // names match one of these patterns ("*.gguf", "toolchain@*") are listed;
+  // whatever else lies in the folder is the user's or another row's.
+  std::vector<std::string> only_names;
   // Non-empty for stores that only their own tool can take apart (parts of
   // them belong to other user ids): the command that does it, given to
   // every entry (Item::tool_command). No clean deletes such an entry.

@@ -179,6 +179,35 @@ std::vector<std::string> tool_dirs(const char* var, char separator, const std::s
   return out;
 }
 
+// Julia's depots in the order JULIA_DEPOT_PATH lists them, with the rules
+// of tool_dir for each entry; an empty entry stands for ~/.julia, which is
+// the only depot when the variable is unset. The first depot, where Julia
+// installs, is the variable's folder.
+std::vector<std::string> julia_depots(const std::string& home, ToolChoices& choices) {
+  const char* var = "JULIA_DEPOT_PATH";
+  const std::string fallback = under(home, ".julia");
+  const char* v = in_sandbox() ? nullptr : env_or_null(var);
+  if (!v || choices.refused.count(var)) return {fallback};
+  std::vector<std::string> depots;
+  const std::string list = v;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(':', begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(begin, end - begin);
+    std::string depot = entry.empty() ? fallback : absolute_value(entry.c_str());
+    if (!depot.empty() && depot != fallback && choices.unfit(depot, home)) {
+      choices.refuse(var, entry);
+      depot.clear();
+    }
+    if (!depot.empty() && std::find(depots.begin(), depots.end(), depot) == depots.end()) depots.push_back(depot);
+    begin = end + 1;
+  }
+  if (depots.empty()) return {fallback};
+  if (depots.front() != fallback) choices.used[var] = depots.front();
+  return depots;
+}
+
 std::string android_sdk(const std::string& home, Answers& answers) {
   for (const char* var : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     const char* v = env_or_null(var);
@@ -779,6 +808,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           tool("LLAMA_CACHE", under(cache, "llama.cpp")), Caution);
   // OpenAI Whisper downloads its models into ~/.cache/whisper.
   b.items("whisperModels", Models, "Whisper", tr_noop("Downloaded models"), Network, under(cache, "whisper"), Caution);
+  // GPT4All keeps its models beside the user's chats and LocalDocs
+  // database (localdocs_v*.db): only the model files are listed.
+  b.items("gpt4allModels", Models, "GPT4All", tr_noop("Downloaded models"), Network, under(data, "nomic.ai/GPT4All"),
+          Caution);
+  if (!b.out.empty() && b.out.back().id == "gpt4allModels") b.out.back().only_names = {"*.gguf", "*.bin"};
   // GPU kernels compiled on first use: Triton's, PyTorch's C++/CUDA
   // extensions, and the CUDA driver's JIT cache; each is compiled again.
   b.whole("tritonCache", Models, "Triton", tr_noop("Compiled intermediates"), Cube,
@@ -855,14 +889,22 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          cabal_dir.empty() ? under(state, "cabal/store") : under(cabal_dir, "store"), Caution, false);
   b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box,
           under(tool("OPAMROOT", H(".opam")), "download-cache"), Safe);
-  b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
-         false);
-  b.dirs("juliaPackages", OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
-         H(".julia/packages"), Safe, false);
-  // Julia's artifacts may be shared by several packages and environments:
-  // Pkg.gc() removes those no manifest uses.
-  b.tool_store("juliaArtifacts", OtherLangs, "Julia", "~/.julia/artifacts", Box, H(".julia/artifacts"),
-               "julia -e 'using Pkg; Pkg.gc()'");
+  // Julia installs into the depots JULIA_DEPOT_PATH lists (an empty entry
+  // stands for ~/.julia, the only depot when it is unset): each depot's
+  // compiled caches, packages and artifacts are rows of their own. Julia's
+  // artifacts may be shared by several packages and environments: Pkg.gc()
+  // removes those no manifest uses.
+  int depot_number = 0;
+  for (const std::string& depot : julia_depots(home_dir, choices)) {
+    const std::string n = ++depot_number == 1 ? std::string() : std::to_string(depot_number);
+    const std::string shown = depot == H(".julia") ? std::string("~/.julia") : depot;
+    b.dirs(("juliaCompiled" + n).c_str(), OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube,
+           under(depot, "compiled"), Safe, false);
+    b.dirs(("juliaPackages" + n).c_str(), OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
+           under(depot, "packages"), Safe, false);
+    b.tool_store(("juliaArtifacts" + n).c_str(), OtherLangs, "Julia", (shown + "/artifacts").c_str(), Box,
+                 under(depot, "artifacts"), "julia -e 'using Pkg; Pkg.gc()'");
+  }
   // juliaup installs each Julia version as juliaup/julia-<version>.
   b.dirs("juliaupVersions", OtherLangs, "juliaup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".julia/juliaup"), Caution, true);
@@ -909,6 +951,14 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(tool("PULUMI_HOME", H(".pulumi")), "plugins"), Safe, false);
   b.whole("helmCache", Native, "Helm", tr_noop("Downloaded packages"), Box,
           tool("HELM_CACHE_HOME", under(cache, "helm")), Safe);
+  // Terraform shares providers between working directories only where
+  // TF_PLUGIN_CACHE_DIR names a folder for them (none by default), as
+  // <host>/<namespace>/<type>/<version>: one entry per provider.
+  const std::string tf_plugins = tool("TF_PLUGIN_CACHE_DIR", std::string());
+  if (!tf_plugins.empty() || every_row) {
+    b.dirs("terraformPlugins", Native, "Terraform", tr_noop("Downloaded packages"), Box, tf_plugins, Safe, false);
+    if (!b.out.empty() && b.out.back().id == "terraformPlugins") b.out.back().nesting = {"*", "*"};
+  }
   b.whole("conan1", Native, tr_noop("Conan 1"), tr_noop("Downloaded dependencies and the build cache"), Box,
           H(".conan/data"), Safe);
   b.whole("vcpkg", Native, "vcpkg", tr_noop("Compiled intermediates"), Cube, under(cache, "vcpkg"), Safe);
@@ -1113,6 +1163,11 @@ const std::vector<LayoutSignature>& layout_signatures() {
       {"bunCache", {"bin"}},
       {"denoCache", {}},
       {"hexCache", {}},
+      // Julia: the registries beside a depot's packages and compiled caches.
+      {"juliaCompiled", {"registries", "packages"}},
+      {"juliaPackages", {"registries", "compiled"}},
+      // Terraform: one folder per provider registry.
+      {"terraformPlugins", {"registry.terraform.io", "registry.opentofu.org"}},
       {"zigCache", {}},
       {"ccache", {}},
       {"sccache", {}},
@@ -1248,7 +1303,8 @@ const std::vector<const char*>& tool_variables() {
       "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
       "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME", "PIPX_HOME", "WORKON_HOME", "RATTLER_CACHE_DIR", "KERAS_HOME",
       "TFDS_DATA_DIR", "NUGET_HTTP_CACHE_PATH", "PULUMI_HOME", "HELM_CACHE_HOME", "STACK_ROOT", "OPAMROOT",
-      "DENO_DIR", "BUN_INSTALL", "HEX_HOME", "ZIG_GLOBAL_CACHE_DIR", "CCACHE_DIR", "SCCACHE_DIR"};
+      "DENO_DIR", "BUN_INSTALL", "HEX_HOME", "ZIG_GLOBAL_CACHE_DIR", "CCACHE_DIR", "SCCACHE_DIR",
+      "TF_PLUGIN_CACHE_DIR", "JULIA_DEPOT_PATH"};
   return names;
 }
 

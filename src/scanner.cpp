@@ -178,6 +178,13 @@ const ChildRule* rule_for(const CategoryDef& def, const char* name) {
   return nullptr;
 }
 
+bool listed_name(const CategoryDef& def, const char* name) {
+  if (def.only_names.empty()) return true;
+  for (const std::string& pattern : def.only_names)
+    if (catalog::project_name_matches(pattern, name)) return true;
+  return false;
+}
+
 // Appends the entries of the open folder `fd` (the scan path `base`; the
 // descriptor is closed here) that the listing takes: no hidden names, no
 // links, only directories when dirs_only. With a category, its child rules
@@ -193,6 +200,7 @@ void list_folder(int fd, const std::string& base, const CategoryDef* def, Safety
     probe(e.name);
     const ChildRule* rule = def ? rule_for(*def, e.name) : nullptr;
     if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
+    if (def && !listed_name(*def, e.name)) continue;
     if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
@@ -228,6 +236,7 @@ void list_nested(int fd, const std::string& dir, const std::string& prefix, size
     if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
     if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     if (level < def.nesting.size() && !level_matches(def.nesting[level], e.name)) continue;
+    if (level == def.nesting.size() && !listed_name(def, e.name)) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || !s.is_dir) continue;  // "current" and "latest" are links to a version
     const std::string child = dir + "/" + e.name;

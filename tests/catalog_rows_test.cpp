@@ -849,6 +849,7 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
     const char* id;
     std::vector<std::string> layout;
     std::vector<std::string> expected;
+    std::vector<std::pair<const char*, std::string>> env = {};  // "~" stands for the home
   };
   const std::vector<Case> cases = {
       {"lmstudioModels",
@@ -877,13 +878,86 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
       {"huggingfaceDatasets", {".cache/huggingface/datasets/squad/plain_text/x.arrow",
                                ".cache/huggingface/datasets/downloads/abc"},
        {"downloads Caution", "squad Caution"}},
+      // GPT4All's folder holds the user's chats and LocalDocs database beside the models.
+      {"gpt4allModels",
+       {".local/share/nomic.ai/GPT4All/Meta-Llama-3-8B-Instruct.Q4_0.gguf",
+        ".local/share/nomic.ai/GPT4All/incomplete-Phi-3-mini-4k-instruct.Q4_0.gguf",
+        ".local/share/nomic.ai/GPT4All/ggml-gpt4all-j-v1.3-groovy.bin", ".local/share/nomic.ai/GPT4All/localdocs_v2.db",
+        ".local/share/nomic.ai/GPT4All/gpt4all-5f1c.chat", ".local/share/nomic.ai/GPT4All/test_write.txt",
+        ".local/share/nomic.ai/GPT4All/notes.gguf.d/"},
+       {"Meta-Llama-3-8B-Instruct.Q4_0.gguf Caution", "ggml-gpt4all-j-v1.3-groovy.bin Caution",
+        "incomplete-Phi-3-mini-4k-instruct.Q4_0.gguf Caution"}},
+      // Terraform's shared provider cache, one entry per provider.
+      {"terraformPlugins",
+       {"tf-cache/registry.terraform.io/hashicorp/aws/5.31.0/linux_amd64/terraform-provider-aws",
+        "tf-cache/registry.terraform.io/hashicorp/aws/5.40.0/linux_amd64/terraform-provider-aws",
+        "tf-cache/registry.terraform.io/hashicorp/random/3.6.0/linux_amd64/terraform-provider-random"},
+       {"registry.terraform.io/hashicorp/aws Safe selected", "registry.terraform.io/hashicorp/random Safe selected"},
+       {{"TF_PLUGIN_CACHE_DIR", "~/tf-cache"}}},
+      // Every depot Julia lists is measured; the empty entry stands for ~/.julia.
+      {"juliaCompiled",
+       {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
+       {"v1.10 Safe selected"},
+       {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      {"juliaCompiled2",
+       {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
+       {"v1.9 Safe selected"},
+       {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      {"juliaArtifacts2", {"jl/artifacts/0a1b2c/lib/x.so", "other/artifacts/9f8e/lib/y.so"}, {"9f8e Risky"},
+       {{"JULIA_DEPOT_PATH", "~/jl:~/other"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     TempHome home;
     make_layout(home, c.layout);
+    for (const auto& [name, value] : c.env)
+    {
+      std::string v = value;
+      for (size_t at = v.find('~'); at != std::string::npos; at = v.find('~', at + 1)) v.replace(at, 1, home.root());
+      set_env(name, v.c_str());
+    }
     EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+    for (const auto& [name, value] : c.env) set_env(name, nullptr);
   }
+}
+
+// Terraform has no cache of its own until TF_PLUGIN_CACHE_DIR names one, and
+// Julia's rows follow the depots JULIA_DEPOT_PATH lists, ~/.julia only where
+// it stands for it.
+TEST(CatalogRowsTest, RowsOfListVariablesFollowTheirEntries) {
+  TempHome home;
+  make_layout(home, {".terraform.d/plugin-cache/registry.terraform.io/", ".julia/compiled/", "jl/compiled/",
+                     "jl2/compiled/"});
+  catalog::set_projects_root(home.root());
+  auto paths_of = [](const char* prefix) {
+    std::vector<std::string> out;
+    for (const CategoryDef& d : catalog::all())
+      if (d.id.rfind(prefix, 0) == 0) out.push_back(d.id + " " + d.path);
+    return out;
+  };
+  EXPECT_EQ(paths_of("terraform"), std::vector<std::string>{});
+  EXPECT_EQ(paths_of("juliaCompiled"), std::vector<std::string>{"juliaCompiled " + home.path(".julia/compiled")});
+  struct Case {
+    std::string value;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {home.path("jl"), {"juliaCompiled " + home.path("jl/compiled")}},
+      {":" + home.path("jl") + "::" + home.path("jl2") + ":relative:/",
+       {"juliaCompiled " + home.path(".julia/compiled"), "juliaCompiled2 " + home.path("jl/compiled"),
+        "juliaCompiled3 " + home.path("jl2/compiled")}},
+      {home.root(), {"juliaCompiled " + home.path(".julia/compiled")}},  // the home itself is no depot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    set_env("JULIA_DEPOT_PATH", c.value.c_str());
+    catalog::set_projects_root(home.path("code"));  // built again for the new value
+    catalog::all();
+    catalog::set_projects_root(home.root());
+    EXPECT_EQ(paths_of("juliaCompiled"), c.expected);
+  }
+  set_env("JULIA_DEPOT_PATH", nullptr);
+  catalog::set_projects_root("");
 }
 
 }  // namespace

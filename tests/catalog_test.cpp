@@ -299,6 +299,8 @@ const Row kRows[] = {
      "LM Studio", "Downloaded models"},
     {"llamaCpp", ".cache/llama.cpp", Models, Network, ChildItems, Caution, false, "llama.cpp", "Downloaded models"},
     {"whisperModels", ".cache/whisper", Models, Network, ChildItems, Caution, false, "Whisper", "Downloaded models"},
+    {"gpt4allModels", ".local/share/nomic.ai/GPT4All", Models, Network, ChildItems, Caution, false, "GPT4All",
+     "Downloaded models"},
     {"tritonCache", ".triton/cache", Models, Cube, SelfFolder, Safe, false, "Triton", "Compiled intermediates"},
     {"torchExtensions", ".cache/torch_extensions", Models, Cube, SelfFolder, Safe, false, "PyTorch",
      "Compiled intermediates"},
@@ -492,7 +494,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 236u);
+  ASSERT_EQ(defs.size(), 237u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -520,7 +522,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 19, 45, 10, 19, 3, 8, 8};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 20, 45, 10, 19, 3, 8, 8};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
   EXPECT_EQ(keep, 42);
 }
@@ -962,7 +964,7 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"asdfInstalls", "versions below *; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 236u);
+  ASSERT_EQ(defs.size(), 237u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
@@ -1050,6 +1052,8 @@ const MovedRow kMovedRows[] = {
     {"ZIG_GLOBAL_CACHE_DIR", "", "zigCache"},
     {"CCACHE_DIR", "", "ccache"},
     {"SCCACHE_DIR", "", "sccache"},
+    {"TF_PLUGIN_CACHE_DIR", "", "terraformPlugins"},
+    {"JULIA_DEPOT_PATH", "compiled", "juliaCompiled"},
 };
 
 std::string moved_folder(const TempHome& home, const MovedRow& row) {
