@@ -459,14 +459,16 @@ class ProjectSearch {
     m_bounds = SearchBounds(m_def.fenced, m_def.skip_hidden_top);
     if (m_def.max_depth >= 0) {
       const int fd = open_dir(AT_FDCWD, root.c_str(), 0);
-      if (fd >= 0) find(fd, root, 0);
+      if (fd >= 0) find(fd, root, 0, false);
     }
     return std::move(m_out);
   }
 
  private:
-  // Takes ownership of `fd`, the open directory `dir` (a scan path).
-  void find(int fd, const std::string& dir, int depth) {
+  // Takes ownership of `fd`, the open directory `dir` (a scan path). In a
+  // folder the search never walks (`peek`), its entries are looked at but
+  // never entered.
+  void find(int fd, const std::string& dir, int depth, bool peek) {
     DirReader reader;
     reader.start(fd);
     DirReader::Entry e;
@@ -476,18 +478,22 @@ class ProjectSearch {
       const Stat s = stat_at(fd, e.name);
       if (!s.ok || s.is_link || !s.is_dir) continue;
       if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
-      if (dirwalk::always_skipped(e.name)) continue;
+      const bool skipped = dirwalk::always_skipped(e.name);
+      if (skipped && (peek || !catalog::project_search_looks_into(m_def.names, e.name))) continue;
       if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
-      if (catalog::project_folder_matches(m_def.names, fd, e.name)) {
+      const bool found = peek ? catalog::project_search_peeks_at(m_def.names, su::basename_of(dir), e.name)
+                              : !skipped && catalog::project_folder_matches(m_def.names, fd, e.name);
+      if (found) {
         // Named after the folder that holds it; a match directly in "/" has none.
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime, m_def.safety, {}, {}, -1});
-      } else if (depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
+                                    to_display_path(dir), s.mtime, catalog::project_find_safety(m_def, fd, e.name),
+                                    {}, {}, -1});
+      } else if (!peek && depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
-        if (sub >= 0) find(sub, child, depth + 1);
+        if (sub >= 0) find(sub, child, depth + 1, skipped);
       }
     }
     ::close(fd);

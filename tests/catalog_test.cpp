@@ -580,12 +580,16 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
             (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
                                       "cmake-build-release", "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache",
                                       "zig-out", "_build", "dist-newstyle", ".build", ".kotlin", "bin", "obj",
-                                      "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio",
-                                      "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
+                                      "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio/build",
+                                      ".pioenvs", "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
                                       ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info", ".pdm-build", "site",
                                       "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
-                                      ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs",
-                                      ".vercel/output"}));
+                                      ".metals", ".elixir_ls", ".ccls-cache", ".cache/clangd", ".cpcache",
+                                      ".shadow-cljs", ".vercel/output", "*/meson-private/coredata.dat"}));
+  const CategoryDef* pycache = find(defs, "pycache");
+  ASSERT_NE(pycache, nullptr);
+  EXPECT_EQ(pycache->safety, Safe);
+  EXPECT_EQ(pycache->caution_names, std::vector<std::string>{".ipynb_checkpoints"});
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -846,9 +850,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 100u);
+  ASSERT_EQ(claimed.size(), 107u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[74], ".terraform");
+  EXPECT_EQ(claimed[77], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -860,7 +864,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 100u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 107u);
   catalog::set_projects_root("");
 }
 
@@ -873,7 +877,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 100u);
+  EXPECT_EQ(claimed, 107u);
   catalog::set_projects_root("");
 }
 
