@@ -52,23 +52,8 @@ bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomi
   const tool_removal::Outcome outcome = tool_removal::run(entry.removal, seconds, stop);
   struct stat st;
   if (::lstat(to_scan_path(entry.path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
-  I18n& i18n = I18n::instance();
-  const std::string tool = isolate_ltr(su::basename_of(entry.removal.front()), rtl);
-  switch (outcome.kind) {
-    case tool_removal::Outcome::Kind::NotStarted:
-      reason = i18n.trf("%s could not be started", tool.c_str());
-      break;
-    case tool_removal::Outcome::Kind::NoAnswer:
-      reason = i18n.trf("%s did not answer in time", tool.c_str());
-      break;
-    case tool_removal::Outcome::Kind::Done:
-    case tool_removal::Outcome::Kind::Failed:
-      reason = outcome.message.empty()
-                   ? i18n.trf("%s did not remove it", tool.c_str())
-                   : i18n.trf("%s did not remove it: %s", tool.c_str(),
-                              isolate_ltr(su::printable(outcome.message), rtl).c_str());
-      break;
-  }
+  reason = tool_removal::reason(outcome, su::basename_of(entry.removal.front()),
+                                [rtl](const std::string& text) { return isolate_ltr(text, rtl); });
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "scan_pool.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -48,6 +49,12 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
+// Memory arenas of the C library for the whole process. glibc gives every
+// thread an arena of its own and keeps in each what was freed there, so
+// with dozens of workers the peak grew with their number rather than with
+// what they hold (6 MiB more at 500,000 folders); small blocks still come
+// from each thread's own cache, without taking an arena's lock.
+constexpr int kMallocArenas = 4;
 // How long an idle worker waits before it looks for work again.
 constexpr auto kIdleWait = 5ms;
 // How long a worker short of descriptors waits before trying again.
@@ -55,6 +62,13 @@ constexpr auto kDescriptorRetry = 1ms;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+void share_malloc_arenas() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, kMallocArenas); });
+#endif
 }
 
 int64_t now_ticks() { return Clock::now().time_since_epoch().count(); }
@@ -135,9 +149,11 @@ struct Entry {
   std::atomic<int64_t> started{0};    // clock ticks when a worker took it up; 0 before
   std::atomic<bool> stop{false};      // settled or cancelled: its walks end
   std::mutex links_m;
-  LinkSet links;                      // guarded by links_m
+  LinkSet links;                      // guarded by links_m; emptied when the walk ends
   // Guarded by State::m.
+  size_t slot = 0;  // in State::entries
   ScannedInfo info;
+  bool finished = false;  // every task has ended: nothing refers to it but the pool
   bool done = false;
   bool measured = false;
   Measure result;
@@ -231,7 +247,7 @@ struct ScanPool::State {
   std::deque<Task> shared;  // guarded by m
   std::vector<Category> categories;
   std::vector<ProjectWalk> walks;
-  std::vector<std::unique_ptr<Entry>> entries;  // guarded by m
+  std::vector<std::unique_ptr<Entry>> entries;  // guarded by m; null once taken when finished
   std::deque<Slot> slots;                       // guarded by m
   std::vector<size_t> completed;                // guarded by m, not yet handed out
   size_t remaining = 0;                         // guarded by m
@@ -331,6 +347,7 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
     }
     e->info = std::move(info);
     cat.entries.push_back(e.get());
+    e->slot = st.entries.size();
     st.entries.push_back(std::move(e));
   }
   cat.unsettled = cat.entries.size();
@@ -463,12 +480,21 @@ bool is_ancestor_or_self(const DirNode* node, dev_t dev, ino_t ino) {
 
 // A task of an entry is done; the last one settles the entry. Everything the
 // task held open must already be released, so that a settled scan holds no
-// descriptor.
+// descriptor. The entry is not touched after this.
 void finish_entry_task(State& st, Entry& e) {
   if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::lock_guard<std::mutex> lock(st.m);
+  e.finished = true;
   if (st.cancelled()) return;  // cut short: the entry stays unmeasured
   settle_entry(st, e, true, measure_of(e), e.verdict, e.activity);
+}
+
+// A directory task of an entry is done. After the last one no file is met
+// again, so the files already counted need not be remembered.
+void end_walk_task(Entry& e) {
+  if (e.walking.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::lock_guard<std::mutex> lock(e.links_m);
+  e.links = LinkSet{};
 }
 
 // Whether a read of a measured directory may stop at the end of a kernel
@@ -599,7 +625,7 @@ void run_measure(Worker& w, Task& t) {
       }
     }
   }
-  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  end_walk_task(e);
   finish_entry_task(*w.st, e);
 }
 
@@ -624,7 +650,7 @@ void run_dir(Worker& w, Task& t) {
     // Unreadable or gone: its own blocks are already counted.
     if (fd >= 0) read_measured_dir(w, e, node, fd, false);
   }
-  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  end_walk_task(e);
   finish_entry_task(*w.st, e);
 }
 
@@ -640,7 +666,7 @@ void run_read(Worker& w, Task& t) {
     }
     read_measured_dir(w, e, node, fd->get(), true);
   }
-  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  end_walk_task(e);
   finish_entry_task(*w.st, e);
 }
 
@@ -1024,7 +1050,7 @@ void enforce_limits(const std::shared_ptr<State>& sp) {
     if (!st.walks[w].finished && st.walks[w].started && seconds_between(*st.walks[w].started, now) > st.options.list_seconds)
       finish_walk(st, w, false);
   for (const std::unique_ptr<Entry>& e : st.entries) {
-    if (e->done) continue;
+    if (!e || e->done) continue;
     const int64_t started = e->started.load();
     if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
       settle_timed_out(st, *e);
@@ -1045,6 +1071,7 @@ int default_scan_workers() {
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
     : m_state(std::make_shared<State>()) {
+  share_malloc_arenas();  // before the first workers choose theirs
   State& st = *m_state;
   st.cancel = std::move(cancel);
   st.options = std::move(options);
@@ -1139,7 +1166,7 @@ CategoryResult ScanPool::take(size_t category) {
   cat.taken = true;
   out.listed = true;
   out.entries.reserve(cat.entries.size());
-  for (Entry* e : cat.entries) {
+  for (Entry*& e : cat.entries) {
     EntryResult r;
     r.info = std::move(e->info);
     r.measured = e->done && e->measured;
@@ -1151,6 +1178,13 @@ CategoryResult ScanPool::take(size_t category) {
       r.verdict.state = provenance::State::Pending;
     }
     out.entries.push_back(std::move(r));
+    // No task refers to a finished entry any more (those of a category's
+    // other entries name their own), so what the scan no longer needs goes
+    // as the results are handed out.
+    if (e->finished) {
+      st.entries[e->slot].reset();
+      e = nullptr;
+    }
   }
   return out;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "deadline.h"
+#include "deletion_guard.h"
 #include "dir_walk.h"
 #include "link_set.h"
 #include "paths.h"
@@ -534,7 +535,8 @@ bool access_times_kept(const std::string& scan_path) {
   return !(fs.f_flag & (ST_NOATIME | ST_RDONLY));
 }
 
-std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
+std::vector<ScannedInfo> list_entries(const CategoryDef& def, const std::atomic<bool>* cancel,
+                                      in_use::ProjectPins* pins) {
   switch (def.listing) {
     case ChildDirectories: {
       std::vector<ScannedInfo> out = children(def, true, cancel);
@@ -555,6 +557,17 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
       return list_models(def, cancel);
   }
   return {};
+}
+
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
+  std::vector<ScannedInfo> out = list_entries(def, cancel, pins);
+  // A sign-in token is nothing to clean, whichever folder it lies in.
+  const std::vector<std::string> tokens = deletion_guard::sign_in_files();
+  if (!tokens.empty())
+    std::erase_if(out, [&](const ScannedInfo& info) {
+      return std::find(tokens.begin(), tokens.end(), info.path) != tokens.end();
+    });
+  return out;
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel) {
