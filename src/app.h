@@ -201,6 +201,40 @@ class App {
     OpenProject = 39,     // that row's control that shows its leftovers below it or hides them (the same index)
     ToggleProjectEntry = 40,  // a leftover shown below its project's row (index into m_projects.leftovers)
   };
+  // One past the last action. A new action takes this value, raises it by
+  // one and gets its row in the action table.
+  static constexpr int ACT_COUNT = 41;
+  // What an assistive technology is told a node is (app_a11y.cpp).
+  enum class A11yRole : int {
+    PushButton,
+    CheckBox,
+    PageTab,
+    RadioButton,
+    Link,
+    Entry,
+    ListItem,
+    Label,
+    Dialog,
+    Alert,   // a dialog that reports a failure
+    Status,  // the live line that says what just happened
+    List,    // the open category's entries or the manual rows, every one
+  };
+  // Everything the interface knows of an action, in one row of the table in
+  // app_actions.cpp, ordered by value: the name accessibility ids and the
+  // end-to-end target finder know it by, the role it is exposed with,
+  // whether Tab stops on it, what a right click (and the menu key) on it
+  // does instead, and what a click does. A handler takes m_mutex itself for
+  // as long as it reads or changes the model. Main thread.
+  struct ActionRow {
+    Act act = Act::None;
+    const char* name = "None";
+    A11yRole role = A11yRole::PushButton;
+    bool focusable = true;
+    Act right_click = Act::None;  // None: a right click does what a click does
+    void (*run)(App& app, int index) = nullptr;
+  };
+  // The row of an action; the row of None for a value the table lacks.
+  static const ActionRow& action_row(Act act);
   struct HitTarget {
     RectF rect;
     Act act = Act::None;
@@ -911,20 +945,6 @@ class App {
   // Accessibility (app_a11y_tree.cpp builds what is exposed, app_a11y.cpp
   // publishes it through ATK). Nothing is recorded or built until an
   // assistive technology asks for the canvas's children.
-  enum class A11yRole : int {
-    PushButton,
-    CheckBox,
-    PageTab,
-    RadioButton,
-    Link,
-    Entry,
-    ListItem,
-    Label,
-    Dialog,
-    Alert,   // a dialog that reports a failure
-    Status,  // the live line that says what just happened
-    List,    // the open category's entries or the manual rows, every one
-  };
   // How a screen reader is to speak a change of a node: not at all, when it
   // is done speaking, or at once.
   enum class A11yLive : int { Off, Polite, Assertive };

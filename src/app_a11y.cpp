@@ -28,29 +28,14 @@ using Role = App::A11yRole;
 constexpr const char APP_KEY[] = "brellvane-app";
 constexpr const char ACCESSIBLE_KEY[] = "brellvane-accessible";
 
-const char* act_name(Act act) {
-  static const char* const names[] = {
-      "None",         "SelectOverview",  "SelectCategory",   "SelectManual",    "OpenManualItem", "Rescan",
-      "CancelScan",   "AppMenu",         "SettingsTheme",    "OpenLanguage",    "SettingsLang",   "ChooseProjects",
-      "ResetProjects", "EditFileManager", "ClearFileManager", "TestFileManager", "About",          "LinkWebsite",
-      "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
-      "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",
-      "SortEntries",   "OlderThan",      "CopyCommand",    "SelectProjects", "ToggleProject",
-      "KeepProjectRow", "OpenProject", "ToggleProjectEntry",
-  };
-  const int i = static_cast<int>(act);
-  return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
-}
-
 // The identifier a client can find a node by, whatever the language.
 std::string accessible_id(const Node& node) {
   if (node.role == Role::Dialog) return "Dialog:" + std::to_string(-1 - node.index);
   if (node.role == Role::Alert) return "Alert:" + std::to_string(-1 - node.index - App::ALERT_KEY_OFFSET);
   if (node.role == Role::Label) return "Label:" + std::to_string(node.index);
   if (node.role == Role::Status) return "Status:0";
-  if (node.role == Role::List) return std::string("List:") + act_name(node.items);
-  return std::string(act_name(node.act)) + ":" + std::to_string(node.index);
+  if (node.role == Role::List) return std::string("List:") + App::action_row(node.items).name;
+  return std::string(App::action_row(node.act).name) + ":" + std::to_string(node.index);
 }
 
 AtkRole atk_role(Role role) {

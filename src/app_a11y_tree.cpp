@@ -41,33 +41,6 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
   return out;
 }
 
-Role role_of(Act act) {
-  switch (act) {
-    case Act::SelectOverview:
-    case Act::SelectCategory:
-    case Act::SelectManual:
-    case Act::SelectProjects:
-      return Role::PageTab;
-    case Act::ToggleItem:
-    case Act::ToggleProject:
-    case Act::ToggleProjectEntry:
-      return Role::CheckBox;
-    case Act::SettingsTheme:
-    case Act::SettingsLang:
-      return Role::RadioButton;
-    case Act::LinkWebsite:
-    case Act::LinkContact:
-      return Role::Link;
-    case Act::EditFileManager:
-      return Role::Entry;
-    case Act::TopConsumer:
-    case Act::LegendEntry:
-      return Role::ListItem;
-    default:
-      return Role::PushButton;
-  }
-}
-
 // Marks alone (a cross, an arrow, a dash) say nothing a role does not.
 bool says_something(const std::string& text) {
   if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return !text.empty();
@@ -129,7 +102,6 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
     return;
   }
   node.checkable = true;
-  node.secondary = Act::RevealItem;
   node.keep = Act::KeepItem;
   if (!cat || i < 0 || static_cast<size_t>(i) >= cat->items.size()) return;
   describe_item(node, cat->items[i]);
@@ -168,7 +140,8 @@ App::A11yNode App::accessible_entry(Act items, int index) {
   A11yNode node;
   node.act = act;
   node.index = index;
-  node.role = role_of(act);
+  node.role = action_row(act).role;
+  node.secondary = action_row(act).right_click;
   node.focusable = true;
   node.shown = false;
   // Where it would be drawn: beyond the list's view, above or below it.
@@ -212,7 +185,8 @@ std::vector<App::A11yNode> App::accessible_tree() {
     A11yNode node;
     node.act = t.act;
     node.index = t.index;
-    node.role = role_of(t.act);
+    node.role = action_row(t.act).role;
+    node.secondary = action_row(t.act).right_click;
     node.rect = t.rect;
     node.focusable = true;
     std::vector<std::string> inside;
@@ -284,7 +258,6 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.name = tr(m_cats[t.index].def.title.c_str());
           node.selected = m_selection == m_cats[t.index].def.id;
         }
-        node.secondary = Act::RevealCategory;
         break;
       case Act::TopConsumer:
         if (valid_cat) {

@@ -46,29 +46,14 @@ std::string shown_command(const std::vector<std::string>& argv) {
 }
 
 // Runs the tool that removes entry and tells whether the entry is gone;
-// when not, reason says why in the tool's own words where it gave any.
-bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, bool rtl,
-                         std::string& reason) {
+// when not, reason says why in the tool's own words where it gave any. The
+// reason is shown through su::printable, which would spell out isolation
+// marks: it carries none.
+bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, std::string& reason) {
   const tool_removal::Outcome outcome = tool_removal::run(entry.removal, seconds, stop);
   struct stat st;
   if (::lstat(to_scan_path(entry.path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
-  I18n& i18n = I18n::instance();
-  const std::string tool = isolate_ltr(su::basename_of(entry.removal.front()), rtl);
-  switch (outcome.kind) {
-    case tool_removal::Outcome::Kind::NotStarted:
-      reason = i18n.trf("%s could not be started", tool.c_str());
-      break;
-    case tool_removal::Outcome::Kind::NoAnswer:
-      reason = i18n.trf("%s did not answer in time", tool.c_str());
-      break;
-    case tool_removal::Outcome::Kind::Done:
-    case tool_removal::Outcome::Kind::Failed:
-      reason = outcome.message.empty()
-                   ? i18n.trf("%s did not remove it", tool.c_str())
-                   : i18n.trf("%s did not remove it: %s", tool.c_str(),
-                              isolate_ltr(su::printable(outcome.message), rtl).c_str());
-      break;
-  }
+  reason = tool_removal::reason(outcome, su::basename_of(entry.removal.front()));
   return false;
 }
 
@@ -305,7 +290,7 @@ void App::do_clean() {
   for (const Selected* entry : by_tool) {
     if (m_quitting) break;
     std::string reason;
-    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, m_clean_rtl, reason)) {
+    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, reason)) {
       result.deleted.push_back(entry->path);
       if (entry->size > 0) result.freed += entry->size;
       continue;
@@ -479,7 +464,7 @@ void App::show_failed_items_dialog() {
   }
   if (kinds.tool) {
     message += "\n";
-    message += tr("Container storage is removed only by its own tool: the list names the command.");
+    message += tr("What only its own tool removes is left to it: the list names the command.");
   }
   if (kinds.other) {
     message += "\n";

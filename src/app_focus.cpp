@@ -107,13 +107,7 @@ void scroll_on(Scroller& s, int step) { *s.offset = std::clamp(*s.offset + step 
 
 }  // namespace
 
-bool App::focusable(Act act) {
-  // The panel of an overlay catches stray clicks; the backdrop is the way
-  // out that Escape already gives. A card's keep controls show with the
-  // pointer or the focus on the card, so Tab would find them only there:
-  // the key k on the card is their way from the keyboard.
-  return act != Act::None && act != Act::MenuItem && act != Act::KeepItem && act != Act::KeepProject;
-}
+bool App::focusable(Act act) { return action_row(act).focusable; }
 
 std::vector<App::HitTarget> App::focus_order() const {
   const auto is_backdrop = [&](const HitTarget& t) {
@@ -325,11 +319,11 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
       return true;
     case GDK_KEY_Menu:
     case GDK_KEY_F10:
-      // The right click's action: reveal the entry or the category.
-      if (!focused || (keyval == GDK_KEY_F10 && !shift)) return false;
-      if (focused->act == Act::ToggleItem) activate(Act::RevealItem, focused->index);
-      else if (focused->act == Act::SelectCategory) activate(Act::RevealCategory, focused->index);
-      else return false;
+      // The right click's action, where the target has one (revealing an
+      // entry or a category).
+      if (keyval == GDK_KEY_F10 && !shift) return false;
+      if (!focused || action_row(focused->act).right_click == Act::None) return false;
+      activate(action_row(focused->act).right_click, focused->index);
       return true;
     case GDK_KEY_Left:
     case GDK_KEY_Right:

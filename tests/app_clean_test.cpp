@@ -498,6 +498,44 @@ TEST_F(CleanTest, ContainerStoresCannotBeTickedAndAreLeftOutOfTheTotals) {
   EXPECT_EQ(app.category_size_text(app.m_cats[0], app.m_frame.size_of(0)), "1,000.00 MB left to its tool");
 }
 
+// The Hugging Face token lies in HF_HOME, beside the hub's folders. With
+// the Xet cache moved to that folder itself, the row offers the folder
+// whole: picked and cleaned, it stays with all it holds. A listing of the
+// folder's entries never shows the token, and cleaning all it shows leaves
+// the token alone.
+TEST_F(CleanTest, TheSignInTokenStaysWhenTheFolderHoldingItIsCleaned) {
+  const std::string hf = home.mkdir("ml/hf");
+  const std::string token = home.write("ml/hf/token", "hf_secret");
+  const std::string stored = home.write("ml/hf/stored_tokens", "[work]\nhf_token = hf_x\n");
+  const std::string blob = home.write("ml/hf/hub/models--gpt2/blobs/3d8a", std::string(8192, 'b'));
+  const std::string chunk = home.write("ml/hf/chunk-cache/aa/01", std::string(4096, 'c'));
+  set_env("HF_HOME", hf.c_str());
+  set_env("HF_XET_CACHE", hf.c_str());
+  app.m_cats = scanned_and_selected(app, home, {"huggingfaceXet"});
+  ASSERT_EQ(app.m_cats.size(), 1u);
+  ASSERT_EQ(paths_of(app), std::vector<std::string>{hf});
+  clean_selection(app);
+  for (const std::string& path : {token, stored, blob, chunk}) EXPECT_TRUE(exists(path)) << path;
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{hf});
+  EXPECT_TRUE(app.m_manual.empty());
+
+  CatState entries = category("hfHome", {});
+  entries.def.path = hf;
+  entries.def.listing = ChildItems;
+  app.scan_category(entries);
+  for (Item& item : entries.items) item.selected = true;
+  app.m_cats = {entries};
+  std::vector<std::string> listed = paths_of(app);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{home.path("ml/hf/chunk-cache"), home.path("ml/hf/hub")}));
+  clean_selection(app);
+  EXPECT_TRUE(exists(token));
+  EXPECT_TRUE(exists(stored));
+  EXPECT_FALSE(exists(blob));
+  EXPECT_FALSE(exists(chunk));
+  EXPECT_TRUE(paths_of(app).empty());
+}
+
 // A pnpm-like store whose files are hard-linked into a project: cleaning the
 // store reports the space it really gave back, not the size it was listed at.
 TEST_F(CleanTest, ACleanOfALinkedStoreReportsOnlyWhatWasFreed) {

@@ -41,21 +41,6 @@
 
 namespace {
 
-const char* act_name(App::Act act) {
-  static const char* const names[] = {
-      "None",          "SelectOverview", "SelectCategory",  "SelectManual",     "OpenManualItem",
-      "Rescan",        "CancelScan",     "AppMenu",         "SettingsTheme",    "OpenLanguage",
-      "SettingsLang",  "ChooseProjects", "ResetProjects",   "EditFileManager",  "ClearFileManager",
-      "TestFileManager", "About",        "LinkWebsite",     "LinkContact",      "ToggleItem",
-      "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
-      "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",    "SortEntries",      "OlderThan",
-      "CopyCommand",   "SelectProjects", "ToggleProject",   "KeepProjectRow", "OpenProject", "ToggleProjectEntry",
-  };
-  const int i = static_cast<int>(act);
-  return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";
-}
-
 CatState* category(App& app, const std::string& id) {
   for (CatState& c : app.m_cats)
     if (c.def.id == id) return &c;
@@ -228,7 +213,7 @@ int main(int argc, char** argv) {
   }
   for (const App::HitTarget& t : frame.targets) {
     const RectF& r = t.rect;
-    std::printf("%s %d %d %d %d %d %d %d %s\n", act_name(t.act), t.index, static_cast<int>(r.x + r.w / 2),
+    std::printf("%s %d %d %d %d %d %d %d %s\n", App::action_row(t.act).name, t.index, static_cast<int>(r.x + r.w / 2),
                 static_cast<int>(r.y + r.h / 2), static_cast<int>(r.x), static_cast<int>(r.y),
                 static_cast<int>(r.w), static_cast<int>(r.h), target_name(app, t).c_str());
   }
