@@ -49,6 +49,10 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
+// A worker's kernel buffer for reading folders: what one read of a wide
+// folder hands on is at most one buffer's worth, and most folders fit in
+// one anyway.
+constexpr size_t kWorkerBuffer = 8 * 1024;
 // Memory arenas of the C library for the whole process. glibc gives every
 // thread an arena of its own and keeps in each what was freed there, so
 // with dozens of workers the peak grew with their number rather than with
@@ -971,7 +975,7 @@ bool rejoin(Worker& w) {
 void worker_main(std::shared_ptr<State> st, Slot* slot) {
   if (st->options.nice >= 0)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), st->options.nice);
-  Worker w{std::move(st), slot, {}, {}, {}, {}};
+  Worker w{std::move(st), slot, DirReader(kWorkerBuffer), {}, {}, {}};
   Task t;
   while (next_task(w, t)) {
     if (wanted(t)) {
