@@ -46,14 +46,14 @@ std::string shown_command(const std::vector<std::string>& argv) {
 }
 
 // Runs the tool that removes entry and tells whether the entry is gone;
-// when not, reason says why in the tool's own words where it gave any.
-bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, bool rtl,
-                         std::string& reason) {
+// when not, reason says why in the tool's own words where it gave any. The
+// reason is shown through su::printable, which would spell out isolation
+// marks: it carries none.
+bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, std::string& reason) {
   const tool_removal::Outcome outcome = tool_removal::run(entry.removal, seconds, stop);
   struct stat st;
   if (::lstat(to_scan_path(entry.path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
-  reason = tool_removal::reason(outcome, su::basename_of(entry.removal.front()),
-                                [rtl](const std::string& text) { return isolate_ltr(text, rtl); });
+  reason = tool_removal::reason(outcome, su::basename_of(entry.removal.front()));
   return false;
 }
 
@@ -296,7 +296,7 @@ void App::do_clean() {
   for (const Selected* entry : by_tool) {
     if (m_quitting) break;
     std::string reason;
-    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, m_clean_rtl, reason)) {
+    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, reason)) {
       result.deleted.push_back(entry->path);
       if (entry->size > 0) result.freed += entry->size;
       continue;
@@ -470,7 +470,7 @@ void App::show_failed_items_dialog() {
   }
   if (kinds.tool) {
     message += "\n";
-    message += tr("Container storage is removed only by its own tool: the list names the command.");
+    message += tr("What only its own tool removes is left to it: the list names the command.");
   }
   if (kinds.other) {
     message += "\n";

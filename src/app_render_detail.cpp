@@ -445,8 +445,8 @@ void App::draw_manual_list() {
     explanations.push_back(tr("Another user's files: only an administrator can remove them. Copy the command and run "
                               "it in a terminal."));
   if (kinds.tool)
-    explanations.push_back(tr("Container storage is taken apart only by its own tool: copy its command and run it in "
-                              "a terminal."));
+    explanations.push_back(tr("What only its own tool removes is left to it: copy its command and run it in a "
+                              "terminal."));
   if (kinds.other) explanations.push_back(tr("Each card says what stopped the deletion; the button opens its location."));
   for (const char* explanation : explanations)
     for (const std::string& line : wrap_text(explanation, Font::Body, text_w)) {

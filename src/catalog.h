@@ -55,7 +55,9 @@ enum ListingKind : int {
 };
 
 // A child of a listed folder that is not listed like its siblings, matched by
-// its exact name. Only the ChildDirectories and ChildItems rules consult them.
+// its name or a pattern of the project search's kind ("toolchain@*"). Only
+// the ChildDirectories and ChildItems rules consult them; Hidden rules also
+// apply inside an Expanded child.
 struct ChildRule {
   enum class Kind : int {
     Hidden,    // never listed: it holds what no clean may offer (an installer, saved passwords)

@@ -839,8 +839,15 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(cargo, "git"), Safe, false);
   b.dirs("rustupToolchains", OtherLangs, tr_noop("Rust toolchains"),
          tr_noop("Installed toolchains (the newest is kept)"), Layers, under(rustup, "toolchains"), Caution, true);
-  b.whole("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
-          gomodcache, Caution);
+  // The module cache, one entry per host, golang.org's modules each apart:
+  // the toolchains Go downloads when a module asks for a newer one
+  // (golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64) are a row of their
+  // own, the newest kept.
+  b.dirs("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
+         gomodcache, Caution, false, {expanded("golang.org", Caution), hidden("toolchain@*")});
+  b.dirs("goToolchains", OtherLangs, "Go", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         under(gomodcache, "golang.org"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "goToolchains") b.out.back().only_names = {"toolchain@*"};
   b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
           tool("GOCACHE", under(cache, "go-build")), Safe);
   // Go's downloaded toolchains (go install golang.org/dl/go1.x; go1.x

@@ -861,7 +861,7 @@ std::optional<std::string> removed_by_its_tool(const Target& t) {
   if (::lstat(t.path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
   std::string command = su::basename_of(t.removal.front());
   for (size_t k = 1; k < t.removal.size(); ++k) command += " " + t.removal[k];
-  return tool_removal::reason(outcome, su::basename_of(t.removal.front()), [](const std::string& s) { return s; }) +
+  return tool_removal::reason(outcome, su::basename_of(t.removal.front())) +
          " (" + remove_with(command) + ")";
 }
 

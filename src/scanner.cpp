@@ -173,9 +173,10 @@ class SizeWalk {
   size_t m_first_open = 0;  // frames from here to the top hold an open descriptor
 };
 
+// A rule's name may be a pattern ("toolchain@*"), as the project search's are.
 const ChildRule* rule_for(const CategoryDef& def, const char* name) {
   for (const ChildRule& rule : def.child_rules)
-    if (rule.name == name) return &rule;
+    if (catalog::project_name_matches(rule.name, name)) return &rule;
   return nullptr;
 }
 
@@ -188,27 +189,28 @@ bool listed_name(const CategoryDef& def, const char* name) {
 
 // Appends the entries of the open folder `fd` (the scan path `base`; the
 // descriptor is closed here) that the listing takes: no hidden names, no
-// links, only directories when dirs_only. With a category, its child rules
-// apply to each name; without one (the entries of an expanded child) every
-// entry is listed at `safety`.
-void list_folder(int fd, const std::string& base, const CategoryDef* def, SafetyLevel safety, bool dirs_only,
-                 const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
+// links, only directories when dirs_only. The category's child rules apply
+// to each name; in the folder of an expanded child (`expanded`) only its
+// Hidden rules do, and every other entry is listed at `safety`.
+void list_folder(int fd, const std::string& base, const CategoryDef& def, bool expanded, SafetyLevel safety,
+                 bool dirs_only, const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
   DirReader reader;
   reader.start(fd);
   DirReader::Entry e;
   while (reader.next(e) && !cancelled(cancel)) {
     if (e.name[0] == '.') continue;
     probe(e.name);
-    const ChildRule* rule = def ? rule_for(*def, e.name) : nullptr;
+    const ChildRule* rule = rule_for(def, e.name);
     if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
-    if (def && !listed_name(*def, e.name)) continue;
+    if (expanded) rule = nullptr;
+    if (!expanded && !listed_name(def, e.name)) continue;
     if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
     std::string child = base + "/" + e.name;
     if (rule && rule->kind == ChildRule::Kind::Expanded) {
       const int sub = s.is_dir ? open_dir(fd, e.name, O_NOFOLLOW) : -1;
-      if (sub >= 0) list_folder(sub, child, nullptr, rule->safety, dirs_only, cancel, out);
+      if (sub >= 0) list_folder(sub, child, def, true, rule->safety, dirs_only, cancel, out);
       continue;
     }
     std::string display = to_display_path(child);
@@ -260,7 +262,7 @@ std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const 
   if (dirs_only && !def.nesting.empty())
     list_nested(fd, base, std::string(), 0, def, cancel, out);
   else
-    list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
+    list_folder(fd, base, def, false, def.safety, dirs_only, cancel, out);
   return out;
 }
 

@@ -179,10 +179,9 @@ std::string ollama_model_of(const std::string& models, const std::string& manife
   return ollama_manifest_of(models, name) == manifest ? name : std::string();
 }
 
-std::string reason(const Outcome& outcome, const std::string& tool,
-                   const std::function<std::string(const std::string&)>& isolated) {
+std::string reason(const Outcome& outcome, const std::string& tool) {
   I18n& i18n = I18n::instance();
-  const std::string name = isolated(tool);
+  const std::string name = su::printable(tool);
   switch (outcome.kind) {
     case Outcome::Kind::NotStarted:
       return i18n.trf("%s could not be started", name.c_str());
@@ -193,7 +192,7 @@ std::string reason(const Outcome& outcome, const std::string& tool,
       break;
   }
   if (outcome.message.empty()) return i18n.trf("%s did not remove it", name.c_str());
-  return i18n.trf("%s did not remove it: %s", name.c_str(), isolated(su::printable(outcome.message)).c_str());
+  return i18n.trf("%s did not remove it: %s", name.c_str(), su::printable(outcome.message).c_str());
 }
 
 std::string last_line(std::string_view output) {

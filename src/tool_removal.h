@@ -9,7 +9,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +52,8 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& argv, double seconds, const std::atomic<bool>* stop = nullptr);
 
 // Why an entry its tool was to remove is still there after outcome, for the
-// user: `tool` is the program's name and `isolated` wraps each inserted text
-// for the direction of the text around it.
-std::string reason(const Outcome& outcome, const std::string& tool,
-                   const std::function<std::string(const std::string&)>& isolated);
+// user: `tool` is the program's name.
+std::string reason(const Outcome& outcome, const std::string& tool);
 
 // The model a manifest below the store at models is (the reverse of
 // ollama_manifest_of): "llama3:latest" for manifests/registry.ollama.ai/

@@ -151,7 +151,7 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
        {"image Risky", "overlay2 Risky", "volumes Risky"}},
       {"goModCache",
        {"go/pkg/mod/github.com/pkg/errors@v0.9.1/errors.go", "go/pkg/mod/cache/download/github.com/pkg/errors/@v/list"},
-       {"mod Caution"}},
+       {"cache Caution", "github.com Caution"}},
       {"pnpmStore", {".local/share/pnpm/store/v3/files/00/aaaa"}, {"store Safe selected"}},
       // Node's global packages live inside each version, so none is Safe.
       {"nvmVersions",
@@ -915,6 +915,18 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
        {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
        {"v1.9 Safe selected"},
        {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      // The toolchains Go downloaded into its module cache are shown apart from the modules.
+      {"goModCache",
+       {"go/pkg/mod/cache/download/github.com/foo/bar/@v/v1.0.0.zip", "go/pkg/mod/github.com/foo/bar@v1.0.0/x.go",
+        "go/pkg/mod/golang.org/x/tools@v0.20.0/x.go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.21.5.linux-amd64/bin/go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64/bin/go"},
+       {"cache Caution", "github.com Caution", "x Caution"}},
+      {"goToolchains",
+       {"go/pkg/mod/golang.org/x/tools@v0.20.0/x.go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.21.5.linux-amd64/bin/go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64/bin/go"},
+       {"toolchain@v0.0.1-go1.21.5.linux-amd64 Caution", "toolchain@v0.0.1-go1.22.0.linux-amd64 Risky keep"}},
       {"juliaArtifacts2", {"jl/artifacts/0a1b2c/lib/x.so", "other/artifacts/9f8e/lib/y.so"}, {"9f8e Risky"},
        {{"JULIA_DEPOT_PATH", "~/jl:~/other"}}},
   };

@@ -311,8 +311,10 @@ const Row kRows[] = {
      "Cargo git checkouts", "Dependencies pulled straight from git"},
     {"rustupToolchains", ".rustup/toolchains", OtherLangs, Layers, ChildDirectories, Caution, true,
      "Rust toolchains", "Installed toolchains (the newest is kept)"},
-    {"goModCache", "go/pkg/mod", OtherLangs, Box, SelfFolder, Caution, false,
+    {"goModCache", "go/pkg/mod", OtherLangs, Box, ChildDirectories, Caution, false,
      "Go module cache", "~/go/pkg/mod — downloaded modules"},
+    {"goToolchains", "go/pkg/mod/golang.org", OtherLangs, Layers, ChildDirectories, Caution, true, "Go",
+     "Installed toolchains (the newest is kept)"},
     {"goBuildCache", ".cache/go-build", OtherLangs, Cube, SelfFolder, Safe, false,
      "Go build cache", "Compiled intermediates"},
     {"goSdks", "sdk", OtherLangs, Layers, ChildDirectories, Caution, true, "Go",
@@ -494,7 +496,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 237u);
+  ASSERT_EQ(defs.size(), 238u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -522,9 +524,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 20, 45, 10, 19, 3, 8, 8};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 20, 46, 10, 19, 3, 8, 8};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 42);
+  EXPECT_EQ(keep, 43);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -925,6 +927,11 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       out += "; ";
     }
     if (!d.tool_command.empty()) out += "left to: " + d.tool_command;
+    if (!d.only_names.empty()) {
+      out += "only";
+      for (const std::string& name : d.only_names) out += " " + name;
+      out += "; ";
+    }
     if (!d.nesting.empty()) {
       out += "versions below";
       for (const std::string& level : d.nesting) out += " " + level;
@@ -966,9 +973,13 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"sdkmanCandidates", "current hidden; versions below *; "},
       {"miseInstalls", "versions below *; "},
       {"asdfInstalls", "versions below *; "},
+      // Go's toolchains are a row of their own; GPT4All's chats and LocalDocs are the user's.
+      {"goModCache", "golang.org expanded Caution; toolchain@* hidden; "},
+      {"goToolchains", "only toolchain@*; "},
+      {"gpt4allModels", "only *.gguf *.bin; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 237u);
+  ASSERT_EQ(defs.size(), 238u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
