@@ -300,9 +300,10 @@ struct Builder {
   }
 
   void recursive(const char* id, GroupKind group, const char* title, const char* subtitle,
-                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety) {
+                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety, std::vector<std::string> caution) {
     CategoryDef d = make(id, group, title, subtitle, glyph, catalog::projects_root(), safety, Recursive);
     d.names = std::move(names);
+    d.caution_names = std::move(caution);
     d.max_depth = 5;
     add(std::move(d));
   }
@@ -319,6 +320,7 @@ struct ProjectSearchRow {
   Glyph glyph;
   std::vector<std::string> names;
   SafetyLevel safety;
+  std::vector<std::string> caution = {};  // names found at Caution in a Safe row
 };
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
@@ -331,10 +333,13 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
       {"buildDirs", tr_noop("Build output"), tr_noop("build, out and target folders in your projects"), Cube,
        {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
         "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache", "zig-out", "_build", "dist-newstyle", ".build",
-        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio", "cdk.out",
+        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio/build",
+        ".pioenvs", "cdk.out",
         ".serverless", "buck-out", ".pants.d", "zig-cache", ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info",
         ".pdm-build", "site", "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
-        ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs", ".vercel/output"},
+        ".metals", ".elixir_ls", ".ccls-cache", ".cache/clangd", ".cpcache", ".shadow-cljs", ".vercel/output",
+        // Meson names no build folder: it is the one holding Meson's state.
+        "*/meson-private/coredata.dat"},
        Safe},
       {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
        {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo", ".nx", ".docusaurus",
@@ -343,12 +348,17 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
        Safe},
       {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
        {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache", ".pnpm-store", "_opam",
-        ".lake", ".pixi", "deps", ".spago", "__pypackages__", ".yarn/unplugged", ".yarn/cache"},
+        ".lake", ".pixi", "deps", ".spago", "__pypackages__", ".yarn/unplugged", ".yarn/cache", ".pio/libdeps",
+        ".piolibdeps"},
        Caution},
       {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
        {"coverage", ".nyc_output", "htmlcov"}, Safe},
       {"pycache", "__pycache__", tr_noop("Compiled Python bytecode in your projects"), Snake,
-       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis", ".pytype", ".pyre"}, Safe},
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis", ".pytype", ".pyre",
+        ".virtual_documents", ".ipynb_checkpoints"},
+       Safe,
+       // Jupyter's checkpoint may be the only earlier copy of a notebook.
+       {".ipynb_checkpoints"}},
       {"venvs", tr_noop("Virtual environments"), tr_noop("venv and .venv folders — recreated from requirements"), Snake,
        {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
@@ -829,8 +839,15 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(cargo, "git"), Safe, false);
   b.dirs("rustupToolchains", OtherLangs, tr_noop("Rust toolchains"),
          tr_noop("Installed toolchains (the newest is kept)"), Layers, under(rustup, "toolchains"), Caution, true);
-  b.whole("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
-          gomodcache, Caution);
+  // The module cache, one entry per host, golang.org's modules each apart:
+  // the toolchains Go downloads when a module asks for a newer one
+  // (golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64) are a row of their
+  // own, the newest kept.
+  b.dirs("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
+         gomodcache, Caution, false, {expanded("golang.org", Caution), hidden("toolchain@*")});
+  b.dirs("goToolchains", OtherLangs, "Go", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         under(gomodcache, "golang.org"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "goToolchains") b.out.back().only_names = {"toolchain@*"};
   b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
           tool("GOCACHE", under(cache, "go-build")), Safe);
   // Go's downloaded toolchains (go install golang.org/dl/go1.x; go1.x
@@ -1025,7 +1042,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
 
   // Your projects
   for (const ProjectSearchRow& row : project_search_rows())
-    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety);
+    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety, row.caution);
 
   // Logs
   b.items("npmLogs", Logs, tr_noop("npm logs"), tr_noop("~/.npm/_logs — one file per failed install"), Doc,
@@ -1438,6 +1455,8 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
     const size_t slash = p.find('/');
     if (slash == std::string::npos)
       named = named || project_name_matches(p, name);
+    else if (!named && slash == 1 && p[0] == '*')
+      named = regular_file_in(parent_fd, (std::string(name) + p.substr(1)).c_str());
     else if (!named && p.compare(slash + 1, std::string::npos, name) == 0)
       named = parent_is_named(parent_fd, p.substr(0, slash));
   }
@@ -1445,6 +1464,24 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
   for (const BesideOnly& rule : kBesideOnly)
     if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);
   return true;
+}
+
+bool project_search_looks_into(const std::vector<std::string>& patterns, const char* skipped) {
+  const size_t n = std::strlen(skipped);
+  for (const std::string& p : patterns)
+    if (p.size() > n + 1 && p.compare(0, n, skipped) == 0 && p[n] == '/') return true;
+  return false;
+}
+
+bool project_search_peeks_at(const std::vector<std::string>& patterns, const std::string& skipped, const char* name) {
+  const std::string path = skipped + "/" + name;
+  return std::find(patterns.begin(), patterns.end(), path) != patterns.end();
+}
+
+SafetyLevel project_find_safety(const CategoryDef& def, int parent_fd, const char* name) {
+  if (!def.caution_names.empty() && project_folder_matches(def.caution_names, parent_fd, name))
+    return std::max(def.safety, Caution);
+  return def.safety;
 }
 
 const std::vector<std::string>& recursive_claimed() {

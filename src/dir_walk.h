@@ -20,19 +20,21 @@
 #include <string>
 #include <vector>
 
-#include "scanner.h"
-
 namespace dirwalk {
+
+// The hook scanner::set_entry_probe installs (the same type as
+// scanner::EntryProbe): called with each name a walk reads.
+using EntryProbe = void (*)(const char* name);
 
 inline bool cancelled(const std::atomic<bool>* c) { return c && c->load(std::memory_order_relaxed); }
 
-inline std::atomic<scanner::EntryProbe>& probe_slot() {
-  static std::atomic<scanner::EntryProbe> slot{nullptr};
+inline std::atomic<EntryProbe>& probe_slot() {
+  static std::atomic<EntryProbe> slot{nullptr};
   return slot;
 }
 
 inline void probe(const char* name) {
-  if (scanner::EntryProbe p = probe_slot().load(std::memory_order_acquire)) p(name);
+  if (EntryProbe p = probe_slot().load(std::memory_order_acquire)) p(name);
 }
 
 struct Stat {

@@ -162,8 +162,22 @@ constexpr Marker kMarkers[] = {
 
     // vcpkg's manifest mode installs into vcpkg_installed/ beside vcpkg.json.
     {"vcpkg_installed", Where::Beside, "vcpkg.json", nullptr},
-    // PlatformIO builds and fetches libraries into .pio/ beside platformio.ini.
-    {".pio", Where::Beside, "platformio.ini", nullptr},
+    // PlatformIO builds into .pio/build, where it keeps the checksum of the
+    // project's configuration, and fetches libraries into .pio/libdeps;
+    // before PlatformIO 4, into .pioenvs and .piolibdeps beside platformio.ini.
+    {"build", Where::Inside, "project.checksum", "PlatformIO"},
+    {"libdeps", Where::Beside, "../platformio.ini", nullptr},
+    {".pioenvs", Where::Beside, "platformio.ini", nullptr},
+    {".piolibdeps", Where::Beside, "platformio.ini", nullptr},
+    // Meson keeps its configuration inside every build folder, whatever its name.
+    {"*", Where::Inside, "meson-private/coredata.dat", "Meson"},
+    // clangd indexes into .cache/clangd beside the compilation database or its configuration.
+    {"clangd", Where::Beside, "../compile_commands.json", nullptr},
+    {"clangd", Where::Beside, "../.clangd", nullptr},
+    // Jupyter saves checkpoints, and its language servers their virtual
+    // documents, beside the notebooks.
+    {".ipynb_checkpoints", Where::Beside, "*.ipynb", nullptr},
+    {".virtual_documents", Where::Beside, "*.ipynb", nullptr},
     // The AWS CDK synthesizes into cdk.out/ beside cdk.json.
     {"cdk.out", Where::Beside, "cdk.json", nullptr},
     // The Serverless Framework packages into .serverless/ beside its service file.

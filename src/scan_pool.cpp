@@ -184,6 +184,10 @@ struct Task {
   std::string name;         // Project: the entry to examine
   int depth = 0;            // Project: depth of `dir` below the projects folder
   uint64_t active = 0;      // Project: the walk's categories still searching here, one bit each
+  // Project: `name` is a folder the search never walks (.cache), opened only
+  // to look at its entries (`peek`), which are never entered.
+  bool skipped = false;
+  bool peek = false;
 
   bool is_range() const { return kind == TaskKind::Entries || kind == TaskKind::Dir; }
   uint32_t left() const { return end - first; }
@@ -727,12 +731,15 @@ void read_project_dir(Worker& w, const Task& t, std::shared_ptr<DirNode> node, i
   while (w.reader.next(d) && !st.ending()) {
     if (d.type != DT_DIR && d.type != DT_UNKNOWN) continue;
     if (t.kind == TaskKind::ProjectRoot && dirwalk::contains(st.skip_top, d.name)) continue;
-    if (dirwalk::always_skipped(d.name)) continue;
+    const bool skipped = dirwalk::always_skipped(d.name);
+    if (skipped && (t.skipped || !catalog::project_search_looks_into(st.claimed, d.name))) continue;
     Task c;
     c.kind = TaskKind::Project;
     c.index = t.index;
     c.dir = node;
     c.name = d.name;
+    c.skipped = skipped;
+    c.peek = t.skipped;
     c.depth = t.kind == TaskKind::ProjectRoot ? 0 : t.depth + 1;
     c.active = active;
     out.push_back(std::move(c));
@@ -765,14 +772,18 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
   uint64_t onward = 0;
   for (size_t b = 0; b < walk.categories.size(); ++b) {
     if (!(t.active & (uint64_t{1} << b))) continue;
-    if (catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str())) {
+    const bool named = t.peek ? catalog::project_search_peeks_at(walk.names[b], parent->name, t.name.c_str())
+                              : !t.skipped && catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str());
+    if (named) {
       // Named after the folder that holds it; a match directly in "/" has none.
       const std::string project = su::basename_of(parent->path);
       const bool has_project = !project.empty() && project != "/";
       const size_t c = walk.categories[b];
       found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}, -1}});
-    } else if (!claimed && t.depth < walk.max_depth[b]) {
+                                      to_display_path(parent->path), s.mtime,
+                                      catalog::project_find_safety(st.categories[c].def, at->get(), t.name.c_str()),
+                                      {}, {}, -1}});
+    } else if (!t.peek && !claimed && t.depth < walk.max_depth[b]) {
       onward |= uint64_t{1} << b;
     }
   }

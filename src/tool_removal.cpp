@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "i18n.h"
 #include "strutil.h"
 
 extern char** environ;
@@ -160,6 +161,38 @@ std::string ollama_manifest_of(const std::string& models, std::string_view name)
   ModelName n;
   if (!parse_model_name(name, n)) return {};
   return models + "/manifests/" + n.host + "/" + n.space + "/" + n.model + "/" + n.tag;
+}
+
+std::string ollama_model_of(const std::string& models, const std::string& manifest) {
+  const std::string below = models + "/manifests/";
+  if (!su::starts_with(manifest, below)) return {};
+  std::vector<std::string> parts;
+  for (size_t start = below.size(); start <= manifest.size();) {
+    const size_t end = std::min(manifest.find('/', start), manifest.size());
+    parts.push_back(manifest.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.size() != 4) return {};
+  std::string name = parts[0] == "registry.ollama.ai" ? "" : parts[0] + "/";
+  if (!(parts[0] == "registry.ollama.ai" && parts[1] == "library")) name += parts[1] + "/";
+  name += parts[2] + ":" + parts[3];
+  return ollama_manifest_of(models, name) == manifest ? name : std::string();
+}
+
+std::string reason(const Outcome& outcome, const std::string& tool) {
+  I18n& i18n = I18n::instance();
+  const std::string name = su::printable(tool);
+  switch (outcome.kind) {
+    case Outcome::Kind::NotStarted:
+      return i18n.trf("%s could not be started", name.c_str());
+    case Outcome::Kind::NoAnswer:
+      return i18n.trf("%s did not answer in time", name.c_str());
+    case Outcome::Kind::Done:
+    case Outcome::Kind::Failed:
+      break;
+  }
+  if (outcome.message.empty()) return i18n.trf("%s did not remove it", name.c_str());
+  return i18n.trf("%s did not remove it: %s", name.c_str(), su::printable(outcome.message).c_str());
 }
 
 std::string last_line(std::string_view output) {

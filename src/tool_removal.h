@@ -51,6 +51,16 @@ struct Outcome {
 // the group is killed and reaped. No shell sees the arguments.
 Outcome run(const std::vector<std::string>& argv, double seconds, const std::atomic<bool>* stop = nullptr);
 
+// Why an entry its tool was to remove is still there after outcome, for the
+// user: `tool` is the program's name.
+std::string reason(const Outcome& outcome, const std::string& tool);
+
+// The model a manifest below the store at models is (the reverse of
+// ollama_manifest_of): "llama3:latest" for manifests/registry.ollama.ai/
+// library/llama3/latest; empty for a path that is no manifest of a name
+// Ollama reads back to that very file.
+std::string ollama_model_of(const std::string& models, const std::string& manifest);
+
 // The last non-empty line of a tool's output, without a trailing "\r" or
 // blanks, at most 300 bytes of it; exposed for tests.
 std::string last_line(std::string_view output);

@@ -45,7 +45,7 @@ std::vector<std::string> scan_and_select_safe(const TempHome& home, const std::s
   for (const CategoryDef& def : catalog::all()) {
     if (def.id != id) continue;
     App app;
-    app.m_repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
+    app.m_scan_options.repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
     CatState cat;
     cat.def = def;
     app.scan_category(cat);
@@ -151,7 +151,7 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
        {"image Risky", "overlay2 Risky", "volumes Risky"}},
       {"goModCache",
        {"go/pkg/mod/github.com/pkg/errors@v0.9.1/errors.go", "go/pkg/mod/cache/download/github.com/pkg/errors/@v/list"},
-       {"mod Caution"}},
+       {"cache Caution", "github.com Caution"}},
       {"pnpmStore", {".local/share/pnpm/store/v3/files/00/aaaa"}, {"store Safe selected"}},
       // Node's global packages live inside each version, so none is Safe.
       {"nvmVersions",
@@ -799,7 +799,10 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
   const std::vector<Case> cases = {
       {"buildDirs",
        {"code/cpp/vcpkg.json", "code/cpp/vcpkg_installed/x64-linux/lib/x", "code/fw/platformio.ini",
-        "code/fw/.pio/build/x", "code/infra/cdk.json", "code/infra/cdk.out/manifest.json", "code/fn/serverless.ts",
+        "code/fw/.pio/build/project.checksum", "code/fw/.pio/libdeps/esp32/ArduinoJson/x", "code/nopio/.pio/build/x",
+        "code/old4/platformio.ini", "code/old4/.pioenvs/x", "code/m/builddir/meson-private/coredata.dat",
+        "code/m/builddir/build.ninja", "code/m2/builddir/meson-private/notes.txt", "code/c/.cache/clangd/index/a.idx",
+        "code/c/.cache/other/build/CMakeCache.txt", "code/d/.cache/clangd/index/a.idx", "code/infra/cdk.json", "code/infra/cdk.out/manifest.json", "code/fn/serverless.ts",
         "code/fn/.serverless/x.zip", "code/py/setup.py", "code/py/.eggs/x", "code/py/src/py.egg-info/PKG-INFO",
         "code/notes/notes.egg-info/todo.txt", "code/game/project.godot", "code/game/.godot/imported/x",
         "code/sc/hello.scala", "code/sc/.scala-build/x", "code/cl/deps.edn", "code/cl/.cpcache/x",
@@ -807,11 +810,13 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
         "code/blog/_config.yml", "code/blog/_site/index.html", "code/web/site/index.html", "code/mybook/book/ch1.md",
         "code/web/public/logo.png", "code/web/output/report.pdf", "code/xm/.xmake/x", "code/old/zig-cache/x",
         "code/vc/.vercel/output/config.json", "code/vc/.vercel/project.json"},
-       {".vercel/output Safe selected", "blog/_site Safe selected", "c/.ccls-cache Safe selected", "cl/.cpcache Safe selected",
-        "cpp/vcpkg_installed Safe selected", "docs/site Caution", "fn/.serverless Safe selected",
-        "fw/.pio Safe selected", "game/.godot Safe selected", "infra/cdk.out Safe selected",
-        "notes/notes.egg-info Caution", "old/zig-cache Caution", "py/.eggs Safe selected",
-        "sc/.scala-build Safe selected", "src/py.egg-info Safe selected", "xm/.xmake Caution"}},
+       {".cache/clangd Caution", ".cache/clangd Safe selected", ".pio/build Caution", ".pio/build Safe selected",
+        ".vercel/output Safe selected", "blog/_site Safe selected", "c/.ccls-cache Safe selected",
+        "cl/.cpcache Safe selected", "cpp/vcpkg_installed Safe selected", "docs/site Caution",
+        "fn/.serverless Safe selected", "game/.godot Safe selected", "infra/cdk.out Safe selected",
+        "m/builddir Safe selected", "notes/notes.egg-info Caution", "old/zig-cache Caution",
+        "old4/.pioenvs Safe selected", "py/.eggs Safe selected", "sc/.scala-build Safe selected",
+        "src/py.egg-info Safe selected", "xm/.xmake Caution"}},
       {"webCaches",
        {"code/app/package.json", "code/app/.vinxi/x", "code/app/.tanstack/x", "code/mob/app.json", "code/mob/.expo/x",
         "code/mob/.expo-shared/assets.json", "code/desk/forge.config.ts", "code/desk/.webpack/main/x",
@@ -827,10 +832,17 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
         "code/ml/_opam/.opam-switch/switch-state", "code/lean/lakefile.toml", "code/lean/.lake/packages/x",
         "code/px/pixi.toml", "code/px/.pixi/envs/default/x", "code/js/.yarn/install-state.gz",
         "code/js/.yarn/unplugged/esbuild/x", "code/js/.yarn/cache/left-pad.zip", "code/misc/cache/x",
-        "code/misc/unplugged/x"},
-       {".yarn/cache Caution", ".yarn/unplugged Caution", "ex/deps Caution", "lean/.lake Caution", "ml/_opam Caution", "px/.pixi Caution"}},
-      {"pycache", {"code/lib/pyproject.toml", "code/lib/.pytype/x", "code/re/.pyre_configuration", "code/re/.pyre/x"},
-       {"lib/.pytype Safe selected", "re/.pyre Safe selected"}},
+        "code/misc/unplugged/x", "code/fw/platformio.ini", "code/fw/.pio/libdeps/esp32/ArduinoJson/x",
+        "code/fw/.pio/build/project.checksum", "code/old4/platformio.ini", "code/old4/.piolibdeps/x"},
+       {".pio/libdeps Caution", ".yarn/cache Caution", ".yarn/unplugged Caution", "ex/deps Caution", "lean/.lake Caution",
+        "ml/_opam Caution", "old4/.piolibdeps Caution", "px/.pixi Caution"}},
+      // A notebook's checkpoint may be its only earlier copy.
+      {"pycache",
+       {"code/lib/pyproject.toml", "code/lib/.pytype/x", "code/re/.pyre_configuration", "code/re/.pyre/x",
+        "code/nb/analysis.ipynb", "code/nb/.ipynb_checkpoints/analysis-checkpoint.ipynb",
+        "code/nb/.virtual_documents/analysis.ipynb.py", "code/loose/.virtual_documents/x.py"},
+       {"lib/.pytype Safe selected", "loose/.virtual_documents Caution", "nb/.ipynb_checkpoints Caution",
+        "nb/.virtual_documents Safe selected", "re/.pyre Safe selected"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -903,6 +915,18 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
        {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
        {"v1.9 Safe selected"},
        {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      // The toolchains Go downloaded into its module cache are shown apart from the modules.
+      {"goModCache",
+       {"go/pkg/mod/cache/download/github.com/foo/bar/@v/v1.0.0.zip", "go/pkg/mod/github.com/foo/bar@v1.0.0/x.go",
+        "go/pkg/mod/golang.org/x/tools@v0.20.0/x.go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.21.5.linux-amd64/bin/go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64/bin/go"},
+       {"cache Caution", "github.com Caution", "x Caution"}},
+      {"goToolchains",
+       {"go/pkg/mod/golang.org/x/tools@v0.20.0/x.go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.21.5.linux-amd64/bin/go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64/bin/go"},
+       {"toolchain@v0.0.1-go1.21.5.linux-amd64 Caution", "toolchain@v0.0.1-go1.22.0.linux-amd64 Risky keep"}},
       {"juliaArtifacts2", {"jl/artifacts/0a1b2c/lib/x.so", "other/artifacts/9f8e/lib/y.so"}, {"9f8e Risky"},
        {{"JULIA_DEPOT_PATH", "~/jl:~/other"}}},
   };

@@ -10,6 +10,7 @@
 #include "keep_list.h"
 #include "sample_model.h"
 #include "settings.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -189,6 +190,23 @@ void store(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+// A model Ollama did not remove, because its server does not run: the
+// manual list gives Ollama's words and its command.
+void model_not_removed(App& app) {
+  scanned(app);
+  Item item = sample_item("/home/dev/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest", 4700LL << 20,
+                          Risky);
+  item.name = "llama3:latest";
+  const tool_removal::Outcome refused{tool_removal::Outcome::Kind::Failed,
+                                      "Error: could not connect to ollama app, is it running?"};
+  item.detail = tool_removal::reason(refused, "ollama");
+  item.failure.cause = shell_ops::Cause::Other;
+  item.tool_command = "ollama rm llama3:latest";
+  item.fix_command = item.tool_command;
+  app.m_manual = {item};
+  app.m_selection = App::MANUAL_SELECTION;
+}
+
 // What a clean that could not delete everything says: what it freed, what
 // stayed, and what is true of what stayed.
 void failed(App& app) {
@@ -258,6 +276,7 @@ void add_every_screen(std::vector<Screen>& table) {
       {"manual", manual},
       {"store", store},
       {"failed", failed},
+      {"model-not-removed", model_not_removed},
       {"dialog", confirm_dialog},
       {"older-than", [](App& app) {
          projects(app);
