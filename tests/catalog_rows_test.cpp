@@ -47,7 +47,7 @@ std::vector<std::string> scan_and_select_safe(const TempHome& home, const std::s
   for (const CategoryDef& def : catalog::all()) {
     if (def.id != id) continue;
     App app;
-    app.m_repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
+    app.m_scan_options.repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
     CatState cat;
     cat.def = def;
     app.scan_category(cat);
