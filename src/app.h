@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "owned.h"
 #include "projects.h"
 #include "provenance.h"
+#include "scan_pool.h"
 #include "shell_ops.h"
 #include "theme.h"
 
@@ -35,6 +37,10 @@ struct RectF {
   bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
   bool empty() const { return w <= 0 || h <= 0; }
 };
+// The layout computes in doubles; a rectangle keeps floats.
+inline RectF rect_of(double x, double y, double w, double h) {
+  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+}
 
 struct Item {
   std::string path;  // display path; what deletion receives
@@ -196,12 +202,58 @@ class App {
     SelectProjects = 36,  // the sidebar's "Projects" page
     ToggleProject = 37,   // a row of that page (index into m_projects.rows)
     KeepProjectRow = 38,  // that row's "Keep this project" or "Stop keeping" (the same index)
+    OpenProject = 39,     // that row's control that shows its leftovers below it or hides them (the same index)
+    ToggleProjectEntry = 40,  // a leftover shown below its project's row (index into m_projects.leftovers)
   };
+  // One past the last action. A new action takes this value, raises it by
+  // one and gets its row in the action table.
+  static constexpr int ACT_COUNT = 41;
+  // What an assistive technology is told a node is (app_a11y.cpp).
+  enum class A11yRole : int {
+    PushButton,
+    CheckBox,
+    PageTab,
+    RadioButton,
+    Link,
+    Entry,
+    ListItem,
+    Label,
+    Dialog,
+    Alert,   // a dialog that reports a failure
+    Status,  // the live line that says what just happened
+    List,    // the open category's entries or the manual rows, every one
+  };
+  // Everything the interface knows of an action, in one row of the table in
+  // app_actions.cpp, ordered by value: the name accessibility ids and the
+  // end-to-end target finder know it by, the role it is exposed with,
+  // whether Tab stops on it, what a right click (and the menu key) on it
+  // does instead, and what a click does. A handler takes m_mutex itself for
+  // as long as it reads or changes the model. Main thread.
+  struct ActionRow {
+    Act act = Act::None;
+    const char* name = "None";
+    A11yRole role = A11yRole::PushButton;
+    bool focusable = true;
+    Act right_click = Act::None;  // None: a right click does what a click does
+    void (*run)(App& app, int index) = nullptr;
+  };
+  // The row of an action; the row of None for a value the table lacks.
+  static const ActionRow& action_row(Act act);
+  // A disabled target is a control drawn faded: it takes no click, no
+  // hover and no focus, and an assistive technology finds it unavailable.
   struct HitTarget {
     RectF rect;
     Act act = Act::None;
     int index = 0;
+    bool enabled = true;
   };
+  // The dimmed backdrop behind an open overlay is CloseOverlay with an index
+  // of its own; the panels' close buttons are CloseOverlay 0. It is the way
+  // out Escape gives, not a control.
+  static constexpr int BACKDROP_INDEX = -1;
+  static bool is_backdrop(const HitTarget& t) { return t.act == Act::CloseOverlay && t.index == BACKDROP_INDEX; }
+  // Whether the pointer is on the target (act, index). Main thread.
+  bool hovered(Act act, int index = 0) const { return m_hover_act == act && m_hover_index == index; }
   enum class Overlay : int { None = 0, Dialog = 1, About = 2, Settings = 3, Language = 4 };
   struct DialogButton {
     int id = 0;
@@ -292,6 +344,8 @@ class App {
   // From the top-left corner to the bottom-right one, in either direction.
   void fill_round_rect_gradient(const RectF& r, double radius, const std::string& from, const std::string& to,
                                 double alpha = 1.0);
+  // The palette's brand gradient: prominent buttons, the delete button, the hero card.
+  void fill_brand(const RectF& r, double radius, double alpha = 1.0);
   void stroke_round_rect(const RectF& r, double radius, const std::string& color, double width = 1.0,
                          double alpha = 1.0);
   void draw_hairline(double y, double x0, double x1);
@@ -321,7 +375,7 @@ class App {
   // Registers the mirrored rectangle; see Act for what index means. Inside
   // a scrolled region only the part of r within the region's view is
   // registered, and nothing when none of it is.
-  void add_target(const RectF& r, Act act, int index = 0);
+  void add_target(const RectF& r, Act act, int index = 0, bool enabled = true);
   // A scrolled region while it is painted: paint and targets are clipped to
   // its view (within any region around it) until the object goes. Every
   // screen that scrolls draws through one, so nothing scrolled out of sight
@@ -397,7 +451,10 @@ class App {
   // screens take m_mutex themselves.
   void draw_category_detail();
   // One entry card, drawn inside the list's scrolled region.
-  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color);
+  // `toggle` is the action its click takes: ToggleItem in a category, where
+  // the card also has its keep controls, or ToggleProjectEntry below a project.
+  void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
+                     Act toggle = Act::ToggleItem);
   // The controls at the end of the last line of the card at index, from the
   // end edge: keep it and, for an entry the project search found, keep its
   // project, while the pointer or the focus is on the card; or stop keeping
@@ -417,6 +474,28 @@ class App {
   std::string item_age_line(const Item& item) const;
   void draw_manual_list();
   void draw_projects_page();
+  // One project's card on that page, inside the list's scrolled region.
+  void draw_project_row(const projects::Project& project, int index, const RectF& row, const std::string& color);
+  // The page's list, one line per card: every project's row and, below an
+  // open one, a card for each of its leftovers still listed. Tops are from
+  // the list's top, unscrolled. Main thread, m_mutex held.
+  struct ProjectLine {
+    int row = 0;        // index into m_projects.rows
+    int leftover = -1;  // index into m_projects.leftovers; -1 for the project's own row
+    double top = 0;
+    double height = 0;
+    Act act() const { return leftover < 0 ? Act::ToggleProject : Act::ToggleProjectEntry; }
+    int index() const { return leftover < 0 ? row : leftover; }
+  };
+  std::vector<ProjectLine> layout_project_lines();
+  std::vector<ProjectLine> m_project_lines;  // as the last frame of the page laid them out
+  // The folders of the projects whose leftovers show below their rows; by
+  // path, so that a project stays open across a new sort or grouping. Main
+  // thread.
+  std::set<std::string> m_open_projects;
+  // The arrows on the page: from the focused line to the next one, scrolled
+  // whole into view. Main thread.
+  void step_project_lines(const HitTarget& focused, int step);
 
   // Overlays (app_render_overlays.cpp): drawn last while m_overlay is not
   // None; they replace every target below with the backdrop's CloseOverlay.
@@ -595,19 +674,17 @@ class App {
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
   // When not empty, scans cover only the categories with these ids.
   std::vector<std::string> m_scan_only;
-  double m_list_seconds = 120.0;        // time limit of one category listing
-  double m_measure_seconds = 45.0;      // time limit of measuring one entry
-  double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
   double m_folder_answer_seconds = FOLDER_ANSWER_SECONDS;  // the catalog's folders, all together
-  int m_scan_workers = 0;               // 0: sized from the processors the process may use
-  // Entries whose measurement has ended in the current scan, in time or not.
-  std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
-  // The repositories the current scan has read, shared with its workers
-  // and the walks they abandon; replaced by every start_scan.
-  std::shared_ptr<provenance::RepoCache> m_repos;
-  // When each project folder of the current scan was last worked on, as its
-  // workers found out; replaced by every start_scan.
-  std::shared_ptr<activity::ProjectActivity> m_activity;
+  // How the scans run: their time limits and workers (0: sized from the
+  // processors the process may use), and what a scan shares with its
+  // workers and the walks they abandon, which every start_scan replaces:
+  // the count of entries whose measurement has ended (in time or not), the
+  // repositories read and when each project folder was last worked on.
+  // Every pool a scan starts works from a copy. Main thread.
+  scanner::ScanOptions m_scan_options{
+      .nice = WORKER_NICE, .settled = std::make_shared<std::atomic<int>>(0), .repos = nullptr, .pins = nullptr,
+      .activity = nullptr};
+  static constexpr int WORKER_NICE = 10;  // of the scan, size and clean threads
   // Off only to measure what judging the entries found by name costs
   // (bench/scan_home --no-verdicts); the entries then stay unchecked.
   bool m_judge_found = true;
@@ -698,6 +775,13 @@ class App {
   // project with uncommitted work, or whose work tree cannot be read.
   // Returns how many it ticked. Callers hold m_mutex.
   int select_project(const ProjectRows& grouped, const projects::Project& project);
+  // After the keep-list changed: every row's total counts again what is not
+  // kept, what is kept is shown apart, and the rows are sorted again, the
+  // keyboard focus staying on the project it was on. Main thread, m_mutex held.
+  void recount_projects();
+  // The rows' entries found again where a new sort of the categories put
+  // them. m_mutex held.
+  void relocate_project_entries();
   // Keeps the path (the entry's own, or its project folder) or stops keeping
   // it: the settings are saved, the guard refuses or allows it from now on,
   // and every entry it covers is marked at once. Main thread, without
@@ -724,6 +808,10 @@ class App {
   // apply_deletion needs m_mutex held; show_failed_items_dialog is the poll
   // tick's part after a collected worker.
   void confirm_clean();
+  // What a clean deletes, as the confirmation names it and the clean thread
+  // takes it: every selected entry but those left to their tools, in model
+  // order. Needs m_mutex held; the pointers live as long as it is.
+  std::vector<const Item*> selected_for_clean() const;
   void start_clean();
   void do_clean();
   void apply_deletion(const std::vector<std::string>& deleted);
@@ -792,10 +880,6 @@ class App {
     int index = 0;
     bool operator==(const TargetKey&) const = default;
   };
-  std::optional<TargetKey> m_focus;
-  RectF m_focus_rect;        // where the focused target was last drawn
-  bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
-  int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
   // A Tab that scrolled a view to reach controls not yet drawn: the next
   // frame focuses the first (last) control of that view after (before) the
   // place the focus had, in the view's own coordinates.
@@ -805,17 +889,11 @@ class App {
     long row = 0;     // the place, as the reading order ranks it
     double start_edge = 0;
   };
-  std::optional<TabPending> m_tab_pending;
-  bool m_focus_reveal = false;  // the keyboard moved the focus: scroll it whole into view
   // The focused target as add_target last saw it, before the clip of its view.
   struct FocusDrawn {
     TargetKey key;
     RectF whole;
   };
-  FocusDrawn m_focus_drawn;
-  bool m_key_activated = false;  // since the last frame: its targets may be gone
-  Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
-  std::optional<TargetKey> m_focus_before_overlay;
   // The list of the last detail or manual screen drawn: its view and rows.
   struct EntryList {
     RectF view;
@@ -823,7 +901,26 @@ class App {
     double pitch = ITEM_H;  // from one card's top to the next one's
     double first_top = 0;   // of the first card, scrolled
   };
-  EntryList m_entry_list;
+  // Everything the focus knows, on the main thread only. Keys and clicks
+  // move it; the frames settle it: draw_focus_ring, the last step of every
+  // frame, finds the focused target among the frame's targets (or the
+  // nearest one, when it is gone), finishes a pending Tab or arrow step and
+  // hands the focus to and back from an overlay; add_target records where
+  // it was drawn and the list screens record their list.
+  struct Focus {
+    std::optional<TargetKey> key;
+    RectF rect;            // where the focused target was last drawn
+    bool ring = false;     // shown once the keyboard moves the focus; a click hides it
+    int pending_step = 0;  // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+    std::optional<TabPending> tab_pending;
+    bool reveal = false;   // the keyboard moved the focus: scroll it whole into view
+    FocusDrawn drawn;
+    bool key_activated = false;  // since the last frame: its targets may be gone
+    Overlay overlay = Overlay::None;  // the overlay the focus last settled in
+    std::optional<TargetKey> before_overlay;
+    EntryList list;
+  };
+  Focus m_focus;
   static bool focusable(Act act);
   // The focusable targets of the last frame in reading order: by region,
   // then by row, then from the start edge of the language.
@@ -850,20 +947,6 @@ class App {
   // Accessibility (app_a11y_tree.cpp builds what is exposed, app_a11y.cpp
   // publishes it through ATK). Nothing is recorded or built until an
   // assistive technology asks for the canvas's children.
-  enum class A11yRole : int {
-    PushButton,
-    CheckBox,
-    PageTab,
-    RadioButton,
-    Link,
-    Entry,
-    ListItem,
-    Label,
-    Dialog,
-    Alert,   // a dialog that reports a failure
-    Status,  // the live line that says what just happened
-    List,    // the open category's entries or the manual rows, every one
-  };
   // How a screen reader is to speak a change of a node: not at all, when it
   // is done speaking, or at once.
   enum class A11yLive : int { Off, Polite, Assertive };
@@ -897,6 +980,10 @@ class App {
     bool sensitive = true, focusable = false, has_popup = false;
     Act secondary = Act::None;  // the right click's action, when it differs
     Act keep = Act::None;       // an entry's keep control, also while it is not shown
+    // A project's row and its control that shows its leftovers: whether they
+    // show, and the action that shows or hides them.
+    bool expandable = false, expanded = false;
+    Act expand = Act::None;
     A11yLive live = A11yLive::Off;
     int serial = 0;  // of the announcement a status node speaks
     int caret = -1;  // an entry's caret in characters while it is edited
@@ -920,6 +1007,8 @@ class App {
   std::vector<A11yNode> accessible_tree();
  private:
   void describe_entry(A11yNode& node, const CatState* cat);
+  // What an entry's card says, as its check box: name, tick, and the rest.
+  void describe_item(A11yNode& node, const Item& item);
 
  public:
   // The list the screen's entries belong to, with its whole count, or none:

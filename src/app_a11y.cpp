@@ -28,29 +28,14 @@ using Role = App::A11yRole;
 constexpr const char APP_KEY[] = "brellvane-app";
 constexpr const char ACCESSIBLE_KEY[] = "brellvane-accessible";
 
-const char* act_name(Act act) {
-  static const char* const names[] = {
-      "None",         "SelectOverview",  "SelectCategory",   "SelectManual",    "OpenManualItem", "Rescan",
-      "CancelScan",   "AppMenu",         "SettingsTheme",    "OpenLanguage",    "SettingsLang",   "ChooseProjects",
-      "ResetProjects", "EditFileManager", "ClearFileManager", "TestFileManager", "About",          "LinkWebsite",
-      "LinkContact",  "ToggleItem",      "SelectAllSafe",    "SelectNone",      "RevealItem",     "RevealCategory",
-      "Clean",        "TopConsumer",     "LegendEntry",      "DialogButton",    "MenuItem",       "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",
-      "SortEntries",   "OlderThan",      "CopyCommand",    "SelectProjects", "ToggleProject",
-      "KeepProjectRow",
-  };
-  const int i = static_cast<int>(act);
-  return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "None";
-}
-
 // The identifier a client can find a node by, whatever the language.
 std::string accessible_id(const Node& node) {
   if (node.role == Role::Dialog) return "Dialog:" + std::to_string(-1 - node.index);
   if (node.role == Role::Alert) return "Alert:" + std::to_string(-1 - node.index - App::ALERT_KEY_OFFSET);
   if (node.role == Role::Label) return "Label:" + std::to_string(node.index);
   if (node.role == Role::Status) return "Status:0";
-  if (node.role == Role::List) return std::string("List:") + act_name(node.items);
-  return std::string(act_name(node.act)) + ":" + std::to_string(node.index);
+  if (node.role == Role::List) return std::string("List:") + App::action_row(node.items).name;
+  return std::string(App::action_row(node.act).name) + ":" + std::to_string(node.index);
 }
 
 AtkRole atk_role(Role role) {
@@ -280,6 +265,8 @@ static AtkStateSet* brell_node_ref_state_set(AtkObject* object) {
   if (n.selectable) atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
   if (n.selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
   if (n.has_popup) atk_state_set_add_state(set, ATK_STATE_HAS_POPUP);
+  if (n.expandable) atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
+  if (n.expanded) atk_state_set_add_state(set, ATK_STATE_EXPANDED);
   if (is_dialog(n.role)) atk_state_set_add_state(set, ATK_STATE_MODAL);
   if (n.role == Role::Entry) {
     atk_state_set_add_state(set, ATK_STATE_EDITABLE);
@@ -385,10 +372,10 @@ static gboolean brell_node_grab_focus(AtkComponent* component) {
   if (!canvas) return FALSE;
   gtk_widget_grab_focus(canvas);
   if (App* app = app_of(canvas)) {
-    app->m_focus = App::TargetKey{s->node.act, s->node.index};
-    app->m_focus_rect = s->node.rect;
-    app->m_focus_ring = true;
-    app->m_focus_reveal = true;
+    app->m_focus.key = App::TargetKey{s->node.act, s->node.index};
+    app->m_focus.rect = s->node.rect;
+    app->m_focus.ring = true;
+    app->m_focus.reveal = true;
     if (!s->node.shown) app->bring_entry_into_view(s->node.act, s->node.index);
     app->request_redraw();
   }
@@ -403,7 +390,8 @@ static void brell_node_component_init(AtkComponentIface* iface) {
 }
 
 // A node's actions in order, with their names: "click" as GTK's own buttons
-// name it, then the right click's "reveal" and an entry's "keep".
+// name it, then the right click's "reveal", an entry's "keep" and a
+// project's "expand or contract", as GTK's tree views name it.
 struct NodeAction {
   Act act;
   const gchar* name;
@@ -414,6 +402,7 @@ static std::vector<NodeAction> actions_of(const Node& n) {
   std::vector<NodeAction> actions{{n.act, "click"}};
   if (n.secondary != Act::None) actions.push_back({n.secondary, "reveal"});
   if (n.keep != Act::None) actions.push_back({n.keep, "keep"});
+  if (n.expand != Act::None) actions.push_back({n.expand, "expand or contract"});
   return actions;
 }
 
@@ -547,6 +536,7 @@ static void set_node(AtkObject* object, Node node, GtkWidget* canvas, bool signa
   if (signal) {
     if (old.checked != n.checked) atk_object_notify_state_change(object, ATK_STATE_CHECKED, n.checked);
     if (old.selected != n.selected) atk_object_notify_state_change(object, ATK_STATE_SELECTED, n.selected);
+    if (old.expanded != n.expanded) atk_object_notify_state_change(object, ATK_STATE_EXPANDED, n.expanded);
     if (old.shown != n.shown) {
       atk_object_notify_state_change(object, ATK_STATE_VISIBLE, n.shown);
       atk_object_notify_state_change(object, ATK_STATE_SHOWING, n.shown);
@@ -774,7 +764,7 @@ static void sync_canvas(AtkObject* accessible, GtkWidget* canvas, App& app) {
   sync_children(accessible, cs->children, std::move(tree), canvas, true);
 
   AtkObject* focused = nullptr;
-  if (gtk_widget_has_focus(canvas) && app.m_focus) focused = find_published(cs->children, *app.m_focus);
+  if (gtk_widget_has_focus(canvas) && app.m_focus.key) focused = find_published(cs->children, *app.m_focus.key);
   if (focused == cs->focused) return;
   // One that left with this frame says so in its state already.
   if (cs->focused) {

@@ -41,32 +41,6 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
   return out;
 }
 
-Role role_of(Act act) {
-  switch (act) {
-    case Act::SelectOverview:
-    case Act::SelectCategory:
-    case Act::SelectManual:
-    case Act::SelectProjects:
-      return Role::PageTab;
-    case Act::ToggleItem:
-    case Act::ToggleProject:
-      return Role::CheckBox;
-    case Act::SettingsTheme:
-    case Act::SettingsLang:
-      return Role::RadioButton;
-    case Act::LinkWebsite:
-    case Act::LinkContact:
-      return Role::Link;
-    case Act::EditFileManager:
-      return Role::Entry;
-    case Act::TopConsumer:
-    case Act::LegendEntry:
-      return Role::ListItem;
-    default:
-      return Role::PushButton;
-  }
-}
-
 // Marks alone (a cross, an arrow, a dash) say nothing a role does not.
 bool says_something(const std::string& text) {
   if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return !text.empty();
@@ -88,8 +62,7 @@ void App::note_painted_text(const RectF& r, const std::string& text) {
   const double cx = r.x + r.w / 2.0, cy = r.y + r.h / 2.0;
   if (cx < x0 || cx > x1 || cy < y0 || cy > y1) return;
   // An overlay starts its frame part with the backdrop's target.
-  const bool on_overlay = m_overlay != Overlay::None && !m_targets.empty() &&
-                          m_targets.front().act == Act::CloseOverlay && m_targets.front().rect.w >= m_width;
+  const bool on_overlay = m_overlay != Overlay::None && !m_targets.empty() && is_backdrop(m_targets.front());
   m_painted_texts.push_back({r, text, on_overlay});
 }
 
@@ -99,6 +72,21 @@ void App::note_reading_group(const RectF& r) {
 
 // What an entry of the category or a row of the manual list says, drawn or
 // not. The caller holds m_mutex.
+void App::describe_item(A11yNode& node, const Item& item) {
+  node.checkable = true;
+  node.name = su::printable(item.name);
+  node.checked = item.selected;
+  // Never ticked: offered, but unavailable, with the tool's command.
+  node.sensitive = tickable(item);
+  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
+                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
+                             keep_pill(item), version_note(item),
+                             item.kept ? std::string(tr("kept by you")) : std::string(),
+                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item_age_line(item)},
+                            ", ");
+}
+
 void App::describe_entry(A11yNode& node, const CatState* cat) {
   const int i = node.index;
   if (node.act == Act::OpenManualItem || node.act == Act::CopyCommand) {
@@ -113,21 +101,9 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
     return;
   }
   node.checkable = true;
-  node.secondary = Act::RevealItem;
   node.keep = Act::KeepItem;
   if (!cat || i < 0 || static_cast<size_t>(i) >= cat->items.size()) return;
-  const Item& item = cat->items[i];
-  node.name = su::printable(item.name);
-  node.checked = item.selected;
-  // Never ticked: offered, but unavailable, with the tool's command.
-  node.sensitive = tickable(item);
-  node.description = joined({su::printable(item.path), item.size_known ? fmt::bytes(item.size) : std::string(),
-                             tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
-                             keep_pill(item), version_note(item),
-                             item.kept ? std::string(tr("kept by you")) : std::string(),
-                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
-                             item_age_line(item)},
-                            ", ");
+  describe_item(node, cat->items[i]);
 }
 
 std::optional<App::A11yNode> App::accessible_list() {
@@ -136,7 +112,7 @@ std::optional<App::A11yNode> App::accessible_list() {
   A11yNode list;
   list.act = Act::None;
   list.role = Role::List;
-  list.rect = mirror(m_entry_list.view);
+  list.rect = mirror(m_focus.list.view);
   if (const CatState* cat = current_category()) {
     // A key of the category and its order: the entries made for a client go
     // with the list when another category opens or the entries are re-sorted.
@@ -163,11 +139,12 @@ App::A11yNode App::accessible_entry(Act items, int index) {
   A11yNode node;
   node.act = act;
   node.index = index;
-  node.role = role_of(act);
+  node.role = action_row(act).role;
+  node.secondary = action_row(act).right_click;
   node.focusable = true;
   node.shown = false;
   // Where it would be drawn: beyond the list's view, above or below it.
-  const EntryList& list = m_entry_list;
+  const EntryList& list = m_focus.list;
   node.rect = mirror(RectF{list.view.x, static_cast<float>(list.first_top + index * list.pitch), list.view.w,
                            static_cast<float>(list.pitch)});
   // The manual row's control is its button, named by its label.
@@ -190,8 +167,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
       if (t.act == Act::MenuItem) panel = &t;
   const auto counts = [&](const HitTarget& t) {
     if (t.act == Act::None || t.act == Act::MenuItem) return false;
-    // The backdrop is the way out Escape gives; it is no control.
-    return !(t.act == Act::CloseOverlay && t.rect.w >= m_width && t.rect.h >= m_height);
+    return !is_backdrop(t);
   };
 
   // Under an open overlay only the texts painted on it are read: the screen
@@ -207,9 +183,12 @@ std::vector<App::A11yNode> App::accessible_tree() {
     A11yNode node;
     node.act = t.act;
     node.index = t.index;
-    node.role = role_of(t.act);
+    node.role = action_row(t.act).role;
+    node.secondary = action_row(t.act).right_click;
     node.rect = t.rect;
-    node.focusable = true;
+    // A faded control is there but not available.
+    node.sensitive = t.enabled;
+    node.focusable = t.enabled;
     std::vector<std::string> inside;
     for (size_t i = 0; i < m_painted_texts.size(); ++i)
       if (!claimed[i] && readable(m_painted_texts[i]) && centre_in(m_painted_texts[i].rect, t.rect)) {
@@ -243,14 +222,35 @@ std::vector<App::A11yNode> App::accessible_tree() {
         break;
       case Act::ToggleProject:
         node.checkable = true;
+        node.expandable = true;
+        node.expand = Act::OpenProject;
         if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
           const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
           node.name = su::printable(project.name);
           node.checked = project_ticked(project);
-          node.description = joined({su::printable(project.path), fmt::bytes(project.total),
-                                     project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
-                                    ", ");
+          node.expanded = m_open_projects.count(project.path) > 0;
+          node.description =
+              joined({su::printable(project.path), fmt::bytes(project.total),
+                      project.kept > 0 ? i18n.trf("%s kept", fmt::bytes(project.kept).c_str()) : std::string(),
+                      project.dirty() ? std::string(tr("uncommitted changes")) : std::string()},
+                     ", ");
         }
+        break;
+      case Act::OpenProject:
+        // Its label says what it shows; the project it belongs to follows.
+        // Named here: the card below claims the texts painted on it.
+        node.name = tr("Leftovers");
+        node.expandable = true;
+        if (t.index >= 0 && static_cast<size_t>(t.index) < m_projects.rows.size()) {
+          const projects::Project& project = m_projects.rows[static_cast<size_t>(t.index)];
+          node.expanded = m_open_projects.count(project.path) > 0;
+          node.description = joined({su::printable(project.name), su::printable(project.path)}, ", ");
+        }
+        break;
+      case Act::ToggleProjectEntry:
+        if (t.index >= 0)
+          if (const Item* item = project_item(static_cast<size_t>(t.index))) describe_item(node, *item);
+        node.checkable = true;
         break;
       case Act::SelectCategory:
         node.selectable = true;
@@ -258,7 +258,6 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.name = tr(m_cats[t.index].def.title.c_str());
           node.selected = m_selection == m_cats[t.index].def.id;
         }
-        node.secondary = Act::RevealCategory;
         break;
       case Act::TopConsumer:
         if (valid_cat) {
@@ -359,24 +358,6 @@ std::vector<App::A11yNode> App::accessible_tree() {
     node.role = Role::Label;
     node.name = text;
     node.rect = p.rect;
-    // With nothing selected the delete button is painted faded and takes
-    // no clicks: a button that is not available, not a text.
-    if (!panel && m_frame.selected_count < 1 && text == tr("Delete permanently") &&
-        centre_in(p.rect, mirror(m_r_footer))) {
-      node.act = Act::Clean;
-      node.index = 0;
-      node.role = Role::PushButton;
-      node.sensitive = false;
-      --label;
-    }
-    // So is "Safe ones" where the category has nothing Safe to tick.
-    if (!panel && text == tr("Safe ones") && centre_in(p.rect, mirror(m_r_content))) {
-      node.act = Act::SelectAllSafe;
-      node.index = 0;
-      node.role = Role::PushButton;
-      node.sensitive = false;
-      --label;
-    }
     nodes.push_back(std::move(node));
   }
 

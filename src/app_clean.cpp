@@ -46,29 +46,14 @@ std::string shown_command(const std::vector<std::string>& argv) {
 }
 
 // Runs the tool that removes entry and tells whether the entry is gone;
-// when not, reason says why in the tool's own words where it gave any.
-bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, bool rtl,
-                         std::string& reason) {
+// when not, reason says why in the tool's own words where it gave any. The
+// reason is shown through su::printable, which would spell out isolation
+// marks: it carries none.
+bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, std::string& reason) {
   const tool_removal::Outcome outcome = tool_removal::run(entry.removal, seconds, stop);
   struct stat st;
   if (::lstat(to_scan_path(entry.path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
-  I18n& i18n = I18n::instance();
-  const std::string tool = isolate_ltr(su::basename_of(entry.removal.front()), rtl);
-  switch (outcome.kind) {
-    case tool_removal::Outcome::Kind::NotStarted:
-      reason = i18n.trf("%s could not be started", tool.c_str());
-      break;
-    case tool_removal::Outcome::Kind::NoAnswer:
-      reason = i18n.trf("%s did not answer in time", tool.c_str());
-      break;
-    case tool_removal::Outcome::Kind::Done:
-    case tool_removal::Outcome::Kind::Failed:
-      reason = outcome.message.empty()
-                   ? i18n.trf("%s did not remove it", tool.c_str())
-                   : i18n.trf("%s did not remove it: %s", tool.c_str(),
-                              isolate_ltr(su::printable(outcome.message), rtl).c_str());
-      break;
-  }
+  reason = tool_removal::reason(outcome, su::basename_of(entry.removal.front()));
   return false;
 }
 
@@ -183,6 +168,14 @@ std::string fix_command_for(const Item& item, const shell_ops::Failure& failure)
 
 }  // namespace
 
+std::vector<const Item*> App::selected_for_clean() const {
+  std::vector<const Item*> going;
+  for (const CatState& cat : m_cats)
+    for (const Item& item : cat.items)
+      if (item.selected && !item.left_to_its_tool()) going.push_back(&item);
+  return going;
+}
+
 void App::confirm_clean() {
   int count = 0;
   int64_t size = 0;
@@ -193,11 +186,11 @@ void App::confirm_clean() {
   std::vector<Going> going;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    count = selected_count();
-    size = selected_size();
-    for (const CatState& cat : m_cats)
-      for (const Item& item : cat.items)
-        if (item.selected) going.push_back({item.name, item.path, item.size_known ? item.size : -1});
+    for (const Item* item : selected_for_clean()) {
+      going.push_back({item->name, item->path, item->size_known ? item->size : -1});
+      ++count;
+      if (item->size > 0) size += item->size;
+    }
   }
   if (count == 0) return;
   I18n& i18n = I18n::instance();
@@ -254,10 +247,8 @@ void App::do_clean() {
   std::vector<Selected> selected;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const CatState& cat : m_cats)
-      for (const Item& item : cat.items)
-        if (item.selected && !item.left_to_its_tool())
-          selected.push_back({item.path, item.verdict.state, item.removal, item.size_known ? item.size : -1});
+    for (const Item* item : selected_for_clean())
+      selected.push_back({item->path, item->verdict.state, item->removal, item->size_known ? item->size : -1});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
   // ends, and soon after the window closes.
@@ -305,7 +296,7 @@ void App::do_clean() {
   for (const Selected* entry : by_tool) {
     if (m_quitting) break;
     std::string reason;
-    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, m_clean_rtl, reason)) {
+    if (removed_by_its_tool(*entry, m_delete_seconds, &m_quitting, reason)) {
       result.deleted.push_back(entry->path);
       if (entry->size > 0) result.freed += entry->size;
       continue;
@@ -330,7 +321,7 @@ void App::do_clean() {
   for (const Selected& entry : selected) {
     if (gone.count(entry.path) || left.count(entry.path)) continue;
     if (m_quitting) break;
-    const Remeasured r = measure_again(entry.path, m_measure_seconds, m_cancel, &m_quitting);
+    const Remeasured r = measure_again(entry.path, m_scan_options.measure_seconds, m_cancel, &m_quitting);
     if (r.gone)
       gone.insert(entry.path);
     else
@@ -479,7 +470,7 @@ void App::show_failed_items_dialog() {
   }
   if (kinds.tool) {
     message += "\n";
-    message += tr("Container storage is removed only by its own tool: the list names the command.");
+    message += tr("What only its own tool removes is left to it: the list names the command.");
   }
   if (kinds.other) {
     message += "\n";

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Input: clicks routed to the action of the target under the pointer,
-// hovering, keys, the wheel, and the single-line editor of the custom
+// Input: clicks routed to the action of the target under the pointer (the
+// actions themselves are in app_actions.cpp), hovering, keys, the wheel, and the single-line editor of the custom
 // file-manager command in the Settings overlay.
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
 
 #include "app.h"
-#include "build_info.h"
-#include "deletion_guard.h"
-#include "i18n.h"
-#include "keep_list.h"
-#include "paths.h"
 #include "settings.h"
-#include "shell_ops.h"
 #include "strutil.h"
 
 namespace {
@@ -56,11 +50,8 @@ void App::request_scan() {
 
 void App::on_click(double x, double y, bool right_button) {
   const HitTarget hit = target_at(x, y);
-  Act act = hit.act;
-  if (right_button) {
-    if (act == Act::ToggleItem) act = Act::RevealItem;
-    else if (act == Act::SelectCategory) act = Act::RevealCategory;
-  }
+  const Act counterpart = action_row(hit.act).right_click;
+  const Act act = right_button && counterpart != Act::None ? counterpart : hit.act;
   // Any click but one on the field ends its editing, so no action below
   // finds the field focused.
   if (m_fm_editing && act != Act::EditFileManager) fm_commit();
@@ -72,258 +63,6 @@ void App::on_click(double x, double y, bool right_button) {
   }
   run_action(act, hit.index);
   request_redraw();
-}
-
-void App::run_action(Act act, int index) {
-  // Held while the action reads or changes the model; released before
-  // anything that takes the mutex itself, joins the worker, runs a nested
-  // event loop, waits for another program or writes the settings file.
-  std::unique_lock<std::mutex> lock(m_mutex);
-  const auto valid_cat = [&](int i) { return i >= 0 && static_cast<size_t>(i) < m_cats.size(); };
-  SettingsStore& store = SettingsStore::instance();
-
-  switch (act) {
-    case Act::None:
-    case Act::MenuItem:
-    case Act::ResetProjects:
-      break;
-    case Act::SelectOverview:
-      m_selection.clear();
-      m_scroll = 0;
-      break;
-    case Act::SelectCategory:
-    case Act::TopConsumer:
-      if (valid_cat(index)) {
-        m_selection = m_cats[index].def.id;
-        m_scroll = 0;
-      }
-      break;
-    case Act::SelectManual:
-      m_selection = MANUAL_SELECTION;
-      m_scroll = 0;
-      break;
-    case Act::SelectProjects:
-      m_selection = PROJECTS_SELECTION;
-      m_scroll = 0;
-      break;
-    case Act::ToggleProject:
-      // A ticked project is unticked whole; else it gets what "Safe ones" would tick.
-      if (index >= 0 && static_cast<size_t>(index) < m_projects.rows.size()) {
-        const projects::Project& project = m_projects.rows[static_cast<size_t>(index)];
-        if (project_ticked(project)) {
-          for (size_t e : project.entries)
-            if (Item* item = project_item(e)) item->selected = false;
-        } else if (!project.dirty()) {
-          for (size_t e : project.entries)
-            if (Item* item = project_item(e); item && offered_as_safe(*item)) item->selected = true;
-        }
-      }
-      break;
-    case Act::OpenManualItem:
-      if (index >= 0 && static_cast<size_t>(index) < m_manual.size()) {
-        const std::string path = m_manual[index].path;
-        lock.unlock();
-        reveal_or_explain(path);
-      }
-      break;
-    case Act::CopyCommand:
-      if (index >= 0 && static_cast<size_t>(index) < m_manual.size() && !m_manual[index].fix_command.empty()) {
-        const std::string command = m_manual[index].fix_command;
-        m_status_message = I18n::instance().trf("Copied: %s", command.c_str());
-        m_status_failed = false;
-        lock.unlock();
-        copy_to_clipboard(command);
-      }
-      break;
-    case Act::Rescan:
-      if (!m_scanning && !m_cleaning) {
-        lock.unlock();
-        start_scan();
-      }
-      break;
-    case Act::CancelScan:
-      m_cancel->store(true);
-      break;
-    case Act::AppMenu:
-      if (m_overlay == Overlay::Settings) {
-        m_overlay = Overlay::None;
-      } else {
-        m_fm_text = store.get().file_manager_command;
-        m_fm_caret = m_fm_text.size();
-        m_fm_editing = false;
-        m_fm_detected_valid = false;
-        m_overlay = Overlay::Settings;
-      }
-      break;
-    case Act::SettingsTheme:
-      store.mutable_get().theme = index == CMD_THEME_LIGHT ? "light" : index == CMD_THEME_DARK ? "dark" : "auto";
-      lock.unlock();
-      store.save();
-      apply_theme();
-      break;
-    case Act::OpenLanguage:
-      m_overlay = Overlay::Language;
-      break;
-    case Act::SettingsLang: {
-      std::string& language = store.mutable_get().language;
-      if (index == CMD_LANG_AUTO) {
-        language = "auto";
-      } else {
-        const std::vector<LanguageInfo> languages = I18n::instance().available();
-        const int n = index - CMD_LANG_FIRST;
-        if (n >= 0 && static_cast<size_t>(n) < languages.size()) language = languages[n].code;
-      }
-      I18n::instance().set_language(language);
-      if (m_overlay == Overlay::Language) m_overlay = Overlay::Settings;
-      lock.unlock();
-      store.save();
-      break;
-    }
-    case Act::ChooseProjects: {
-      lock.unlock();
-      const std::string picked = shell_ops::pick_folder(GTK_WINDOW(m_window));
-      if (picked.empty()) break;
-      if (const char* refusal = deletion_guard::projects_folder_refusal(picked, real_home())) {
-        show_dialog(tr("Projects folder"), tr(refusal), {{CMD_CANCEL, tr("Close"), false, true}});
-        break;
-      }
-      store.mutable_get().projects_root = picked;
-      store.save();
-      // The catalog may change only while no scan thread runs. A clean reads
-      // no catalog and is not waited for.
-      if (!m_cleaning) cancel_scan();
-      catalog::set_projects_root(picked);
-      request_scan();
-      break;
-    }
-    case Act::EditFileManager:
-      fm_begin_edit();
-      break;
-    case Act::ClearFileManager:
-      m_fm_text.clear();
-      m_fm_caret = 0;
-      m_fm_editing = false;
-      store.mutable_get().file_manager_command.clear();
-      lock.unlock();
-      store.save();
-      break;
-    case Act::TestFileManager: {
-      lock.unlock();
-      if (!shell_ops::reveal_in_file_manager(real_home()))
-        show_dialog(tr("File manager"),
-                    tr("The file manager could not be started. Check the command, or empty the field to use the "
-                       "system default."),
-                    {{CMD_CANCEL, tr("Close"), false, true}}, true);
-      break;
-    }
-    case Act::About:
-      m_overlay = Overlay::About;
-      break;
-    case Act::LinkWebsite:
-      lock.unlock();
-      shell_ops::open_url(build_info::WEBSITE);
-      break;
-    case Act::LinkContact:
-      lock.unlock();
-      shell_ops::open_url(std::string("mailto:") + build_info::CONTACT_EMAIL);
-      break;
-    case Act::ToggleItem:
-      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size()) {
-        Item& item = cat->items[index];
-        if (tickable(item)) item.selected = !item.selected;
-      }
-      break;
-    case Act::KeepItem:
-    case Act::KeepProject:
-      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size()) {
-        // On a kept entry the control stops keeping what keeps it: the entry
-        // itself or the project folder around it.
-        const Item& item = cat->items[index];
-        const bool keep = !item.kept;
-        const std::string path = !keep                        ? keep_list::covering(item.path)
-                                 : act == Act::KeepProject ? project_folder_of(*cat, item)
-                                                             : item.path;
-        lock.unlock();
-        if (!path.empty()) set_kept(path, keep);
-      }
-      break;
-    case Act::KeepProjectRow:
-      // The control stops keeping what keeps the project, or keeps its folder.
-      if (index >= 0 && static_cast<size_t>(index) < m_projects.rows.size()) {
-        const std::string folder = m_projects.rows[static_cast<size_t>(index)].path;
-        const std::string covering = keep_list::covering(folder);
-        lock.unlock();
-        set_kept(covering.empty() ? folder : covering, covering.empty());
-      }
-      break;
-    case Act::UnkeepFolder: {
-      const std::vector<std::string>& kept = SettingsStore::instance().get().kept;
-      if (index >= 0 && static_cast<size_t>(index) < kept.size()) {
-        const std::string path = kept[index];
-        lock.unlock();
-        set_kept(path, false);
-      }
-      break;
-    }
-    case Act::SelectAllSafe:
-      if (CatState* cat = current_category()) select_all_safe(*cat);
-      break;
-    case Act::SelectNone:
-      if (CatState* cat = current_category()) select_none(*cat);
-      break;
-    case Act::RevealItem:
-      if (CatState* cat = current_category(); cat && index >= 0 && static_cast<size_t>(index) < cat->items.size()) {
-        const std::string path = cat->items[index].path;
-        lock.unlock();
-        reveal_or_explain(path);
-      }
-      break;
-    case Act::RevealCategory:
-      if (valid_cat(index)) {
-        const std::string path = m_cats[index].def.path;
-        lock.unlock();
-        reveal_or_explain(path);
-      }
-      break;
-    case Act::Clean:
-      lock.unlock();
-      confirm_clean();
-      break;
-    case Act::LegendEntry:
-      m_highlight_group = m_highlight_group == index ? -1 : index;
-      break;
-    case Act::SortEntries: {
-      const EntryOrder next = static_cast<EntryOrder>((static_cast<int>(m_entry_order) + 1) % 3);
-      set_entry_order(next);
-      store.mutable_get().entry_order = entry_order_word(next);
-      lock.unlock();
-      store.save();
-      break;
-    }
-    case Act::OlderThan:
-      lock.unlock();
-      ask_older_than(index);
-      break;
-    case Act::DialogButton:
-      m_overlay = Overlay::None;
-      if (index >= CMD_OLDER_THAN_FIRST && index < CMD_OLDER_THAN_FIRST + static_cast<int>(std::size(OLDER_THAN_DAYS))) {
-        const int days = OLDER_THAN_DAYS[index - CMD_OLDER_THAN_FIRST];
-        const time_t now = ::time(nullptr);
-        for (size_t c = 0; c < m_cats.size(); ++c)
-          if (m_older_than_scope < 0 || static_cast<size_t>(m_older_than_scope) == c)
-            select_older_than(m_cats[c], days, now);
-      } else if (index == CMD_SHOW_MANUAL) {
-        m_selection = MANUAL_SELECTION;
-        m_scroll = 0;
-      } else if (index == CMD_CLEAN_CONFIRM) {
-        lock.unlock();
-        start_clean();
-      }
-      break;
-    case Act::CloseOverlay:
-      overlay_back();
-      break;
-  }
 }
 
 void App::overlay_back() { m_overlay = m_overlay == Overlay::Language ? Overlay::Settings : Overlay::None; }

@@ -40,6 +40,7 @@ void App::set_kept(const std::string& path, bool keep) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     mark_kept();
+    recount_projects();
   }
   request_redraw();
 }

@@ -343,7 +343,35 @@ void sort_projects(std::vector<projects::Project>& rows, EntryOrder order) {
 void App::set_entry_order(EntryOrder order) {
   m_entry_order = order;
   for (CatState& cat : m_cats) sort_entries(cat.items, order);
+  relocate_project_entries();
   sort_projects(m_projects.rows, order);
+}
+
+void App::relocate_project_entries() {
+  std::unordered_map<std::string, std::pair<size_t, size_t>> at;
+  for (size_t c = 0; c < m_cats.size(); ++c)
+    if (m_cats[c].def.listing == Recursive)
+      for (size_t i = 0; i < m_cats[c].items.size(); ++i) at.emplace(m_cats[c].items[i].path, std::make_pair(c, i));
+  for (size_t e = 0; e < m_projects.leftovers.size() && e < m_projects.where.size(); ++e)
+    if (const auto found = at.find(m_projects.leftovers[e].path); found != at.end()) m_projects.where[e] = found->second;
+}
+
+void App::recount_projects() {
+  for (size_t e = 0; e < m_projects.leftovers.size(); ++e)
+    if (const Item* item = project_item(e)) m_projects.leftovers[e].counted = !item->kept;
+  projects::retotal(m_projects.rows, m_projects.leftovers);
+  // The focus names a row by its place: it follows its project to the new one.
+  const auto on_row = [](Act act) {
+    return act == Act::ToggleProject || act == Act::KeepProjectRow || act == Act::OpenProject;
+  };
+  std::string focused;
+  if (m_focus.key && on_row(m_focus.key->act) && m_focus.key->index >= 0 &&
+      static_cast<size_t>(m_focus.key->index) < m_projects.rows.size())
+    focused = m_projects.rows[static_cast<size_t>(m_focus.key->index)].path;
+  sort_projects(m_projects.rows, m_entry_order);
+  if (focused.empty()) return;
+  for (size_t i = 0; i < m_projects.rows.size(); ++i)
+    if (m_projects.rows[i].path == focused) m_focus.key->index = static_cast<int>(i);
 }
 
 void App::ask_older_than(int category) {

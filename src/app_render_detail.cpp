@@ -41,26 +41,41 @@ constexpr double TEXT_END_PAD = 16;
 constexpr double REASON_SHARE = 0.6;       // most of the last line the verdict's reason may take
 constexpr double REASON_GAP = 16;          // between the age and the reason
 constexpr double BAR_PILL_GAP = 12;        // between the bar's track and the safety pills
+// An entry card's lines, from its top: name and size, the pills beside the
+// name, the location, the safety pill and the bar, and the last line with
+// the age (after its pencil) and the reason.
+constexpr double CARD_NAME_Y = 8;
+constexpr double CARD_NAME_H = 20;
+constexpr double CARD_PILL_Y = 10;
+constexpr double CARD_LOCATION_Y = 28;
+constexpr double CARD_LINE_H = 16;         // the location and the last line
+constexpr double CARD_SAFETY_Y = 44;
+constexpr double CARD_BAR_Y = 50;
+constexpr double CARD_BAR_H = 7;
+constexpr double CARD_LAST_Y = 66;
+constexpr double CARD_GLYPH = 11;          // the pencil, square
+constexpr double CARD_GLYPH_DROP = 4;      // below the last line's top
+constexpr double CARD_AGE_X = 15;          // the age, after the pencil
+constexpr double CARD_STRIP_INSET = 10;    // the safety strip, from the top and the bottom
 
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
 constexpr double MANUAL_PITCH = 82;        // a manual card and the gap below it
 constexpr double PROJECT_CARD_H = 80;
 constexpr double PROJECT_PITCH = 88;       // a project's card and the gap below it
+constexpr double PROJECT_ENTRY_INDENT = 28;  // a leftover's card below its project's, from the start edge
+constexpr double DISCLOSURE_H = 30;        // the control that opens a project's row
+constexpr double DISCLOSURE_RADIUS = 8;
+constexpr double DISCLOSURE_ROOM = 16;     // beside its label, for the chevron
+constexpr double DISCLOSURE_ARM = 4;       // half the chevron's span
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
-constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
-constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
 constexpr double UNTICKABLE_ALPHA = 0.35;  // the check box of an entry that is never ticked
 constexpr double KEPT_FADE = 0.5;            // what remains of a kept card's colours
 constexpr double KEEP_CONTROL_H = 22;        // the keep controls at the end of a card's last line
 constexpr double KEEP_CONTROL_PAD = 10;
 constexpr double KEEP_CONTROL_GAP = 6;
 constexpr double KEEP_CONTROL_TINT = 0.16;   // the accent behind a keep control's label
-
-RectF rect_of(double x, double y, double w, double h) {
-  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
 
 // The scrolling part of a screen: from the list top to the bottom of the content region.
 RectF list_view(const RectF& content, double list_top) {
@@ -197,7 +212,7 @@ void App::draw_category_detail() {
   }
   const auto draw_header_button = [&](const HeaderButton& b) {
     const RectF r = draw_button(b.x, buttons_y + b.row * BUTTON_ROW_PITCH, b.label, false, b.enabled);
-    if (b.enabled) add_target(r, b.act, b.index);
+    add_target(r, b.act, b.index, b.enabled);
   };
   draw_header_button(buttons.front());
 
@@ -218,7 +233,7 @@ void App::draw_category_detail() {
     draw_header_button(buttons[b]);
 
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, ITEM_H, first_top};
+  m_focus.list = EntryList{view, count, ITEM_H, first_top};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   {
     // The cards' parts under the header take no clicks: its buttons keep them.
@@ -253,7 +268,8 @@ std::string App::item_age_line(const Item& item) const {
   return line;
 }
 
-void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color) {
+void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color,
+                        Act toggle) {
   const std::string safety_color = catalog::safety_color(item.safety);
   // A kept card is painted whole and then faded, all but its pill and the
   // control that stops keeping it.
@@ -264,11 +280,11 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
-    if (m_hover_act == Act::ToggleItem && m_hover_index == index && !item.kept)
+    if (hovered(toggle, index) && !item.kept)
       fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
-  fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
+  fill_round_rect(rect_of(r.x + 1, r.y + CARD_STRIP_INSET, 4, r.h - 2 * CARD_STRIP_INSET), 2, safety_color, 1);
 
   // A kept entry cannot be ticked: it has no box.
   const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
@@ -313,19 +329,19 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     if (item.keep_hint) pill_x = kept_pill_x + pill_width(kept_text, Font::CaptionBold) + 8;
   }
   draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
-             rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
-  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
-  draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
+             rect_of(tx, r.y + CARD_NAME_Y, name_w, CARD_NAME_H), m_palette.text, 1);
+  if (item.keep_hint) draw_pill(pill_x, r.y + CARD_PILL_Y, keep_text, Font::CaptionBold, DANGER_HUE);
+  draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + CARD_NAME_Y, tw, CARD_NAME_H), m_palette.text, 1);
 
   if (item.left_to_its_tool()) {
     // A sentence in the language, with the command kept left to right.
     const std::string line =
         I18n::instance().trf("Remove with: %s", ltr(su::printable(item.tool_command)).c_str());
-    draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + 28, tw, 16), m_palette.secondary,
+    draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + CARD_LOCATION_Y, tw, CARD_LINE_H), m_palette.secondary,
                1);
   } else {
     draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
-               rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
+               rect_of(tx, r.y + CARD_LOCATION_Y, tw, CARD_LINE_H), m_palette.secondary, 1);
   }
 
   // Every card's bar runs on the same track, so bars compare: the track
@@ -336,14 +352,16 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     widest_pill = std::max(widest_pill, pill_width(tr(catalog::safety_title(level)), Font::CaptionBold));
   const double bar_w = tw - widest_pill - BAR_PILL_GAP;
   const double fraction = largest >= 1 && item.size >= 1 ? static_cast<double>(item.size) / largest : 0;
-  draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
-  draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
+  draw_bar(rect_of(tx, r.y + CARD_BAR_Y, bar_w, CARD_BAR_H), fraction, safety_color);
+  draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + CARD_SAFETY_Y, safety, Font::CaptionBold, safety_color);
 
   // The last line: the age at the start; at the end the keep controls, and
   // before them why a version is in use, or why an entry the project search
   // found is or is not taken for a tool's output — in the text colour when
   // that holds it back.
-  const std::vector<KeepControl> controls = keep_controls(item, index);
+  // Below a project, its row's control keeps them all.
+  const std::vector<KeepControl> controls =
+      toggle == Act::ToggleItem ? keep_controls(item, index) : std::vector<KeepControl>{};
   double controls_w = 0;
   for (const KeepControl& c : controls) controls_w += measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
   if (!controls.empty()) controls_w += KEEP_CONTROL_GAP * static_cast<double>(controls.size());
@@ -355,24 +373,24 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
     reason_room = std::min(measure_text(reason, font), line_w * REASON_SHARE);
-    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, line_w, 16),
+    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + CARD_LAST_Y, line_w, CARD_LINE_H),
                      held ? m_palette.text : m_palette.secondary, 1);
     reason_room += REASON_GAP;
   }
   if (const std::string age = item_age_line(item); !age.empty()) {
     Rgb secondary;
-    if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
-    const double age_w = std::max(0.0, line_w - 15 - reason_room);
-    draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
+    if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + CARD_LAST_Y + CARD_GLYPH_DROP, CARD_GLYPH, CARD_GLYPH), secondary);
+    const double age_w = std::max(0.0, line_w - CARD_AGE_X - reason_room);
+    draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + CARD_AGE_X, r.y + CARD_LAST_Y, age_w, CARD_LINE_H),
                m_palette.secondary, 1);
   }
 
   if (item.kept) {
     cairo_pop_group_to_source(m_cr);
     cairo_paint_with_alpha(m_cr, KEPT_FADE);
-    draw_pill(kept_pill_x, r.y + 10, kept_text, Font::CaptionBold, m_palette.accent);
+    draw_pill(kept_pill_x, r.y + CARD_PILL_Y, kept_text, Font::CaptionBold, m_palette.accent);
   }
-  add_target(r, Act::ToggleItem, index);
+  add_target(r, toggle, index);
 
   // The controls lie on the card and take their clicks from it.
   double cx = tx + tw;
@@ -380,8 +398,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     const double cw = measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
     cx -= cw;
     const RectF button = rect_of(cx, r.y + r.h - KEEP_CONTROL_H - 10, cw, KEEP_CONTROL_H);
-    const bool hovered = m_hover_act == c.act && m_hover_index == index;
-    fill_round_rect(button, KEEP_CONTROL_H / 2, m_palette.accent, hovered ? 2 * KEEP_CONTROL_TINT : KEEP_CONTROL_TINT);
+    const bool pointed = hovered(c.act, index);
+    fill_round_rect(button, KEEP_CONTROL_H / 2, m_palette.accent, pointed ? 2 * KEEP_CONTROL_TINT : KEEP_CONTROL_TINT);
     draw_label_center(c.label, Font::CaptionBold, button, m_palette.accent, 1);
     add_target(button, c.act, index);
     cx -= KEEP_CONTROL_GAP;
@@ -396,7 +414,7 @@ std::vector<App::KeepControl> App::keep_controls(const Item& item, int index) co
   const auto on_card = [&](Act act, int at) {
     return at == index && (act == Act::ToggleItem || act == Act::KeepItem || act == Act::KeepProject);
   };
-  if (!on_card(m_hover_act, m_hover_index) && !(m_focus && on_card(m_focus->act, m_focus->index))) return {};
+  if (!on_card(m_hover_act, m_hover_index) && !(m_focus.key && on_card(m_focus.key->act, m_focus.key->index))) return {};
   // A path the settings file cannot hold cannot be kept.
   if (!settings_util::storable(item.path)) return {};
   std::vector<KeepControl> controls{{tr("Keep — never offer"), Act::KeepItem}};
@@ -413,7 +431,7 @@ void App::draw_manual_list() {
   const double y = content.y + PAD;
   const double text_w = w - HEADER_TEXT_X;
 
-  draw_icon_chip(Folder, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), KEEP_RED);
+  draw_icon_chip(Folder, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), DANGER_HUE);
   draw_label(tr("Remove manually"), Font::Title, rect_of(x + HEADER_TEXT_X, y, text_w, 26), m_palette.text, 1);
   double ly = y + 26;
   // Said of what the list holds, each kind once: the file manager is
@@ -427,8 +445,8 @@ void App::draw_manual_list() {
     explanations.push_back(tr("Another user's files: only an administrator can remove them. Copy the command and run "
                               "it in a terminal."));
   if (kinds.tool)
-    explanations.push_back(tr("Container storage is taken apart only by its own tool: copy its command and run it in "
-                              "a terminal."));
+    explanations.push_back(tr("What only its own tool removes is left to it: copy its command and run it in a "
+                              "terminal."));
   if (kinds.other) explanations.push_back(tr("Each card says what stopped the deletion; the button opens its location."));
   for (const char* explanation : explanations)
     for (const std::string& line : wrap_text(explanation, Font::Body, text_w)) {
@@ -440,7 +458,7 @@ void App::draw_manual_list() {
   const RectF view = list_view(content, list_top);
   const int count = static_cast<int>(m_manual.size());
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, MANUAL_PITCH, first_top};
+  m_focus.list = EntryList{view, count, MANUAL_PITCH, first_top};
   const RowSpan rows = visible_rows(first_top, MANUAL_CARD_H, MANUAL_PITCH, count, view.y, view.y + view.h);
 
   const std::string reveal_label = tr("Show in file manager");
@@ -454,7 +472,7 @@ void App::draw_manual_list() {
     const RectF row = rect_of(x, first_top + i * MANUAL_PITCH, w, MANUAL_CARD_H);
     fill_round_rect(row, CARD_ROUNDING, m_palette.bar, 1);
     stroke_round_rect(row, CARD_ROUNDING, m_palette.divider, 1, 1);
-    fill_round_rect(rect_of(row.x + 1, row.y + 10, 4, row.h - 20), 2, KEEP_RED, 1);
+    fill_round_rect(rect_of(row.x + 1, row.y + 10, 4, row.h - 20), 2, DANGER_HUE, 1);
 
     const double tx = row.x + 20;
     const double aw = row.w - 34 - button_w - 20;
@@ -482,7 +500,7 @@ void App::draw_manual_list() {
     double after_pill = tx;
     if (!item.detail.empty()) {
       const RectF pill = draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
-                                   Font::CaptionBold, KEEP_RED);
+                                   Font::CaptionBold, DANGER_HUE);
       after_pill = pill.x + pill.w + 10;
     }
     // The command the button copies, beside the reason: what is copied is
@@ -495,7 +513,7 @@ void App::draw_manual_list() {
     const Act act = copies ? Act::CopyCommand : Act::OpenManualItem;
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);
-    if (m_hover_act == act && m_hover_index == i) fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
+    if (hovered(act, i)) fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
     draw_label_center(copies ? copy_label : reveal_label, Font::Body, button, m_palette.text, 1);
     add_target(button, act, i);
@@ -507,7 +525,8 @@ void App::draw_manual_list() {
 // One row per project folder with leftovers: its name and path, the total
 // of its leftovers, their kinds, when it was last worked on and whether its
 // work tree holds uncommitted changes. Ticking a row ticks what "Safe ones"
-// would tick among its leftovers.
+// would tick among its leftovers; opening it shows them below it, each with
+// its own tick.
 void App::draw_projects_page() {
   std::lock_guard<std::mutex> lock(m_mutex);
   const RectF& content = m_r_content;
@@ -536,85 +555,175 @@ void App::draw_projects_page() {
 
   const double list_top = std::max(y + LIST_TOP, ly + 14);
   const RectF view = list_view(content, list_top);
-  const int count = static_cast<int>(m_projects.rows.size());
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, PROJECT_PITCH};
-  const RowSpan rows = visible_rows(first_top, PROJECT_CARD_H, PROJECT_PITCH, count, view.y, view.y + view.h);
-
+  m_project_lines = layout_project_lines();
+  const std::vector<ProjectLine>& lines = m_project_lines;
+  m_focus.list = EntryList{view, static_cast<int>(lines.size()), PROJECT_PITCH, first_top};
+  // The lines are in order of their tops: the first one reaching into the
+  // view, then on while they start inside it.
+  auto line = std::partition_point(lines.begin(), lines.end(), [&](const ProjectLine& l) {
+    return first_top + l.top + l.height < view.y;
+  });
+  int64_t largest = 1;  // of the open project whose leftovers are drawn
+  int largest_of = -1;
   const ScrolledRegion list(*this, view);
-  for (int i = rows.begin; i < rows.end; ++i) {
-    const projects::Project& project = m_projects.rows[static_cast<size_t>(i)];
-    const bool ticked = project_ticked(project);
-    const RectF r = rect_of(x, first_top + i * PROJECT_PITCH, w, PROJECT_CARD_H);
-    fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
-    if (ticked) {
-      fill_round_rect(r, CARD_ROUNDING, color, 0.1);
-      stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
-    } else {
-      if (m_hover_act == Act::ToggleProject && m_hover_index == i && !project.dirty())
-        fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
-      stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
+  for (; line != lines.end() && first_top + line->top <= view.y + view.h; ++line) {
+    const projects::Project& project = m_projects.rows[static_cast<size_t>(line->row)];
+    if (line->leftover < 0) {
+      draw_project_row(project, line->row, rect_of(x, first_top + line->top, w, line->height), color);
+      continue;
     }
-    // A project with uncommitted work cannot be ticked as a whole: it has no box.
-    const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
-    if (ticked) {
-      fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
-      const RectF on_screen = mirror(box);
-      cairo_save(m_cr);
-      cairo_set_source_rgb(m_cr, 1, 1, 1);
-      cairo_set_line_width(m_cr, 2.2);
-      cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
-      cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
-      cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
-      cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
-      cairo_stroke(m_cr);
-      cairo_restore(m_cr);
-    } else if (!project.dirty()) {
-      fill_round_rect(box, 5, m_palette.control, 1);
-      stroke_round_rect(box, 5, m_palette.control_edge, 1.2, 1);
+    const Item* item = project_item(static_cast<size_t>(line->leftover));
+    if (!item) continue;
+    if (largest_of != line->row) {
+      // Bars compare the leftovers of one project.
+      largest = 1;
+      for (size_t e : project.entries)
+        if (const Item* other = project_item(e)) largest = std::max(largest, other->size);
+      largest_of = line->row;
     }
-
-    const double tx = r.x + TEXT_X;
-    const double tw = r.w - TEXT_X - TEXT_END_PAD;
-    // The keep control takes the end of the path's and the pills' lines.
-    const bool keepable = settings_util::storable(project.path);
-    const std::string keep_text =
-        keep_list::covering(project.path).empty() ? tr("Keep this project") : tr("Stop keeping");
-    const double keep_w = keepable ? measure_text(keep_text, Font::Body) + BUTTON_PADDING : 0;
-    const double lines_w = std::max(0.0, tw - keep_w - BUTTON_GAP);
-    const std::string size_text = ltr(fmt::bytes(project.total));
-    const double name_w = tw - (measure_text(size_text, Font::MonoBold) + 8);
-    draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 10, tw, 20), m_palette.text, 1);
-    draw_label(own_direction(truncate_to_width(su::printable(project.name), Font::BodyBold, name_w)), Font::BodyBold,
-               rect_of(tx, r.y + 10, name_w, 20), m_palette.text, 1);
-    draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(project.path, real_home())), Font::Mono, lines_w)),
-               Font::Mono, rect_of(tx, r.y + 31, lines_w, 16), m_palette.secondary, 1);
-
-    // The kinds as pills, then when it was last worked on; what does not fit is left out.
-    double px = tx;
-    const double py = r.y + 53;
-    const double end = tx + lines_w;
-    if (project.dirty()) {
-      const std::string dirty = tr("uncommitted changes");
-      if (px + pill_width(dirty, Font::CaptionBold) <= end)
-        px = draw_pill(px, py, dirty, Font::CaptionBold, KEEP_RED).x + pill_width(dirty, Font::CaptionBold) + 6;
-    }
-    for (const std::string& kind : project.kinds) {
-      const std::string text = ltr(su::printable(kind));
-      if (px + pill_width(text, Font::CaptionBold) > end) break;
-      px = draw_pill(px, py, text, Font::CaptionBold, color).x + pill_width(text, Font::CaptionBold) + 6;
-    }
-    if (project.last_activity > 0) {
-      const std::string age =
-          I18n::instance().trf("project last worked on %s", ltr(fmt::relative(project.last_activity)).c_str());
-      if (px + measure_text(age, Font::Caption) <= end)
-        draw_label(age, Font::Caption, rect_of(px + 4, py, end - px - 4, 18), m_palette.secondary, 1);
-    }
-    add_target(r, Act::ToggleProject, i);
-    // Keeping the folder keeps every leftover in it, now and after a rescan.
-    if (keepable)
-      add_target(draw_button(r.x + r.w - 14 - keep_w, r.y + r.h - 40, keep_text, false), Act::KeepProjectRow, i);
+    draw_item_row(*item, line->leftover,
+                  rect_of(x + PROJECT_ENTRY_INDENT, first_top + line->top, w - PROJECT_ENTRY_INDENT, line->height),
+                  largest, color, Act::ToggleProjectEntry);
   }
 
-  m_content_height = list_top - content.y + count * PROJECT_PITCH + PAD;
+  const double height = lines.empty() ? 0 : lines.back().top + (lines.back().leftover < 0 ? PROJECT_PITCH : ITEM_H);
+  m_content_height = list_top - content.y + height + PAD;
+}
+
+std::vector<App::ProjectLine> App::layout_project_lines() {
+  std::vector<ProjectLine> lines;
+  lines.reserve(m_projects.rows.size());
+  double top = 0;
+  for (size_t r = 0; r < m_projects.rows.size(); ++r) {
+    const projects::Project& project = m_projects.rows[r];
+    lines.push_back({static_cast<int>(r), -1, top, PROJECT_CARD_H});
+    top += PROJECT_PITCH;
+    if (m_open_projects.empty() || !m_open_projects.count(project.path)) continue;
+    for (size_t e : project.entries) {
+      if (!project_item(e)) continue;
+      lines.push_back({static_cast<int>(r), static_cast<int>(e), top, CARD_H});
+      top += ITEM_H;
+    }
+  }
+  return lines;
+}
+
+void App::draw_project_row(const projects::Project& project, int i, const RectF& r, const std::string& color) {
+  const bool ticked = project_ticked(project);
+  fill_round_rect(r, CARD_ROUNDING, m_palette.bar, 1);
+  if (ticked) {
+    fill_round_rect(r, CARD_ROUNDING, color, 0.1);
+    stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
+  } else {
+    if (hovered(Act::ToggleProject, i) && !project.dirty())
+      fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
+    stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
+  }
+  // A project with uncommitted work cannot be ticked as a whole: it has no box.
+  const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
+  if (ticked) {
+    fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
+    const RectF on_screen = mirror(box);
+    cairo_save(m_cr);
+    cairo_set_source_rgb(m_cr, 1, 1, 1);
+    cairo_set_line_width(m_cr, 2.2);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
+    cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
+    cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
+    cairo_stroke(m_cr);
+    cairo_restore(m_cr);
+  } else if (!project.dirty()) {
+    fill_round_rect(box, 5, m_palette.control, 1);
+    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, 1);
+  }
+
+  const double tx = r.x + TEXT_X;
+  const double tw = r.w - TEXT_X - TEXT_END_PAD;
+  // The keep control and the one that opens the row take the end of the
+  // path's and the pills' lines.
+  const bool keepable = settings_util::storable(project.path);
+  const std::string keep_text = keep_list::covering(project.path).empty() ? tr("Keep this project") : tr("Stop keeping");
+  const double keep_w = keepable ? measure_text(keep_text, Font::Body) + BUTTON_PADDING : 0;
+  const std::string open_text = tr("Leftovers");
+  const double open_w = measure_text(open_text, Font::Body) + BUTTON_PADDING + DISCLOSURE_ROOM;
+  const double lines_w = std::max(0.0, tw - keep_w - open_w - 2 * BUTTON_GAP);
+  const std::string size_text = ltr(fmt::bytes(project.total));
+  double name_w = tw - (measure_text(size_text, Font::MonoBold) + 8);
+  draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 10, tw, 20), m_palette.text, 1);
+  // What the user keeps is not in the total: it is shown apart.
+  if (project.kept > 0) {
+    const std::string kept = I18n::instance().trf("%s kept", ltr(fmt::bytes(project.kept)).c_str());
+    const double kept_w = measure_text(kept, Font::Caption);
+    if (kept_w + 12 < name_w / 2) {
+      name_w -= kept_w + 12;
+      draw_label_right(kept, Font::Caption, rect_of(tx, r.y + 12, name_w + kept_w + 4, 18), m_palette.secondary, 1);
+    }
+  }
+  draw_label(own_direction(truncate_to_width(su::printable(project.name), Font::BodyBold, name_w)), Font::BodyBold,
+             rect_of(tx, r.y + 10, name_w, 20), m_palette.text, 1);
+  draw_label(ltr(truncate_path_middle(su::printable(home_as_tilde(project.path, real_home())), Font::Mono, lines_w)),
+             Font::Mono, rect_of(tx, r.y + 31, lines_w, 16), m_palette.secondary, 1);
+
+  // The kinds as pills, then when it was last worked on; what does not fit is left out.
+  double px = tx;
+  const double py = r.y + 53;
+  const double end = tx + lines_w;
+  if (project.dirty()) {
+    const std::string dirty = tr("uncommitted changes");
+    if (px + pill_width(dirty, Font::CaptionBold) <= end)
+      px = draw_pill(px, py, dirty, Font::CaptionBold, DANGER_HUE).x + pill_width(dirty, Font::CaptionBold) + 6;
+  }
+  for (const std::string& kind : project.kinds) {
+    const std::string text = ltr(su::printable(kind));
+    if (px + pill_width(text, Font::CaptionBold) > end) break;
+    px = draw_pill(px, py, text, Font::CaptionBold, color).x + pill_width(text, Font::CaptionBold) + 6;
+  }
+  if (project.last_activity > 0) {
+    const std::string age =
+        I18n::instance().trf("project last worked on %s", ltr(fmt::relative(project.last_activity)).c_str());
+    if (px + measure_text(age, Font::Caption) <= end)
+      draw_label(age, Font::Caption, rect_of(px + 4, py, end - px - 4, 18), m_palette.secondary, 1);
+  }
+  add_target(r, Act::ToggleProject, i);
+
+  // The control that opens the row: its label and a chevron that points to
+  // the end edge while it is closed and down while it is open.
+  const double controls_y = r.y + r.h - 40;
+  const RectF open = rect_of(r.x + r.w - 14 - keep_w - (keepable ? BUTTON_GAP : 0) - open_w, controls_y, open_w,
+                             DISCLOSURE_H);
+  const bool is_open = m_open_projects.count(project.path) > 0;
+  fill_round_rect(open, DISCLOSURE_RADIUS, m_palette.control, 1);
+  if (hovered(Act::OpenProject, i)) fill_round_rect(open, DISCLOSURE_RADIUS, m_palette.text, HOVER_TINT);
+  stroke_round_rect(open, DISCLOSURE_RADIUS, m_palette.control_edge, 1, 1);
+  draw_label(open_text, Font::Body, rect_of(open.x + BUTTON_PADDING / 2, open.y, open.w - BUTTON_PADDING, open.h),
+             m_palette.text, 1);
+  Rgb ink;
+  if (hex_to_rgb(m_palette.text, ink)) {
+    const double cx = mirror_x(open.x + open.w - BUTTON_PADDING / 2 - DISCLOSURE_ROOM / 2);
+    const double cy = open.y + open.h / 2;
+    const double a = DISCLOSURE_ARM;
+    // In a right-to-left language the end edge is on the left.
+    const double toward = rtl() ? -1 : 1;
+    cairo_save(m_cr);
+    cairo_set_source_rgb(m_cr, ink.r, ink.g, ink.b);
+    cairo_set_line_width(m_cr, 1.8);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+    if (is_open) {
+      cairo_move_to(m_cr, cx - a, cy - a / 2);
+      cairo_line_to(m_cr, cx, cy + a / 2);
+      cairo_line_to(m_cr, cx + a, cy - a / 2);
+    } else {
+      cairo_move_to(m_cr, cx - toward * a / 2, cy - a);
+      cairo_line_to(m_cr, cx + toward * a / 2, cy);
+      cairo_line_to(m_cr, cx - toward * a / 2, cy + a);
+    }
+    cairo_stroke(m_cr);
+    cairo_restore(m_cr);
+  }
+  add_target(open, Act::OpenProject, i);
+  // Keeping the folder keeps every leftover in it, now and after a rescan.
+  if (keepable) add_target(draw_button(r.x + r.w - 14 - keep_w, controls_y, keep_text, false), Act::KeepProjectRow, i);
 }

@@ -55,7 +55,9 @@ enum ListingKind : int {
 };
 
 // A child of a listed folder that is not listed like its siblings, matched by
-// its exact name. Only the ChildDirectories and ChildItems rules consult them.
+// its name or a pattern of the project search's kind ("toolchain@*"). Only
+// the ChildDirectories and ChildItems rules consult them; Hidden rules also
+// apply inside an Expanded child.
 struct ChildRule {
   enum class Kind : int {
     Hidden,    // never listed: it holds what no clean may offer (an installer, saved passwords)
@@ -103,6 +105,10 @@ struct CategoryDef {
   // belong to it (Toolbox keeps a build's plugins in "<build>.plugins").
   std::string companion_suffix;
   std::vector<ChildRule> child_rules;
+  // ChildDirectories and ChildItems: when not empty, only the entries whose
+  // names match one of these patterns ("*.gguf", "toolchain@*") are listed;
+  // whatever else lies in the folder is the user's or another row's.
+  std::vector<std::string> only_names;
   // Non-empty for stores that only their own tool can take apart (parts of
   // them belong to other user ids): the command that does it, given to
   // every entry (Item::tool_command). No clean deletes such an entry.
@@ -117,6 +123,9 @@ struct CategoryDef {
   // directly in its folder (when that folder is the home).
   std::vector<std::string> fenced;
   bool skip_hidden_top = false;
+  // Recursive only: the names of `names` found at Caution in a Safe row
+  // (a notebook's checkpoints may be its only earlier copy).
+  std::vector<std::string> caution_names;
 };
 
 namespace catalog {
@@ -156,8 +165,19 @@ const std::vector<std::string>& recursive_skip();
 // Every name any Recursive category looks for, each once. A name ending in
 // "*" matches every folder name that begins with the part before it, one
 // starting with "*" every longer name that ends with the part after it. A
-// name with a "/" ("parent/name") matches only inside a folder named parent.
+// name with a "/" ("parent/name") matches only inside a folder named parent;
+// "*/path" matches a folder of any name that holds the regular file path
+// (a Meson build folder holds meson-private/coredata.dat).
 const std::vector<std::string>& recursive_claimed();
+
+// Whether a folder the project search never walks (.cache, see
+// dirwalk::always_skipped) holds one of `patterns` (".cache/clangd"): such a
+// folder is opened only to look at its own entries, and of those only the
+// ones `patterns` names with it are taken (project_search_peeks_at).
+bool project_search_looks_into(const std::vector<std::string>& patterns, const char* skipped);
+bool project_search_peeks_at(const std::vector<std::string>& patterns, const std::string& skipped, const char* name);
+// The level of a folder the project search found for `def`.
+SafetyLevel project_find_safety(const CategoryDef& def, int parent_fd, const char* name);
 
 // Whether the project search's name (or prefix pattern) matches a folder name;
 // a "parent/name" pattern needs the folder's parent too (project_folder_matches).

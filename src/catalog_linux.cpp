@@ -179,6 +179,35 @@ std::vector<std::string> tool_dirs(const char* var, char separator, const std::s
   return out;
 }
 
+// Julia's depots in the order JULIA_DEPOT_PATH lists them, with the rules
+// of tool_dir for each entry; an empty entry stands for ~/.julia, which is
+// the only depot when the variable is unset. The first depot, where Julia
+// installs, is the variable's folder.
+std::vector<std::string> julia_depots(const std::string& home, ToolChoices& choices) {
+  const char* var = "JULIA_DEPOT_PATH";
+  const std::string fallback = under(home, ".julia");
+  const char* v = in_sandbox() ? nullptr : env_or_null(var);
+  if (!v || choices.refused.count(var)) return {fallback};
+  std::vector<std::string> depots;
+  const std::string list = v;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(':', begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(begin, end - begin);
+    std::string depot = entry.empty() ? fallback : absolute_value(entry.c_str());
+    if (!depot.empty() && depot != fallback && choices.unfit(depot, home)) {
+      choices.refuse(var, entry);
+      depot.clear();
+    }
+    if (!depot.empty() && std::find(depots.begin(), depots.end(), depot) == depots.end()) depots.push_back(depot);
+    begin = end + 1;
+  }
+  if (depots.empty()) return {fallback};
+  if (depots.front() != fallback) choices.used[var] = depots.front();
+  return depots;
+}
+
 std::string android_sdk(const std::string& home, Answers& answers) {
   for (const char* var : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     const char* v = env_or_null(var);
@@ -271,9 +300,10 @@ struct Builder {
   }
 
   void recursive(const char* id, GroupKind group, const char* title, const char* subtitle,
-                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety) {
+                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety, std::vector<std::string> caution) {
     CategoryDef d = make(id, group, title, subtitle, glyph, catalog::projects_root(), safety, Recursive);
     d.names = std::move(names);
+    d.caution_names = std::move(caution);
     d.max_depth = 5;
     add(std::move(d));
   }
@@ -290,6 +320,7 @@ struct ProjectSearchRow {
   Glyph glyph;
   std::vector<std::string> names;
   SafetyLevel safety;
+  std::vector<std::string> caution = {};  // names found at Caution in a Safe row
 };
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
@@ -302,10 +333,13 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
       {"buildDirs", tr_noop("Build output"), tr_noop("build, out and target folders in your projects"), Cube,
        {"build", "out", "target", "dist", ".cxx", "cmake-build-debug", "cmake-build-release",
         "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache", "zig-out", "_build", "dist-newstyle", ".build",
-        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio", "cdk.out",
+        ".kotlin", "bin", "obj", "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio/build",
+        ".pioenvs", "cdk.out",
         ".serverless", "buck-out", ".pants.d", "zig-cache", ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info",
         ".pdm-build", "site", "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
-        ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs", ".vercel/output"},
+        ".metals", ".elixir_ls", ".ccls-cache", ".cache/clangd", ".cpcache", ".shadow-cljs", ".vercel/output",
+        // Meson names no build folder: it is the one holding Meson's state.
+        "*/meson-private/coredata.dat"},
        Safe},
       {"webCaches", tr_noop("Web framework caches"), tr_noop("Rebuilt by the next build in your projects"), Cube,
        {".next", ".nuxt", ".svelte-kit", ".angular", ".astro", ".vite", ".parcel-cache", ".turbo", ".nx", ".docusaurus",
@@ -314,12 +348,17 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
        Safe},
       {"vendored", tr_noop("Vendored dependencies"), tr_noop("Dependency folders your tools can fetch again"), Folder,
        {"vendor", ".dart_tool", ".stack-work", "elm-stuff", ".terraform", ".terragrunt-cache", ".pnpm-store", "_opam",
-        ".lake", ".pixi", "deps", ".spago", "__pypackages__", ".yarn/unplugged", ".yarn/cache"},
+        ".lake", ".pixi", "deps", ".spago", "__pypackages__", ".yarn/unplugged", ".yarn/cache", ".pio/libdeps",
+        ".piolibdeps"},
        Caution},
       {"testOutput", tr_noop("Test reports"), tr_noop("Coverage and test output in your projects"), Doc,
        {"coverage", ".nyc_output", "htmlcov"}, Safe},
       {"pycache", "__pycache__", tr_noop("Compiled Python bytecode in your projects"), Snake,
-       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis", ".pytype", ".pyre"}, Safe},
+       {"__pycache__", ".pytest_cache", ".mypy_cache", ".ruff_cache", ".hypothesis", ".pytype", ".pyre",
+        ".virtual_documents", ".ipynb_checkpoints"},
+       Safe,
+       // Jupyter's checkpoint may be the only earlier copy of a notebook.
+       {".ipynb_checkpoints"}},
       {"venvs", tr_noop("Virtual environments"), tr_noop("venv and .venv folders — recreated from requirements"), Snake,
        {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
@@ -779,6 +818,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
           tool("LLAMA_CACHE", under(cache, "llama.cpp")), Caution);
   // OpenAI Whisper downloads its models into ~/.cache/whisper.
   b.items("whisperModels", Models, "Whisper", tr_noop("Downloaded models"), Network, under(cache, "whisper"), Caution);
+  // GPT4All keeps its models beside the user's chats and LocalDocs
+  // database (localdocs_v*.db): only the model files are listed.
+  b.items("gpt4allModels", Models, "GPT4All", tr_noop("Downloaded models"), Network, under(data, "nomic.ai/GPT4All"),
+          Caution);
+  if (!b.out.empty() && b.out.back().id == "gpt4allModels") b.out.back().only_names = {"*.gguf", "*.bin"};
   // GPU kernels compiled on first use: Triton's, PyTorch's C++/CUDA
   // extensions, and the CUDA driver's JIT cache; each is compiled again.
   b.whole("tritonCache", Models, "Triton", tr_noop("Compiled intermediates"), Cube,
@@ -795,8 +839,15 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(cargo, "git"), Safe, false);
   b.dirs("rustupToolchains", OtherLangs, tr_noop("Rust toolchains"),
          tr_noop("Installed toolchains (the newest is kept)"), Layers, under(rustup, "toolchains"), Caution, true);
-  b.whole("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
-          gomodcache, Caution);
+  // The module cache, one entry per host, golang.org's modules each apart:
+  // the toolchains Go downloads when a module asks for a newer one
+  // (golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64) are a row of their
+  // own, the newest kept.
+  b.dirs("goModCache", OtherLangs, tr_noop("Go module cache"), tr_noop("~/go/pkg/mod — downloaded modules"), Box,
+         gomodcache, Caution, false, {expanded("golang.org", Caution), hidden("toolchain@*")});
+  b.dirs("goToolchains", OtherLangs, "Go", tr_noop("Installed toolchains (the newest is kept)"), Layers,
+         under(gomodcache, "golang.org"), Caution, true);
+  if (!b.out.empty() && b.out.back().id == "goToolchains") b.out.back().only_names = {"toolchain@*"};
   b.whole("goBuildCache", OtherLangs, tr_noop("Go build cache"), tr_noop("Compiled intermediates"), Cube,
           tool("GOCACHE", under(cache, "go-build")), Safe);
   // Go's downloaded toolchains (go install golang.org/dl/go1.x; go1.x
@@ -855,14 +906,22 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          cabal_dir.empty() ? under(state, "cabal/store") : under(cabal_dir, "store"), Caution, false);
   b.whole("opamDownloads", OtherLangs, "opam", tr_noop("Downloaded packages"), Box,
           under(tool("OPAMROOT", H(".opam")), "download-cache"), Safe);
-  b.dirs("juliaCompiled", OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube, H(".julia/compiled"), Safe,
-         false);
-  b.dirs("juliaPackages", OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
-         H(".julia/packages"), Safe, false);
-  // Julia's artifacts may be shared by several packages and environments:
-  // Pkg.gc() removes those no manifest uses.
-  b.tool_store("juliaArtifacts", OtherLangs, "Julia", "~/.julia/artifacts", Box, H(".julia/artifacts"),
-               "julia -e 'using Pkg; Pkg.gc()'");
+  // Julia installs into the depots JULIA_DEPOT_PATH lists (an empty entry
+  // stands for ~/.julia, the only depot when it is unset): each depot's
+  // compiled caches, packages and artifacts are rows of their own. Julia's
+  // artifacts may be shared by several packages and environments: Pkg.gc()
+  // removes those no manifest uses.
+  int depot_number = 0;
+  for (const std::string& depot : julia_depots(home_dir, choices)) {
+    const std::string n = ++depot_number == 1 ? std::string() : std::to_string(depot_number);
+    const std::string shown = depot == H(".julia") ? std::string("~/.julia") : depot;
+    b.dirs(("juliaCompiled" + n).c_str(), OtherLangs, "Julia", tr_noop("Compiled intermediates"), Cube,
+           under(depot, "compiled"), Safe, false);
+    b.dirs(("juliaPackages" + n).c_str(), OtherLangs, tr_noop("Julia packages"), tr_noop("Downloaded packages"), Box,
+           under(depot, "packages"), Safe, false);
+    b.tool_store(("juliaArtifacts" + n).c_str(), OtherLangs, "Julia", (shown + "/artifacts").c_str(), Box,
+                 under(depot, "artifacts"), "julia -e 'using Pkg; Pkg.gc()'");
+  }
   // juliaup installs each Julia version as juliaup/julia-<version>.
   b.dirs("juliaupVersions", OtherLangs, "juliaup", tr_noop("Installed toolchains (the newest is kept)"), Layers,
          H(".julia/juliaup"), Caution, true);
@@ -909,6 +968,14 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
          under(tool("PULUMI_HOME", H(".pulumi")), "plugins"), Safe, false);
   b.whole("helmCache", Native, "Helm", tr_noop("Downloaded packages"), Box,
           tool("HELM_CACHE_HOME", under(cache, "helm")), Safe);
+  // Terraform shares providers between working directories only where
+  // TF_PLUGIN_CACHE_DIR names a folder for them (none by default), as
+  // <host>/<namespace>/<type>/<version>: one entry per provider.
+  const std::string tf_plugins = tool("TF_PLUGIN_CACHE_DIR", std::string());
+  if (!tf_plugins.empty() || every_row) {
+    b.dirs("terraformPlugins", Native, "Terraform", tr_noop("Downloaded packages"), Box, tf_plugins, Safe, false);
+    if (!b.out.empty() && b.out.back().id == "terraformPlugins") b.out.back().nesting = {"*", "*"};
+  }
   b.whole("conan1", Native, tr_noop("Conan 1"), tr_noop("Downloaded dependencies and the build cache"), Box,
           H(".conan/data"), Safe);
   b.whole("vcpkg", Native, "vcpkg", tr_noop("Compiled intermediates"), Cube, under(cache, "vcpkg"), Safe);
@@ -975,7 +1042,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
 
   // Your projects
   for (const ProjectSearchRow& row : project_search_rows())
-    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety);
+    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety, row.caution);
 
   // Logs
   b.items("npmLogs", Logs, tr_noop("npm logs"), tr_noop("~/.npm/_logs — one file per failed install"), Doc,
@@ -1043,6 +1110,11 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
     uses("ideJdks", {"JAVA_HOME", {}, {}, {}, {".idea/misc.xml"}, {}, true,
                      java_home.empty() ? std::vector<std::string>{} : std::vector<std::string>{java_home}});
   }
+  // Each JetBrains IDE (Android Studio too, which Toolbox also installs)
+  // writes the install it last ran from into ".home" in its system folder:
+  // after a rollback that is an older build than the newest one kept.
+  uses("jetbrainsToolboxBuilds", {"JetBrains Toolbox", {}, {}, {}, {}, {}, true, {},
+                                  {under(cache, "JetBrains"), under(cache, "Google")}, ".home"});
   if (!every_row) fence_project_search(b.out, home_dir, answers);
   return std::move(b.out);
 }
@@ -1108,6 +1180,11 @@ const std::vector<LayoutSignature>& layout_signatures() {
       {"bunCache", {"bin"}},
       {"denoCache", {}},
       {"hexCache", {}},
+      // Julia: the registries beside a depot's packages and compiled caches.
+      {"juliaCompiled", {"registries", "packages"}},
+      {"juliaPackages", {"registries", "compiled"}},
+      // Terraform: one folder per provider registry.
+      {"terraformPlugins", {"registry.terraform.io", "registry.opentofu.org"}},
       {"zigCache", {}},
       {"ccache", {}},
       {"sccache", {}},
@@ -1243,7 +1320,8 @@ const std::vector<const char*>& tool_variables() {
       "TORCH_EXTENSIONS_DIR", "CUDA_CACHE_PATH", "COREPACK_HOME", "ELECTRON_BUILDER_CACHE", "SE_CACHE_PATH",
       "BAZELISK_HOME", "LIMA_HOME", "COLIMA_HOME", "PIPX_HOME", "WORKON_HOME", "RATTLER_CACHE_DIR", "KERAS_HOME",
       "TFDS_DATA_DIR", "NUGET_HTTP_CACHE_PATH", "PULUMI_HOME", "HELM_CACHE_HOME", "STACK_ROOT", "OPAMROOT",
-      "DENO_DIR", "BUN_INSTALL", "HEX_HOME", "ZIG_GLOBAL_CACHE_DIR", "CCACHE_DIR", "SCCACHE_DIR"};
+      "DENO_DIR", "BUN_INSTALL", "HEX_HOME", "ZIG_GLOBAL_CACHE_DIR", "CCACHE_DIR", "SCCACHE_DIR",
+      "TF_PLUGIN_CACHE_DIR", "JULIA_DEPOT_PATH"};
   return names;
 }
 
@@ -1377,6 +1455,8 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
     const size_t slash = p.find('/');
     if (slash == std::string::npos)
       named = named || project_name_matches(p, name);
+    else if (!named && slash == 1 && p[0] == '*')
+      named = regular_file_in(parent_fd, (std::string(name) + p.substr(1)).c_str());
     else if (!named && p.compare(slash + 1, std::string::npos, name) == 0)
       named = parent_is_named(parent_fd, p.substr(0, slash));
   }
@@ -1384,6 +1464,24 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
   for (const BesideOnly& rule : kBesideOnly)
     if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);
   return true;
+}
+
+bool project_search_looks_into(const std::vector<std::string>& patterns, const char* skipped) {
+  const size_t n = std::strlen(skipped);
+  for (const std::string& p : patterns)
+    if (p.size() > n + 1 && p.compare(0, n, skipped) == 0 && p[n] == '/') return true;
+  return false;
+}
+
+bool project_search_peeks_at(const std::vector<std::string>& patterns, const std::string& skipped, const char* name) {
+  const std::string path = skipped + "/" + name;
+  return std::find(patterns.begin(), patterns.end(), path) != patterns.end();
+}
+
+SafetyLevel project_find_safety(const CategoryDef& def, int parent_fd, const char* name) {
+  if (!def.caution_names.empty() && project_folder_matches(def.caution_names, parent_fd, name))
+    return std::max(def.safety, Caution);
+  return def.safety;
 }
 
 const std::vector<std::string>& recursive_claimed() {

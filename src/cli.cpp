@@ -35,6 +35,7 @@
 #include "settings.h"
 #include "shell_ops.h"
 #include "strutil.h"
+#include "tool_removal.h"
 
 namespace cli {
 namespace {
@@ -704,6 +705,9 @@ struct Target {
   int64_t size = 0;
   std::string refusal;
   shell_ops::Checked checked;  // where it lies, for a deletion of that very entry
+  // The command of the tool that removes it instead (Item::removal); empty
+  // for what the deletion removes.
+  std::vector<std::string> removal;
   bool refused() const { return !refusal.empty(); }
 };
 
@@ -724,14 +728,28 @@ std::string remove_with(const std::string& command) {
 
 // A store that only its own tool can take apart is never deleted here, as in
 // the window's clean: not the store, nothing inside it, nothing holding it.
-// The reason names the tool's command.
-std::string left_to_a_tool(const std::string& path) {
+// The reason names the tool's command. An entry of a store whose tool
+// removes them one by one (an Ollama model's manifest) is removed by that
+// tool where it is installed: `removal` is then its command, and `size`
+// what the model takes.
+std::string left_to_a_tool(const std::string& path, std::vector<std::string>& removal, int64_t& size) {
   const std::optional<std::string> real = real_path(path);
   if (!real) return {};
   for (const CategoryDef& def : catalog::all()) {
     if (def.tool_command.empty()) continue;
     const std::optional<std::string> store = real_path(def.path);
-    if (store && (inside_or_same(*real, *store) || inside_or_same(*store, *real))) return remove_with(def.tool_command);
+    if (!store || !(inside_or_same(*real, *store) || inside_or_same(*store, *real))) continue;
+    const std::string model = def.tool_removes_entries ? tool_removal::ollama_model_of(*store, *real) : std::string();
+    if (model.empty()) return remove_with(def.tool_command);
+    const std::string program =
+        tool_removal::find_program(def.tool_command.substr(0, def.tool_command.find(' ')), std::getenv("PATH"));
+    if (program.empty() ||
+        !tool_removal::ollama_serves(def.path, std::getenv("OLLAMA_HOST"), tool_removal::OLLAMA_SYSTEM_HOME))
+      return remove_with(def.tool_command + " " + model);
+    removal = {program, def.tool_command.substr(def.tool_command.find(' ') + 1), model};
+    for (const ScannedInfo& info : scanner::list(def, nullptr))
+      if (info.path == path && info.bytes >= 0) size = info.bytes;
+    return {};
   }
   return {};
 }
@@ -747,8 +765,8 @@ int64_t measure(const std::string& path) {
 void judge(Target& target, bool measure_it) {
   target.checked = shell_ops::check(target.path);
   target.refusal = shell_ops::describe(target.checked.failure);
-  if (!target.refused()) target.refusal = left_to_a_tool(target.path);
   if (!target.refused() && measure_it) target.size = measure(target.path);
+  if (!target.refused()) target.refusal = left_to_a_tool(target.path, target.removal, target.size);
 }
 
 // A table of status, size and path: the status is a word such as "Deleted"
@@ -835,6 +853,20 @@ int delete_targets(const std::vector<Target>& targets, const Options& o, const D
   return failed ? EXIT_FAILED : EXIT_DONE;
 }
 
+// Nothing when the tool removed the target; else why it is still there, in
+// the tool's own words where it gave any, and its command to run by hand.
+std::optional<std::string> removed_by_its_tool(const Target& t) {
+  // The guard judges it again, as the deletion would.
+  if (const char* refusal = deletion_guard::reason_key(t.path)) return std::string(tr(refusal));
+  const tool_removal::Outcome outcome = tool_removal::run(t.removal, shell_ops::DELETE_SECONDS);
+  struct stat st;
+  if (::lstat(t.path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+  std::string command = su::basename_of(t.removal.front());
+  for (size_t k = 1; k < t.removal.size(); ++k) command += " " + t.removal[k];
+  return tool_removal::reason(outcome, su::basename_of(t.removal.front())) +
+         " (" + remove_with(command) + ")";
+}
+
 int delete_paths(const Options& o) {
   std::vector<Target> targets;
   for (const std::string& operand : o.operands) {
@@ -855,7 +887,7 @@ int delete_paths(const Options& o) {
     // Each goes through the folders judged and measured before the question.
     std::vector<shell_ops::Checked> checked;
     for (const Target& t : targets)
-      if (!t.refused()) checked.push_back(t.checked);
+      if (!t.refused() && t.removal.empty()) checked.push_back(t.checked);
     const shell_ops::DeleteResult result =
         checked.empty() ? shell_ops::DeleteResult{} : shell_ops::delete_permanently(checked);
     // Each path handed on is in deleted or in failed, both in input order.
@@ -865,6 +897,9 @@ int delete_paths(const Options& o) {
     for (const Target& t : targets) {
       if (t.refused()) {
         outcomes.reasons.emplace_back(t.refusal);
+      } else if (!t.removal.empty()) {
+        outcomes.reasons.push_back(removed_by_its_tool(t));
+        if (!outcomes.reasons.back() && t.size > 0) outcomes.freed += t.size;
       } else if (next_deleted < result.deleted.size() && result.deleted[next_deleted] == t.path) {
         ++next_deleted;
         outcomes.reasons.emplace_back();
@@ -950,7 +985,7 @@ int delete_safe(const Options& o) {
           app.select_all_safe(cat);
       }
       for (const Item& item : cat.items)
-        if (item.selected) targets.push_back({item.path, item.size, {}, {}});
+        if (item.selected) targets.push_back({item.path, item.size, {}, {}, {}});
     }
   }
   if (project_refused && targets.empty()) return EXIT_FAILED;

@@ -366,7 +366,18 @@ Refusal classify(const std::string& raw_path) {
   // What the user keeps, by the path as written and as really located.
   keep_list::resolve();
   if (keep_list::refuses(path) || keep_list::refuses(*real)) return Refusal::KeptByYou;
+  const std::vector<std::string> tokens = sign_in_files();
+  if (holds_sign_in(path, tokens) || holds_sign_in(*real, tokens)) return Refusal::SignInToken;
   return Refusal::None;
+}
+
+// An absolute folder from a variable the host's tools read; none in a
+// sandbox, where the program does not see the host's environment.
+std::string folder_variable(const char* name) {
+  if (running_in_snap() || running_in_flatpak()) return {};
+  const char* v = std::getenv(name);
+  if (!v || v[0] != '/') return {};
+  return normalize(v);
 }
 
 }  // namespace
@@ -439,8 +450,48 @@ const char* refusal_text(Refusal refusal) {
       return tr_noop("Path too long");
     case Refusal::KeptByYou:
       return KEPT_BY_YOU;
+    case Refusal::SignInToken:
+      return tr_noop("Holds a sign-in token");
   }
   return tr_noop("A system folder");
+}
+
+std::vector<std::string> sign_in_files() {
+  std::vector<std::string> written;
+  const std::string home = real_home();
+  if (home.empty()) return written;
+  const std::string cache = [&] {
+    const std::string xdg = folder_variable("XDG_CACHE_HOME");
+    return xdg.empty() ? su::join_path(home, ".cache") : xdg;
+  }();
+  // The usual place is protected whatever the variables say now: a token
+  // saved before HF_HOME was set stays there.
+  std::vector<std::string> hf_homes = {su::join_path(cache, "huggingface")};
+  if (const std::string hf_home = folder_variable("HF_HOME"); !hf_home.empty()) hf_homes.push_back(hf_home);
+  for (const std::string& hf_home : hf_homes) {
+    written.push_back(su::join_path(hf_home, "token"));
+    written.push_back(su::join_path(hf_home, "stored_tokens"));
+  }
+  if (const std::string token_path = folder_variable("HF_TOKEN_PATH"); !token_path.empty())
+    written.push_back(token_path);
+  written.push_back(su::join_path(home, ".huggingface/token"));
+  std::vector<std::string> files;
+  for (const std::string& file : written) {
+    struct stat st;
+    if (::lstat(to_scan_path(file).c_str(), &st) != 0) continue;
+    files.push_back(file);
+    int error = 0;
+    if (const std::optional<std::string> real = real_location(file, &error); real && *real != file)
+      files.push_back(*real);
+  }
+  return files;
+}
+
+bool holds_sign_in(const std::string& path, const std::vector<std::string>& files) {
+  const std::string p = normalize(path);
+  for (const std::string& file : files)
+    if (is_inside(file, p)) return true;
+  return false;
 }
 
 bool is_protected(const std::string& path) { return classify(path) != Refusal::None; }

@@ -30,11 +30,22 @@ enum class Refusal : int {
   UnclearPath,       // relative, with "." or ".." or a NUL byte in it, or not resolvable
   TooLong,           // longer than the system takes
   KeptByYou,         // the user keeps it, or it holds or lies in what the user keeps
+  SignInToken,       // a file holding the user's sign-in token for a service, or a folder holding one
 };
 
 Refusal refusal(const std::string& path);
 // The English key of the refusal's text, to be passed through tr(); null for None.
 const char* refusal_text(Refusal refusal);
+
+// The files in which tools keep the user's sign-in tokens, as written and,
+// where a link on the way leads elsewhere, as really located: never listed,
+// never deleted, nor any folder holding one. The Hugging Face hub keeps its
+// token in HF_TOKEN_PATH, else $HF_HOME/token, and the tokens saved by name
+// in $HF_HOME/stored_tokens; older versions kept it in ~/.huggingface.
+// Reads the environment and resolves the folders on each call.
+std::vector<std::string> sign_in_files();
+// Whether path is one of files, or a folder holding one.
+bool holds_sign_in(const std::string& path, const std::vector<std::string>& files);
 
 bool is_protected(const std::string& path);
 // Null when the path may be deleted; otherwise refusal_text(refusal(path)).

@@ -95,10 +95,10 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
     }
     Project& p = out[slot->second];
     p.entries.push_back(i);
-    if (l.counted && l.bytes > 0) p.total += l.bytes;
     p.last_activity = std::max(p.last_activity, l.activity);
     if (std::find(p.kinds.begin(), p.kinds.end(), l.kind) == p.kinds.end()) p.kinds.push_back(l.kind);
   }
+  retotal(out, leftovers);
   for (Project& p : out) {
     std::sort(p.kinds.begin(), p.kinds.end());
     const std::string scan = to_scan_path(p.path);
@@ -119,6 +119,16 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
     return a.total != b.total ? a.total > b.total : a.path < b.path;
   });
   return out;
+}
+
+void retotal(std::vector<Project>& projects, const std::vector<Leftover>& leftovers) {
+  for (Project& p : projects) {
+    p.total = p.kept = 0;
+    for (size_t e : p.entries) {
+      if (e >= leftovers.size() || leftovers[e].bytes <= 0) continue;
+      (leftovers[e].counted ? p.total : p.kept) += leftovers[e].bytes;
+    }
+  }
 }
 
 }  // namespace projects

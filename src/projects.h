@@ -53,6 +53,7 @@ struct Project {
   std::string path;  // display path of the project folder
   std::string name;  // its last component
   int64_t total = 0;           // the measured bytes of its counted leftovers
+  int64_t kept = 0;            // the measured bytes of those the user keeps, shown apart
   time_t last_activity = 0;    // the newest activity of its leftovers; 0: not known
   WorkTree work_tree = WorkTree::NoRepository;
   std::vector<std::string> kinds;  // the kinds found, sorted, each once
@@ -67,5 +68,9 @@ struct Project {
 // NoRepository.
 std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::string& root,
                            provenance::RepoCache* repos);
+
+// Sums each project's total and kept bytes again from its leftovers' sizes
+// and counted flags, after the user kept or stopped keeping some of them.
+void retotal(std::vector<Project>& projects, const std::vector<Leftover>& leftovers);
 
 }  // namespace projects

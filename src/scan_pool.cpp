@@ -2,6 +2,7 @@
 
 #include "scan_pool.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -48,6 +49,16 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
+// A worker's kernel buffer for reading folders: what one read of a wide
+// folder hands on is at most one buffer's worth, and most folders fit in
+// one anyway.
+constexpr size_t kWorkerBuffer = 8 * 1024;
+// Memory arenas of the C library for the whole process. glibc gives every
+// thread an arena of its own and keeps in each what was freed there, so
+// with dozens of workers the peak grew with their number rather than with
+// what they hold (6 MiB more at 500,000 folders); small blocks still come
+// from each thread's own cache, without taking an arena's lock.
+constexpr int kMallocArenas = 2;
 // How long an idle worker waits before it looks for work again.
 constexpr auto kIdleWait = 5ms;
 // How long a worker short of descriptors waits before trying again.
@@ -55,6 +66,13 @@ constexpr auto kDescriptorRetry = 1ms;
 
 double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+void share_malloc_arenas() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, kMallocArenas); });
+#endif
 }
 
 int64_t now_ticks() { return Clock::now().time_since_epoch().count(); }
@@ -118,9 +136,11 @@ struct Subdirs {
 
 struct Entry {
   size_t category = 0;
-  std::string scan_path;
+  // What its tasks read: written before they exist, and moved out by
+  // ScanPool::take only once the entry is finished (copied before).
+  ScannedInfo info;
+  std::string scan_path_apart;  // the scan path where it is not info.path (a sandbox's view of the host)
   bool judged = false;        // found by name: a Judge task gives its verdict
-  std::string display_path;  // what the verdict is asked about
   provenance::Verdict verdict;  // written by its Judge task
   bool dated = false;          // found by name: an Activity task dates its project
   time_t activity = 0;         // written by its Activity task
@@ -135,13 +155,16 @@ struct Entry {
   std::atomic<int64_t> started{0};    // clock ticks when a worker took it up; 0 before
   std::atomic<bool> stop{false};      // settled or cancelled: its walks end
   std::mutex links_m;
-  LinkSet links;                      // guarded by links_m
+  LinkSet links;                      // guarded by links_m; emptied when the walk ends
   // Guarded by State::m.
-  ScannedInfo info;
+  size_t slot = 0;  // in State::entries
+  bool finished = false;  // every task has ended: nothing refers to it but the pool
   bool done = false;
   bool measured = false;
   Measure result;
   provenance::Verdict settled_verdict;
+
+  const std::string& scan_path() const { return scan_path_apart.empty() ? info.path : scan_path_apart; }
   time_t settled_activity = 0;
 };
 
@@ -161,6 +184,10 @@ struct Task {
   std::string name;         // Project: the entry to examine
   int depth = 0;            // Project: depth of `dir` below the projects folder
   uint64_t active = 0;      // Project: the walk's categories still searching here, one bit each
+  // Project: `name` is a folder the search never walks (.cache), opened only
+  // to look at its entries (`peek`), which are never entered.
+  bool skipped = false;
+  bool peek = false;
 
   bool is_range() const { return kind == TaskKind::Entries || kind == TaskKind::Dir; }
   uint32_t left() const { return end - first; }
@@ -227,7 +254,7 @@ struct ScanPool::State {
   std::deque<Task> shared;  // guarded by m
   std::vector<Category> categories;
   std::vector<ProjectWalk> walks;
-  std::vector<std::unique_ptr<Entry>> entries;  // guarded by m
+  std::vector<std::unique_ptr<Entry>> entries;  // guarded by m; null once taken when finished
   std::deque<Slot> slots;                       // guarded by m
   std::vector<size_t> completed;                // guarded by m, not yet handed out
   size_t remaining = 0;                         // guarded by m
@@ -314,10 +341,9 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   for (ScannedInfo& info : infos) {
     auto e = std::make_unique<Entry>();
     e->category = c;
-    e->scan_path = to_scan_path(info.path);
+    if (std::string scan = to_scan_path(info.path); scan != info.path) e->scan_path_apart = std::move(scan);
     if (judged) {
       e->judged = true;
-      e->display_path = info.path;
       e->verdict.state = provenance::State::Pending;
       e->pending.fetch_add(1);
     }
@@ -327,6 +353,7 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
     }
     e->info = std::move(info);
     cat.entries.push_back(e.get());
+    e->slot = st.entries.size();
     st.entries.push_back(std::move(e));
   }
   cat.unsettled = cat.entries.size();
@@ -459,12 +486,21 @@ bool is_ancestor_or_self(const DirNode* node, dev_t dev, ino_t ino) {
 
 // A task of an entry is done; the last one settles the entry. Everything the
 // task held open must already be released, so that a settled scan holds no
-// descriptor.
+// descriptor. The entry is not touched after this.
 void finish_entry_task(State& st, Entry& e) {
   if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::lock_guard<std::mutex> lock(st.m);
+  e.finished = true;
   if (st.cancelled()) return;  // cut short: the entry stays unmeasured
   settle_entry(st, e, true, measure_of(e), e.verdict, e.activity);
+}
+
+// A directory task of an entry is done. After the last one no file is met
+// again, so the files already counted need not be remembered.
+void end_walk_task(Entry& e) {
+  if (e.walking.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::lock_guard<std::mutex> lock(e.links_m);
+  e.links = LinkSet{};
 }
 
 // Whether a read of a measured directory may stop at the end of a kernel
@@ -574,28 +610,28 @@ Clock::time_point take_up(Entry& e) {
 void run_measure(Worker& w, Task& t) {
   Entry& e = *t.entry;
   take_up(e);
-  const Stat s = dirwalk::lstat_of(e.scan_path);
+  const Stat s = dirwalk::lstat_of(e.scan_path());
   if (s.ok && !s.is_link) {
     e.bytes.fetch_add(s.blocks * 512);
     raise_newest(e.newest, s.mtime);
     // When a cache was last used, where the file system says; the entries
     // of projects are dated by their project instead.
-    if (w.st->categories[e.category].def.listing != Recursive && scanner::access_times_kept(e.scan_path)) {
+    if (w.st->categories[e.category].def.listing != Recursive && scanner::access_times_kept(e.scan_path())) {
       e.atime_kept = true;
       if (s.is_regular) raise_newest(e.newest_atime, s.atime);
     }
     if (s.is_dir && !w.st->cancelled()) {
-      const int fd = open_waiting(AT_FDCWD, e.scan_path.c_str(), O_NOFOLLOW, e.stop, *w.st);
+      const int fd = open_waiting(AT_FDCWD, e.scan_path().c_str(), O_NOFOLLOW, e.stop, *w.st);
       if (fd >= 0) {
         auto root = std::make_shared<DirNode>();
-        root->name = e.scan_path;
+        root->name = e.scan_path();
         root->dev = s.dev;
         root->ino = s.ino;
         read_measured_dir(w, e, root, fd, false);
       }
     }
   }
-  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  end_walk_task(e);
   finish_entry_task(*w.st, e);
 }
 
@@ -620,7 +656,7 @@ void run_dir(Worker& w, Task& t) {
     // Unreadable or gone: its own blocks are already counted.
     if (fd >= 0) read_measured_dir(w, e, node, fd, false);
   }
-  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  end_walk_task(e);
   finish_entry_task(*w.st, e);
 }
 
@@ -636,7 +672,7 @@ void run_read(Worker& w, Task& t) {
     }
     read_measured_dir(w, e, node, fd->get(), true);
   }
-  e.walking.fetch_sub(1, std::memory_order_acq_rel);
+  end_walk_task(e);
   finish_entry_task(*w.st, e);
 }
 
@@ -650,7 +686,7 @@ void run_judge(Worker& w, Task& t) {
   Entry& e = *t.entry;
   State& st = *w.st;
   const Clock::time_point until = deadline_of(st, e);
-  e.verdict = provenance::judge(e.display_path, su::basename_of(e.display_path), *st.options.repos, st.cancel.get(),
+  e.verdict = provenance::judge(e.info.path, su::basename_of(e.info.path), *st.options.repos, st.cancel.get(),
                                 until);
   e.verdict_ready.store(true, std::memory_order_release);
   finish_entry_task(st, e);
@@ -660,7 +696,7 @@ void run_judge(Worker& w, Task& t) {
 void run_activity(Worker& w, Task& t) {
   Entry& e = *t.entry;
   State& st = *w.st;
-  e.activity = st.options.activity->of(su::parent_of(e.scan_path), st.cancel.get(), deadline_of(st, e));
+  e.activity = st.options.activity->of(su::parent_of(e.scan_path()), st.cancel.get(), deadline_of(st, e));
   e.activity_ready.store(true, std::memory_order_release);
   finish_entry_task(st, e);
 }
@@ -695,12 +731,15 @@ void read_project_dir(Worker& w, const Task& t, std::shared_ptr<DirNode> node, i
   while (w.reader.next(d) && !st.ending()) {
     if (d.type != DT_DIR && d.type != DT_UNKNOWN) continue;
     if (t.kind == TaskKind::ProjectRoot && dirwalk::contains(st.skip_top, d.name)) continue;
-    if (dirwalk::always_skipped(d.name)) continue;
+    const bool skipped = dirwalk::always_skipped(d.name);
+    if (skipped && (t.skipped || !catalog::project_search_looks_into(st.claimed, d.name))) continue;
     Task c;
     c.kind = TaskKind::Project;
     c.index = t.index;
     c.dir = node;
     c.name = d.name;
+    c.skipped = skipped;
+    c.peek = t.skipped;
     c.depth = t.kind == TaskKind::ProjectRoot ? 0 : t.depth + 1;
     c.active = active;
     out.push_back(std::move(c));
@@ -733,14 +772,18 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
   uint64_t onward = 0;
   for (size_t b = 0; b < walk.categories.size(); ++b) {
     if (!(t.active & (uint64_t{1} << b))) continue;
-    if (catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str())) {
+    const bool named = t.peek ? catalog::project_search_peeks_at(walk.names[b], parent->name, t.name.c_str())
+                              : !t.skipped && catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str());
+    if (named) {
       // Named after the folder that holds it; a match directly in "/" has none.
       const std::string project = su::basename_of(parent->path);
       const bool has_project = !project.empty() && project != "/";
       const size_t c = walk.categories[b];
       found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime, st.categories[c].def.safety, {}, {}, -1}});
-    } else if (!claimed && t.depth < walk.max_depth[b]) {
+                                      to_display_path(parent->path), s.mtime,
+                                      catalog::project_find_safety(st.categories[c].def, at->get(), t.name.c_str()),
+                                      {}, {}, -1}});
+    } else if (!t.peek && !claimed && t.depth < walk.max_depth[b]) {
       onward |= uint64_t{1} << b;
     }
   }
@@ -943,7 +986,7 @@ bool rejoin(Worker& w) {
 void worker_main(std::shared_ptr<State> st, Slot* slot) {
   if (st->options.nice >= 0)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), st->options.nice);
-  Worker w{std::move(st), slot, {}, {}, {}, {}};
+  Worker w{std::move(st), slot, DirReader(kWorkerBuffer), {}, {}, {}};
   Task t;
   while (next_task(w, t)) {
     if (wanted(t)) {
@@ -1013,7 +1056,7 @@ void enforce_limits(const std::shared_ptr<State>& sp) {
     if (!st.walks[w].finished && st.walks[w].started && seconds_between(*st.walks[w].started, now) > st.options.list_seconds)
       finish_walk(st, w, false);
   for (const std::unique_ptr<Entry>& e : st.entries) {
-    if (e->done) continue;
+    if (!e || e->done) continue;
     const int64_t started = e->started.load();
     if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
       settle_timed_out(st, *e);
@@ -1034,6 +1077,7 @@ int default_scan_workers() {
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
     : m_state(std::make_shared<State>()) {
+  share_malloc_arenas();  // before the first workers choose theirs
   State& st = *m_state;
   st.cancel = std::move(cancel);
   st.options = std::move(options);
@@ -1128,9 +1172,10 @@ CategoryResult ScanPool::take(size_t category) {
   cat.taken = true;
   out.listed = true;
   out.entries.reserve(cat.entries.size());
-  for (Entry* e : cat.entries) {
+  for (Entry*& e : cat.entries) {
     EntryResult r;
-    r.info = std::move(e->info);
+    // A task of an entry that ran out of time may still read its path.
+    r.info = e->finished ? std::move(e->info) : e->info;
     r.measured = e->done && e->measured;
     if (r.measured) r.size = e->result;
     if (e->done) {
@@ -1140,6 +1185,13 @@ CategoryResult ScanPool::take(size_t category) {
       r.verdict.state = provenance::State::Pending;
     }
     out.entries.push_back(std::move(r));
+    // No task refers to a finished entry any more (those of a category's
+    // other entries name their own), so what the scan no longer needs goes
+    // as the results are handed out.
+    if (e->finished) {
+      st.entries[e->slot].reset();
+      e = nullptr;
+    }
   }
   return out;
 }

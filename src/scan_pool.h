@@ -10,6 +10,8 @@
 // share the pool's state, so a worker stuck in a directory that never answers
 // keeps nothing alive but that state: the scan goes on without it, another
 // worker takes its place, and destroying the ScanPool never waits for it.
+// The first pool limits the C library's memory arenas for the whole process
+// to a few, shared by every thread.
 #pragma once
 
 #include <atomic>

@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "deadline.h"
+#include "deletion_guard.h"
 #include "dir_walk.h"
 #include "link_set.h"
 #include "paths.h"
@@ -171,34 +173,44 @@ class SizeWalk {
   size_t m_first_open = 0;  // frames from here to the top hold an open descriptor
 };
 
+// A rule's name may be a pattern ("toolchain@*"), as the project search's are.
 const ChildRule* rule_for(const CategoryDef& def, const char* name) {
   for (const ChildRule& rule : def.child_rules)
-    if (rule.name == name) return &rule;
+    if (catalog::project_name_matches(rule.name, name)) return &rule;
   return nullptr;
+}
+
+bool listed_name(const CategoryDef& def, const char* name) {
+  if (def.only_names.empty()) return true;
+  for (const std::string& pattern : def.only_names)
+    if (catalog::project_name_matches(pattern, name)) return true;
+  return false;
 }
 
 // Appends the entries of the open folder `fd` (the scan path `base`; the
 // descriptor is closed here) that the listing takes: no hidden names, no
-// links, only directories when dirs_only. With a category, its child rules
-// apply to each name; without one (the entries of an expanded child) every
-// entry is listed at `safety`.
-void list_folder(int fd, const std::string& base, const CategoryDef* def, SafetyLevel safety, bool dirs_only,
-                 const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
+// links, only directories when dirs_only. The category's child rules apply
+// to each name; in the folder of an expanded child (`expanded`) only its
+// Hidden rules do, and every other entry is listed at `safety`.
+void list_folder(int fd, const std::string& base, const CategoryDef& def, bool expanded, SafetyLevel safety,
+                 bool dirs_only, const std::atomic<bool>* cancel, std::vector<ScannedInfo>& out) {
   DirReader reader;
   reader.start(fd);
   DirReader::Entry e;
   while (reader.next(e) && !cancelled(cancel)) {
     if (e.name[0] == '.') continue;
     probe(e.name);
-    const ChildRule* rule = def ? rule_for(*def, e.name) : nullptr;
+    const ChildRule* rule = rule_for(def, e.name);
     if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
+    if (expanded) rule = nullptr;
+    if (!expanded && !listed_name(def, e.name)) continue;
     if (dirs_only && e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || (dirs_only && !s.is_dir)) continue;
     std::string child = base + "/" + e.name;
     if (rule && rule->kind == ChildRule::Kind::Expanded) {
       const int sub = s.is_dir ? open_dir(fd, e.name, O_NOFOLLOW) : -1;
-      if (sub >= 0) list_folder(sub, child, nullptr, rule->safety, dirs_only, cancel, out);
+      if (sub >= 0) list_folder(sub, child, def, true, rule->safety, dirs_only, cancel, out);
       continue;
     }
     std::string display = to_display_path(child);
@@ -227,6 +239,7 @@ void list_nested(int fd, const std::string& dir, const std::string& prefix, size
     if (rule && rule->kind == ChildRule::Kind::Hidden) continue;
     if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
     if (level < def.nesting.size() && !level_matches(def.nesting[level], e.name)) continue;
+    if (level == def.nesting.size() && !listed_name(def, e.name)) continue;
     const Stat s = stat_at(fd, e.name);
     if (!s.ok || s.is_link || !s.is_dir) continue;  // "current" and "latest" are links to a version
     const std::string child = dir + "/" + e.name;
@@ -249,7 +262,7 @@ std::vector<ScannedInfo> children(const CategoryDef& def, bool dirs_only, const 
   if (dirs_only && !def.nesting.empty())
     list_nested(fd, base, std::string(), 0, def, cancel, out);
   else
-    list_folder(fd, base, &def, def.safety, dirs_only, cancel, out);
+    list_folder(fd, base, def, false, def.safety, dirs_only, cancel, out);
   return out;
 }
 
@@ -450,14 +463,16 @@ class ProjectSearch {
     m_bounds = SearchBounds(m_def.fenced, m_def.skip_hidden_top);
     if (m_def.max_depth >= 0) {
       const int fd = open_dir(AT_FDCWD, root.c_str(), 0);
-      if (fd >= 0) find(fd, root, 0);
+      if (fd >= 0) find(fd, root, 0, false);
     }
     return std::move(m_out);
   }
 
  private:
-  // Takes ownership of `fd`, the open directory `dir` (a scan path).
-  void find(int fd, const std::string& dir, int depth) {
+  // Takes ownership of `fd`, the open directory `dir` (a scan path). In a
+  // folder the search never walks (`peek`), its entries are looked at but
+  // never entered.
+  void find(int fd, const std::string& dir, int depth, bool peek) {
     DirReader reader;
     reader.start(fd);
     DirReader::Entry e;
@@ -467,18 +482,22 @@ class ProjectSearch {
       const Stat s = stat_at(fd, e.name);
       if (!s.ok || s.is_link || !s.is_dir) continue;
       if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
-      if (dirwalk::always_skipped(e.name)) continue;
+      const bool skipped = dirwalk::always_skipped(e.name);
+      if (skipped && (peek || !catalog::project_search_looks_into(m_def.names, e.name))) continue;
       if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
-      if (catalog::project_folder_matches(m_def.names, fd, e.name)) {
+      const bool found = peek ? catalog::project_search_peeks_at(m_def.names, su::basename_of(dir), e.name)
+                              : !skipped && catalog::project_folder_matches(m_def.names, fd, e.name);
+      if (found) {
         // Named after the folder that holds it; a match directly in "/" has none.
         const std::string project = su::basename_of(dir);
         const bool has_project = !project.empty() && project != "/";
         m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime, m_def.safety, {}, {}, -1});
-      } else if (depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
+                                    to_display_path(dir), s.mtime, catalog::project_find_safety(m_def, fd, e.name),
+                                    {}, {}, -1});
+      } else if (!peek && depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
-        if (sub >= 0) find(sub, child, depth + 1);
+        if (sub >= 0) find(sub, child, depth + 1, skipped);
       }
     }
     ::close(fd);
@@ -519,7 +538,8 @@ bool access_times_kept(const std::string& scan_path) {
   return !(fs.f_flag & (ST_NOATIME | ST_RDONLY));
 }
 
-std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
+std::vector<ScannedInfo> list_entries(const CategoryDef& def, const std::atomic<bool>* cancel,
+                                      in_use::ProjectPins* pins) {
   switch (def.listing) {
     case ChildDirectories: {
       std::vector<ScannedInfo> out = children(def, true, cancel);
@@ -540,6 +560,17 @@ std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* c
       return list_models(def, cancel);
   }
   return {};
+}
+
+std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel, in_use::ProjectPins* pins) {
+  std::vector<ScannedInfo> out = list_entries(def, cancel, pins);
+  // A sign-in token is nothing to clean, whichever folder it lies in.
+  const std::vector<std::string> tokens = deletion_guard::sign_in_files();
+  if (!tokens.empty())
+    std::erase_if(out, [&](const ScannedInfo& info) {
+      return std::find(tokens.begin(), tokens.end(), info.path) != tokens.end();
+    });
+  return out;
 }
 
 Measure measure_guarded(const std::string& path, double timeout_seconds, const std::atomic<bool>* cancel) {
@@ -576,6 +607,7 @@ std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_sec
       timeout_seconds, {}, [def, cancel] { return list(def, cancel.get()); }, flag);
 }
 
+static_assert(std::is_same_v<EntryProbe, dirwalk::EntryProbe>, "the walks call the hook set here");
 void set_entry_probe(EntryProbe p) { dirwalk::probe_slot().store(p, std::memory_order_release); }
 
 }  // namespace scanner

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "i18n.h"
 #include "strutil.h"
 
 extern char** environ;
@@ -160,6 +161,58 @@ std::string ollama_manifest_of(const std::string& models, std::string_view name)
   ModelName n;
   if (!parse_model_name(name, n)) return {};
   return models + "/manifests/" + n.host + "/" + n.space + "/" + n.model + "/" + n.tag;
+}
+
+bool ollama_serves(const std::string& models, const char* ollama_host, const std::string& system_home) {
+  if (ollama_host && *ollama_host) {
+    // "host", "host:port", "scheme://host:port/path", "[::1]:port".
+    std::string_view host = ollama_host;
+    if (const size_t scheme = host.find("://"); scheme != std::string_view::npos) host = host.substr(scheme + 3);
+    host = host.substr(0, host.find('/'));
+    if (!host.empty() && host[0] == '[') {
+      host = host.substr(1, host.find(']') == std::string_view::npos ? std::string_view::npos : host.find(']') - 1);
+    } else if (host.find(':') == host.rfind(':')) {
+      host = host.substr(0, host.find(':'));
+    }
+    const bool here = host.empty() || host == "localhost" || host == "0.0.0.0" || host == "::" || host == "::1" ||
+                      su::starts_with(std::string(host), "127.");
+    if (!here) return false;
+  }
+  struct stat st;
+  const bool system_server = ::stat(system_home.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !system_server || su::starts_with(models, system_home + "/");
+}
+
+std::string ollama_model_of(const std::string& models, const std::string& manifest) {
+  const std::string below = models + "/manifests/";
+  if (!su::starts_with(manifest, below)) return {};
+  std::vector<std::string> parts;
+  for (size_t start = below.size(); start <= manifest.size();) {
+    const size_t end = std::min(manifest.find('/', start), manifest.size());
+    parts.push_back(manifest.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.size() != 4) return {};
+  std::string name = parts[0] == "registry.ollama.ai" ? "" : parts[0] + "/";
+  if (!(parts[0] == "registry.ollama.ai" && parts[1] == "library")) name += parts[1] + "/";
+  name += parts[2] + ":" + parts[3];
+  return ollama_manifest_of(models, name) == manifest ? name : std::string();
+}
+
+std::string reason(const Outcome& outcome, const std::string& tool) {
+  I18n& i18n = I18n::instance();
+  const std::string name = su::printable(tool);
+  switch (outcome.kind) {
+    case Outcome::Kind::NotStarted:
+      return i18n.trf("%s could not be started", name.c_str());
+    case Outcome::Kind::NoAnswer:
+      return i18n.trf("%s did not answer in time", name.c_str());
+    case Outcome::Kind::Done:
+    case Outcome::Kind::Failed:
+      break;
+  }
+  if (outcome.message.empty()) return i18n.trf("%s did not remove it", name.c_str());
+  return i18n.trf("%s did not remove it: %s", name.c_str(), su::printable(outcome.message).c_str());
 }
 
 std::string last_line(std::string_view output) {

@@ -35,6 +35,17 @@ bool is_ollama_model_name(std::string_view name);
 // only when this gives back its own path, so the name names that file.
 std::string ollama_manifest_of(const std::string& models, std::string_view name);
 
+// Whether `ollama rm` would act on the store at models (a display path):
+// the command asks the server at OLLAMA_HOST (`ollama_host`, null when
+// unset), which removes the model from the store it serves. Only a server
+// on this machine may be asked, and none while the system-wide server that
+// Ollama's Linux installer sets up (its home `system_home`) may be the one
+// answering for another store: it would remove its own copy of the model.
+bool ollama_serves(const std::string& models, const char* ollama_host, const std::string& system_home);
+
+// Where Ollama's Linux installer makes the home of the system-wide server.
+inline constexpr const char* OLLAMA_SYSTEM_HOME = "/usr/share/ollama";
+
 struct Outcome {
   enum class Kind {
     Done,         // the tool ended with status 0
@@ -50,6 +61,16 @@ struct Outcome {
 // up to `seconds` for it to end; past that, or soon after `stop` is raised,
 // the group is killed and reaped. No shell sees the arguments.
 Outcome run(const std::vector<std::string>& argv, double seconds, const std::atomic<bool>* stop = nullptr);
+
+// Why an entry its tool was to remove is still there after outcome, for the
+// user: `tool` is the program's name.
+std::string reason(const Outcome& outcome, const std::string& tool);
+
+// The model a manifest below the store at models is (the reverse of
+// ollama_manifest_of): "llama3:latest" for manifests/registry.ollama.ai/
+// library/llama3/latest; empty for a path that is no manifest of a name
+// Ollama reads back to that very file.
+std::string ollama_model_of(const std::string& models, const std::string& manifest);
 
 // The last non-empty line of a tool's output, without a trailing "\r" or
 // blanks, at most 300 bytes of it; exposed for tests.

@@ -37,6 +37,9 @@ constexpr double kProjectIdleSeconds = 5.0;
 constexpr int kAliasDepth = 4;
 // ghcup's bin/ghc leads to bin/ghc-9.4.8, which leads into ghc/9.4.8.
 constexpr int kLinkSteps = 8;
+// Programs that record the install they ran from: one folder per version of
+// each IDE, a few dozen at most on any machine.
+constexpr int kMaxRunRecords = 500;
 
 std::string trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -257,6 +260,37 @@ std::string followed(std::string path) {
     path = normalized(target[0] == '/' ? target : su::parent_of(path) + "/" + target);
   }
   return normalized(path);
+}
+
+// The install a program last ran from, as it wrote it down.
+struct RunRecord {
+  std::string program;  // the program's folder that holds the record (display path)
+  std::string install;  // normalized
+};
+
+// The run records in the subfolders of the sources' record folders: at most
+// kMaxRunRecords folders each, records that name an absolute path only.
+std::vector<RunRecord> run_records(const Sources& sources) {
+  std::vector<RunRecord> out;
+  if (sources.run_record_name.empty()) return out;
+  for (const std::string& folder : sources.run_record_folders) {
+    const int fd = dirwalk::open_dir(AT_FDCWD, to_scan_path(folder).c_str(), O_NOFOLLOW);
+    if (fd < 0) continue;
+    dirwalk::DirReader reader;
+    reader.start(fd);
+    dirwalk::DirReader::Entry e;
+    for (int seen = 0; seen < kMaxRunRecords && reader.next(e); ++seen) {
+      if (e.name[0] == '.') continue;
+      const std::string program = folder + "/" + e.name;
+      std::string content;
+      if (!text_file::read_small(to_scan_path(program + "/" + sources.run_record_name), kMaxFileBytes, content))
+        continue;
+      const std::string install = trim(content.substr(0, content.find_first_of("\r\n")));
+      if (!install.empty() && install[0] == '/') out.push_back({program, normalized(install)});
+    }
+    ::close(fd);
+  }
+  return out;
 }
 
 // A link's name that marks the tool's default rather than one link of many.
@@ -554,6 +588,8 @@ std::vector<Reason> reasons(const Sources& sources, const std::string& folder, c
   }
   for (const std::string& pointer : sources.pointers)
     mark(version_of_target(followed(pointer), versions), Reason::Kind::Default, sources.tool);
+  for (const RunRecord& record : run_records(sources))
+    mark(version_of_target(record.install, versions), Reason::Kind::Project, record.program);
   for (const Link& link : links) {
     const int i = version_of_target(link.target, versions);
     if (names_default(link.name))

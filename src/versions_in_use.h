@@ -29,7 +29,8 @@ struct Reason {
     None = 0,
     Default,  // the tool's default: `subject` is the tool ("sdkman")
     Link,     // a link of the tool's points into it: `subject` is the link ("cpython-3.12-linux-x86_64-gnu")
-    Project,  // a project's version file names it: `subject` is that file's display path
+    Project,  // a project's version file names it: `subject` is that file's display path; or a
+              // program runs from it: `subject` is that program's folder (a run record's)
     Shared,   // a part several models are made of: `subject` names them ("llama3:latest, llama3:8b")
   };
   Kind kind = Kind::None;
@@ -111,6 +112,12 @@ struct Sources {
   // link the tool sets (ghcup's bin/ghc, through bin/ghc-9.4.8), or the
   // folder a variable names (JAVA_HOME).
   std::vector<std::string> pointers = {};
+  // Folders whose subfolders belong each to a program that writes the path
+  // of the install it last ran from into a file of this name there (a
+  // JetBrains IDE's ".home" in its system folder): that install is in use
+  // by it, whatever is newer.
+  std::vector<std::string> run_record_folders = {};
+  std::string run_record_name = {};
 
   bool empty() const { return tool.empty(); }
 };

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -80,7 +81,7 @@ void register_footer(App& app) {
 // then one target per button.
 void register_dialog(App& app) {
   app.m_targets.clear();
-  app.m_targets.push_back({RectF{0, 0, 1100, 720}, App::Act::CloseOverlay, 0});
+  app.m_targets.push_back({RectF{0, 0, 1100, 720}, App::Act::CloseOverlay, App::BACKDROP_INDEX});
   for (size_t i = 0; i < app.m_dialog_buttons.size(); ++i)
     app.m_targets.push_back({RectF{400.0f + 150.0f * i, 400, 140, 36}, App::Act::DialogButton, app.m_dialog_buttons[i].id});
 }
@@ -165,6 +166,26 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   empty.m_cats.push_back(category("c", {entry("/x/a", MB, false)}));
   click_delete(empty);
   EXPECT_EQ(empty.m_overlay, App::Overlay::None);
+}
+
+// An entry left to its tool may carry a tick from elsewhere (a settings
+// file, an older version): the confirmation names what the clean deletes,
+// and the clean deletes nothing else.
+TEST_F(CleanTest, ConfirmationAndCleanTakeTheSameEntriesNeverOneLeftToItsTool) {
+  const std::string going = home.mkdir("cache/going");
+  const std::string tools = home.mkdir("cache/store");
+  home.write("cache/going/f", std::string(4096, 'x'));
+  home.write("cache/store/f", std::string(4096, 'x'));
+  Item left = entry(tools, 2 * MB);
+  left.tool_command = "store prune";
+  app.m_cats.push_back(category("c", {entry(going, 1 * MB), left}));
+  click_delete(app);
+  ASSERT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_message.rfind("1 item · 1.00 MB\n\u2022 going  1.00 MB\n\n", 0), 0u) << app.m_dialog_message;
+  click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
+  wait_for_worker(app);
+  EXPECT_FALSE(std::filesystem::exists(going));
+  EXPECT_TRUE(std::filesystem::exists(tools + "/f"));
 }
 
 TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {
@@ -496,6 +517,44 @@ TEST_F(CleanTest, ContainerStoresCannotBeTickedAndAreLeftOutOfTheTotals) {
   EXPECT_EQ(app.m_frame.safe, 2 * MB);
   EXPECT_EQ(app.m_frame.left_to_tools, 1000 * MB);
   EXPECT_EQ(app.category_size_text(app.m_cats[0], app.m_frame.size_of(0)), "1,000.00 MB left to its tool");
+}
+
+// The Hugging Face token lies in HF_HOME, beside the hub's folders. With
+// the Xet cache moved to that folder itself, the row offers the folder
+// whole: picked and cleaned, it stays with all it holds. A listing of the
+// folder's entries never shows the token, and cleaning all it shows leaves
+// the token alone.
+TEST_F(CleanTest, TheSignInTokenStaysWhenTheFolderHoldingItIsCleaned) {
+  const std::string hf = home.mkdir("ml/hf");
+  const std::string token = home.write("ml/hf/token", "hf_secret");
+  const std::string stored = home.write("ml/hf/stored_tokens", "[work]\nhf_token = hf_x\n");
+  const std::string blob = home.write("ml/hf/hub/models--gpt2/blobs/3d8a", std::string(8192, 'b'));
+  const std::string chunk = home.write("ml/hf/chunk-cache/aa/01", std::string(4096, 'c'));
+  set_env("HF_HOME", hf.c_str());
+  set_env("HF_XET_CACHE", hf.c_str());
+  app.m_cats = scanned_and_selected(app, home, {"huggingfaceXet"});
+  ASSERT_EQ(app.m_cats.size(), 1u);
+  ASSERT_EQ(paths_of(app), std::vector<std::string>{hf});
+  clean_selection(app);
+  for (const std::string& path : {token, stored, blob, chunk}) EXPECT_TRUE(exists(path)) << path;
+  EXPECT_EQ(paths_of(app), std::vector<std::string>{hf});
+  EXPECT_TRUE(app.m_manual.empty());
+
+  CatState entries = category("hfHome", {});
+  entries.def.path = hf;
+  entries.def.listing = ChildItems;
+  app.scan_category(entries);
+  for (Item& item : entries.items) item.selected = true;
+  app.m_cats = {entries};
+  std::vector<std::string> listed = paths_of(app);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{home.path("ml/hf/chunk-cache"), home.path("ml/hf/hub")}));
+  clean_selection(app);
+  EXPECT_TRUE(exists(token));
+  EXPECT_TRUE(exists(stored));
+  EXPECT_FALSE(exists(blob));
+  EXPECT_FALSE(exists(chunk));
+  EXPECT_TRUE(paths_of(app).empty());
 }
 
 // A pnpm-like store whose files are hard-linked into a project: cleaning the

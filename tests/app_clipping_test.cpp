@@ -39,7 +39,11 @@ RectF region_of(const App& app, Act act) {
       return app.mirror(app.m_r_footer);
     case Act::ToggleItem:
     case Act::OpenManualItem:
-      return app.mirror(app.m_entry_list.view);
+    case Act::ToggleProject:
+    case Act::ToggleProjectEntry:
+    case Act::OpenProject:
+    case Act::KeepProjectRow:
+      return app.mirror(app.m_focus.list.view);
     case Act::TopConsumer:
     case Act::LegendEntry:
     case Act::SelectAllSafe:

@@ -6,6 +6,9 @@
 // work — and giving it back on the second click.
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,11 @@ class ProjectsPageTest : public ::testing::Test {
   void TearDown() override { keep_list::set({}); }
 
   const Item& item(size_t cat, size_t i) const { return app.m_cats[cat].items[i]; }
+  int row_of(const std::string& path) const {
+    for (size_t i = 0; i < app.m_projects.rows.size(); ++i)
+      if (app.m_projects.rows[i].path == path) return static_cast<int>(i);
+    return -1;
+  }
   void click(const App::HitTarget& t) { app.on_click(t.rect.x + t.rect.w / 2, t.rect.y + t.rect.h / 2, false); }
 
   TempHome home;
@@ -116,21 +124,161 @@ TEST_F(ProjectsPageTest, TheSortControlOrdersTheRowsAndEachRowTicksItsOwnProject
   EXPECT_EQ(app.selected_count(), 1);
 }
 
-TEST_F(ProjectsPageTest, KeepThisProjectOnTheRowKeepsItsFolderAndItsLeftovers) {
+TEST_F(ProjectsPageTest, KeepThisProjectKeepsItsFolderAndTheRowCountsItApartAsKept) {
+  const std::string shop = home.path("code/shop");
   Frame frame = render_frame(app);
-  const App::HitTarget* keep = frame.find(Act::KeepProjectRow, 0);
+  const App::HitTarget* keep = frame.find(Act::KeepProjectRow, row_of(shop));
   ASSERT_TRUE(keep);
+  app.focus_on_click(*keep);
   click(*keep);
-  EXPECT_EQ(keep_list::covering(home.path("code/shop/node_modules")), home.path("code/shop"));
+  EXPECT_EQ(keep_list::covering(home.path("code/shop/node_modules")), shop);
   EXPECT_TRUE(item(0, 0).kept);
   EXPECT_EQ(app.selected_count(), 0) << "the click keeps; it does not tick";
+  // The row is counted again at once: nothing of it to free, all of it kept,
+  // and sorted by what it frees, after the other project.
+  const projects::Project& kept = app.m_projects.rows[static_cast<size_t>(row_of(shop))];
+  EXPECT_EQ(kept.total, 0);
+  EXPECT_EQ(kept.kept, 1300);
+  EXPECT_EQ(row_of(shop), 1);
+  ASSERT_TRUE(app.m_focus.key);
+  EXPECT_EQ(app.m_focus.key->index, 1) << "the focus stays on the control just pressed, on its project";
   frame = render_frame(app);
-  click(*frame.find(Act::ToggleProject, 0));
+  click(*frame.find(Act::ToggleProject, row_of(shop)));
   EXPECT_EQ(app.selected_count(), 0) << "a kept project offers nothing";
   frame = render_frame(app);
-  click(*frame.find(Act::KeepProjectRow, 0));  // now "Stop keeping"
+  click(*frame.find(Act::KeepProjectRow, row_of(shop)));  // now "Stop keeping"
   EXPECT_EQ(keep_list::covering(home.path("code/shop/node_modules")), "");
   EXPECT_FALSE(item(0, 0).kept);
+  EXPECT_EQ(app.m_projects.rows[static_cast<size_t>(row_of(shop))].total, 1300);
+  EXPECT_EQ(app.m_projects.rows[static_cast<size_t>(row_of(shop))].kept, 0);
+  EXPECT_EQ(row_of(shop), 0);
+}
+
+TEST_F(ProjectsPageTest, AnOpenRowShowsItsLeftoversEachTickedByItself) {
+  const std::string shop = home.path("code/shop");
+  Frame frame = render_frame(app);
+  EXPECT_FALSE(frame.find(Act::ToggleProjectEntry)) << "closed rows show no leftovers";
+  const App::HitTarget* wip_before = frame.find(Act::ToggleProject, 1);
+  ASSERT_TRUE(wip_before);
+  const float wip_top = wip_before->rect.y;
+  click(*frame.find(Act::OpenProject, row_of(shop)));
+  frame = render_frame(app);
+
+  // Its two leftovers below its row, the other project's row pushed down by them.
+  std::vector<std::string> shown;
+  for (const App::HitTarget& t : frame.targets)
+    if (t.act == Act::ToggleProjectEntry) shown.push_back(app.m_projects.leftovers[static_cast<size_t>(t.index)].path);
+  EXPECT_EQ(shown, (std::vector<std::string>{home.path("code/shop/node_modules"), home.path("code/shop/build")}));
+  const App::HitTarget* row = frame.find(Act::ToggleProject, 0);
+  const App::HitTarget* first = frame.find(Act::ToggleProjectEntry);
+  const App::HitTarget* wip = frame.find(Act::ToggleProject, 1);
+  ASSERT_TRUE(row && first && wip);
+  EXPECT_GT(first->rect.y, row->rect.y + row->rect.h);
+  EXPECT_GT(wip->rect.y, wip_top + 2 * 90);
+  EXPECT_TRUE(app.m_open_projects.count(shop));
+
+  // The unproven build is ticked by hand, as in its category; the row is
+  // not ticked by it, for "Safe ones" would not take it.
+  size_t build = 0;
+  for (const App::HitTarget& t : frame.targets)
+    if (t.act == Act::ToggleProjectEntry && app.m_projects.leftovers[static_cast<size_t>(t.index)].kind == "build")
+      build = static_cast<size_t>(t.index);
+  click(*frame.find(Act::ToggleProjectEntry, static_cast<int>(build)));
+  EXPECT_TRUE(item(1, 0).selected);
+  EXPECT_FALSE(item(0, 0).selected);
+  EXPECT_FALSE(app.project_ticked(app.m_projects.rows[0]));
+  frame = render_frame(app);
+  click(*frame.find(Act::ToggleProjectEntry, static_cast<int>(build)));
+  EXPECT_FALSE(item(1, 0).selected) << "a second click unticks it";
+
+  // A kept leftover takes no tick.
+  app.m_cats[0].items[0].kept = true;
+  frame = render_frame(app);
+  click(*frame.find(Act::ToggleProjectEntry, 0));
+  EXPECT_FALSE(item(0, 0).selected);
+  EXPECT_EQ(app.selected_count(), 0);
+
+  // The row's control closes it again.
+  click(*frame.find(Act::OpenProject, 0));
+  frame = render_frame(app);
+  EXPECT_FALSE(frame.find(Act::ToggleProjectEntry));
+  EXPECT_FLOAT_EQ(frame.find(Act::ToggleProject, 1)->rect.y, wip_top);
+}
+
+TEST_F(ProjectsPageTest, TheKeyboardOpensARowAndWalksIntoItsLeftovers) {
+  Frame frame = render_frame(app);
+  app.focus_on(*frame.find(Act::ToggleProject, 0));
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_Right, GdkModifierType(0));
+  EXPECT_EQ(app.m_open_projects.size(), 1u) << "Right opens the focused row";
+  app.on_key(GDK_KEY_Right, GdkModifierType(0));
+  EXPECT_EQ(app.m_open_projects.size(), 1u) << "and leaves an open one open";
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_Down, GdkModifierType(0));
+  ASSERT_TRUE(app.m_focus.key);
+  EXPECT_EQ(app.m_focus.key->act, Act::ToggleProjectEntry);
+  EXPECT_EQ(app.m_projects.leftovers[static_cast<size_t>(app.m_focus.key->index)].path,
+            home.path("code/shop/node_modules"));
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_space, GdkModifierType(0));
+  EXPECT_TRUE(item(0, 0).selected) << "Space ticks the focused leftover";
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_Down, GdkModifierType(0));
+  app.on_key(GDK_KEY_Down, GdkModifierType(0));
+  EXPECT_EQ(app.m_focus.key->act, Act::ToggleProject) << "past the last leftover, the next project";
+  EXPECT_EQ(app.m_focus.key->index, 1);
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_Up, GdkModifierType(0));
+  app.on_key(GDK_KEY_Up, GdkModifierType(0));
+  app.on_key(GDK_KEY_Up, GdkModifierType(0));
+  EXPECT_EQ(app.m_focus.key->act, Act::ToggleProject);
+  EXPECT_EQ(app.m_focus.key->index, 0);
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_Left, GdkModifierType(0));
+  EXPECT_TRUE(app.m_open_projects.empty()) << "Left closes it";
+
+  // Return on the row's own control opens it too.
+  frame = render_frame(app);
+  app.focus_on(*frame.find(Act::OpenProject, 1));
+  frame = render_frame(app);
+  app.on_key(GDK_KEY_Return, GdkModifierType(0));
+  EXPECT_TRUE(app.m_open_projects.count(home.path("code/wip")));
+}
+
+TEST_F(ProjectsPageTest, AnAssistiveTechnologyFindsTheRowsExpandableAndTheirLeftoversCheckable) {
+  app.m_a11y_listening = true;
+  render_frame(app);
+  const auto node = [&](Act act, int index) -> std::optional<App::A11yNode> {
+    for (const App::A11yNode& n : app.accessible_tree())
+      if (n.act == act && n.index == index) return n;
+    return std::nullopt;
+  };
+  std::optional<App::A11yNode> row = node(Act::ToggleProject, 0);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->expandable);
+  EXPECT_FALSE(row->expanded);
+  EXPECT_EQ(row->expand, Act::OpenProject);
+  std::optional<App::A11yNode> control = node(Act::OpenProject, 0);
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->name, "Leftovers");
+  EXPECT_TRUE(control->expandable);
+  EXPECT_FALSE(control->expanded);
+  EXPECT_FALSE(node(Act::ToggleProjectEntry, 0));
+
+  app.activate(Act::OpenProject, 0);
+  app.m_cats[0].items[0].selected = true;
+  render_frame(app);
+  row = node(Act::ToggleProject, 0);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->expanded);
+  EXPECT_TRUE(node(Act::OpenProject, 0)->expanded);
+  const std::optional<App::A11yNode> entry = node(Act::ToggleProjectEntry, 0);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->role, App::A11yRole::CheckBox);
+  EXPECT_EQ(entry->name, "node_modules");
+  EXPECT_TRUE(entry->checkable);
+  EXPECT_TRUE(entry->checked);
+  EXPECT_NE(entry->description.find(home.path("code/shop/node_modules")), std::string::npos);
 }
 
 TEST_F(ProjectsPageTest, OnlyTheRowsInViewAreRegistered) {

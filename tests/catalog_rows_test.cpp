@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "temp_home.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ std::vector<std::string> scan_and_select_safe(const TempHome& home, const std::s
   for (const CategoryDef& def : catalog::all()) {
     if (def.id != id) continue;
     App app;
-    app.m_repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
+    app.m_scan_options.repos = std::make_shared<provenance::RepoCache>();  // project finds are judged as in a scan
     CatState cat;
     cat.def = def;
     app.scan_category(cat);
@@ -151,7 +153,7 @@ TEST(CatalogRowsTest, EachRowListsRatesAndKeepsWhatTheToolLeavesBehind) {
        {"image Risky", "overlay2 Risky", "volumes Risky"}},
       {"goModCache",
        {"go/pkg/mod/github.com/pkg/errors@v0.9.1/errors.go", "go/pkg/mod/cache/download/github.com/pkg/errors/@v/list"},
-       {"mod Caution"}},
+       {"cache Caution", "github.com Caution"}},
       {"pnpmStore", {".local/share/pnpm/store/v3/files/00/aaaa"}, {"store Safe selected"}},
       // Node's global packages live inside each version, so none is Safe.
       {"nvmVersions",
@@ -453,6 +455,42 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
   }
 }
 
+// Each JetBrains IDE writes the install it last ran from into ".home" in
+// its system folder. After a rollback in Toolbox that is an older build
+// than the newest of its channel: kept, with its plugins, the card naming
+// the IDE. A Toolbox 2 install in apps/<name> is the IDE itself: neither
+// it nor anything in it is listed, while the builds Toolbox 1 left beside
+// it still are. A record naming no absolute path, or a build not listed,
+// changes nothing.
+TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
+  TempHome home;
+  const std::string apps = ".local/share/JetBrains/Toolbox/apps/";
+  make_layout(home, {apps + "IDEA-U/ch-0/232.10227.8/bin/idea.sh", apps + "IDEA-U/ch-0/232.10227.8.plugins/lombok/x.jar",
+                     apps + "IDEA-U/ch-0/233.11799.241/bin/idea.sh", apps + "IDEA-U/ch-0/231.9011.34/bin/idea.sh",
+                     apps + "AndroidStudio/ch-0/223.8836.35/bin/studio.sh",
+                     apps + "AndroidStudio/ch-0/231.9392.1/bin/studio.sh",
+                     apps + "PyCharm-P/ch-0/232.9559.58/bin/pycharm.sh",
+                     apps + "PyCharm-P/ch-0/233.11799.259/bin/pycharm.sh",
+                     apps + "webstorm/bin/webstorm.sh", apps + "webstorm/product-info.json",
+                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar"});
+  home.write(".cache/JetBrains/IntelliJIdea2023.2/.home", home.path(apps + "IDEA-U/ch-0/232.10227.8") + "\n");
+  home.write(".cache/JetBrains/IntelliJIdea2023.3/.home", home.path(apps + "IDEA-U/ch-0/233.11799.241"));
+  home.write(".cache/JetBrains/WebStorm2024.1/.home", home.path(apps + "webstorm"));
+  home.write(".cache/JetBrains/PyCharm2023.2/.home", apps + "PyCharm-P/ch-0/232.9559.58");
+  home.write(".cache/Google/AndroidStudio2022.3/.home", home.path(apps + "AndroidStudio/ch-0/223.8836.35/"));
+  EXPECT_EQ(scan_in_use(home, "jetbrainsToolboxBuilds"),
+            (std::vector<std::string>{
+                "AndroidStudio/ch-0/223.8836.35 Risky keep (used by ~/.cache/Google/AndroidStudio2022.3)",
+                "AndroidStudio/ch-0/231.9392.1 Risky keep",
+                "IDEA-U/ch-0/231.9011.34 Caution",
+                "IDEA-U/ch-0/232.10227.8 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
+                "IDEA-U/ch-0/232.10227.8.plugins Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
+                "IDEA-U/ch-0/233.11799.241 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.3)",
+                "PyCharm-P/ch-0/232.9559.58 Caution",
+                "PyCharm-P/ch-0/233.11799.259 Risky keep",
+            }));
+}
+
 // JAVA_HOME names the JDK in use, directly or through a link.
 TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
   for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk"}) {
@@ -589,6 +627,8 @@ std::string install_standin(const TempHome& home, const char* script) {
 // the footer reports freed. A manifest whose name Ollama would read as an
 // option or as another model stays left to Ollama.
 TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
   TempHome home;
   const OllamaHome store(home);
   const std::string odd = home.write(".ollama/models/manifests/registry.ollama.ai/library/-rf/latest", "{}");
@@ -634,6 +674,8 @@ TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
 // its size, and the list of what to remove by hand gives Ollama's own words
 // and its command.
 TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
   struct Case {
     const char* label;
     const char* script;
@@ -763,7 +805,10 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
   const std::vector<Case> cases = {
       {"buildDirs",
        {"code/cpp/vcpkg.json", "code/cpp/vcpkg_installed/x64-linux/lib/x", "code/fw/platformio.ini",
-        "code/fw/.pio/build/x", "code/infra/cdk.json", "code/infra/cdk.out/manifest.json", "code/fn/serverless.ts",
+        "code/fw/.pio/build/project.checksum", "code/fw/.pio/libdeps/esp32/ArduinoJson/x", "code/nopio/.pio/build/x",
+        "code/old4/platformio.ini", "code/old4/.pioenvs/x", "code/m/builddir/meson-private/coredata.dat",
+        "code/m/builddir/build.ninja", "code/m2/builddir/meson-private/notes.txt", "code/c/.cache/clangd/index/a.idx",
+        "code/c/.cache/other/build/CMakeCache.txt", "code/d/.cache/clangd/index/a.idx", "code/infra/cdk.json", "code/infra/cdk.out/manifest.json", "code/fn/serverless.ts",
         "code/fn/.serverless/x.zip", "code/py/setup.py", "code/py/.eggs/x", "code/py/src/py.egg-info/PKG-INFO",
         "code/notes/notes.egg-info/todo.txt", "code/game/project.godot", "code/game/.godot/imported/x",
         "code/sc/hello.scala", "code/sc/.scala-build/x", "code/cl/deps.edn", "code/cl/.cpcache/x",
@@ -771,11 +816,13 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
         "code/blog/_config.yml", "code/blog/_site/index.html", "code/web/site/index.html", "code/mybook/book/ch1.md",
         "code/web/public/logo.png", "code/web/output/report.pdf", "code/xm/.xmake/x", "code/old/zig-cache/x",
         "code/vc/.vercel/output/config.json", "code/vc/.vercel/project.json"},
-       {".vercel/output Safe selected", "blog/_site Safe selected", "c/.ccls-cache Safe selected", "cl/.cpcache Safe selected",
-        "cpp/vcpkg_installed Safe selected", "docs/site Caution", "fn/.serverless Safe selected",
-        "fw/.pio Safe selected", "game/.godot Safe selected", "infra/cdk.out Safe selected",
-        "notes/notes.egg-info Caution", "old/zig-cache Caution", "py/.eggs Safe selected",
-        "sc/.scala-build Safe selected", "src/py.egg-info Safe selected", "xm/.xmake Caution"}},
+       {".cache/clangd Caution", ".cache/clangd Safe selected", ".pio/build Caution", ".pio/build Safe selected",
+        ".vercel/output Safe selected", "blog/_site Safe selected", "c/.ccls-cache Safe selected",
+        "cl/.cpcache Safe selected", "cpp/vcpkg_installed Safe selected", "docs/site Caution",
+        "fn/.serverless Safe selected", "game/.godot Safe selected", "infra/cdk.out Safe selected",
+        "m/builddir Safe selected", "notes/notes.egg-info Caution", "old/zig-cache Caution",
+        "old4/.pioenvs Safe selected", "py/.eggs Safe selected", "sc/.scala-build Safe selected",
+        "src/py.egg-info Safe selected", "xm/.xmake Caution"}},
       {"webCaches",
        {"code/app/package.json", "code/app/.vinxi/x", "code/app/.tanstack/x", "code/mob/app.json", "code/mob/.expo/x",
         "code/mob/.expo-shared/assets.json", "code/desk/forge.config.ts", "code/desk/.webpack/main/x",
@@ -791,10 +838,17 @@ TEST(CatalogRowsTest, ProjectSearchProvesFurtherOutputsAndLeavesLookAlikes) {
         "code/ml/_opam/.opam-switch/switch-state", "code/lean/lakefile.toml", "code/lean/.lake/packages/x",
         "code/px/pixi.toml", "code/px/.pixi/envs/default/x", "code/js/.yarn/install-state.gz",
         "code/js/.yarn/unplugged/esbuild/x", "code/js/.yarn/cache/left-pad.zip", "code/misc/cache/x",
-        "code/misc/unplugged/x"},
-       {".yarn/cache Caution", ".yarn/unplugged Caution", "ex/deps Caution", "lean/.lake Caution", "ml/_opam Caution", "px/.pixi Caution"}},
-      {"pycache", {"code/lib/pyproject.toml", "code/lib/.pytype/x", "code/re/.pyre_configuration", "code/re/.pyre/x"},
-       {"lib/.pytype Safe selected", "re/.pyre Safe selected"}},
+        "code/misc/unplugged/x", "code/fw/platformio.ini", "code/fw/.pio/libdeps/esp32/ArduinoJson/x",
+        "code/fw/.pio/build/project.checksum", "code/old4/platformio.ini", "code/old4/.piolibdeps/x"},
+       {".pio/libdeps Caution", ".yarn/cache Caution", ".yarn/unplugged Caution", "ex/deps Caution", "lean/.lake Caution",
+        "ml/_opam Caution", "old4/.piolibdeps Caution", "px/.pixi Caution"}},
+      // A notebook's checkpoint may be its only earlier copy.
+      {"pycache",
+       {"code/lib/pyproject.toml", "code/lib/.pytype/x", "code/re/.pyre_configuration", "code/re/.pyre/x",
+        "code/nb/analysis.ipynb", "code/nb/.ipynb_checkpoints/analysis-checkpoint.ipynb",
+        "code/nb/.virtual_documents/analysis.ipynb.py", "code/loose/.virtual_documents/x.py"},
+       {"lib/.pytype Safe selected", "loose/.virtual_documents Caution", "nb/.ipynb_checkpoints Caution",
+        "nb/.virtual_documents Safe selected", "re/.pyre Safe selected"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -813,6 +867,7 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
     const char* id;
     std::vector<std::string> layout;
     std::vector<std::string> expected;
+    std::vector<std::pair<const char*, std::string>> env = {};  // "~" stands for the home
   };
   const std::vector<Case> cases = {
       {"lmstudioModels",
@@ -841,13 +896,98 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
       {"huggingfaceDatasets", {".cache/huggingface/datasets/squad/plain_text/x.arrow",
                                ".cache/huggingface/datasets/downloads/abc"},
        {"downloads Caution", "squad Caution"}},
+      // GPT4All's folder holds the user's chats and LocalDocs database beside the models.
+      {"gpt4allModels",
+       {".local/share/nomic.ai/GPT4All/Meta-Llama-3-8B-Instruct.Q4_0.gguf",
+        ".local/share/nomic.ai/GPT4All/incomplete-Phi-3-mini-4k-instruct.Q4_0.gguf",
+        ".local/share/nomic.ai/GPT4All/ggml-gpt4all-j-v1.3-groovy.bin", ".local/share/nomic.ai/GPT4All/localdocs_v2.db",
+        ".local/share/nomic.ai/GPT4All/gpt4all-5f1c.chat", ".local/share/nomic.ai/GPT4All/test_write.txt",
+        ".local/share/nomic.ai/GPT4All/notes.gguf.d/"},
+       {"Meta-Llama-3-8B-Instruct.Q4_0.gguf Caution", "ggml-gpt4all-j-v1.3-groovy.bin Caution",
+        "incomplete-Phi-3-mini-4k-instruct.Q4_0.gguf Caution"}},
+      // Terraform's shared provider cache, one entry per provider.
+      {"terraformPlugins",
+       {"tf-cache/registry.terraform.io/hashicorp/aws/5.31.0/linux_amd64/terraform-provider-aws",
+        "tf-cache/registry.terraform.io/hashicorp/aws/5.40.0/linux_amd64/terraform-provider-aws",
+        "tf-cache/registry.terraform.io/hashicorp/random/3.6.0/linux_amd64/terraform-provider-random"},
+       {"registry.terraform.io/hashicorp/aws Safe selected", "registry.terraform.io/hashicorp/random Safe selected"},
+       {{"TF_PLUGIN_CACHE_DIR", "~/tf-cache"}}},
+      // Every depot Julia lists is measured; the empty entry stands for ~/.julia.
+      {"juliaCompiled",
+       {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
+       {"v1.10 Safe selected"},
+       {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      {"juliaCompiled2",
+       {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
+       {"v1.9 Safe selected"},
+       {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      // The toolchains Go downloaded into its module cache are shown apart from the modules.
+      {"goModCache",
+       {"go/pkg/mod/cache/download/github.com/foo/bar/@v/v1.0.0.zip", "go/pkg/mod/github.com/foo/bar@v1.0.0/x.go",
+        "go/pkg/mod/golang.org/x/tools@v0.20.0/x.go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.21.5.linux-amd64/bin/go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64/bin/go"},
+       {"cache Caution", "github.com Caution", "x Caution"}},
+      {"goToolchains",
+       {"go/pkg/mod/golang.org/x/tools@v0.20.0/x.go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.21.5.linux-amd64/bin/go",
+        "go/pkg/mod/golang.org/toolchain@v0.0.1-go1.22.0.linux-amd64/bin/go"},
+       {"toolchain@v0.0.1-go1.21.5.linux-amd64 Caution", "toolchain@v0.0.1-go1.22.0.linux-amd64 Risky keep"}},
+      {"juliaArtifacts2", {"jl/artifacts/0a1b2c/lib/x.so", "other/artifacts/9f8e/lib/y.so"}, {"9f8e Risky"},
+       {{"JULIA_DEPOT_PATH", "~/jl:~/other"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     TempHome home;
     make_layout(home, c.layout);
+    for (const auto& [name, value] : c.env)
+    {
+      std::string v = value;
+      for (size_t at = v.find('~'); at != std::string::npos; at = v.find('~', at + 1)) v.replace(at, 1, home.root());
+      set_env(name, v.c_str());
+    }
     EXPECT_EQ(scan_and_select_safe(home, c.id), c.expected);
+    for (const auto& [name, value] : c.env) set_env(name, nullptr);
   }
+}
+
+// Terraform has no cache of its own until TF_PLUGIN_CACHE_DIR names one, and
+// Julia's rows follow the depots JULIA_DEPOT_PATH lists, ~/.julia only where
+// it stands for it.
+TEST(CatalogRowsTest, RowsOfListVariablesFollowTheirEntries) {
+  TempHome home;
+  make_layout(home, {".terraform.d/plugin-cache/registry.terraform.io/", ".julia/compiled/", "jl/compiled/",
+                     "jl2/compiled/"});
+  catalog::set_projects_root(home.root());
+  auto paths_of = [](const char* prefix) {
+    std::vector<std::string> out;
+    for (const CategoryDef& d : catalog::all())
+      if (d.id.rfind(prefix, 0) == 0) out.push_back(d.id + " " + d.path);
+    return out;
+  };
+  EXPECT_EQ(paths_of("terraform"), std::vector<std::string>{});
+  EXPECT_EQ(paths_of("juliaCompiled"), std::vector<std::string>{"juliaCompiled " + home.path(".julia/compiled")});
+  struct Case {
+    std::string value;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {home.path("jl"), {"juliaCompiled " + home.path("jl/compiled")}},
+      {":" + home.path("jl") + "::" + home.path("jl2") + ":relative:/",
+       {"juliaCompiled " + home.path(".julia/compiled"), "juliaCompiled2 " + home.path("jl/compiled"),
+        "juliaCompiled3 " + home.path("jl2/compiled")}},
+      {home.root(), {"juliaCompiled " + home.path(".julia/compiled")}},  // the home itself is no depot
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    set_env("JULIA_DEPOT_PATH", c.value.c_str());
+    catalog::set_projects_root(home.path("code"));  // built again for the new value
+    catalog::all();
+    catalog::set_projects_root(home.root());
+    EXPECT_EQ(paths_of("juliaCompiled"), c.expected);
+  }
+  set_env("JULIA_DEPOT_PATH", nullptr);
+  catalog::set_projects_root("");
 }
 
 }  // namespace

@@ -299,6 +299,8 @@ const Row kRows[] = {
      "LM Studio", "Downloaded models"},
     {"llamaCpp", ".cache/llama.cpp", Models, Network, ChildItems, Caution, false, "llama.cpp", "Downloaded models"},
     {"whisperModels", ".cache/whisper", Models, Network, ChildItems, Caution, false, "Whisper", "Downloaded models"},
+    {"gpt4allModels", ".local/share/nomic.ai/GPT4All", Models, Network, ChildItems, Caution, false, "GPT4All",
+     "Downloaded models"},
     {"tritonCache", ".triton/cache", Models, Cube, SelfFolder, Safe, false, "Triton", "Compiled intermediates"},
     {"torchExtensions", ".cache/torch_extensions", Models, Cube, SelfFolder, Safe, false, "PyTorch",
      "Compiled intermediates"},
@@ -309,8 +311,10 @@ const Row kRows[] = {
      "Cargo git checkouts", "Dependencies pulled straight from git"},
     {"rustupToolchains", ".rustup/toolchains", OtherLangs, Layers, ChildDirectories, Caution, true,
      "Rust toolchains", "Installed toolchains (the newest is kept)"},
-    {"goModCache", "go/pkg/mod", OtherLangs, Box, SelfFolder, Caution, false,
+    {"goModCache", "go/pkg/mod", OtherLangs, Box, ChildDirectories, Caution, false,
      "Go module cache", "~/go/pkg/mod — downloaded modules"},
+    {"goToolchains", "go/pkg/mod/golang.org", OtherLangs, Layers, ChildDirectories, Caution, true, "Go",
+     "Installed toolchains (the newest is kept)"},
     {"goBuildCache", ".cache/go-build", OtherLangs, Cube, SelfFolder, Safe, false,
      "Go build cache", "Compiled intermediates"},
     {"goSdks", "sdk", OtherLangs, Layers, ChildDirectories, Caution, true, "Go",
@@ -492,7 +496,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 236u);
+  ASSERT_EQ(defs.size(), 238u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -520,9 +524,9 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 19, 45, 10, 19, 3, 8, 8};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 20, 46, 10, 19, 3, 8, 8};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
-  EXPECT_EQ(keep, 42);
+  EXPECT_EQ(keep, 43);
 }
 
 TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
@@ -578,12 +582,16 @@ TEST(CatalogTest, RowFieldsAreFilledByTheirRule) {
             (std::vector<std::string>{"build", "out", "target", "dist", ".cxx", "cmake-build-debug",
                                       "cmake-build-release", "cmake-build-relwithdebinfo", "cmake-build-*", ".zig-cache",
                                       "zig-out", "_build", "dist-newstyle", ".build", ".kotlin", "bin", "obj",
-                                      "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio",
-                                      "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
+                                      "storybook-static", ".output", ".aws-sam", "vcpkg_installed", ".pio/build",
+                                      ".pioenvs", "cdk.out", ".serverless", "buck-out", ".pants.d", "zig-cache",
                                       ".externalNativeBuild", ".xmake", ".eggs", "*.egg-info", ".pdm-build", "site",
                                       "book", "_book", "_site", ".godot", ".import", ".scala-build", ".bloop", ".bsp",
-                                      ".metals", ".elixir_ls", ".ccls-cache", ".cpcache", ".shadow-cljs",
-                                      ".vercel/output"}));
+                                      ".metals", ".elixir_ls", ".ccls-cache", ".cache/clangd", ".cpcache",
+                                      ".shadow-cljs", ".vercel/output", "*/meson-private/coredata.dat"}));
+  const CategoryDef* pycache = find(defs, "pycache");
+  ASSERT_NE(pycache, nullptr);
+  EXPECT_EQ(pycache->safety, Safe);
+  EXPECT_EQ(pycache->caution_names, std::vector<std::string>{".ipynb_checkpoints"});
 }
 
 TEST(CatalogTest, AndroidSdkRowsNeedAnSdk) {
@@ -844,9 +852,9 @@ TEST(CatalogTest, ProjectNameLists) {
   EXPECT_EQ(skip.back(), "Downloads");
 
   const std::vector<std::string>& claimed = catalog::recursive_claimed();
-  ASSERT_EQ(claimed.size(), 100u);
+  ASSERT_EQ(claimed.size(), 107u);
   EXPECT_EQ(claimed.front(), "node_modules");
-  EXPECT_EQ(claimed[74], ".terraform");
+  EXPECT_EQ(claimed[77], ".terraform");
   EXPECT_EQ(claimed.back(), ".gradle");
 }
 
@@ -858,7 +866,7 @@ TEST(CatalogTest, ClaimedNamesDoNotDependOnWhichFoldersExist) {
   TempHome home;
   catalog::set_projects_root(home.path("missing"));
   ASSERT_EQ(find(catalog::all(), "nodeModules"), nullptr);
-  EXPECT_EQ(catalog::recursive_claimed().size(), 100u);
+  EXPECT_EQ(catalog::recursive_claimed().size(), 107u);
   catalog::set_projects_root("");
 }
 
@@ -871,7 +879,7 @@ TEST(CatalogTest, ClaimedNamesCanBeReadWhileTheCatalogIsRebuilt) {
     catalog::all();
   }
   walk.join();
-  EXPECT_EQ(claimed, 100u);
+  EXPECT_EQ(claimed, 107u);
   catalog::set_projects_root("");
 }
 
@@ -919,6 +927,11 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       out += "; ";
     }
     if (!d.tool_command.empty()) out += "left to: " + d.tool_command;
+    if (!d.only_names.empty()) {
+      out += "only";
+      for (const std::string& name : d.only_names) out += " " + name;
+      out += "; ";
+    }
     if (!d.nesting.empty()) {
       out += "versions below";
       for (const std::string& level : d.nesting) out += " " + level;
@@ -960,9 +973,13 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"sdkmanCandidates", "current hidden; versions below *; "},
       {"miseInstalls", "versions below *; "},
       {"asdfInstalls", "versions below *; "},
+      // Go's toolchains are a row of their own; GPT4All's chats and LocalDocs are the user's.
+      {"goModCache", "golang.org expanded Caution; toolchain@* hidden; "},
+      {"goToolchains", "only toolchain@*; "},
+      {"gpt4allModels", "only *.gguf *.bin; "},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 236u);
+  ASSERT_EQ(defs.size(), 238u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;
@@ -1050,6 +1067,8 @@ const MovedRow kMovedRows[] = {
     {"ZIG_GLOBAL_CACHE_DIR", "", "zigCache"},
     {"CCACHE_DIR", "", "ccache"},
     {"SCCACHE_DIR", "", "sccache"},
+    {"TF_PLUGIN_CACHE_DIR", "", "terraformPlugins"},
+    {"JULIA_DEPOT_PATH", "compiled", "juliaCompiled"},
 };
 
 std::string moved_folder(const TempHome& home, const MovedRow& row) {

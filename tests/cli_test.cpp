@@ -35,6 +35,7 @@
 #include "i18n.h"
 #include "strutil.h"
 #include "temp_home.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -478,6 +479,59 @@ TEST_F(CliTest, ContainerStoresAreLeftToTheirToolsHoweverTheyAreNamed) {
     EXPECT_NE(dry.out.find(reason), std::string::npos) << dry.out;
   }
   EXPECT_FALSE(exists(home.path(".cache/pip/wheel"))) << "the rest of the paths went";
+}
+
+// An Ollama model named by its manifest is removed by Ollama where it is
+// installed, at the space the model takes; when Ollama refuses, or is not
+// installed, nothing is deleted and the command given names the model.
+TEST_F(CliTest, AnOllamaModelIsRemovedByOllamaOrLeftToItByName) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
+  const std::string weights = home.write(".ollama/models/blobs/sha256-aaaa", std::string(64 * 1024, 'w'));
+  const std::string manifest = home.write(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
+                                          R"({"config":{"digest":"sha256:aaaa"},"layers":[]})");
+  home.mkdir("bin");
+  struct stat st;
+  ASSERT_EQ(::stat(weights.c_str(), &st), 0);
+  int64_t size = st.st_blocks * 512;
+  ASSERT_EQ(::stat(manifest.c_str(), &st), 0);
+  size += st.st_blocks * 512;
+  const char* old_path = std::getenv("PATH");
+  const std::string kept_path = old_path ? old_path : "";
+  set_env("PATH", home.path("bin").c_str());
+  auto install = [&](const std::string& script) {
+    const std::string program = home.write("bin/ollama", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$HOME/ollama.log\"\n" + script);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  };
+
+  const auto before = snapshot(home.path(".ollama"));
+  Outcome run = brellvane({"--delete", "--yes", manifest});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Remove with: ollama rm llama3:latest  "), std::string::npos) << run.out;
+  EXPECT_EQ(snapshot(home.path(".ollama")), before);
+
+  install("echo 'Error: could not connect to ollama app, is it running?' >&2\nexit 1\n");
+  run = brellvane({"--delete", "--yes", manifest});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("ollama did not remove it: Error: could not connect to ollama app, is it running? "
+                         "(Remove with: ollama rm llama3:latest)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(snapshot(home.path(".ollama")), before);
+
+  install("/bin/rm \"$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest\" "
+          "\"$HOME/.ollama/models/blobs/sha256-aaaa\"\n");
+  run = brellvane({"--delete", "--dry-run", manifest});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Would be deleted  " + fmt::bytes(size)), std::string::npos) << run.out;
+  EXPECT_TRUE(exists(manifest));
+  run = brellvane({"--delete", "--yes", manifest});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(fmt::bytes(size) + " freed"), std::string::npos) << run.out;
+  EXPECT_FALSE(exists(manifest));
+  EXPECT_FALSE(exists(weights));
+  EXPECT_EQ(read_file(home.path("ollama.log")), "rm llama3:latest\nrm llama3:latest\n");
+  set_env("PATH", old_path ? kept_path.c_str() : nullptr);
 }
 
 TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {

@@ -455,3 +455,39 @@ TEST(GuardUserDirsTest, ReadsAssignmentsOfTheHomeAndAbsolutePaths) {
 }
 
 }  // namespace
+
+// The Hugging Face hub's sign-in tokens, wherever its variables put them and
+// through whatever link: the token, and every folder holding one, stays.
+// What lies beside them, and a place where no token is, may go.
+TEST(GuardSignInTest, SignInTokensAndEveryFolderHoldingOneAreRefused) {
+  TempHome home;
+  home.write(".cache/huggingface/token", "hf_old");
+  home.mkdir(".cache/huggingface/hub/models--gpt2");
+  home.write("ml/hf/stored_tokens", "[work]\nhf_token = hf_x\n");
+  home.mkdir("ml/hf/hub");
+  home.write("secrets/hf-token", "hf_y");
+  home.write(".huggingface/token", "hf_z");
+  home.symlink(home.path("ml/hf"), "hf-link");
+  home.mkdir("elsewhere/huggingface");
+  set_env("HF_HOME", home.path("ml/hf").c_str());
+  set_env("HF_TOKEN_PATH", home.path("secrets/hf-token").c_str());
+  const deletion_guard::Refusal TOKEN = deletion_guard::Refusal::SignInToken;
+  const deletion_guard::Refusal NONE = deletion_guard::Refusal::None;
+  const std::vector<std::pair<std::string, deletion_guard::Refusal>> cases = {
+      {".cache/huggingface/token", TOKEN},    {".cache/huggingface", TOKEN},
+      {".cache/huggingface/hub", NONE},
+      {".cache/huggingface/hub/models--gpt2", NONE},
+      {"ml/hf/stored_tokens", TOKEN},         {"ml/hf", TOKEN},
+      {"ml", TOKEN},                          {"ml/hf/hub", NONE},
+      {"ml/hf/token", NONE},                  {"hf-link/stored_tokens", TOKEN},
+      {"hf-link", NONE},                      {"secrets/hf-token", TOKEN},
+      {"secrets", TOKEN},                     {".huggingface", TOKEN},
+      {"elsewhere", NONE},
+  };
+  for (const auto& [rel, expected] : cases) {
+    SCOPED_TRACE(rel);
+    EXPECT_EQ(deletion_guard::refusal(home.path(rel)), expected);
+  }
+  EXPECT_STREQ(deletion_guard::refusal_text(TOKEN), "Holds a sign-in token");
+  set_env("HF_TOKEN_PATH", nullptr);
+}

@@ -17,6 +17,7 @@ namespace {
 struct Expected {
   const char* project;  // relative to the home
   int64_t total;
+  int64_t kept;  // of the entries the user keeps: shown apart
   std::vector<std::string> kinds;
   time_t last_activity;
   projects::WorkTree work_tree;
@@ -81,13 +82,13 @@ TEST_F(ProjectsTest, GathersEachLeftoverUnderItsNearestProjectWithNoByteTwice) {
 
   using WT = projects::WorkTree;
   const Expected expected[] = {
-      {"code/mono", 1000, {"node_modules"}, 500, WT::Clean},
-      {"code/mono/packages/web", 230, {"dist", "node_modules"}, 600, WT::NoRepository},
-      {"code/droid", 450, {".gradle", "build"}, 100, WT::NoRepository},
-      {"code/droid/app", 60, {"build"}, 90, WT::NoRepository},
-      {"code/py", 380, {".mypy_cache", ".tox", ".venv"}, 70, WT::NoRepository},
-      {"code/dirty", 900, {"target"}, 10, WT::Dirty},
-      {"code/clean", 5, {"bin", "vendor"}, 0, WT::Clean},
+      {"code/mono", 1000, 0, {"node_modules"}, 500, WT::Clean},
+      {"code/mono/packages/web", 230, 0, {"dist", "node_modules"}, 600, WT::NoRepository},
+      {"code/droid", 450, 0, {".gradle", "build"}, 100, WT::NoRepository},
+      {"code/droid/app", 60, 0, {"build"}, 90, WT::NoRepository},
+      {"code/py", 380, 0, {".mypy_cache", ".tox", ".venv"}, 70, WT::NoRepository},
+      {"code/dirty", 900, 0, {"target"}, 10, WT::Dirty},
+      {"code/clean", 5, 11, {"bin", "vendor"}, 0, WT::Clean},
   };
   ASSERT_EQ(found.size(), std::size(expected));
   std::map<std::string, const projects::Project*> by_path;
@@ -98,6 +99,7 @@ TEST_F(ProjectsTest, GathersEachLeftoverUnderItsNearestProjectWithNoByteTwice) {
     ASSERT_NE(it, by_path.end());
     const projects::Project& p = *it->second;
     EXPECT_EQ(p.total, e.total);
+    EXPECT_EQ(p.kept, e.kept);
     EXPECT_EQ(p.kinds, e.kinds);
     EXPECT_EQ(p.last_activity, e.last_activity);
     EXPECT_EQ(p.work_tree, e.work_tree);
@@ -125,6 +127,27 @@ TEST_F(ProjectsTest, GathersEachLeftoverUnderItsNearestProjectWithNoByteTwice) {
   EXPECT_EQ(seen.size(), leftovers.size() - 3);
   EXPECT_FALSE(by_path[h.path("code/mono")]->dirty());
   EXPECT_TRUE(by_path[h.path("code/dirty")]->dirty());
+}
+
+TEST_F(ProjectsTest, KeepingMovesAnEntrysBytesFromTheTotalToWhatIsKeptAndBack) {
+  std::vector<projects::Leftover> leftovers = {
+      at("code/py/.venv", ".venv", 300), at("code/py/.tox", ".tox", 80), at("code/py/.mypy_cache", ".mypy_cache", -1),
+      at("code/droid/build", "build", 50)};
+  std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), nullptr);
+  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(found[0].path, h.path("code/py"));
+  EXPECT_EQ(found[0].total, 380);
+  leftovers[0].counted = false;  // the .venv kept
+  leftovers[2].counted = false;  // unmeasured: moves nothing
+  projects::retotal(found, leftovers);
+  EXPECT_EQ(found[0].total, 80);
+  EXPECT_EQ(found[0].kept, 300);
+  EXPECT_EQ(found[1].total, 50) << "another project is untouched";
+  EXPECT_EQ(found[1].kept, 0);
+  for (projects::Leftover& l : leftovers) l.counted = true;
+  projects::retotal(found, leftovers);
+  EXPECT_EQ(found[0].total, 380);
+  EXPECT_EQ(found[0].kept, 0);
 }
 
 TEST_F(ProjectsTest, WithoutRepositoriesNoWorkTreeIsClaimedAndTheProjectsFolderIsNoProject) {

@@ -211,6 +211,48 @@ TEST(ScanPoolTest, HungDirectoryBlocksNeitherTheOtherEntriesNorCancel) {
   EXPECT_EQ(gate.reads_after_open(), 0) << "the released walk saw the flag and stopped";
 }
 
+// The pooled project walk and the one-walk-at-a-time search agree on what
+// they find and how they rate it: a folder the walk never enters (.cache) is
+// opened only for the names below it (clangd's index), a Meson build folder
+// is found by what it holds whatever its name, and a notebook's checkpoints
+// are Caution in a Safe row.
+TEST(ScanPoolTest, TheProjectWalkLooksIntoCacheOnlyForItsNamesAndRatesEachFind) {
+  TempHome home;
+  for (const char* rel : {"code/c/compile_commands.json", "code/c/.cache/clangd/index/a.idx",
+                          "code/c/.cache/other/build/CMakeCache.txt", "code/c/.cache/.cache/clangd/index/b.idx",
+                          "code/m/builddir/meson-private/coredata.dat", "code/m/notes/meson-private/readme.txt",
+                          "code/nb/a.ipynb", "code/nb/.ipynb_checkpoints/a-checkpoint.ipynb",
+                          "code/nb/.virtual_documents/a.py"})
+    home.write(rel);
+  catalog::set_projects_root(home.path("code"));
+  std::vector<CategoryDef> defs;
+  for (const CategoryDef& d : catalog::all())
+    if (d.id == "buildDirs" || d.id == "pycache") defs.push_back(d);
+  ASSERT_EQ(defs.size(), 2u);
+  static const char* const kLevels[] = {"Safe", "Caution", "Risky"};
+  const std::set<std::string> expected = {
+      "buildDirs " + home.path("code/c/.cache/clangd") + " Safe",
+      "buildDirs " + home.path("code/m/builddir") + " Safe",
+      "pycache " + home.path("code/nb/.ipynb_checkpoints") + " Caution",
+      "pycache " + home.path("code/nb/.virtual_documents") + " Safe"};
+  std::set<std::string> listed;
+  for (const CategoryDef& d : defs)
+    for (const ScannedInfo& i : scanner::list(d, nullptr)) listed.insert(d.id + " " + i.path + " " + kLevels[i.safety]);
+  EXPECT_EQ(listed, expected);
+  scanner::ScanPool pool(defs, with_workers(4), std::make_shared<std::atomic<bool>>(false));
+  std::set<std::string> found;
+  size_t left = defs.size();
+  for (int tick = 0; left > 0 && tick < 2400; ++tick)
+    for (size_t c : pool.wait_completed(25ms)) {
+      --left;
+      for (const scanner::EntryResult& e : pool.take(c).entries)
+        found.insert(defs[c].id + " " + e.info.path + " " + kLevels[e.info.safety]);
+    }
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(found, expected);
+  catalog::set_projects_root("");
+}
+
 CategoryDef search(const std::string& id, const std::string& root, std::vector<std::string> names) {
   CategoryDef d;
   d.id = id;
@@ -407,16 +449,7 @@ TEST(ScanPoolTest, FoldersOfThousandsOfFoldersAreMeasuredExactly) {
     expected[name] = scanner::measure(home.path(std::string("v/") + name), nullptr).bytes;
   ASSERT_GT(expected["wide"], 3000 * 4096);
 
-  const int before = open_descriptors();
-  for (int workers : {1, 3, 16}) {
-    SCOPED_TRACE(workers);
-    const Rows rows = pooled(defs, with_workers(workers));
-    ASSERT_EQ(rows.count("v"), 1u);
-    ASSERT_EQ(rows.at("v").size(), 2u);
-    for (const Row& r : rows.at("v")) EXPECT_EQ(std::get<4>(r), expected[std::get<1>(r)]) << std::get<1>(r);
-  }
-  EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
-
+  // In a child first, while this process has no thread that a fork could cut off.
   const int code = run_in_child([&] {
     const struct rlimit limit = {16, 16};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
@@ -427,6 +460,16 @@ TEST(ScanPoolTest, FoldersOfThousandsOfFoldersAreMeasuredExactly) {
     return 0;
   });
   EXPECT_EQ(code, 0);
+
+  const int before = open_descriptors();
+  for (int workers : {1, 3, 16}) {
+    SCOPED_TRACE(workers);
+    const Rows rows = pooled(defs, with_workers(workers));
+    ASSERT_EQ(rows.count("v"), 1u);
+    ASSERT_EQ(rows.at("v").size(), 2u);
+    for (const Row& r : rows.at("v")) EXPECT_EQ(std::get<4>(r), expected[std::get<1>(r)]) << std::get<1>(r);
+  }
+  EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
 }
 
 }  // namespace

@@ -200,6 +200,26 @@ TEST(LinkSetTest, KeysByTheExactDeviceAndInode) {
   EXPECT_TRUE(links.first_time(5, 5, 1)) << "a single link always counts";
 }
 
+TEST(LinkSetTest, RemembersEveryFileOfAStoreAsItGrows) {
+  scanner::LinkSet links;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  // Runs of neighbouring inode numbers, as a file system hands them out,
+  // and scattered large ones, over two devices, each met two or three times.
+  uint64_t state = 12345;
+  for (int round = 0; round < 3; ++round) {
+    for (ino_t ino = 1; ino < 40000; ino += 1 + (ino % 3 == 0)) {
+      for (dev_t dev : {dev_t{2049}, dev_t{64770}}) {
+        const ino_t key = dev == 2049 ? ino : ino * 7919 + (ino_t{1} << 33);
+        const bool first = seen.insert({dev, key}).second;
+        ASSERT_EQ(links.first_time(dev, key, 2), first) << dev << " " << key << " round " << round;
+      }
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const ino_t scattered = state >> (round == 0 ? 1 : 40);
+      ASSERT_EQ(links.first_time(2049, scattered, 3), seen.insert({2049, scattered}).second) << scattered;
+    }
+  }
+}
+
 // A chain root/d/d/.../d of `depth` levels with a small file f in each.
 struct Chain {
   std::string root;

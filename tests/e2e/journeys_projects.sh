@@ -5,7 +5,8 @@
 # "wip", a repository with uncommitted work, and "game". The page lists each
 # project; ticking "app" ticks its node_modules alone, and ticking "wip"
 # ticks nothing; deleting removes exactly that node_modules, checked on
-# disk. Screenshots are in build/e2e/projects-*.png.
+# disk. Opening "app" shows its two leftovers with their own ticks.
+# Screenshots are in build/e2e/projects-*.png.
 #   journeys_projects.sh BINARY BUILD_DIR
 [ -n "${JOURNEY_ON_BUS:-}" ] || JOURNEY_ON_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 binary=$(realpath "$1")
@@ -48,6 +49,19 @@ wait_until 3 ticked_are "app " || fail "ticking app did not tick it alone: $(tic
 state=$(a11y)
 grep -q $'^label\t1 item selected' <<<"$state" || fail "the footer does not count one entry: $(grep selected <<<"$state")"
 shot projects-ticked
+
+# The row opens to show its leftovers, each with its own tick: the
+# node_modules ticked, the "out" nothing shows a tool made not.
+click_target OpenProject "$app" scan select projects tick-project "$app"
+leftover() { a11y | awk -F'\t' -v path="$1" '$1 == "check box" && index($3, path ", ") == 1 { print $5; found = 1 }
+  END { exit !found }'; }
+wait_until 3 leftover "$app/node_modules" || fail "the open row shows no node_modules: $(a11y | grep 'check box')"
+[ "$(leftover "$app/node_modules")" = checked ] || fail "app/node_modules is not shown ticked"
+leftover "$app/out" >/dev/null || fail "the open row shows no out: $(a11y | grep 'check box')"
+[ -z "$(leftover "$app/out")" ] || fail "app/out is shown ticked"
+a11y | awk -F'\t' '$1 == "check box" && $2 == "app" { print $7 }' | grep -qx expanded ||
+  fail "the row of app is not expanded for a screen reader: $(a11y | grep $'^check box\tapp')"
+shot projects-open
 
 click_target Clean "" scan select projects tick-project "$app"
 wait_until 3 reads $'^dialog' || fail "no confirmation after the delete button"

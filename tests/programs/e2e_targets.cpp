@@ -12,6 +12,7 @@
 // Commands, applied in order:
 //   scan            a full scan, waited for
 //   tick-project P  tick what the project in folder P offers as safe
+//   open-project P  show the leftovers of the project in folder P below its row
 //   select ID       open category ID ("manual" for the manual list, "projects" for the projects)
 //   tick ID PATH    tick the entry PATH of category ID
 //   safe ID         "Safe ones" in category ID
@@ -39,21 +40,6 @@
 #include "settings.h"
 
 namespace {
-
-const char* act_name(App::Act act) {
-  static const char* const names[] = {
-      "None",          "SelectOverview", "SelectCategory",  "SelectManual",     "OpenManualItem",
-      "Rescan",        "CancelScan",     "AppMenu",         "SettingsTheme",    "OpenLanguage",
-      "SettingsLang",  "ChooseProjects", "ResetProjects",   "EditFileManager",  "ClearFileManager",
-      "TestFileManager", "About",        "LinkWebsite",     "LinkContact",      "ToggleItem",
-      "SelectAllSafe", "SelectNone",     "RevealItem",      "RevealCategory",   "Clean",
-      "TopConsumer",   "LegendEntry",    "DialogButton",    "MenuItem",         "CloseOverlay",
-      "KeepItem",      "KeepProject",    "UnkeepFolder",    "SortEntries",      "OlderThan",
-      "CopyCommand",   "SelectProjects", "ToggleProject",   "KeepProjectRow",
-  };
-  const int i = static_cast<int>(act);
-  return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "Unknown";
-}
 
 CatState* category(App& app, const std::string& id) {
   for (CatState& c : app.m_cats)
@@ -85,8 +71,14 @@ std::string target_name(App& app, const App::HitTarget& t) {
           return c.items[t.index].path;
       return {};
     case App::Act::ToggleProject:
+    case App::Act::OpenProject:
+    case App::Act::KeepProjectRow:
       if (t.index >= 0 && static_cast<size_t>(t.index) < app.m_projects.rows.size())
         return app.m_projects.rows[static_cast<size_t>(t.index)].path;
+      return {};
+    case App::Act::ToggleProjectEntry:
+      if (t.index >= 0 && static_cast<size_t>(t.index) < app.m_projects.leftovers.size())
+        return app.m_projects.leftovers[static_cast<size_t>(t.index)].path;
       return {};
     case App::Act::SettingsTheme:
       return t.index == App::CMD_THEME_AUTO    ? "auto"
@@ -179,6 +171,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       app.select_project(app.m_projects, *row);
+    } else if (a == "open-project") {
+      app.m_open_projects.insert(next());
     } else if (a == "safe") {
       app.select_all_safe(*category(app, next()));
     } else if (a == "sort") {
@@ -212,7 +206,7 @@ int main(int argc, char** argv) {
   const Frame frame = render_frame(app, setup);
   for (const App::HitTarget& t : frame.targets) {
     const RectF& r = t.rect;
-    std::printf("%s %d %d %d %d %d %d %d %s\n", act_name(t.act), t.index, static_cast<int>(r.x + r.w / 2),
+    std::printf("%s %d %d %d %d %d %d %d %s\n", App::action_row(t.act).name, t.index, static_cast<int>(r.x + r.w / 2),
                 static_cast<int>(r.y + r.h / 2), static_cast<int>(r.x), static_cast<int>(r.y),
                 static_cast<int>(r.w), static_cast<int>(r.h), target_name(app, t).c_str());
   }

@@ -10,6 +10,7 @@
 #include "keep_list.h"
 #include "sample_model.h"
 #include "settings.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -111,6 +112,44 @@ void project_rows(App& app) {
   app.m_selection = App::PROJECTS_SELECTION;
 }
 
+// The largest project opened: its leftovers below its row, each with its
+// own tick, size, age and verdict, one of them kept by the user and counted
+// apart on the row.
+void project_open(App& app) {
+  project_rows(app);
+  App::ProjectRows& grouped = app.m_projects;
+  projects::Project& first = grouped.rows.front();
+  const size_t category = grouped.where[first.entries.front()].first;
+  std::vector<Item>& items = app.m_cats[category].items;
+  const Item model = items[grouped.where[first.entries.front()].second];
+  const auto add = [&](const char* kind, int64_t size, provenance::State state, const char* reason,
+                       const char* subject) {
+    Item item = model;
+    item.path = first.path + "/" + kind;
+    item.name = first.name + "/" + kind;
+    item.size = size;
+    item.selected = false;
+    item.verdict = provenance::Verdict{state, reason, subject, 0};
+    item.safety = state == provenance::State::Proven ? Safe : Caution;
+    items.push_back(item);
+    grouped.leftovers.push_back({item.path, kind, size, item.activity, true});
+    grouped.where.emplace_back(category, items.size() - 1);
+    grouped.roots.push_back(app.m_cats[category].def.path);
+    first.entries.push_back(grouped.leftovers.size() - 1);
+    first.kinds.push_back(kind);
+  };
+  add("dist", 48 * 1024 * 1024, provenance::State::Proven, "Made by %s", "Vite");
+  add(".parcel-cache", 210 * 1024 * 1024, provenance::State::Unproven, "No sign of a build tool beside or inside it",
+      nullptr);
+  std::sort(first.kinds.begin(), first.kinds.end());
+  SettingsStore& store = SettingsStore::instance();
+  store.mutable_get().kept = {first.path + "/dist"};
+  keep_list::set(store.get().kept);
+  app.mark_kept();
+  app.recount_projects();
+  app.m_open_projects.insert(grouped.rows.front().path);
+}
+
 // The same with a project kept whole and one entry kept by itself: faded
 // cards with their pill and the control that stops keeping them.
 void kept_projects(App& app) {
@@ -149,6 +188,23 @@ void store(App& app) {
   cat.def.tool_command = "podman system reset";
   app.m_cats.push_back(std::move(cat));
   app.m_selection = app.m_cats.back().def.id;
+}
+
+// A model Ollama did not remove, because its server does not run: the
+// manual list gives Ollama's words and its command.
+void model_not_removed(App& app) {
+  scanned(app);
+  Item item = sample_item("/home/dev/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest", 4700LL << 20,
+                          Risky);
+  item.name = "llama3:latest";
+  const tool_removal::Outcome refused{tool_removal::Outcome::Kind::Failed,
+                                      "Error: could not connect to ollama app, is it running?"};
+  item.detail = tool_removal::reason(refused, "ollama");
+  item.failure.cause = shell_ops::Cause::Other;
+  item.tool_command = "ollama rm llama3:latest";
+  item.fix_command = item.tool_command;
+  app.m_manual = {item};
+  app.m_selection = App::MANUAL_SELECTION;
 }
 
 // What a clean that could not delete everything says: what it freed, what
@@ -214,11 +270,13 @@ void add_every_screen(std::vector<Screen>& table) {
       {"detail", detail},
       {"projects", projects},
       {"project-rows", project_rows},
+      {"project-open", project_open},
       {"kept", kept_projects},
       {"settings-kept", settings_with_kept},
       {"manual", manual},
       {"store", store},
       {"failed", failed},
+      {"model-not-removed", model_not_removed},
       {"dialog", confirm_dialog},
       {"older-than", [](App& app) {
          projects(app);

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Prints what a screen reader finds in the running program's window, one
 # line per accessible object below it: ROLE TAB NAME TAB DESCRIPTION TAB X Y W H TAB
-# "checked" or nothing TAB "unavailable" or nothing (window coordinates). Waits up to ten seconds (times E2E_SLACK) for the program to appear on the
+# "checked" or nothing TAB "unavailable" or nothing TAB "expanded", "collapsed"
+# or nothing (window coordinates). Waits up to ten seconds (times E2E_SLACK) for the program to appear on the
 # accessibility bus; exits 1 when it does not.
 import os
 import sys
@@ -36,8 +37,11 @@ def walk(acc, out):
         description = (child.description or "").replace("\t", " ").replace("\n", " ")
         checked = "checked" if child.getState().contains(pyatspi.STATE_CHECKED) else ""
         unavailable = "" if child.getState().contains(pyatspi.STATE_SENSITIVE) else "unavailable"
+        expanded = ""
+        if child.getState().contains(pyatspi.STATE_EXPANDABLE):
+            expanded = "expanded" if child.getState().contains(pyatspi.STATE_EXPANDED) else "collapsed"
         out.append(f"{child.getRoleName()}\t{name}\t{description}\t{e.x} {e.y} {e.width} {e.height}\t{checked}"
-                   f"\t{unavailable}")
+                   f"\t{unavailable}\t{expanded}")
         walk(child, out)
 
 
