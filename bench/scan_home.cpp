@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   app.m_judge_found = verdicts;
   app.m_date_projects = activity;
   app.m_group_projects = projects;
-  app.m_scan_workers = workers;
+  app.m_scan_options.workers = workers;
   const auto start = std::chrono::steady_clock::now();
   app.start_scan();
   while (app.m_worker_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));

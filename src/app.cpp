@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr int DEFAULT_WIDTH = 1100;
-constexpr int DEFAULT_HEIGHT = 720;
+// Without a stored geometry the window opens at its least size.
+constexpr int DEFAULT_WIDTH = WindowManager::MIN_WIDTH;
+constexpr int DEFAULT_HEIGHT = WindowManager::MIN_HEIGHT;
 constexpr guint POLL_INTERVAL_MS = 120;
 
 }  // namespace
@@ -100,8 +101,8 @@ void App::build_window() {
 
   const WindowGeometry geo = WindowManager::instance().load();
   GdkGeometry hints = {};
-  hints.min_width = DEFAULT_WIDTH;
-  hints.min_height = DEFAULT_HEIGHT;
+  hints.min_width = WindowManager::MIN_WIDTH;
+  hints.min_height = WindowManager::MIN_HEIGHT;
   if (geo.valid)
     gtk_window_set_default_size(window, geo.width, geo.height);
   else

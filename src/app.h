@@ -28,6 +28,7 @@
 #include "owned.h"
 #include "projects.h"
 #include "provenance.h"
+#include "scan_pool.h"
 #include "shell_ops.h"
 #include "theme.h"
 
@@ -37,6 +38,10 @@ struct RectF {
   bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
   bool empty() const { return w <= 0 || h <= 0; }
 };
+// The layout computes in doubles; a rectangle keeps floats.
+inline RectF rect_of(double x, double y, double w, double h) {
+  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+}
 
 struct Item {
   std::string path;  // display path; what deletion receives
@@ -235,11 +240,21 @@ class App {
   };
   // The row of an action; the row of None for a value the table lacks.
   static const ActionRow& action_row(Act act);
+  // A disabled target is a control drawn faded: it takes no click, no
+  // hover and no focus, and an assistive technology finds it unavailable.
   struct HitTarget {
     RectF rect;
     Act act = Act::None;
     int index = 0;
+    bool enabled = true;
   };
+  // The dimmed backdrop behind an open overlay is CloseOverlay with an index
+  // of its own; the panels' close buttons are CloseOverlay 0. It is the way
+  // out Escape gives, not a control.
+  static constexpr int BACKDROP_INDEX = -1;
+  static bool is_backdrop(const HitTarget& t) { return t.act == Act::CloseOverlay && t.index == BACKDROP_INDEX; }
+  // Whether the pointer is on the target (act, index). Main thread.
+  bool hovered(Act act, int index = 0) const { return m_hover_act == act && m_hover_index == index; }
   enum class Overlay : int { None = 0, Dialog = 1, About = 2, Settings = 3, Language = 4 };
   struct DialogButton {
     int id = 0;
@@ -330,6 +345,8 @@ class App {
   // From the top-left corner to the bottom-right one, in either direction.
   void fill_round_rect_gradient(const RectF& r, double radius, const std::string& from, const std::string& to,
                                 double alpha = 1.0);
+  // The palette's brand gradient: prominent buttons, the delete button, the hero card.
+  void fill_brand(const RectF& r, double radius, double alpha = 1.0);
   void stroke_round_rect(const RectF& r, double radius, const std::string& color, double width = 1.0,
                          double alpha = 1.0);
   void draw_hairline(double y, double x0, double x1);
@@ -359,7 +376,7 @@ class App {
   // Registers the mirrored rectangle; see Act for what index means. Inside
   // a scrolled region only the part of r within the region's view is
   // registered, and nothing when none of it is.
-  void add_target(const RectF& r, Act act, int index = 0);
+  void add_target(const RectF& r, Act act, int index = 0, bool enabled = true);
   // A scrolled region while it is painted: paint and targets are clipped to
   // its view (within any region around it) until the object goes. Every
   // screen that scrolls draws through one, so nothing scrolled out of sight
@@ -658,19 +675,17 @@ class App {
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
   // When not empty, scans cover only the categories with these ids.
   std::vector<std::string> m_scan_only;
-  double m_list_seconds = 120.0;        // time limit of one category listing
-  double m_measure_seconds = 45.0;      // time limit of measuring one entry
-  double m_project_dir_seconds = 10.0;  // a folder of the project search that does not answer
   double m_folder_answer_seconds = FOLDER_ANSWER_SECONDS;  // the catalog's folders, all together
-  int m_scan_workers = 0;               // 0: sized from the processors the process may use
-  // Entries whose measurement has ended in the current scan, in time or not.
-  std::shared_ptr<std::atomic<int>> m_entries_settled = std::make_shared<std::atomic<int>>(0);
-  // The repositories the current scan has read, shared with its workers
-  // and the walks they abandon; replaced by every start_scan.
-  std::shared_ptr<provenance::RepoCache> m_repos;
-  // When each project folder of the current scan was last worked on, as its
-  // workers found out; replaced by every start_scan.
-  std::shared_ptr<activity::ProjectActivity> m_activity;
+  // How the scans run: their time limits and workers (0: sized from the
+  // processors the process may use), and what a scan shares with its
+  // workers and the walks they abandon, which every start_scan replaces:
+  // the count of entries whose measurement has ended (in time or not), the
+  // repositories read and when each project folder was last worked on.
+  // Every pool a scan starts works from a copy. Main thread.
+  scanner::ScanOptions m_scan_options{
+      .nice = WORKER_NICE, .settled = std::make_shared<std::atomic<int>>(0), .repos = nullptr, .pins = nullptr,
+      .activity = nullptr};
+  static constexpr int WORKER_NICE = 10;  // of the scan, size and clean threads
   // Off only to measure what judging the entries found by name costs
   // (bench/scan_home --no-verdicts); the entries then stay unchecked.
   bool m_judge_found = true;
@@ -819,6 +834,10 @@ class App {
   // apply_deletion needs m_mutex held; show_failed_items_dialog is the poll
   // tick's part after a collected worker.
   void confirm_clean();
+  // What a clean deletes, as the confirmation names it and the clean thread
+  // takes it: every selected entry but those left to their tools, in model
+  // order. Needs m_mutex held; the pointers live as long as it is.
+  std::vector<const Item*> selected_for_clean() const;
   void start_clean();
   void do_clean();
   void apply_deletion(const std::vector<std::string>& deleted);
@@ -887,10 +906,6 @@ class App {
     int index = 0;
     bool operator==(const TargetKey&) const = default;
   };
-  std::optional<TargetKey> m_focus;
-  RectF m_focus_rect;        // where the focused target was last drawn
-  bool m_focus_ring = false;  // shown once the keyboard moves the focus; a click hides it
-  int m_focus_pending = 0;   // a sidebar step waiting for the scrolled frame: -1 up, +1 down
   // A Tab that scrolled a view to reach controls not yet drawn: the next
   // frame focuses the first (last) control of that view after (before) the
   // place the focus had, in the view's own coordinates.
@@ -900,17 +915,11 @@ class App {
     long row = 0;     // the place, as the reading order ranks it
     double start_edge = 0;
   };
-  std::optional<TabPending> m_tab_pending;
-  bool m_focus_reveal = false;  // the keyboard moved the focus: scroll it whole into view
   // The focused target as add_target last saw it, before the clip of its view.
   struct FocusDrawn {
     TargetKey key;
     RectF whole;
   };
-  FocusDrawn m_focus_drawn;
-  bool m_key_activated = false;  // since the last frame: its targets may be gone
-  Overlay m_focus_overlay = Overlay::None;  // the overlay the focus last settled in
-  std::optional<TargetKey> m_focus_before_overlay;
   // The list of the last detail or manual screen drawn: its view and rows.
   struct EntryList {
     RectF view;
@@ -918,7 +927,26 @@ class App {
     double pitch = ITEM_H;  // from one card's top to the next one's
     double first_top = 0;   // of the first card, scrolled
   };
-  EntryList m_entry_list;
+  // Everything the focus knows, on the main thread only. Keys and clicks
+  // move it; the frames settle it: draw_focus_ring, the last step of every
+  // frame, finds the focused target among the frame's targets (or the
+  // nearest one, when it is gone), finishes a pending Tab or arrow step and
+  // hands the focus to and back from an overlay; add_target records where
+  // it was drawn and the list screens record their list.
+  struct Focus {
+    std::optional<TargetKey> key;
+    RectF rect;            // where the focused target was last drawn
+    bool ring = false;     // shown once the keyboard moves the focus; a click hides it
+    int pending_step = 0;  // a sidebar step waiting for the scrolled frame: -1 up, +1 down
+    std::optional<TabPending> tab_pending;
+    bool reveal = false;   // the keyboard moved the focus: scroll it whole into view
+    FocusDrawn drawn;
+    bool key_activated = false;  // since the last frame: its targets may be gone
+    Overlay overlay = Overlay::None;  // the overlay the focus last settled in
+    std::optional<TargetKey> before_overlay;
+    EntryList list;
+  };
+  Focus m_focus;
   static bool focusable(Act act);
   // The focusable targets of the last frame in reading order: by region,
   // then by row, then from the start edge of the language.

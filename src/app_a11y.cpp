@@ -372,10 +372,10 @@ static gboolean brell_node_grab_focus(AtkComponent* component) {
   if (!canvas) return FALSE;
   gtk_widget_grab_focus(canvas);
   if (App* app = app_of(canvas)) {
-    app->m_focus = App::TargetKey{s->node.act, s->node.index};
-    app->m_focus_rect = s->node.rect;
-    app->m_focus_ring = true;
-    app->m_focus_reveal = true;
+    app->m_focus.key = App::TargetKey{s->node.act, s->node.index};
+    app->m_focus.rect = s->node.rect;
+    app->m_focus.ring = true;
+    app->m_focus.reveal = true;
     if (!s->node.shown) app->bring_entry_into_view(s->node.act, s->node.index);
     app->request_redraw();
   }
@@ -764,7 +764,7 @@ static void sync_canvas(AtkObject* accessible, GtkWidget* canvas, App& app) {
   sync_children(accessible, cs->children, std::move(tree), canvas, true);
 
   AtkObject* focused = nullptr;
-  if (gtk_widget_has_focus(canvas) && app.m_focus) focused = find_published(cs->children, *app.m_focus);
+  if (gtk_widget_has_focus(canvas) && app.m_focus.key) focused = find_published(cs->children, *app.m_focus.key);
   if (focused == cs->focused) return;
   // One that left with this frame says so in its state already.
   if (cs->focused) {

@@ -62,8 +62,7 @@ void App::note_painted_text(const RectF& r, const std::string& text) {
   const double cx = r.x + r.w / 2.0, cy = r.y + r.h / 2.0;
   if (cx < x0 || cx > x1 || cy < y0 || cy > y1) return;
   // An overlay starts its frame part with the backdrop's target.
-  const bool on_overlay = m_overlay != Overlay::None && !m_targets.empty() &&
-                          m_targets.front().act == Act::CloseOverlay && m_targets.front().rect.w >= m_width;
+  const bool on_overlay = m_overlay != Overlay::None && !m_targets.empty() && is_backdrop(m_targets.front());
   m_painted_texts.push_back({r, text, on_overlay});
 }
 
@@ -113,7 +112,7 @@ std::optional<App::A11yNode> App::accessible_list() {
   A11yNode list;
   list.act = Act::None;
   list.role = Role::List;
-  list.rect = mirror(m_entry_list.view);
+  list.rect = mirror(m_focus.list.view);
   if (const CatState* cat = current_category()) {
     // A key of the category and its order: the entries made for a client go
     // with the list when another category opens or the entries are re-sorted.
@@ -145,7 +144,7 @@ App::A11yNode App::accessible_entry(Act items, int index) {
   node.focusable = true;
   node.shown = false;
   // Where it would be drawn: beyond the list's view, above or below it.
-  const EntryList& list = m_entry_list;
+  const EntryList& list = m_focus.list;
   node.rect = mirror(RectF{list.view.x, static_cast<float>(list.first_top + index * list.pitch), list.view.w,
                            static_cast<float>(list.pitch)});
   // The manual row's control is its button, named by its label.
@@ -168,8 +167,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
       if (t.act == Act::MenuItem) panel = &t;
   const auto counts = [&](const HitTarget& t) {
     if (t.act == Act::None || t.act == Act::MenuItem) return false;
-    // The backdrop is the way out Escape gives; it is no control.
-    return !(t.act == Act::CloseOverlay && t.rect.w >= m_width && t.rect.h >= m_height);
+    return !is_backdrop(t);
   };
 
   // Under an open overlay only the texts painted on it are read: the screen
@@ -188,7 +186,9 @@ std::vector<App::A11yNode> App::accessible_tree() {
     node.role = action_row(t.act).role;
     node.secondary = action_row(t.act).right_click;
     node.rect = t.rect;
-    node.focusable = true;
+    // A faded control is there but not available.
+    node.sensitive = t.enabled;
+    node.focusable = t.enabled;
     std::vector<std::string> inside;
     for (size_t i = 0; i < m_painted_texts.size(); ++i)
       if (!claimed[i] && readable(m_painted_texts[i]) && centre_in(m_painted_texts[i].rect, t.rect)) {
@@ -358,24 +358,6 @@ std::vector<App::A11yNode> App::accessible_tree() {
     node.role = Role::Label;
     node.name = text;
     node.rect = p.rect;
-    // With nothing selected the delete button is painted faded and takes
-    // no clicks: a button that is not available, not a text.
-    if (!panel && m_frame.selected_count < 1 && text == tr("Delete permanently") &&
-        centre_in(p.rect, mirror(m_r_footer))) {
-      node.act = Act::Clean;
-      node.index = 0;
-      node.role = Role::PushButton;
-      node.sensitive = false;
-      --label;
-    }
-    // So is "Safe ones" where the category has nothing Safe to tick.
-    if (!panel && text == tr("Safe ones") && centre_in(p.rect, mirror(m_r_content))) {
-      node.act = Act::SelectAllSafe;
-      node.index = 0;
-      node.role = Role::PushButton;
-      node.sensitive = false;
-      --label;
-    }
     nodes.push_back(std::move(node));
   }
 

@@ -168,6 +168,14 @@ std::string fix_command_for(const Item& item, const shell_ops::Failure& failure)
 
 }  // namespace
 
+std::vector<const Item*> App::selected_for_clean() const {
+  std::vector<const Item*> going;
+  for (const CatState& cat : m_cats)
+    for (const Item& item : cat.items)
+      if (item.selected && !item.left_to_its_tool()) going.push_back(&item);
+  return going;
+}
+
 void App::confirm_clean() {
   int count = 0;
   int64_t size = 0;
@@ -178,11 +186,11 @@ void App::confirm_clean() {
   std::vector<Going> going;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    count = selected_count();
-    size = selected_size();
-    for (const CatState& cat : m_cats)
-      for (const Item& item : cat.items)
-        if (item.selected) going.push_back({item.name, item.path, item.size_known ? item.size : -1});
+    for (const Item* item : selected_for_clean()) {
+      going.push_back({item->name, item->path, item->size_known ? item->size : -1});
+      ++count;
+      if (item->size > 0) size += item->size;
+    }
   }
   if (count == 0) return;
   I18n& i18n = I18n::instance();
@@ -239,10 +247,8 @@ void App::do_clean() {
   std::vector<Selected> selected;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const CatState& cat : m_cats)
-      for (const Item& item : cat.items)
-        if (item.selected && !item.left_to_its_tool())
-          selected.push_back({item.path, item.verdict.state, item.removal, item.size_known ? item.size : -1});
+    for (const Item* item : selected_for_clean())
+      selected.push_back({item->path, item->verdict.state, item->removal, item->size_known ? item->size : -1});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
   // ends, and soon after the window closes.
@@ -315,7 +321,7 @@ void App::do_clean() {
   for (const Selected& entry : selected) {
     if (gone.count(entry.path) || left.count(entry.path)) continue;
     if (m_quitting) break;
-    const Remeasured r = measure_again(entry.path, m_measure_seconds, m_cancel, &m_quitting);
+    const Remeasured r = measure_again(entry.path, m_scan_options.measure_seconds, m_cancel, &m_quitting);
     if (r.gone)
       gone.insert(entry.path);
     else

@@ -4,9 +4,10 @@
 
 App::HitTarget App::target_at(double x, double y) const {
   HitTarget found;
-  // Later targets were painted on top of earlier ones.
+  // Later targets were painted on top of earlier ones; a disabled one takes
+  // no click.
   for (const HitTarget& target : m_targets)
-    if (target.rect.contains(x, y)) found = target;
+    if (target.enabled && target.rect.contains(x, y)) found = target;
   if (found.act == Act::None) found = HitTarget{};
   return found;
 }

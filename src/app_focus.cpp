@@ -39,14 +39,14 @@ bool in_list(App::Act act) {
 
 // Scrolls the list so that the card from top (unscrolled) over height shows whole.
 void scroll_span_into_view(App& app, double top, double height) {
-  const double view_h = app.m_entry_list.view.h;
+  const double view_h = app.m_focus.list.view.h;
   const double most = std::max(0.0, app.m_content_height - static_cast<double>(app.m_r_content.h));
   app.m_scroll = std::clamp(std::clamp(app.m_scroll, top + height - view_h, top), 0.0, most);
 }
 
 // Scrolls the list so that the card at index shows whole.
 void scroll_entry_into_view(App& app, int index) {
-  const double pitch = app.m_entry_list.pitch;
+  const double pitch = app.m_focus.list.pitch;
   scroll_span_into_view(app, index * pitch, pitch);
 }
 
@@ -71,7 +71,7 @@ Scroller scroller(App& app, int view) {
               app.mirror(app.m_r_sidebar)};
     case CONTENT_VIEW: {
       // A detail screen's header stays put; only its list moves.
-      const RectF& shown = app.m_selection.empty() ? app.m_r_content : app.m_entry_list.view;
+      const RectF& shown = app.m_selection.empty() ? app.m_r_content : app.m_focus.list.view;
       return {&app.m_scroll, std::max(0.0, app.m_content_height - app.m_r_content.h), app.mirror(shown)};
     }
     case OVERLAY_VIEW: {
@@ -110,9 +110,6 @@ void scroll_on(Scroller& s, int step) { *s.offset = std::clamp(*s.offset + step 
 bool App::focusable(Act act) { return action_row(act).focusable; }
 
 std::vector<App::HitTarget> App::focus_order() const {
-  const auto is_backdrop = [&](const HitTarget& t) {
-    return t.act == Act::CloseOverlay && t.rect.w >= m_width && t.rect.h >= m_height;
-  };
   const RectF regions[] = {mirror(m_r_toolbar), mirror(m_r_sidebar), mirror(m_r_content), mirror(m_r_footer)};
   const auto region_of = [&](const RectF& r) {
     if (m_overlay != Overlay::None) return 0;
@@ -126,7 +123,7 @@ std::vector<App::HitTarget> App::focus_order() const {
   };
   std::vector<Ranked> ranked;
   for (const HitTarget& t : m_targets) {
-    if (!focusable(t.act) || is_backdrop(t)) continue;
+    if (!t.enabled || !focusable(t.act) || is_backdrop(t)) continue;
     // The same target registered twice is one stop.
     if (std::any_of(ranked.begin(), ranked.end(),
                     [&](const Ranked& r) { return r.target.act == t.act && r.target.index == t.index; }))
@@ -142,9 +139,9 @@ std::vector<App::HitTarget> App::focus_order() const {
 }
 
 const App::HitTarget* App::focused_target() const {
-  if (!m_focus) return nullptr;
+  if (!m_focus.key) return nullptr;
   for (const HitTarget& t : m_targets)
-    if (t.act == m_focus->act && t.index == m_focus->index) return &t;
+    if (t.enabled && t.act == m_focus.key->act && t.index == m_focus.key->index) return &t;
   return nullptr;
 }
 
@@ -153,11 +150,11 @@ void App::move_focus(int step) {
   if (order.empty()) return;
   const int n = static_cast<int>(order.size());
   int at = -1;
-  if (m_focus)
+  if (m_focus.key)
     for (int i = 0; i < n; ++i)
-      if (order[i].act == m_focus->act && order[i].index == m_focus->index) at = i;
+      if (order[i].act == m_focus.key->act && order[i].index == m_focus.key->index) at = i;
   const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-  m_focus_ring = true;
+  m_focus.ring = true;
 
   // Leaving a view that scrolls on: its next controls are not drawn yet.
   const int from_view = at < 0 ? NO_VIEW : view_of(*this, order[at]);
@@ -167,7 +164,7 @@ void App::move_focus(int step) {
     Scroller s = scroller(*this, from_view);
     if (can_scroll(s, step)) {
       const auto [row, start_edge] = place_in_view(*this, order[at], s);
-      m_tab_pending = TabPending{step, from_view, row, start_edge};
+      m_focus.tab_pending = TabPending{step, from_view, row, start_edge};
       scroll_on(s, step);
       return;
     }
@@ -178,7 +175,7 @@ void App::move_focus(int step) {
     const double begin = step > 0 ? 0.0 : s.most;
     if (s.offset && *s.offset != begin) {
       *s.offset = begin;
-      m_tab_pending = TabPending{step, to_view, step > 0 ? LONG_MIN : LONG_MAX, 0};
+      m_focus.tab_pending = TabPending{step, to_view, step > 0 ? LONG_MIN : LONG_MAX, 0};
       return;
     }
   }
@@ -186,17 +183,17 @@ void App::move_focus(int step) {
 }
 
 void App::focus_on(const HitTarget& target) {
-  m_focus = TargetKey{target.act, target.index};
-  m_focus_rect = target.rect;
-  m_focus_ring = true;
-  m_focus_reveal = true;
+  m_focus.key = TargetKey{target.act, target.index};
+  m_focus.rect = target.rect;
+  m_focus.ring = true;
+  m_focus.reveal = true;
   // A card half under the header or the footer scrolls into view.
   if (in_list(target.act)) scroll_entry_into_view(*this, target.index);
 }
 
 void App::settle_tab() {
-  const TabPending pending = *m_tab_pending;
-  m_tab_pending.reset();
+  const TabPending pending = *m_focus.tab_pending;
+  m_focus.tab_pending.reset();
   const std::vector<HitTarget> order = focus_order();
   Scroller s = scroller(*this, pending.view);
   if (order.empty() || !s.offset) return;
@@ -209,7 +206,7 @@ void App::settle_tab() {
     if (first < 0) first = i;
     last = i;
     // The focused one itself may now stand lower, drawn whole.
-    if (m_focus && t.act == m_focus->act && t.index == m_focus->index) continue;
+    if (m_focus.key && t.act == m_focus.key->act && t.index == m_focus.key->index) continue;
     const auto place = place_in_view(*this, t, s);
     if (pending.step > 0 ? !pick && place > from : place < from) pick = &t;
   }
@@ -220,29 +217,29 @@ void App::settle_tab() {
   }
   if (can_scroll(s, pending.step)) {
     scroll_on(s, pending.step);
-    m_tab_pending = pending;
+    m_focus.tab_pending = pending;
     return;
   }
   // The view is walked to its end: on to the next control after it.
   if (first < 0) return;
   const HitTarget& edge = order[pending.step > 0 ? last : first];
-  m_focus = TargetKey{edge.act, edge.index};
+  m_focus.key = TargetKey{edge.act, edge.index};
   move_focus(pending.step);
 }
 
 void App::reveal_focus(const HitTarget& focused) {
-  m_focus_reveal = false;
+  m_focus.reveal = false;
   // Cards scroll by their index as the key moves the focus.
-  if (in_list(focused.act) || !m_focus) return;
-  if (!(m_focus_drawn.key == *m_focus)) {
+  if (in_list(focused.act) || !m_focus.key) return;
+  if (!(m_focus.drawn.key == *m_focus.key)) {
     // Drawn before it had the focus: the next frame knows its whole size.
-    m_focus_reveal = true;
+    m_focus.reveal = true;
     request_redraw();
     return;
   }
   Scroller s = scroller(*this, view_of(*this, focused));
   if (!s.offset) return;
-  const RectF& whole = m_focus_drawn.whole;
+  const RectF& whole = m_focus.drawn.whole;
   const double top = s.shown.y, bottom = s.shown.y + s.shown.h;
   double by = 0;
   if (whole.y < top)
@@ -256,11 +253,11 @@ void App::reveal_focus(const HitTarget& focused) {
 }
 
 void App::focus_on_click(const HitTarget& hit) {
-  m_focus_ring = false;
-  m_focus_pending = 0;
-  if (focusable(hit.act) && !(hit.act == Act::CloseOverlay && hit.rect.w >= m_width)) {
-    m_focus = TargetKey{hit.act, hit.index};
-    m_focus_rect = hit.rect;
+  m_focus.ring = false;
+  m_focus.pending_step = 0;
+  if (focusable(hit.act) && !is_backdrop(hit)) {
+    m_focus.key = TargetKey{hit.act, hit.index};
+    m_focus.rect = hit.rect;
   }
 }
 
@@ -273,7 +270,7 @@ void App::bring_entry_into_view(Act act, int index) {
                 : act == Act::OpenManualItem || act == Act::CopyCommand ? m_selection == MANUAL_SELECTION
                                                                         : false;
   }
-  if (!on_screen || m_overlay != Overlay::None || index < 0 || index >= m_entry_list.count) return;
+  if (!on_screen || m_overlay != Overlay::None || index < 0 || index >= m_focus.list.count) return;
   scroll_entry_into_view(*this, index);
   request_redraw();
 }
@@ -303,10 +300,10 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
       // Until the next frame the targets are those of the screen before the
       // last activation or the overlay just shown: a second Return must not
       // press a button that is gone.
-      if (m_key_activated || m_overlay != m_focus_overlay) return true;
+      if (m_focus.key_activated || m_overlay != m_focus.overlay) return true;
       if (!focused) return false;
-      m_focus_ring = true;
-      m_key_activated = true;
+      m_focus.ring = true;
+      m_focus.key_activated = true;
       activate(focused->act, focused->index);
       return true;
     case GDK_KEY_k:
@@ -340,7 +337,7 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
         if (focused->index < 0 || static_cast<size_t>(focused->index) >= m_projects.rows.size()) return true;
         is_open = m_open_projects.count(m_projects.rows[static_cast<size_t>(focused->index)].path) > 0;
       }
-      m_focus_ring = true;
+      m_focus.ring = true;
       if (open != is_open) activate(Act::OpenProject, focused->index);
       return true;
     }
@@ -357,23 +354,23 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
     // Settings' kept folders: row by row, scrolled to the one reached.
     const int next = focused->index + step;
     if (next < 0 || static_cast<size_t>(next) >= SettingsStore::instance().get().kept.size()) return true;
-    m_focus = TargetKey{Act::UnkeepFolder, next};
-    m_focus_ring = true;
+    m_focus.key = TargetKey{Act::UnkeepFolder, next};
+    m_focus.ring = true;
     OverlayScroll& scroll = m_overlay_scroll;
     const double top = next * KEPT_ROW_H;
     if (scroll.view.h >= KEPT_ROW_H) scroll.offset = std::clamp(scroll.offset, top + KEPT_ROW_H - scroll.view.h, top);
     return true;
   }
   if (!focused || m_overlay != Overlay::None) return false;
-  m_focus_ring = true;
+  m_focus.ring = true;
   if (in_list(focused->act) && m_selection == PROJECTS_SELECTION) {
     step_project_lines(*focused, step);
     return true;
   }
   if (in_list(focused->act)) {
     const int next = focused->index + step;
-    if (next < 0 || next >= m_entry_list.count) return true;
-    m_focus = TargetKey{focused->act, next};
+    if (next < 0 || next >= m_focus.list.count) return true;
+    m_focus.key = TargetKey{focused->act, next};
     scroll_entry_into_view(*this, next);
     return true;
   }
@@ -395,7 +392,7 @@ bool App::focus_key(guint keyval, GdkModifierType state) {
   const double scrolled = std::clamp(m_sidebar_scroll + step * ROW_H, 0.0, most);
   if (scrolled != m_sidebar_scroll) {
     m_sidebar_scroll = scrolled;
-    m_focus_pending = step;
+    m_focus.pending_step = step;
   }
   return true;
 }
@@ -409,56 +406,56 @@ void App::step_project_lines(const HitTarget& focused, int step) {
   const long next = (at - lines.begin()) + step;
   if (next < 0 || next >= static_cast<long>(lines.size())) return;
   const ProjectLine& line = lines[static_cast<size_t>(next)];
-  m_focus = TargetKey{line.act(), line.index()};
+  m_focus.key = TargetKey{line.act(), line.index()};
   scroll_span_into_view(*this, line.top, line.height);
   request_redraw();
 }
 
 void App::draw_focus_ring() {
-  m_key_activated = false;
+  m_focus.key_activated = false;
   // An overlay takes the focus while it is open and gives it back after:
   // a dialog to its cancelling button, the others to their first control.
-  if (m_overlay != m_focus_overlay) {
-    if (m_focus_overlay == Overlay::None) m_focus_before_overlay = m_focus;
-    m_focus.reset();
+  if (m_overlay != m_focus.overlay) {
+    if (m_focus.overlay == Overlay::None) m_focus.before_overlay = m_focus.key;
+    m_focus.key.reset();
     if (m_overlay == Overlay::None) {
-      m_focus = m_focus_before_overlay;
-      m_focus_before_overlay.reset();
-    } else if (m_overlay == Overlay::Settings && m_focus_overlay == Overlay::Language) {
-      m_focus = TargetKey{Act::OpenLanguage, 0};
+      m_focus.key = m_focus.before_overlay;
+      m_focus.before_overlay.reset();
+    } else if (m_overlay == Overlay::Settings && m_focus.overlay == Overlay::Language) {
+      m_focus.key = TargetKey{Act::OpenLanguage, 0};
     } else if (m_overlay == Overlay::Dialog) {
       for (const DialogButton& b : m_dialog_buttons)
-        if (b.cancel) m_focus = TargetKey{Act::DialogButton, b.id};
+        if (b.cancel) m_focus.key = TargetKey{Act::DialogButton, b.id};
     }
-    if (!m_focus) {
+    if (!m_focus.key) {
       const std::vector<HitTarget> order = focus_order();
-      if (!order.empty()) m_focus = TargetKey{order.front().act, order.front().index};
+      if (!order.empty()) m_focus.key = TargetKey{order.front().act, order.front().index};
     }
-    if (const HitTarget* found = focused_target()) m_focus_rect = found->rect;
-    m_focus_overlay = m_overlay;
+    if (const HitTarget* found = focused_target()) m_focus.rect = found->rect;
+    m_focus.overlay = m_overlay;
   }
 
-  if (m_tab_pending) settle_tab();
+  if (m_focus.tab_pending) settle_tab();
 
   const HitTarget* found = focused_target();
-  if (m_focus && !found) {
+  if (m_focus.key && !found) {
     // The target is gone: the nearest focusable one takes over.
     double best = 0;
     for (const HitTarget& t : focus_order()) {
-      const double dx = centre_x(t.rect) - centre_x(m_focus_rect), dy = centre_y(t.rect) - centre_y(m_focus_rect);
+      const double dx = centre_x(t.rect) - centre_x(m_focus.rect), dy = centre_y(t.rect) - centre_y(m_focus.rect);
       const double d = dx * dx + dy * dy;
       if (found && d >= best) continue;
       best = d;
-      m_focus = TargetKey{t.act, t.index};
+      m_focus.key = TargetKey{t.act, t.index};
       found = focused_target();
     }
   }
   if (!found) return;
-  m_focus_rect = found->rect;
+  m_focus.rect = found->rect;
 
-  if (m_focus_pending != 0) {
-    const int step = m_focus_pending;
-    m_focus_pending = 0;
+  if (m_focus.pending_step != 0) {
+    const int step = m_focus.pending_step;
+    m_focus.pending_step = 0;
     focus_key(step > 0 ? GDK_KEY_Down : GDK_KEY_Up, GdkModifierType(0));
     request_redraw();
     found = focused_target();
@@ -466,8 +463,8 @@ void App::draw_focus_ring() {
   }
   // A target the keyboard reached half scrolled away scrolls whole into
   // view with the next frame.
-  if (m_focus_reveal) reveal_focus(*found);
-  if (!m_focus_ring || !m_cr) return;
+  if (m_focus.reveal) reveal_focus(*found);
+  if (!m_focus.ring || !m_cr) return;
   const RectF& r = found->rect;
   const auto around = [&](double by) {
     return RectF{static_cast<float>(r.x - by), static_cast<float>(r.y - by), static_cast<float>(r.w + 2 * by),

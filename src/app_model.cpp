@@ -414,13 +414,13 @@ void App::recount_projects() {
     return act == Act::ToggleProject || act == Act::KeepProjectRow || act == Act::OpenProject;
   };
   std::string focused;
-  if (m_focus && on_row(m_focus->act) && m_focus->index >= 0 &&
-      static_cast<size_t>(m_focus->index) < m_projects.rows.size())
-    focused = m_projects.rows[static_cast<size_t>(m_focus->index)].path;
+  if (m_focus.key && on_row(m_focus.key->act) && m_focus.key->index >= 0 &&
+      static_cast<size_t>(m_focus.key->index) < m_projects.rows.size())
+    focused = m_projects.rows[static_cast<size_t>(m_focus.key->index)].path;
   sort_projects(m_projects.rows, m_entry_order);
   if (focused.empty()) return;
   for (size_t i = 0; i < m_projects.rows.size(); ++i)
-    if (m_projects.rows[i].path == focused) m_focus->index = static_cast<int>(i);
+    if (m_projects.rows[i].path == focused) m_focus.key->index = static_cast<int>(i);
 }
 
 void App::ask_older_than(int category) {

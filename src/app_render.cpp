@@ -49,7 +49,6 @@ constexpr double PILL_PAD_H = 5;
 constexpr double DISABLED_ALPHA = 0.45;
 constexpr double DISABLED_GRADIENT_ALPHA = 0.4;
 constexpr double TRACK_ALPHA = 0.09;
-constexpr double HOVER_ALPHA = 0.05;
 constexpr double ENTRY_RADIUS = 9;          // sidebar entries, the delete button
 constexpr double BADGE_RADIUS = 8.5;
 constexpr double SIDEBAR_SHARE = 0.34;      // of the window width, up to SIDEBAR_W
@@ -58,15 +57,34 @@ constexpr double TOOLBAR_GAP = 8;
 constexpr double SCROLL_THUMB_MIN = 28;
 constexpr double SCROLL_ALPHA = 0.22;
 constexpr double FOOTER_LINE_MIN = 160;     // the footer's two lines before the warning yields
+// The footer, from its top and its start edge: the caption and the figure
+// of what a clean frees, a divider after the figure, the count and status
+// lines after the divider; from the end edge the delete button, and before
+// it the warning.
+constexpr double FOOTER_CAPTION_Y = 12;
+constexpr double FOOTER_CAPTION_W = 220;
+constexpr double FOOTER_CAPTION_H = 14;
+constexpr double FOOTER_FIGURE_Y = 26;
+constexpr double FOOTER_FIGURE_W = 260;
+constexpr double FOOTER_FIGURE_H = 38;
+constexpr double FOOTER_FIGURE_MIN_W = 200;  // the divider stands at least this far after PAD
+constexpr double FOOTER_FIGURE_GAP = 30;     // ... and this far after the figure
+constexpr double FOOTER_DIVIDER_INSET = 16;  // from the top and the bottom
+constexpr double FOOTER_TEXT_GAP = 18;       // from the divider to the lines
+constexpr double FOOTER_COUNT_Y = 18;
+constexpr double FOOTER_COUNT_W = 320;
+constexpr double FOOTER_COUNT_H = 20;
+constexpr double FOOTER_STATUS_Y = 38;
+constexpr double FOOTER_STATUS_W = 340;
+constexpr double FOOTER_STATUS_H = 18;
+constexpr double DELETE_BUTTON_PADDING = 40;  // both sides of its label together
+constexpr double DELETE_BUTTON_H = 36;
+constexpr double WARNING_GAP = 16;  // between the warning and the button
+constexpr double LINES_GAP = 12;    // between the lines and what follows them
 // Text cache entries are dropped, oldest frames first, above this many.
 constexpr size_t TEXT_CACHE_LIMIT = 4096;
 
 constexpr char APP_COLOR[] = "#FF599E";
-constexpr char MANUAL_COLOR[] = "#E5484D";
-
-RectF rect_of(double x, double y, double w, double h) {
-  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
 
 size_t mix_hash(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
@@ -262,6 +280,10 @@ void App::fill_round_rect(const RectF& r, double radius, const std::string& colo
   cairo_fill(m_cr);
 }
 
+void App::fill_brand(const RectF& r, double radius, double alpha) {
+  fill_round_rect_gradient(r, radius, m_palette.brand_from, m_palette.brand_to, alpha);
+}
+
 void App::fill_round_rect_gradient(const RectF& r, double radius, const std::string& from, const std::string& to,
                                    double alpha) {
   Rgb a, b;
@@ -372,8 +394,7 @@ double App::draw_label_center(const std::string& text, Font font, const RectF& r
 RectF App::draw_button(double x, double y, const std::string& label, bool prominent, bool enabled) {
   const RectF r = rect_of(x, y, measure_text(label, Font::Body) + 2 * BUTTON_PAD, BUTTON_H);
   if (prominent) {
-    fill_round_rect_gradient(r, BUTTON_RADIUS, m_palette.brand_from, m_palette.brand_to,
-                             enabled ? 1 : DISABLED_GRADIENT_ALPHA);
+    fill_brand(r, BUTTON_RADIUS, enabled ? 1 : DISABLED_GRADIENT_ALPHA);
     draw_label_center(label, Font::Body, r, m_palette.on_brand, enabled ? 1 : DISABLED_ALPHA);
   } else {
     const double a = enabled ? 1 : DISABLED_ALPHA;
@@ -404,14 +425,14 @@ RectF intersection(const RectF& a, const RectF& b) {
 
 }  // namespace
 
-void App::add_target(const RectF& r, Act act, int index) {
-  if (m_focus && m_focus->act == act && m_focus->index == index) m_focus_drawn = {*m_focus, mirror(r)};
+void App::add_target(const RectF& r, Act act, int index, bool enabled) {
+  if (m_focus.key && m_focus.key->act == act && m_focus.key->index == index) m_focus.drawn = {*m_focus.key, mirror(r)};
   if (!m_target_clip) {
-    m_targets.push_back({mirror(r), act, index});
+    m_targets.push_back({mirror(r), act, index, enabled});
     return;
   }
   const RectF seen = intersection(r, *m_target_clip);
-  if (!seen.empty()) m_targets.push_back({mirror(seen), act, index});
+  if (!seen.empty()) m_targets.push_back({mirror(seen), act, index, enabled});
 }
 
 App::ScrolledRegion::ScrolledRegion(App& app, const RectF& view) : m_app(app), m_outer(app.m_target_clip) {
@@ -604,8 +625,8 @@ void App::draw_sidebar_entry(const SidebarEntry& e) {
   const RectF row = rect_of(e.x, e.y, e.w, ROW_H);
   if (e.selected)
     fill_round_rect(row, ENTRY_RADIUS, e.selected_color, e.selected_alpha);
-  else if (m_hover_act == e.act && m_hover_index == e.index)
-    fill_round_rect(row, ENTRY_RADIUS, m_palette.text, HOVER_ALPHA);
+  else if (hovered(e.act, e.index))
+    fill_round_rect(row, ENTRY_RADIUS, m_palette.text, HOVER_TINT);
   draw_icon_chip(e.glyph, rect_of(e.x + 9, e.y + 9, 28, 28), e.chip_color);
 
   // A badge at the end edge narrows the texts beside it.
@@ -654,7 +675,7 @@ void App::draw_sidebar() {
 
   if (!m_manual.empty()) {
     if (shows_in(side, y, ROW_H)) {
-      SidebarEntry manual = entry_at(ex, y, iw, Folder, MANUAL_COLOR, Act::SelectManual, 0);
+      SidebarEntry manual = entry_at(ex, y, iw, Folder, DANGER_HUE, Act::SelectManual, 0);
       manual.title = tr("Remove manually");
       manual.title_font = Font::BodyBold;
       // The file manager only where the sandbox alone was in the way.
@@ -663,10 +684,10 @@ void App::draw_sidebar() {
       manual.subtitle = sandbox_only ? tr("your file manager can do it") : tr("each says what stopped it");
       manual.text_w = iw - 90;
       manual.selected = m_selection == MANUAL_SELECTION;
-      manual.selected_color = MANUAL_COLOR;
+      manual.selected_color = DANGER_HUE;
       manual.selected_alpha = 0.14;
       manual.badge = ltr(fmt::count(static_cast<int64_t>(m_manual.size())));
-      manual.badge_color = MANUAL_COLOR;
+      manual.badge_color = DANGER_HUE;
       draw_sidebar_entry(manual);
     }
     y += ROW_H + 4;
@@ -780,43 +801,44 @@ void App::draw_footer() {
   std::lock_guard<std::mutex> lock(m_mutex);
 
   const int n = m_frame.selected_count;
-  draw_label(truncate_to_width(tr("TO BE FREED"), Font::CaptionBold, 220), Font::CaptionBold,
-             rect_of(PAD, fy + 12, 220, 14), m_palette.secondary);
+  draw_label(truncate_to_width(tr("TO BE FREED"), Font::CaptionBold, FOOTER_CAPTION_W), Font::CaptionBold,
+             rect_of(PAD, fy + FOOTER_CAPTION_Y, FOOTER_CAPTION_W, FOOTER_CAPTION_H), m_palette.secondary);
   const std::string figure = n < 1 ? "\u2014" : fmt::bytes(m_frame.selected_size);
   if (n < 1)
-    draw_label(figure, Font::Hero, rect_of(PAD, fy + 26, 260, 38), m_palette.secondary);
+    draw_label(figure, Font::Hero, rect_of(PAD, fy + FOOTER_FIGURE_Y, FOOTER_FIGURE_W, FOOTER_FIGURE_H), m_palette.secondary);
   else
-    draw_label(ltr(figure), Font::Hero, rect_of(PAD, fy + 26, 260, 38), m_palette.accent_text);
-  const double sx = PAD + std::max(200.0, measure_text(figure, Font::Hero) + 30);
-  fill_rect(rect_of(sx, fy + 16, 1, fh - 32), m_palette.divider);
+    draw_label(ltr(figure), Font::Hero, rect_of(PAD, fy + FOOTER_FIGURE_Y, FOOTER_FIGURE_W, FOOTER_FIGURE_H), m_palette.accent_text);
+  const double sx = PAD + std::max(FOOTER_FIGURE_MIN_W, measure_text(figure, Font::Hero) + FOOTER_FIGURE_GAP);
+  fill_rect(rect_of(sx, fy + FOOTER_DIVIDER_INSET, 1, fh - 2 * FOOTER_DIVIDER_INSET), m_palette.divider);
 
   // The delete button and its warning take what they need from the end
   // edge; the two lines of text stop short of them.
   const char* label = tr("Delete permanently");
   const double lw = measure_text(label, Font::Body);
-  const RectF button = rect_of(m_width - PAD - (lw + 40), fy + (fh - 36) * 0.5, lw + 40, 36);
+  const RectF button = rect_of(m_width - PAD - (lw + DELETE_BUTTON_PADDING), fy + (fh - DELETE_BUTTON_H) * 0.5, lw + DELETE_BUTTON_PADDING,
+                               DELETE_BUTTON_H);
   const char* warning = tr("deletes immediately");
-  const double tx = sx + 18;
+  const double tx = sx + FOOTER_TEXT_GAP;
   // In a narrow window the two lines keep their room and the warning goes;
   // the confirmation still says it.
   double ww = measure_text(warning, Font::Caption);
-  if (button.x - ww - 16 - 12 - tx < FOOTER_LINE_MIN) ww = 0;
-  const double line_w = std::max(0.0, (ww > 0 ? button.x - ww - 16 - 12 : button.x - 12) - tx);
+  if (button.x - ww - WARNING_GAP - LINES_GAP - tx < FOOTER_LINE_MIN) ww = 0;
+  const double line_w = std::max(0.0, (ww > 0 ? button.x - ww - WARNING_GAP - LINES_GAP : button.x - LINES_GAP) - tx);
 
   const std::string count =
       I18n::instance().trnf("%s item selected", "%s items selected", n, ltr(fmt::count(n)).c_str());
-  draw_label(truncate_to_width(count, Font::Body, std::min(320.0, line_w)), Font::Body,
-             rect_of(tx, fy + 18, 320, 20), m_palette.text);
+  draw_label(truncate_to_width(count, Font::Body, std::min(FOOTER_COUNT_W, line_w)), Font::Body,
+             rect_of(tx, fy + FOOTER_COUNT_Y, FOOTER_COUNT_W, FOOTER_COUNT_H), m_palette.text);
   if (!m_status_message.empty()) {
     // A refused deletion must not read like a success.
-    draw_label(truncate_to_width(m_status_message, Font::Caption, std::min(340.0, line_w)), Font::Caption,
-               rect_of(tx, fy + 38, 340, 18), m_status_failed ? m_palette.danger_fg : m_palette.ok_fg);
+    draw_label(truncate_to_width(m_status_message, Font::Caption, std::min(FOOTER_STATUS_W, line_w)), Font::Caption,
+               rect_of(tx, fy + FOOTER_STATUS_Y, FOOTER_STATUS_W, FOOTER_STATUS_H), m_status_failed ? m_palette.danger_fg : m_palette.ok_fg);
   } else {
     const std::string figure = ltr(fmt::bytes(m_frame.total));
     const std::string found = m_scanning ? I18n::instance().trf("found so far: %s", figure.c_str())
                                          : I18n::instance().trf("found in total: %s", figure.c_str());
-    draw_label(truncate_to_width(found, Font::Caption, std::min(340.0, line_w)), Font::Caption,
-               rect_of(tx, fy + 38, 340, 18), m_palette.secondary);
+    draw_label(truncate_to_width(found, Font::Caption, std::min(FOOTER_STATUS_W, line_w)), Font::Caption,
+               rect_of(tx, fy + FOOTER_STATUS_Y, FOOTER_STATUS_W, FOOTER_STATUS_H), m_palette.secondary);
   }
 
   if (n < 1) {
@@ -824,9 +846,10 @@ void App::draw_footer() {
     stroke_round_rect(button, ENTRY_RADIUS, m_palette.control_edge, 1, 0.5);
     draw_label_center(label, Font::Body, button, m_palette.secondary, 0.6);
   } else {
-    fill_round_rect_gradient(button, ENTRY_RADIUS, m_palette.brand_from, m_palette.brand_to);
+    fill_brand(button, ENTRY_RADIUS);
     draw_label_center(label, Font::Body, button, m_palette.on_brand);
-    add_target(button, Act::Clean);
   }
-  if (ww > 0) draw_label(warning, Font::Caption, rect_of(button.x - ww - 16, fy, ww, fh), m_palette.secondary);
+  // With nothing selected there is nothing to delete.
+  add_target(button, Act::Clean, 0, n >= 1);
+  if (ww > 0) draw_label(warning, Font::Caption, rect_of(button.x - ww - WARNING_GAP, fy, ww, fh), m_palette.secondary);
 }

@@ -41,6 +41,22 @@ constexpr double TEXT_END_PAD = 16;
 constexpr double REASON_SHARE = 0.6;       // most of the last line the verdict's reason may take
 constexpr double REASON_GAP = 16;          // between the age and the reason
 constexpr double BAR_PILL_GAP = 12;        // between the bar's track and the safety pills
+// An entry card's lines, from its top: name and size, the pills beside the
+// name, the location, the safety pill and the bar, and the last line with
+// the age (after its pencil) and the reason.
+constexpr double CARD_NAME_Y = 8;
+constexpr double CARD_NAME_H = 20;
+constexpr double CARD_PILL_Y = 10;
+constexpr double CARD_LOCATION_Y = 28;
+constexpr double CARD_LINE_H = 16;         // the location and the last line
+constexpr double CARD_SAFETY_Y = 44;
+constexpr double CARD_BAR_Y = 50;
+constexpr double CARD_BAR_H = 7;
+constexpr double CARD_LAST_Y = 66;
+constexpr double CARD_GLYPH = 11;          // the pencil, square
+constexpr double CARD_GLYPH_DROP = 4;      // below the last line's top
+constexpr double CARD_AGE_X = 15;          // the age, after the pencil
+constexpr double CARD_STRIP_INSET = 10;    // the safety strip, from the top and the bottom
 
 // A manual card leaves below its reason pill the margin it has above its name.
 constexpr double MANUAL_CARD_H = 74;
@@ -54,18 +70,12 @@ constexpr double DISCLOSURE_ROOM = 16;     // beside its label, for the chevron
 constexpr double DISCLOSURE_ARM = 4;       // half the chevron's span
 constexpr double MANUAL_BUTTON_PADDING = 30;
 
-constexpr const char* KEEP_RED = "#E5484D";  // the keep pill, the manual list's chip and strips
-constexpr double HOVER_TINT = 0.05;          // the text colour over what the pointer is on
 constexpr double UNTICKABLE_ALPHA = 0.35;  // the check box of an entry that is never ticked
 constexpr double KEPT_FADE = 0.5;            // what remains of a kept card's colours
 constexpr double KEEP_CONTROL_H = 22;        // the keep controls at the end of a card's last line
 constexpr double KEEP_CONTROL_PAD = 10;
 constexpr double KEEP_CONTROL_GAP = 6;
 constexpr double KEEP_CONTROL_TINT = 0.16;   // the accent behind a keep control's label
-
-RectF rect_of(double x, double y, double w, double h) {
-  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
 
 // The scrolling part of a screen: from the list top to the bottom of the content region.
 RectF list_view(const RectF& content, double list_top) {
@@ -202,7 +212,7 @@ void App::draw_category_detail() {
   }
   const auto draw_header_button = [&](const HeaderButton& b) {
     const RectF r = draw_button(b.x, buttons_y + b.row * BUTTON_ROW_PITCH, b.label, false, b.enabled);
-    if (b.enabled) add_target(r, b.act, b.index);
+    add_target(r, b.act, b.index, b.enabled);
   };
   draw_header_button(buttons.front());
 
@@ -223,7 +233,7 @@ void App::draw_category_detail() {
     draw_header_button(buttons[b]);
 
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, ITEM_H, first_top};
+  m_focus.list = EntryList{view, count, ITEM_H, first_top};
   const RowSpan rows = visible_rows(first_top, CARD_H, ITEM_H, count, view.y, view.y + view.h);
   {
     // The cards' parts under the header take no clicks: its buttons keep them.
@@ -270,11 +280,11 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
-    if (m_hover_act == toggle && m_hover_index == index && !item.kept)
+    if (hovered(toggle, index) && !item.kept)
       fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
-  fill_round_rect(rect_of(r.x + 1, r.y + 10, 4, r.h - 20), 2, safety_color, 1);
+  fill_round_rect(rect_of(r.x + 1, r.y + CARD_STRIP_INSET, 4, r.h - 2 * CARD_STRIP_INSET), 2, safety_color, 1);
 
   // A kept entry cannot be ticked: it has no box.
   const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
@@ -319,19 +329,19 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     if (item.keep_hint) pill_x = kept_pill_x + pill_width(kept_text, Font::CaptionBold) + 8;
   }
   draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
-             rect_of(tx, r.y + 8, name_w, 20), m_palette.text, 1);
-  if (item.keep_hint) draw_pill(pill_x, r.y + 10, keep_text, Font::CaptionBold, KEEP_RED);
-  draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + 8, tw, 20), m_palette.text, 1);
+             rect_of(tx, r.y + CARD_NAME_Y, name_w, CARD_NAME_H), m_palette.text, 1);
+  if (item.keep_hint) draw_pill(pill_x, r.y + CARD_PILL_Y, keep_text, Font::CaptionBold, DANGER_HUE);
+  draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + CARD_NAME_Y, tw, CARD_NAME_H), m_palette.text, 1);
 
   if (item.left_to_its_tool()) {
     // A sentence in the language, with the command kept left to right.
     const std::string line =
         I18n::instance().trf("Remove with: %s", ltr(su::printable(item.tool_command)).c_str());
-    draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + 28, tw, 16), m_palette.secondary,
+    draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + CARD_LOCATION_Y, tw, CARD_LINE_H), m_palette.secondary,
                1);
   } else {
     draw_label(ltr(truncate_path_middle(item_location_line(item), Font::Mono, tw)), Font::Mono,
-               rect_of(tx, r.y + 28, tw, 16), m_palette.secondary, 1);
+               rect_of(tx, r.y + CARD_LOCATION_Y, tw, CARD_LINE_H), m_palette.secondary, 1);
   }
 
   // Every card's bar runs on the same track, so bars compare: the track
@@ -342,8 +352,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     widest_pill = std::max(widest_pill, pill_width(tr(catalog::safety_title(level)), Font::CaptionBold));
   const double bar_w = tw - widest_pill - BAR_PILL_GAP;
   const double fraction = largest >= 1 && item.size >= 1 ? static_cast<double>(item.size) / largest : 0;
-  draw_bar(rect_of(tx, r.y + 50, bar_w, 7), fraction, safety_color);
-  draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + 44, safety, Font::CaptionBold, safety_color);
+  draw_bar(rect_of(tx, r.y + CARD_BAR_Y, bar_w, CARD_BAR_H), fraction, safety_color);
+  draw_pill(tx + tw - pill_width(safety, Font::CaptionBold), r.y + CARD_SAFETY_Y, safety, Font::CaptionBold, safety_color);
 
   // The last line: the age at the start; at the end the keep controls, and
   // before them why a version is in use, or why an entry the project search
@@ -363,22 +373,22 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     const bool held = !in_use.empty() || !provenance::selectable_as_safe(item.verdict);
     const Font font = held ? Font::CaptionBold : Font::Caption;
     reason_room = std::min(measure_text(reason, font), line_w * REASON_SHARE);
-    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + 66, line_w, 16),
+    draw_label_right(truncate_to_width(reason, font, reason_room), font, rect_of(tx, r.y + CARD_LAST_Y, line_w, CARD_LINE_H),
                      held ? m_palette.text : m_palette.secondary, 1);
     reason_room += REASON_GAP;
   }
   if (const std::string age = item_age_line(item); !age.empty()) {
     Rgb secondary;
-    if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + 70, 11, 11), secondary);
-    const double age_w = std::max(0.0, line_w - 15 - reason_room);
-    draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + 15, r.y + 66, age_w, 16),
+    if (hex_to_rgb(m_palette.secondary, secondary)) draw_glyph(Pencil, rect_of(tx, r.y + CARD_LAST_Y + CARD_GLYPH_DROP, CARD_GLYPH, CARD_GLYPH), secondary);
+    const double age_w = std::max(0.0, line_w - CARD_AGE_X - reason_room);
+    draw_label(truncate_to_width(age, Font::Caption, age_w), Font::Caption, rect_of(tx + CARD_AGE_X, r.y + CARD_LAST_Y, age_w, CARD_LINE_H),
                m_palette.secondary, 1);
   }
 
   if (item.kept) {
     cairo_pop_group_to_source(m_cr);
     cairo_paint_with_alpha(m_cr, KEPT_FADE);
-    draw_pill(kept_pill_x, r.y + 10, kept_text, Font::CaptionBold, m_palette.accent);
+    draw_pill(kept_pill_x, r.y + CARD_PILL_Y, kept_text, Font::CaptionBold, m_palette.accent);
   }
   add_target(r, toggle, index);
 
@@ -388,8 +398,8 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
     const double cw = measure_text(c.label, Font::CaptionBold) + KEEP_CONTROL_PAD * 2;
     cx -= cw;
     const RectF button = rect_of(cx, r.y + r.h - KEEP_CONTROL_H - 10, cw, KEEP_CONTROL_H);
-    const bool hovered = m_hover_act == c.act && m_hover_index == index;
-    fill_round_rect(button, KEEP_CONTROL_H / 2, m_palette.accent, hovered ? 2 * KEEP_CONTROL_TINT : KEEP_CONTROL_TINT);
+    const bool pointed = hovered(c.act, index);
+    fill_round_rect(button, KEEP_CONTROL_H / 2, m_palette.accent, pointed ? 2 * KEEP_CONTROL_TINT : KEEP_CONTROL_TINT);
     draw_label_center(c.label, Font::CaptionBold, button, m_palette.accent, 1);
     add_target(button, c.act, index);
     cx -= KEEP_CONTROL_GAP;
@@ -404,7 +414,7 @@ std::vector<App::KeepControl> App::keep_controls(const Item& item, int index) co
   const auto on_card = [&](Act act, int at) {
     return at == index && (act == Act::ToggleItem || act == Act::KeepItem || act == Act::KeepProject);
   };
-  if (!on_card(m_hover_act, m_hover_index) && !(m_focus && on_card(m_focus->act, m_focus->index))) return {};
+  if (!on_card(m_hover_act, m_hover_index) && !(m_focus.key && on_card(m_focus.key->act, m_focus.key->index))) return {};
   // A path the settings file cannot hold cannot be kept.
   if (!settings_util::storable(item.path)) return {};
   std::vector<KeepControl> controls{{tr("Keep — never offer"), Act::KeepItem}};
@@ -421,7 +431,7 @@ void App::draw_manual_list() {
   const double y = content.y + PAD;
   const double text_w = w - HEADER_TEXT_X;
 
-  draw_icon_chip(Folder, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), KEEP_RED);
+  draw_icon_chip(Folder, rect_of(x, y + 2, HEADER_CHIP, HEADER_CHIP), DANGER_HUE);
   draw_label(tr("Remove manually"), Font::Title, rect_of(x + HEADER_TEXT_X, y, text_w, 26), m_palette.text, 1);
   double ly = y + 26;
   // Said of what the list holds, each kind once: the file manager is
@@ -448,7 +458,7 @@ void App::draw_manual_list() {
   const RectF view = list_view(content, list_top);
   const int count = static_cast<int>(m_manual.size());
   const double first_top = list_top - m_scroll;
-  m_entry_list = EntryList{view, count, MANUAL_PITCH, first_top};
+  m_focus.list = EntryList{view, count, MANUAL_PITCH, first_top};
   const RowSpan rows = visible_rows(first_top, MANUAL_CARD_H, MANUAL_PITCH, count, view.y, view.y + view.h);
 
   const std::string reveal_label = tr("Show in file manager");
@@ -462,7 +472,7 @@ void App::draw_manual_list() {
     const RectF row = rect_of(x, first_top + i * MANUAL_PITCH, w, MANUAL_CARD_H);
     fill_round_rect(row, CARD_ROUNDING, m_palette.bar, 1);
     stroke_round_rect(row, CARD_ROUNDING, m_palette.divider, 1, 1);
-    fill_round_rect(rect_of(row.x + 1, row.y + 10, 4, row.h - 20), 2, KEEP_RED, 1);
+    fill_round_rect(rect_of(row.x + 1, row.y + 10, 4, row.h - 20), 2, DANGER_HUE, 1);
 
     const double tx = row.x + 20;
     const double aw = row.w - 34 - button_w - 20;
@@ -490,7 +500,7 @@ void App::draw_manual_list() {
     double after_pill = tx;
     if (!item.detail.empty()) {
       const RectF pill = draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
-                                   Font::CaptionBold, KEEP_RED);
+                                   Font::CaptionBold, DANGER_HUE);
       after_pill = pill.x + pill.w + 10;
     }
     // The command the button copies, beside the reason: what is copied is
@@ -503,7 +513,7 @@ void App::draw_manual_list() {
     const Act act = copies ? Act::CopyCommand : Act::OpenManualItem;
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);
-    if (m_hover_act == act && m_hover_index == i) fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
+    if (hovered(act, i)) fill_round_rect(button, 8, m_palette.text, HOVER_TINT);
     stroke_round_rect(button, 8, m_palette.control_edge, 1, 1);
     draw_label_center(copies ? copy_label : reveal_label, Font::Body, button, m_palette.text, 1);
     add_target(button, act, i);
@@ -548,7 +558,7 @@ void App::draw_projects_page() {
   const double first_top = list_top - m_scroll;
   m_project_lines = layout_project_lines();
   const std::vector<ProjectLine>& lines = m_project_lines;
-  m_entry_list = EntryList{view, static_cast<int>(lines.size()), PROJECT_PITCH, first_top};
+  m_focus.list = EntryList{view, static_cast<int>(lines.size()), PROJECT_PITCH, first_top};
   // The lines are in order of their tops: the first one reaching into the
   // view, then on while they start inside it.
   auto line = std::partition_point(lines.begin(), lines.end(), [&](const ProjectLine& l) {
@@ -611,7 +621,7 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
     fill_round_rect(r, CARD_ROUNDING, color, 0.1);
     stroke_round_rect(r, CARD_ROUNDING, color, 1.5, 0.75);
   } else {
-    if (m_hover_act == Act::ToggleProject && m_hover_index == i && !project.dirty())
+    if (hovered(Act::ToggleProject, i) && !project.dirty())
       fill_round_rect(r, CARD_ROUNDING, m_palette.text, HOVER_TINT / 2);
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
@@ -668,7 +678,7 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
   if (project.shows_changes()) {
     const std::string dirty = tr("uncommitted changes");
     if (px + pill_width(dirty, Font::CaptionBold) <= end)
-      px = draw_pill(px, py, dirty, Font::CaptionBold, KEEP_RED).x + pill_width(dirty, Font::CaptionBold) + 6;
+      px = draw_pill(px, py, dirty, Font::CaptionBold, DANGER_HUE).x + pill_width(dirty, Font::CaptionBold) + 6;
   }
   for (const std::string& kind : project.kinds) {
     const std::string text = ltr(su::printable(kind));
@@ -690,7 +700,7 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
                              DISCLOSURE_H);
   const bool is_open = m_open_projects.count(project.path) > 0;
   fill_round_rect(open, DISCLOSURE_RADIUS, m_palette.control, 1);
-  if (m_hover_act == Act::OpenProject && m_hover_index == i) fill_round_rect(open, DISCLOSURE_RADIUS, m_palette.text, HOVER_TINT);
+  if (hovered(Act::OpenProject, i)) fill_round_rect(open, DISCLOSURE_RADIUS, m_palette.text, HOVER_TINT);
   stroke_round_rect(open, DISCLOSURE_RADIUS, m_palette.control_edge, 1, 1);
   draw_label(open_text, Font::Body, rect_of(open.x + BUTTON_PADDING / 2, open.y, open.w - BUTTON_PADDING, open.h),
              m_palette.text, 1);

@@ -30,7 +30,6 @@ constexpr double BUTTON_ROUNDING = 9;      // dialog and closing buttons
 constexpr double FIELD_ROUNDING = 8;       // theme options, text and language fields
 constexpr double CELL_ROUNDING = 7;
 constexpr double CHOSEN_TINT = 0.18;       // the accent behind the current choice
-constexpr double HOVER_TINT = 0.05;
 
 constexpr double DIALOG_LINE_H = 20;
 constexpr double DIALOG_PADDING = 24;
@@ -63,10 +62,6 @@ constexpr double LANGUAGE_COLUMNS = 3;
 constexpr double LANGUAGE_CELLS_TOP = 60;  // from the panel's top
 
 
-RectF rect_of(double x, double y, double w, double h) {
-  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
-
 const char* env_value(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
@@ -88,7 +83,7 @@ RectF App::draw_panel(double max_width, double height) {
 }
 
 RectF App::draw_closing_button(const RectF& r, const std::string& label) {
-  fill_round_rect_gradient(r, BUTTON_ROUNDING, m_palette.brand_from, m_palette.brand_to, 1);
+  fill_brand(r, BUTTON_ROUNDING, 1);
   draw_label_center(label, Font::Body, r, m_palette.on_brand, 1);
   return r;
 }
@@ -114,7 +109,7 @@ void App::draw_overlay() {
   m_targets.clear();
   const RectF window = rect_of(0, 0, m_width, m_height);
   fill_rect(window, "#000000", BACKDROP_ALPHA);
-  add_target(window, Act::CloseOverlay, 0);
+  add_target(window, Act::CloseOverlay, BACKDROP_INDEX);
   switch (m_overlay) {
     case Overlay::None:
       return;
@@ -198,7 +193,7 @@ void App::draw_dialog() {
       draw_closing_button(button, it->label);
     } else {
       fill_round_rect(button, BUTTON_ROUNDING, m_palette.control, 1);
-      if (m_hover_act == Act::DialogButton && m_hover_index == it->id)
+      if (hovered(Act::DialogButton, it->id))
         fill_round_rect(button, BUTTON_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(button, BUTTON_ROUNDING, m_palette.control_edge, 1, 1);
       draw_label_center(it->label, Font::Body, button, m_palette.text, 1);
@@ -257,7 +252,7 @@ void App::draw_about() {
     const double tw = measure_text(text, font) + extra;
     const RectF r = rect_of(x0 + (w - tw) / 2, top, tw, height);
     draw_label_center(text, font, r, m_palette.accent_text, 1);
-    if (m_hover_act == act) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent_text, 1);
+    if (hovered(act)) fill_rect(rect_of(r.x, r.y + r.h - 2, r.w, 1), m_palette.accent_text, 1);
     add_target(r, act, 0);
   };
   link(ltr(build_info::WEBSITE), Font::Body, a + 68, 20, 0, Act::LinkWebsite);
@@ -388,8 +383,8 @@ void App::draw_kept_list(const RectF& view, double left, double cw, const std::v
       const int index = static_cast<int>(i);
       const RectF button = rect_of(left + cw - KEPT_THUMB_ROOM - button_w, y + (KEPT_ROW_H - KEPT_BUTTON_H) / 2,
                                    button_w, KEPT_BUTTON_H);
-      const bool hovered = m_hover_act == Act::UnkeepFolder && m_hover_index == index;
-      fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, hovered ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
+      const bool pointed = hovered(Act::UnkeepFolder, index);
+      fill_round_rect(button, KEPT_BUTTON_H / 2, m_palette.accent, pointed ? 2 * KEPT_BUTTON_TINT : KEPT_BUTTON_TINT);
       // In a shade of the accent that reads on the hovered tint too.
       draw_label_center(label, Font::CaptionBold, button,
                         legible_on(m_palette.accent, mix_hex(m_palette.accent, m_palette.bar, 2 * KEPT_BUTTON_TINT),
@@ -420,7 +415,7 @@ void App::draw_theme_options(double x, double y) {
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.accent, 1, 1);
     } else {
       fill_round_rect(r, FIELD_ROUNDING, m_palette.control, 1);
-      if (m_hover_act == Act::SettingsTheme && m_hover_index == option.command)
+      if (hovered(Act::SettingsTheme, option.command))
         fill_round_rect(r, FIELD_ROUNDING, m_palette.text, HOVER_TINT);
       stroke_round_rect(r, FIELD_ROUNDING, m_palette.control_edge, 1, 1);
     }
@@ -518,7 +513,7 @@ void App::draw_language() {
     const bool current = automatic ? chosen == "auto" : languages[language].code == chosen;
     if (current)
       fill_round_rect(cell, CELL_ROUNDING, m_palette.accent, CHOSEN_TINT);
-    else if (m_hover_act == Act::SettingsLang && m_hover_index == command)
+    else if (hovered(Act::SettingsLang, command))
       fill_round_rect(cell, CELL_ROUNDING, m_palette.text, HOVER_TINT);
     const std::string label = automatic ? std::string(tr("Automatic")) : languages[language].native_name;
     // Names in scripts with taller fonts (Devanagari, Bengali) sit on the

@@ -29,15 +29,10 @@ constexpr double DONUT_CARD_MIN = 268;
 constexpr double LEGEND_MIN_W = 300;
 constexpr size_t RANKED = 8;
 constexpr double RANK_ROW = 52;
-constexpr double HOVER_ALPHA = 0.05;
 constexpr double OLDER_ROW_H = 34;           // the "Older than…" row below the hero card
 constexpr double OLDER_BUTTON_PADDING = 26;  // both sides of a draw_button label together
 
 constexpr double STAT_SHADE = 0.14;   // black over the hero under its stat boxes
-
-RectF rect_of(double x, double y, double w, double h) {
-  return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-}
 
 struct Slice {
   GroupKind group;
@@ -146,7 +141,7 @@ void App::draw_overview() {
 }
 
 void App::draw_hero_card(const RectF& card) {
-  fill_round_rect_gradient(card, HERO_RADIUS, m_palette.brand_from, m_palette.brand_to);
+  fill_brand(card, HERO_RADIUS);
   const std::string& ink = m_palette.on_brand;
   std::lock_guard<std::mutex> lock(m_mutex);
   const double x = card.x + 24;
@@ -339,7 +334,7 @@ void App::draw_top_consumers(const RectF& r, double& y) {
     const int64_t size = m_frame.size_of(ci);
     const std::string color = catalog::group_color(cat.def.group);
     const RectF row = rect_of(card.x + 12, ry, card.w - 24, 48);
-    if (m_hover_act == Act::TopConsumer && m_hover_index == ci) fill_round_rect(row, 9, m_palette.text, HOVER_ALPHA);
+    if (hovered(Act::TopConsumer, ci)) fill_round_rect(row, 9, m_palette.text, HOVER_TINT);
     draw_label(fmt::count(rank), Font::CaptionBold, rect_of(row.x + 8, row.y, 16, 48), m_palette.secondary);
     draw_icon_chip(cat.def.glyph, rect_of(row.x + 28, row.y + 10, 28, 28), color);
     const std::string size_text = ltr(fmt::bytes(size));
@@ -359,7 +354,7 @@ void App::draw_top_consumers(const RectF& r, double& y) {
 
 void App::draw_scanning_state(const RectF& r) {
   const double cx = r.x + r.w * 0.5, cy = r.y + r.h * 0.42;
-  fill_round_rect_gradient(rect_of(cx - 44, cy - 44, 88, 88), 44, m_palette.brand_from, m_palette.brand_to, 0.2);
+  fill_brand(rect_of(cx - 44, cy - 44, 88, 88), 44, 0.2);
   Rgb pink;
   hex_to_rgb(m_palette.accent_text, pink);
   draw_glyph(Gear, rect_of(cx - 22, cy - 22, 44, 44), pink);

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int WORKER_NICE = 10;
 // How often the scan thread looks at the cancel flag and the time limits.
 constexpr std::chrono::milliseconds kScanTick{25};
 
@@ -146,7 +145,7 @@ void mark_most_recent(std::vector<Item>& items) {
 }
 
 // Linux keeps a nice value per thread, and the threads it starts inherit it.
-void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), WORKER_NICE); }
+void be_nice() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), App::WORKER_NICE); }
 
 std::vector<CatState> unscanned_categories(double answer_seconds) {
   std::vector<CatState> cats;
@@ -182,9 +181,10 @@ void App::start_scan() {
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
-  m_entries_settled = std::make_shared<std::atomic<int>>(0);
-  m_repos = std::make_shared<provenance::RepoCache>();
-  m_activity = std::make_shared<activity::ProjectActivity>(m_repos);
+  const auto repos = std::make_shared<provenance::RepoCache>();
+  m_scan_options.settled = std::make_shared<std::atomic<int>>(0);
+  m_scan_options.repos = m_judge_found ? repos : nullptr;
+  m_scan_options.activity = m_date_projects ? std::make_shared<activity::ProjectActivity>(repos) : nullptr;
   m_scanning = true;
   m_worker_running.store(true);
   try {
@@ -201,25 +201,20 @@ void App::start_scan() {
 
 namespace {
 
-scanner::ScanOptions scan_options_of(const App& app) {
-  scanner::ScanOptions o;
-  o.list_seconds = app.m_list_seconds;
-  o.measure_seconds = app.m_measure_seconds;
-  o.project_dir_seconds = app.m_project_dir_seconds;
-  o.workers = app.m_scan_workers;
-  o.nice = WORKER_NICE;
-  o.settled = app.m_entries_settled;
-  if (app.m_judge_found) o.repos = app.m_repos;
-  o.pins = std::make_shared<in_use::ProjectPins>();
-  if (app.m_date_projects) o.activity = app.m_activity;
-  return o;
+// A pool's options: the App's, with the version files of the projects read
+// afresh for it.
+scanner::ScanOptions for_a_pool(scanner::ScanOptions options) {
+  options.pins = std::make_shared<in_use::ProjectPins>();
+  return options;
 }
 
 // The command, the tool found on PATH, that removes one entry of a store
 // whose tool removes them one by one, its entry's name to follow; empty
 // where the tool is not installed.
 std::vector<std::string> removal_command(const CategoryDef& def) {
-  if (!def.tool_removes_entries) return {};
+  if (!def.tool_removes_entries ||
+      !tool_removal::ollama_serves(def.path, std::getenv("OLLAMA_HOST"), tool_removal::OLLAMA_SYSTEM_HOME))
+    return {};
   std::vector<std::string> argv;
   for (size_t start = 0; start < def.tool_command.size();) {
     const size_t end = std::min(def.tool_command.find(' ', start), def.tool_command.size());
@@ -301,7 +296,7 @@ void App::scan_worker() {
   }
   m_dirty.store(true);
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
-  scanner::ScanPool pool(defs, scan_options_of(*this), cancel);
+  scanner::ScanPool pool(defs, for_a_pool(m_scan_options), cancel);
 
   std::vector<bool> stored(defs.size(), false);
   size_t left = defs.size();
@@ -335,14 +330,14 @@ void App::scan_worker() {
   for (size_t i = 0; i < defs.size(); ++i)
     if (!stored[i]) store(i, pool.take(i));
   if (!cancel->load() && m_group_projects) {
-    regroup_projects(m_repos, cancel);
+    regroup_projects(m_scan_options.repos, cancel);
     m_dirty.store(true);
   }
 }
 
 void App::scan_category(CatState& cat) {
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
-  scanner::ScanPool pool({cat.def}, scan_options_of(*this), cancel);
+  scanner::ScanPool pool({cat.def}, for_a_pool(m_scan_options), cancel);
   while (!cancel->load() && pool.wait_completed(kScanTick).empty()) {
   }
   cat.items = items_of(cat.def, pool.take(0));

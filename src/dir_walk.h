@@ -20,19 +20,21 @@
 #include <string>
 #include <vector>
 
-#include "scanner.h"
-
 namespace dirwalk {
+
+// The hook scanner::set_entry_probe installs (the same type as
+// scanner::EntryProbe): called with each name a walk reads.
+using EntryProbe = void (*)(const char* name);
 
 inline bool cancelled(const std::atomic<bool>* c) { return c && c->load(std::memory_order_relaxed); }
 
-inline std::atomic<scanner::EntryProbe>& probe_slot() {
-  static std::atomic<scanner::EntryProbe> slot{nullptr};
+inline std::atomic<EntryProbe>& probe_slot() {
+  static std::atomic<EntryProbe> slot{nullptr};
   return slot;
 }
 
 inline void probe(const char* name) {
-  if (scanner::EntryProbe p = probe_slot().load(std::memory_order_acquire)) p(name);
+  if (EntryProbe p = probe_slot().load(std::memory_order_acquire)) p(name);
 }
 
 struct Stat {
@@ -92,6 +94,12 @@ class DirReader {
     unsigned char type;  // DT_DIR, DT_REG, ... or DT_UNKNOWN
   };
 
+  // A walk that keeps a reader open at every level of its depth gives each
+  // a small buffer; one reader per thread reads with a large one.
+  static constexpr size_t kSmallBuffer = 4 * 1024;
+  DirReader() : DirReader(kBufferSize) {}
+  explicit DirReader(size_t buffer_size) : m_size(buffer_size), m_buf(std::make_unique<char[]>(buffer_size)) {}
+
   void start(int fd) {
     m_fd = fd;
     m_pos = m_len = 0;
@@ -106,7 +114,7 @@ class DirReader {
   bool next(Entry& entry) {
     for (;;) {
       if (m_pos >= m_len) {
-        const ssize_t n = ::getdents64(m_fd, m_buf.get(), kBufferSize);
+        const ssize_t n = ::getdents64(m_fd, m_buf.get(), m_size);
         if (n <= 0) return false;
         m_len = static_cast<size_t>(n);
         m_pos = 0;
@@ -122,7 +130,8 @@ class DirReader {
 
  private:
   static constexpr size_t kBufferSize = 32 * 1024;
-  std::unique_ptr<char[]> m_buf = std::make_unique<char[]>(kBufferSize);
+  size_t m_size;
+  std::unique_ptr<char[]> m_buf;
   int m_fd = -1;
   size_t m_pos = 0;
   size_t m_len = 0;

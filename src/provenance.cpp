@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dir_walk.h"
 #include "format.h"
 #include "i18n.h"
 #include "paths.h"
@@ -845,20 +846,19 @@ State nested_repository(const std::string& root) {
 // walk's answer Unknown too. Links are not followed, other mounts not entered.
 Verdict nested_repositories(int fd, const std::string& scan, const std::atomic<bool>* cancel,
                             Clock::time_point until) {
+  // One open folder per level of depth, each read with a small buffer:
+  // dozens of these walks run at once during a scan.
   struct Level {
-    DIR* dir;
+    int fd;
+    dirwalk::DirReader reader;
     std::string path;
   };
   struct stat top;
   if (::fstat(fd, &top) != 0) return verdict(State::Unknown, GIT_UNREADABLE);
   std::vector<Level> stack;
   auto push = [&](int dir_fd, const std::string& path) {
-    DIR* d = ::fdopendir(dir_fd);
-    if (!d) {
-      ::close(dir_fd);
-      return;
-    }
-    stack.push_back({d, path});
+    stack.push_back({dir_fd, dirwalk::DirReader(dirwalk::DirReader::kSmallBuffer), path});
+    stack.back().reader.start(dir_fd);
   };
   const int first = ::dup(fd);
   if (first < 0) return verdict(State::Unknown, GIT_UNREADABLE);
@@ -869,22 +869,21 @@ Verdict nested_repositories(int fd, const std::string& scan, const std::atomic<b
   while (!stack.empty() && out.state == State::Unchecked) {
     if (++steps % 256 == 0 && past(cancel, until, out)) break;
     Level& level = stack.back();
-    const struct dirent* e = ::readdir(level.dir);
-    if (!e) {
-      ::closedir(level.dir);
+    dirwalk::DirReader::Entry e;
+    if (!level.reader.next(e)) {
+      ::close(level.fd);
       stack.pop_back();
       continue;
     }
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    const int dir_fd = ::dirfd(level.dir);
+    const char* n = e.name;
+    const int dir_fd = level.fd;
     const std::string name = n;
     if (name == ".git") {
       roots.push_back(level.path);
       continue;
     }
     const bool read_by_git = name == ".gitignore" || name == ".gitattributes";
-    unsigned char type = e->d_type;
+    unsigned char type = e.type;
     struct stat st;
     if (type == DT_UNKNOWN || read_by_git) {
       if (!stat_at(dir_fd, n, st)) continue;
@@ -905,7 +904,7 @@ Verdict nested_repositories(int fd, const std::string& scan, const std::atomic<b
     }
     push(child, level.path + "/" + name);
   }
-  for (Level& level : stack) ::closedir(level.dir);
+  for (Level& level : stack) ::close(level.fd);
   // Git reads the repositories only once every file it would read is known
   // to be one it may.
   for (const std::string& root : roots) {

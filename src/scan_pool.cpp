@@ -49,12 +49,16 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
+// A worker's kernel buffer for reading folders: what one read of a wide
+// folder hands on is at most one buffer's worth, and most folders fit in
+// one anyway.
+constexpr size_t kWorkerBuffer = 8 * 1024;
 // Memory arenas of the C library for the whole process. glibc gives every
 // thread an arena of its own and keeps in each what was freed there, so
 // with dozens of workers the peak grew with their number rather than with
 // what they hold (6 MiB more at 500,000 folders); small blocks still come
 // from each thread's own cache, without taking an arena's lock.
-constexpr int kMallocArenas = 4;
+constexpr int kMallocArenas = 2;
 // How long an idle worker waits before it looks for work again.
 constexpr auto kIdleWait = 5ms;
 // How long a worker short of descriptors waits before trying again.
@@ -132,9 +136,11 @@ struct Subdirs {
 
 struct Entry {
   size_t category = 0;
-  std::string scan_path;
+  // What its tasks read: written before they exist, and moved out by
+  // ScanPool::take only once the entry is finished (copied before).
+  ScannedInfo info;
+  std::string scan_path_apart;  // the scan path where it is not info.path (a sandbox's view of the host)
   bool judged = false;        // found by name: a Judge task gives its verdict
-  std::string display_path;  // what the verdict is asked about
   provenance::Verdict verdict;  // written by its Judge task
   bool dated = false;          // found by name: an Activity task dates its project
   time_t activity = 0;         // written by its Activity task
@@ -152,12 +158,13 @@ struct Entry {
   LinkSet links;                      // guarded by links_m; emptied when the walk ends
   // Guarded by State::m.
   size_t slot = 0;  // in State::entries
-  ScannedInfo info;
   bool finished = false;  // every task has ended: nothing refers to it but the pool
   bool done = false;
   bool measured = false;
   Measure result;
   provenance::Verdict settled_verdict;
+
+  const std::string& scan_path() const { return scan_path_apart.empty() ? info.path : scan_path_apart; }
   time_t settled_activity = 0;
 };
 
@@ -334,10 +341,9 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   for (ScannedInfo& info : infos) {
     auto e = std::make_unique<Entry>();
     e->category = c;
-    e->scan_path = to_scan_path(info.path);
+    if (std::string scan = to_scan_path(info.path); scan != info.path) e->scan_path_apart = std::move(scan);
     if (judged) {
       e->judged = true;
-      e->display_path = info.path;
       e->verdict.state = provenance::State::Pending;
       e->pending.fetch_add(1);
     }
@@ -604,21 +610,21 @@ Clock::time_point take_up(Entry& e) {
 void run_measure(Worker& w, Task& t) {
   Entry& e = *t.entry;
   take_up(e);
-  const Stat s = dirwalk::lstat_of(e.scan_path);
+  const Stat s = dirwalk::lstat_of(e.scan_path());
   if (s.ok && !s.is_link) {
     e.bytes.fetch_add(s.blocks * 512);
     raise_newest(e.newest, s.mtime);
     // When a cache was last used, where the file system says; the entries
     // of projects are dated by their project instead.
-    if (w.st->categories[e.category].def.listing != Recursive && scanner::access_times_kept(e.scan_path)) {
+    if (w.st->categories[e.category].def.listing != Recursive && scanner::access_times_kept(e.scan_path())) {
       e.atime_kept = true;
       if (s.is_regular) raise_newest(e.newest_atime, s.atime);
     }
     if (s.is_dir && !w.st->cancelled()) {
-      const int fd = open_waiting(AT_FDCWD, e.scan_path.c_str(), O_NOFOLLOW, e.stop, *w.st);
+      const int fd = open_waiting(AT_FDCWD, e.scan_path().c_str(), O_NOFOLLOW, e.stop, *w.st);
       if (fd >= 0) {
         auto root = std::make_shared<DirNode>();
-        root->name = e.scan_path;
+        root->name = e.scan_path();
         root->dev = s.dev;
         root->ino = s.ino;
         read_measured_dir(w, e, root, fd, false);
@@ -680,7 +686,7 @@ void run_judge(Worker& w, Task& t) {
   Entry& e = *t.entry;
   State& st = *w.st;
   const Clock::time_point until = deadline_of(st, e);
-  e.verdict = provenance::judge(e.display_path, su::basename_of(e.display_path), *st.options.repos, st.cancel.get(),
+  e.verdict = provenance::judge(e.info.path, su::basename_of(e.info.path), *st.options.repos, st.cancel.get(),
                                 until);
   e.verdict_ready.store(true, std::memory_order_release);
   finish_entry_task(st, e);
@@ -690,7 +696,7 @@ void run_judge(Worker& w, Task& t) {
 void run_activity(Worker& w, Task& t) {
   Entry& e = *t.entry;
   State& st = *w.st;
-  e.activity = st.options.activity->of(su::parent_of(e.scan_path), st.cancel.get(), deadline_of(st, e));
+  e.activity = st.options.activity->of(su::parent_of(e.scan_path()), st.cancel.get(), deadline_of(st, e));
   e.activity_ready.store(true, std::memory_order_release);
   finish_entry_task(st, e);
 }
@@ -980,7 +986,7 @@ bool rejoin(Worker& w) {
 void worker_main(std::shared_ptr<State> st, Slot* slot) {
   if (st->options.nice >= 0)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), st->options.nice);
-  Worker w{std::move(st), slot, {}, {}, {}, {}};
+  Worker w{std::move(st), slot, DirReader(kWorkerBuffer), {}, {}, {}};
   Task t;
   while (next_task(w, t)) {
     if (wanted(t)) {
@@ -1168,7 +1174,8 @@ CategoryResult ScanPool::take(size_t category) {
   out.entries.reserve(cat.entries.size());
   for (Entry*& e : cat.entries) {
     EntryResult r;
-    r.info = std::move(e->info);
+    // A task of an entry that ran out of time may still read its path.
+    r.info = e->finished ? std::move(e->info) : e->info;
     r.measured = e->done && e->measured;
     if (r.measured) r.size = e->result;
     if (e->done) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "deadline.h"
@@ -606,6 +607,7 @@ std::vector<ScannedInfo> list_guarded(const CategoryDef& def, double timeout_sec
       timeout_seconds, {}, [def, cancel] { return list(def, cancel.get()); }, flag);
 }
 
+static_assert(std::is_same_v<EntryProbe, dirwalk::EntryProbe>, "the walks call the hook set here");
 void set_entry_probe(EntryProbe p) { dirwalk::probe_slot().store(p, std::memory_order_release); }
 
 }  // namespace scanner

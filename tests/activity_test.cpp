@@ -205,7 +205,7 @@ TEST(ProjectActivityScanTest, EntriesFoundByNameCarryTheirProjectsDate) {
   EXPECT_EQ(dist->activity, days_ago(450));
   EXPECT_EQ(target->activity, days_ago(30));
   EXPECT_GE(modules->modified, kNow) << "the folder's own age stays beside it";
-  EXPECT_EQ(app.m_activity->known(home.path("code/web")), std::optional<time_t>(days_ago(450)));
+  EXPECT_EQ(app.m_scan_options.activity->known(home.path("code/web")), std::optional<time_t>(days_ago(450)));
 }
 
 // A project holding a share that stopped answering: its date is not known,
@@ -219,8 +219,8 @@ TEST(ProjectActivityScanTest, AProjectOnAMountThatStopsAnsweringIsLeftUndatedAnd
   catalog::set_projects_root(home.path("code"));
   App app;
   app.m_scan_only = {"nodeModules"};
-  app.m_project_dir_seconds = 1.0;
-  app.m_measure_seconds = 2.0;
+  app.m_scan_options.project_dir_seconds = 1.0;
+  app.m_scan_options.measure_seconds = 2.0;
   app.start_scan();
   finish_scan(app);
   const Item* modules = item_at(app, home.path("code/app/node_modules"));

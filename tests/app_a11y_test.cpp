@@ -354,7 +354,7 @@ TEST(LongListTest, AnEntryOutOfViewIsReachedAndBroughtIntoView) {
     const std::vector<App::A11yNode> tree = app.accessible_tree();
     const App::A11yNode* drawn = find_node(tree, c.far_act, far);
     ASSERT_NE(drawn, nullptr) << "scrolled into view";
-    const RectF view = app.m_entry_list.view;
+    const RectF view = app.m_focus.list.view;
     EXPECT_GE(drawn->rect.y, view.y);
     EXPECT_LE(drawn->rect.y + drawn->rect.h, view.y + view.h + 0.5);
     // What the client was told before it was drawn is what the frame says.

@@ -4,6 +4,7 @@
 // frame as a user reaches them, which fails for a control not drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -120,6 +121,55 @@ TEST_F(ActionFrameTest, AClickOnAControlTheFrameDoesNotDrawFails) {
   app.m_overlay = Overlay::About;
   EXPECT_FALSE(click(app, Act::AppMenu));
   EXPECT_EQ(app.m_overlay, Overlay::About) << "nothing was clicked";
+}
+
+// The delete button with nothing selected: drawn faded, known by its
+// identity and its flag, in any language.
+TEST_F(ActionFrameTest, ADisabledControlTakesNoClickHoverOrFocusAndIsUnavailableToAScreenReader) {
+  for (CatState& cat : app.m_cats)
+    for (Item& item : cat.items) item.selected = false;
+  for (const char* language : {"en", "de", "ar"}) {
+    SCOPED_TRACE(language);
+    app.m_a11y_listening = true;
+    const Frame frame = render_frame(app, FrameSetup{1100, 720, language, false});
+    const App::HitTarget* clean = frame.find(Act::Clean);
+    ASSERT_NE(clean, nullptr);
+    EXPECT_FALSE(clean->enabled);
+    const double x = clean->rect.x + clean->rect.w / 2, y = clean->rect.y + clean->rect.h / 2;
+    app.on_motion(x, y);
+    EXPECT_FALSE(app.hovered(Act::Clean));
+    for (const App::HitTarget& t : app.focus_order()) EXPECT_NE(t.act, Act::Clean);
+    const std::vector<App::A11yNode> tree = app.accessible_tree();
+    const auto node = std::find_if(tree.begin(), tree.end(), [](const App::A11yNode& n) { return n.act == Act::Clean; });
+    ASSERT_NE(node, tree.end());
+    EXPECT_EQ(node->role, App::A11yRole::PushButton);
+    EXPECT_FALSE(node->sensitive);
+    EXPECT_FALSE(node->focusable);
+    EXPECT_EQ(node->name, tr("Delete permanently"));
+    EXPECT_FALSE(click(app, Act::Clean));
+    EXPECT_EQ(app.m_overlay, Overlay::None) << "no confirmation opened";
+    app.m_mouse_x = app.m_mouse_y = -1;
+  }
+}
+
+TEST_F(ActionFrameTest, TheBackdropIsNoControlAndAClickOnItClosesTheOverlay) {
+  app.m_overlay = Overlay::About;
+  app.m_a11y_listening = true;
+  const Frame frame = render_frame(app);
+  ASSERT_FALSE(frame.targets.empty());
+  EXPECT_TRUE(App::is_backdrop(frame.targets.front()));
+  const App::HitTarget* close = frame.find(Act::CloseOverlay, 0);
+  ASSERT_NE(close, nullptr) << "the panel's own close button";
+  EXPECT_FALSE(App::is_backdrop(*close));
+  for (const App::HitTarget& t : app.focus_order()) EXPECT_FALSE(App::is_backdrop(t));
+  const std::vector<App::A11yNode> tree = app.accessible_tree();
+  ASSERT_EQ(tree.size(), 1u);
+  for (const App::A11yNode& n : tree.front().children)
+    EXPECT_FALSE(n.act == Act::CloseOverlay && n.index == App::BACKDROP_INDEX);
+  const App::HitTarget backdrop = frame.targets.front();
+  app.on_click(backdrop.rect.x + 2, backdrop.rect.y + 2, false);
+  EXPECT_EQ(app.m_overlay, Overlay::None);
+  EXPECT_FALSE(app.m_focus.key && app.m_focus.key->act == Act::CloseOverlay) << "the backdrop takes no focus";
 }
 
 }  // namespace

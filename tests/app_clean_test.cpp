@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -80,7 +81,7 @@ void register_footer(App& app) {
 // then one target per button.
 void register_dialog(App& app) {
   app.m_targets.clear();
-  app.m_targets.push_back({RectF{0, 0, 1100, 720}, App::Act::CloseOverlay, 0});
+  app.m_targets.push_back({RectF{0, 0, 1100, 720}, App::Act::CloseOverlay, App::BACKDROP_INDEX});
   for (size_t i = 0; i < app.m_dialog_buttons.size(); ++i)
     app.m_targets.push_back({RectF{400.0f + 150.0f * i, 400, 140, 36}, App::Act::DialogButton, app.m_dialog_buttons[i].id});
 }
@@ -165,6 +166,26 @@ TEST_F(CleanTest, ConfirmationNamesCountAndSizeAndNothingSelectedOpensNothing) {
   empty.m_cats.push_back(category("c", {entry("/x/a", MB, false)}));
   click_delete(empty);
   EXPECT_EQ(empty.m_overlay, App::Overlay::None);
+}
+
+// An entry left to its tool may carry a tick from elsewhere (a settings
+// file, an older version): the confirmation names what the clean deletes,
+// and the clean deletes nothing else.
+TEST_F(CleanTest, ConfirmationAndCleanTakeTheSameEntriesNeverOneLeftToItsTool) {
+  const std::string going = home.mkdir("cache/going");
+  const std::string tools = home.mkdir("cache/store");
+  home.write("cache/going/f", std::string(4096, 'x'));
+  home.write("cache/store/f", std::string(4096, 'x'));
+  Item left = entry(tools, 2 * MB);
+  left.tool_command = "store prune";
+  app.m_cats.push_back(category("c", {entry(going, 1 * MB), left}));
+  click_delete(app);
+  ASSERT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_message.rfind("1 item · 1.00 MB\n\u2022 going  1.00 MB\n\n", 0), 0u) << app.m_dialog_message;
+  click_dialog_button(app, App::CMD_CLEAN_CONFIRM);
+  wait_for_worker(app);
+  EXPECT_FALSE(std::filesystem::exists(going));
+  EXPECT_TRUE(std::filesystem::exists(tools + "/f"));
 }
 
 TEST_F(CleanTest, ConfirmationNamesTheFiveLargestAndCountsTheRest) {

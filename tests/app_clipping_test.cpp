@@ -43,7 +43,7 @@ RectF region_of(const App& app, Act act) {
     case Act::ToggleProjectEntry:
     case Act::OpenProject:
     case Act::KeepProjectRow:
-      return app.mirror(app.m_entry_list.view);
+      return app.mirror(app.m_focus.list.view);
     case Act::TopConsumer:
     case Act::LegendEntry:
     case Act::SelectAllSafe:

@@ -73,7 +73,7 @@ TEST(AppDetail, ScrolledLongListRegistersOnlyTheCardsInViewAndCountsThemAll) {
   app.m_scroll = 3 * 104 + 50;
   const Frame frame = render_frame(app);
   // Below a header whose subtitle takes one line or two.
-  const float list_top = static_cast<float>(app.m_entry_list.view.y);
+  const float list_top = static_cast<float>(app.m_focus.list.view.y);
   ASSERT_GE(list_top, LIST_TOP);
 
   const auto cards = targets_of(frame, Act::ToggleItem);
@@ -112,7 +112,7 @@ TEST(AppDetail, CardsUnderTheHeaderAreNotPainted) {
   show(app, long_list_category(40));
   app.m_scroll = 390;  // card 3 runs across the header's lower edge
   const Frame frame = render_frame(app);
-  const int list_top = static_cast<int>(app.m_entry_list.view.y);
+  const int list_top = static_cast<int>(app.m_focus.list.view.y);
   ASSERT_LT(list_top - 390 + 3 * 104, list_top) << "card 3 starts under the header";
   // Between the summary line and the list, right of the title: the window's
   // background, not the card's white.
@@ -127,7 +127,7 @@ TEST(AppDetail, TenThousandEntriesPublishTheFullHeightFromAnyScroll) {
     SCOPED_TRACE(scroll);
     app.m_scroll = scroll;
     const Frame frame = render_frame(app);
-    EXPECT_DOUBLE_EQ(app.m_content_height, (app.m_entry_list.view.y - 46) + 10000 * 104 + 22);
+    EXPECT_DOUBLE_EQ(app.m_content_height, (app.m_focus.list.view.y - 46) + 10000 * 104 + 22);
     const auto cards = targets_of(frame, Act::ToggleItem);
     EXPECT_GE(cards.size(), 5u);
     EXPECT_LE(cards.size(), 7u);
@@ -596,7 +596,7 @@ TEST(AppDetail, HoverFollowsTheListWhenTheWheelScrollsIt) {
   app.m_cats.push_back(long_list_category(50));
   app.m_selection = app.m_cats.back().def.id;
   render_frame(app);
-  const float x = CARD_X + 300, y = static_cast<float>(app.m_entry_list.view.y + 2 * ITEM_H + 40);  // inside card 2
+  const float x = CARD_X + 300, y = static_cast<float>(app.m_focus.list.view.y + 2 * ITEM_H + 40);  // inside card 2
   app.on_motion(x, y);
   ASSERT_EQ(app.m_hover_act, Act::ToggleItem);
   ASSERT_EQ(app.m_hover_index, 2);

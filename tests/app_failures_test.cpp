@@ -172,7 +172,9 @@ TEST(AppFailures, SafeOnesIsUnavailableWhereNothingIsSafe) {
     app.m_selection = "rustupToolchains";
     app.m_a11y_listening = true;
     const Frame frame = render_frame(app);
-    EXPECT_EQ(frame.find(Act::SelectAllSafe) != nullptr, c.available);
+    const App::HitTarget* drawn = frame.find(Act::SelectAllSafe);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->enabled, c.available);
     const std::vector<App::A11yNode> tree = app.accessible_tree();
     const App::A11yNode* button = find_node(tree, Act::SelectAllSafe, 0);
     ASSERT_NE(button, nullptr) << "an assistive technology finds the button either way";

@@ -40,7 +40,7 @@ class FocusTest : public ::testing::Test {
     app.on_key(key, mods);
     return frame(language);
   }
-  Key focus() const { return app.m_focus.value_or(Key{Act::None, -1}); }
+  Key focus() const { return app.m_focus.key.value_or(Key{Act::None, -1}); }
   // Tab (step 1) or Shift+Tab (-1), then the frames the program asks for,
   // as a scroll shows with the next one.
   Key tab(int step, const std::string& language = "en") {
@@ -48,8 +48,8 @@ class FocusTest : public ::testing::Test {
       app.on_key(GDK_KEY_Tab, NO_MODS);
     else
       app.on_key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
-    for (int i = 0; i < 20 && (i == 0 || app.m_tab_pending || app.m_focus_reveal); ++i) frame(language);
-    EXPECT_FALSE(app.m_tab_pending);
+    for (int i = 0; i < 20 && (i == 0 || app.m_focus.tab_pending || app.m_focus.reveal); ++i) frame(language);
+    EXPECT_FALSE(app.m_focus.tab_pending);
     frame(language);
     return focus();
   }
@@ -82,7 +82,7 @@ TEST_F(FocusTest, TabWalksEveryTargetInReadingOrderBothWaysAndBothDirections) {
   for (const std::string language : {"en", "ar"}) {
     SCOPED_TRACE(language);
     const bool rtl = language == "ar";
-    app.m_focus.reset();
+    app.m_focus.key.reset();
     app.m_selection = app.m_cats[cat_index("gradleCaches")].def.id;
     Frame f = frame(language);
     std::set<std::pair<int, int>> expected;
@@ -142,7 +142,7 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
                           app.mirror(app.m_r_footer)};
     for (const int step : {1, -1}) {
       SCOPED_TRACE(step > 0 ? "Tab" : "Shift+Tab");
-      app.m_focus.reset();
+      app.m_focus.key.reset();
       std::set<std::pair<int, int>> visited;
       std::optional<Key> first;
       for (size_t presses = 0; presses < 3 * every.size(); ++presses) {
@@ -150,8 +150,8 @@ TEST_F(FocusTest, TabReachesEveryControlOfAScrolledViewAndShowsItWhole) {
         if (first && now == *first) break;
         if (!first) first = now;
         visited.insert({static_cast<int>(now.act), now.index});
-        ASSERT_TRUE(app.m_focus_drawn.key == now);
-        const RectF& whole = app.m_focus_drawn.whole;
+        ASSERT_TRUE(app.m_focus.drawn.key == now);
+        const RectF& whole = app.m_focus.drawn.whole;
         const bool inside = std::any_of(regions.begin(), regions.end(), [&](const RectF& r) {
           return whole.x >= r.x - 0.5 && whole.y >= r.y - 0.5 && whole.x + whole.w <= r.x + r.w + 0.5 &&
                  whole.y + whole.h <= r.y + r.h + 0.5;
@@ -179,7 +179,7 @@ TEST_F(FocusTest, TabWalksEveryLanguageOfTheScrolledChooser) {
     const Key now = tab(1);
     if (now.act != Act::SettingsLang) continue;
     if (!languages.insert(now.index).second) break;
-    const RectF& whole = app.m_focus_drawn.whole;
+    const RectF& whole = app.m_focus.drawn.whole;
     EXPECT_TRUE(whole.y >= view.y - 0.5 && whole.y + whole.h <= view.y + view.h + 0.5) << now.index;
   }
   EXPECT_EQ(languages.size(), I18n::instance().available().size() + 1) << "every language and Automatic";
@@ -211,8 +211,8 @@ TEST_F(FocusTest, TheRingStandsOutFromTheButtonAndFromWhatIsBehindIt) {
   for (const bool dark : {false, true})
     for (const Act act : {Act::Clean, Act::About}) {
       SCOPED_TRACE(std::string(dark ? "dark " : "light ") + std::to_string(static_cast<int>(act)));
-      app.m_focus = Key{act, 0};
-      app.m_focus_ring = true;
+      app.m_focus.key = Key{act, 0};
+      app.m_focus.ring = true;
       const Frame f = render_frame(app, FrameSetup{1100, 720, "en", dark});
       const App::HitTarget* target = f.find(act);
       ASSERT_NE(target, nullptr);
@@ -238,8 +238,8 @@ TEST_F(FocusTest, FocusFollowsItsCategoryWhenTheSidebarReorders) {
     }
   ASSERT_GE(second, 0);
   const int gradle = second;
-  app.m_focus = Key{Act::SelectCategory, gradle};
-  app.m_focus_ring = true;
+  app.m_focus.key = Key{Act::SelectCategory, gradle};
+  app.m_focus.ring = true;
   Frame before = frame();
   const App::HitTarget* was = before.find(Act::SelectCategory, gradle);
   ASSERT_NE(was, nullptr);
@@ -261,7 +261,7 @@ TEST_F(FocusTest, FocusFallsBackToTheNearestTargetWhenItsOwnIsGone) {
   CatState& cat = app.m_cats.back();
   cat.items.resize(3);
   const int last = 2;
-  app.m_focus = Key{Act::ToggleItem, last};
+  app.m_focus.key = Key{Act::ToggleItem, last};
   Frame f = frame();
   const App::HitTarget* card = f.find(Act::ToggleItem, last);
   ASSERT_NE(card, nullptr);
@@ -272,13 +272,13 @@ TEST_F(FocusTest, FocusFallsBackToTheNearestTargetWhenItsOwnIsGone) {
   // A screen without entries: the nearest control, not nothing.
   app.m_selection.clear();
   frame();
-  ASSERT_TRUE(app.m_focus.has_value());
+  ASSERT_TRUE(app.m_focus.key.has_value());
   EXPECT_NE(app.focused_target(), nullptr);
 }
 
 TEST_F(FocusTest, ArrowsWalkTheEntriesAndScrollThemIntoView) {
   show_category(long_list_category(40));
-  app.m_focus = Key{Act::ToggleItem, 0};
+  app.m_focus.key = Key{Act::ToggleItem, 0};
   frame();
   for (int i = 1; i <= 12; ++i) {
     Frame f = press(GDK_KEY_Down);
@@ -299,7 +299,7 @@ TEST_F(FocusTest, ArrowsWalkTheEntriesAndScrollThemIntoView) {
   EXPECT_EQ(app.m_cats.back().items[11].selected, was);
 
   // Tab onto a card the list shows only in part scrolls it in as well.
-  app.m_focus = Key{Act::SelectNone, 0};
+  app.m_focus.key = Key{Act::SelectNone, 0};
   app.m_scroll = ITEM_H / 2;
   Frame half = frame();
   ASSERT_NE(half.find(Act::ToggleItem, 0), nullptr);
@@ -316,7 +316,7 @@ TEST_F(FocusTest, ArrowsWalkTheManualListToo) {
   for (int i = 0; i < 20; ++i) manual.push_back(sample_item("/srv/left/" + std::to_string(i), 1000));
   app.m_manual = manual;
   app.m_selection = App::MANUAL_SELECTION;
-  app.m_focus = Key{Act::OpenManualItem, 0};
+  app.m_focus.key = Key{Act::OpenManualItem, 0};
   frame();
   for (int i = 1; i < 20; ++i) {
     Frame f = press(GDK_KEY_Down);
@@ -327,7 +327,7 @@ TEST_F(FocusTest, ArrowsWalkTheManualListToo) {
 }
 
 TEST_F(FocusTest, ArrowsWalkTheSidebarPastWhatIsScrolledAway) {
-  app.m_focus = Key{Act::SelectOverview, 0};
+  app.m_focus.key = Key{Act::SelectOverview, 0};
   frame();
   std::vector<Key> seen{focus()};
   for (int i = 0; i < 40; ++i) {
@@ -343,7 +343,7 @@ TEST_F(FocusTest, ArrowsWalkTheSidebarPastWhatIsScrolledAway) {
   ASSERT_NE(last, nullptr);
   EXPECT_GE(last->rect.h, ROW_H - 0.5) << "the last entry shows whole";
   // Without a focus in a list, the arrows scroll the content as before.
-  app.m_focus.reset();
+  app.m_focus.key.reset();
   show_category(long_list_category(40));
   frame();
   press(GDK_KEY_Down);
@@ -352,8 +352,8 @@ TEST_F(FocusTest, ArrowsWalkTheSidebarPastWhatIsScrolledAway) {
 
 TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
   show_category(sample_detail_category());
-  app.m_focus = Key{Act::ToggleItem, 0};
-  app.m_focus_ring = true;
+  app.m_focus.key = Key{Act::ToggleItem, 0};
+  app.m_focus.ring = true;
   frame();
   app.show_dialog("Delete permanently?", "Gone for good.",
                   {{App::CMD_CLEAN_CONFIRM, "Delete permanently", true, false}, {App::CMD_CANCEL, "Cancel", false, true}});
@@ -364,7 +364,7 @@ TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
   // Return on the focused button closes the dialog; a second Return before
   // the next frame finds no stale button to press again.
   app.m_dialog_buttons[0].id = App::CMD_CANCEL + 7;  // a command that does nothing
-  app.m_focus = Key{Act::DialogButton, App::CMD_CANCEL + 7};
+  app.m_focus.key = Key{Act::DialogButton, App::CMD_CANCEL + 7};
   frame();
   app.on_key(GDK_KEY_Return, NO_MODS);
   ASSERT_EQ(app.m_overlay, App::Overlay::None);
@@ -385,10 +385,10 @@ TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
   EXPECT_EQ(focus(), (Key{Act::ToggleItem, 0})) << "closing gives the focus back";
 
   // Settings, then the language chooser and back: the chooser's field.
-  app.m_focus = Key{Act::AppMenu, 0};
+  app.m_focus.key = Key{Act::AppMenu, 0};
   press(GDK_KEY_Return);
   ASSERT_EQ(app.m_overlay, App::Overlay::Settings);
-  app.m_focus = Key{Act::OpenLanguage, 0};
+  app.m_focus.key = Key{Act::OpenLanguage, 0};
   press(GDK_KEY_Return);
   ASSERT_EQ(app.m_overlay, App::Overlay::Language);
   ASSERT_TRUE(app.focused_target());
@@ -402,7 +402,7 @@ TEST_F(FocusTest, OverlaysTakeTheFocusAndGiveItBack) {
 TEST_F(FocusTest, TabLeavesTheCommandFieldCommittedAndTheFieldKeepsItsKeys) {
   app.m_overlay = App::Overlay::Settings;
   frame();
-  app.m_focus = Key{Act::EditFileManager, 0};
+  app.m_focus.key = Key{Act::EditFileManager, 0};
   press(GDK_KEY_Return);
   ASSERT_TRUE(app.m_fm_editing);
   press(GDK_KEY_space);  // typed, not an activation
@@ -418,15 +418,15 @@ TEST_F(FocusTest, AClickHidesTheRingAndTabGoesOnFromTheClickedTarget) {
   Frame f = frame();
   const App::HitTarget* about = f.find(Act::About);
   ASSERT_NE(about, nullptr);
-  app.m_focus_ring = true;
+  app.m_focus.ring = true;
   app.on_click(about->rect.x + 2, about->rect.y + 2, false);
-  EXPECT_FALSE(app.m_focus_ring);
+  EXPECT_FALSE(app.m_focus.ring);
   EXPECT_EQ(focus(), (Key{Act::About, 0}));
   app.on_key(GDK_KEY_Escape, NO_MODS);
   frame();
   press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
   EXPECT_EQ(focus(), (Key{Act::AppMenu, 0}));
-  EXPECT_TRUE(app.m_focus_ring);
+  EXPECT_TRUE(app.m_focus.ring);
 }
 
 const App::A11yNode* node_of(const std::vector<App::A11yNode>& nodes, Act act, int index) {

@@ -167,7 +167,7 @@ TEST_F(KeepTest, ACleanAfterKeepingLeavesTheKeptEntryOnDisk) {
 
 TEST_F(KeepTest, TheKeyKAndTheAccessibleActionKeepTheFocusedCard) {
   frame();
-  app.m_focus = App::TargetKey{Act::ToggleItem, 2};
+  app.m_focus.key = App::TargetKey{Act::ToggleItem, 2};
   app.on_key(GDK_KEY_k, NO_MODS);
   EXPECT_TRUE(entry(2).kept);
   frame();
@@ -234,11 +234,11 @@ TEST_F(KeepTest, SettingsListsTheKeptFoldersWithAButtonEach) {
   EXPECT_EQ(f.find(Act::UnkeepFolder, 0), nullptr);
   app.on_scroll(centre_x(first.rect), centre_y(first.rect), -200);
   f = frame();
-  app.m_focus = App::TargetKey{Act::UnkeepFolder, 3};
+  app.m_focus.key = App::TargetKey{Act::UnkeepFolder, 3};
   app.on_key(GDK_KEY_Down, NO_MODS);
   f = frame();
   EXPECT_NE(f.find(Act::UnkeepFolder, 4), nullptr) << "the row reached is scrolled into view";
-  EXPECT_EQ(app.m_focus->index, 4);
+  EXPECT_EQ(app.m_focus.key->index, 4);
 
   const App::HitTarget* fifth = f.find(Act::UnkeepFolder, 4);
   ASSERT_NE(fifth, nullptr);

@@ -129,7 +129,11 @@ TEST(AppLayout, TheDeleteButtonAnswersOnlyWithASelection) {
   for (CatState& cat : app.m_cats)
     for (Item& item : cat.items) item.selected = false;
   frame = render_frame(app);
-  EXPECT_EQ(frame.find(Act::Clean), nullptr);
+  // Drawn faded, it takes no click.
+  clean = frame.find(Act::Clean);
+  ASSERT_NE(clean, nullptr);
+  EXPECT_FALSE(clean->enabled);
+  EXPECT_EQ(app.target_at(clean->rect.x + clean->rect.w / 2, clean->rect.y + clean->rect.h / 2).act, Act::None);
 }
 
 TEST(AppLayout, SidebarPublishesItsFullHeightAndRegistersOnlyVisibleRows) {

@@ -195,8 +195,8 @@ TEST_F(ProjectsPageTest, KeepThisProjectKeepsItsFolderAndTheRowCountsItApartAsKe
   EXPECT_EQ(kept.total, 0);
   EXPECT_EQ(kept.kept, 1300);
   EXPECT_EQ(row_of(shop), 1);
-  ASSERT_TRUE(app.m_focus);
-  EXPECT_EQ(app.m_focus->index, 1) << "the focus stays on the control just pressed, on its project";
+  ASSERT_TRUE(app.m_focus.key);
+  EXPECT_EQ(app.m_focus.key->index, 1) << "the focus stays on the control just pressed, on its project";
   frame = render_frame(app);
   click(*frame.find(Act::ToggleProject, row_of(shop)));
   EXPECT_EQ(app.selected_count(), 0) << "a kept project offers nothing";
@@ -270,9 +270,9 @@ TEST_F(ProjectsPageTest, TheKeyboardOpensARowAndWalksIntoItsLeftovers) {
   EXPECT_EQ(app.m_open_projects.size(), 1u) << "and leaves an open one open";
   frame = render_frame(app);
   app.on_key(GDK_KEY_Down, GdkModifierType(0));
-  ASSERT_TRUE(app.m_focus);
-  EXPECT_EQ(app.m_focus->act, Act::ToggleProjectEntry);
-  EXPECT_EQ(app.m_projects.leftovers[static_cast<size_t>(app.m_focus->index)].path,
+  ASSERT_TRUE(app.m_focus.key);
+  EXPECT_EQ(app.m_focus.key->act, Act::ToggleProjectEntry);
+  EXPECT_EQ(app.m_projects.leftovers[static_cast<size_t>(app.m_focus.key->index)].path,
             home.path("code/shop/node_modules"));
   frame = render_frame(app);
   app.on_key(GDK_KEY_space, GdkModifierType(0));
@@ -280,14 +280,14 @@ TEST_F(ProjectsPageTest, TheKeyboardOpensARowAndWalksIntoItsLeftovers) {
   frame = render_frame(app);
   app.on_key(GDK_KEY_Down, GdkModifierType(0));
   app.on_key(GDK_KEY_Down, GdkModifierType(0));
-  EXPECT_EQ(app.m_focus->act, Act::ToggleProject) << "past the last leftover, the next project";
-  EXPECT_EQ(app.m_focus->index, 1);
+  EXPECT_EQ(app.m_focus.key->act, Act::ToggleProject) << "past the last leftover, the next project";
+  EXPECT_EQ(app.m_focus.key->index, 1);
   frame = render_frame(app);
   app.on_key(GDK_KEY_Up, GdkModifierType(0));
   app.on_key(GDK_KEY_Up, GdkModifierType(0));
   app.on_key(GDK_KEY_Up, GdkModifierType(0));
-  EXPECT_EQ(app.m_focus->act, Act::ToggleProject);
-  EXPECT_EQ(app.m_focus->index, 0);
+  EXPECT_EQ(app.m_focus.key->act, Act::ToggleProject);
+  EXPECT_EQ(app.m_focus.key->index, 0);
   frame = render_frame(app);
   app.on_key(GDK_KEY_Left, GdkModifierType(0));
   EXPECT_TRUE(app.m_open_projects.empty()) << "Left closes it";

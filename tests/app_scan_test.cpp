@@ -242,7 +242,7 @@ TEST(ScanTest, RescanStartsFromNothingAndDropsEverySelection) {
   for (const char* rel : {".gradle/caches/hang", ".gradle/wrapper/dists/hang", ".npm/_cacache/hang", "hang"})
     home.mkdir(rel);
   WalkGate gate;
-  app.m_project_dir_seconds = 600.0;
+  app.m_scan_options.project_dir_seconds = 600.0;
   app.start_scan();
   ASSERT_TRUE(gate.wait_blocked(4));
   {
@@ -284,12 +284,12 @@ TEST(ScanTest, CancellingKeepsWhatWasMeasuredAndLeavesUnlistedCategoriesUnscanne
   home.mkdir(".gradle/wrapper/dists/hang");
   WalkGate gate;
   App app;
-  app.m_measure_seconds = 600.0;
-  app.m_list_seconds = 600.0;
+  app.m_scan_options.measure_seconds = 600.0;
+  app.m_scan_options.list_seconds = 600.0;
   app.start_scan();
   ASSERT_TRUE(gate.wait_blocked(11));
   // The four, npmCache's entry and the project search's find.
-  ASSERT_TRUE(eventually([&] { return app.m_entries_settled->load() == 6; }));
+  ASSERT_TRUE(eventually([&] { return app.m_scan_options.settled->load() == 6; }));
   ASSERT_TRUE(eventually([&] {
     std::lock_guard<std::mutex> lock(app.m_mutex);
     return category(app, "npmCache")->did_scan && category(app, "nodeModules")->did_scan;
@@ -338,8 +338,8 @@ TEST(ScanTest, TimeLimitsCutOffStuckWalksAndTheScanGoesOn) {
   home.write(".gradle/wrapper/dists/stuck/hang", "x");  // measuring this entry sticks
   WalkGate gate;
   App app;
-  app.m_list_seconds = 0.2;
-  app.m_measure_seconds = 0.2;
+  app.m_scan_options.list_seconds = 0.2;
+  app.m_scan_options.measure_seconds = 0.2;
   app.start_scan();
   finish_scan(app);
   EXPECT_EQ(gate.blocked(), 2) << "neither the scan nor the caller waited for the stuck walks";
@@ -370,8 +370,8 @@ TEST(ScanTest, ProjectFolderThatNeverAnswersIsGivenUpAloneAndTheProjectsElsewher
   home.mkdir("code/lib/build");
   WalkGate gate;
   App app;
-  app.m_project_dir_seconds = 0.3;
-  app.m_list_seconds = 600.0;  // far beyond the time the scan may take
+  app.m_scan_options.project_dir_seconds = 0.3;
+  app.m_scan_options.list_seconds = 600.0;  // far beyond the time the scan may take
   app.start_scan();
   finish_scan(app);
   EXPECT_EQ(gate.blocked(), 1) << "one walk met the folder for all project categories";
@@ -426,7 +426,7 @@ TEST(ScanTest, WalkAbandonedByADestroyedAppStillReadsAValidFlag) {
   for (int i = 0; i < 50; ++i) home.write(".gradle/caches/modules-2/sub/" + std::to_string(i));
   WalkGate gate;
   auto app = std::make_unique<App>();
-  app->m_measure_seconds = 600.0;
+  app->m_scan_options.measure_seconds = 600.0;
   app->start_scan();
   ASSERT_TRUE(gate.wait_blocked(1));
   const std::weak_ptr<std::atomic<bool>> flag = app->m_cancel;
@@ -590,8 +590,8 @@ TEST(ScanTest, AnEntryHoldingAMountThatStopsAnsweringEndsUnmeasuredAndTheRestIsM
   DeadMount dead(home.path("code/app/node_modules/share"));
   SKIP_UNLESS_MOUNTED(dead);
   App app;
-  app.m_list_seconds = 10.0;
-  app.m_measure_seconds = 1.0;
+  app.m_scan_options.list_seconds = 10.0;
+  app.m_scan_options.measure_seconds = 1.0;
   const auto start = std::chrono::steady_clock::now();
   app.start_scan();
   finish_scan(app);
@@ -621,8 +621,8 @@ TEST(ScanTest, AProjectsFolderHoldingAShareThatStopsAnsweringIsSearchedAroundIt)
   DeadMount dead(home.path("code/share"));
   SKIP_UNLESS_MOUNTED(dead);
   App app;
-  app.m_project_dir_seconds = 1.0;
-  app.m_list_seconds = 600.0;  // far beyond the time the scan may take
+  app.m_scan_options.project_dir_seconds = 1.0;
+  app.m_scan_options.list_seconds = 600.0;  // far beyond the time the scan may take
   const auto start = std::chrono::steady_clock::now();
   app.start_scan();
   finish_scan(app);

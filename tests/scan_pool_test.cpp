@@ -449,16 +449,7 @@ TEST(ScanPoolTest, FoldersOfThousandsOfFoldersAreMeasuredExactly) {
     expected[name] = scanner::measure(home.path(std::string("v/") + name), nullptr).bytes;
   ASSERT_GT(expected["wide"], 3000 * 4096);
 
-  const int before = open_descriptors();
-  for (int workers : {1, 3, 16}) {
-    SCOPED_TRACE(workers);
-    const Rows rows = pooled(defs, with_workers(workers));
-    ASSERT_EQ(rows.count("v"), 1u);
-    ASSERT_EQ(rows.at("v").size(), 2u);
-    for (const Row& r : rows.at("v")) EXPECT_EQ(std::get<4>(r), expected[std::get<1>(r)]) << std::get<1>(r);
-  }
-  EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
-
+  // In a child first, while this process has no thread that a fork could cut off.
   const int code = run_in_child([&] {
     const struct rlimit limit = {16, 16};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
@@ -469,6 +460,16 @@ TEST(ScanPoolTest, FoldersOfThousandsOfFoldersAreMeasuredExactly) {
     return 0;
   });
   EXPECT_EQ(code, 0);
+
+  const int before = open_descriptors();
+  for (int workers : {1, 3, 16}) {
+    SCOPED_TRACE(workers);
+    const Rows rows = pooled(defs, with_workers(workers));
+    ASSERT_EQ(rows.count("v"), 1u);
+    ASSERT_EQ(rows.at("v").size(), 2u);
+    for (const Row& r : rows.at("v")) EXPECT_EQ(std::get<4>(r), expected[std::get<1>(r)]) << std::get<1>(r);
+  }
+  EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
 }
 
 }  // namespace

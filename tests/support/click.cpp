@@ -11,6 +11,7 @@
   for (auto t = frame.targets.rbegin(); t != frame.targets.rend(); ++t) {
     if (t->act != act || t->index != index) continue;
     drawn = true;
+    if (!t->enabled) return ::testing::AssertionFailure() << name << ":" << index << " is drawn disabled";
     const double x = t->rect.x + t->rect.w / 2.0, y = t->rect.y + t->rect.h / 2.0;
     const App::HitTarget there = app.target_at(x, y);
     if (there.act == act && there.index == index) {
