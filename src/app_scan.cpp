@@ -212,7 +212,9 @@ scanner::ScanOptions for_a_pool(scanner::ScanOptions options) {
 // whose tool removes them one by one, its entry's name to follow; empty
 // where the tool is not installed.
 std::vector<std::string> removal_command(const CategoryDef& def) {
-  if (!def.tool_removes_entries) return {};
+  if (!def.tool_removes_entries ||
+      !tool_removal::ollama_serves(def.path, std::getenv("OLLAMA_HOST"), tool_removal::OLLAMA_SYSTEM_HOME))
+    return {};
   std::vector<std::string> argv;
   for (size_t start = 0; start < def.tool_command.size();) {
     const size_t end = std::min(def.tool_command.find(' ', start), def.tool_command.size());

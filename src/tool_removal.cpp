@@ -163,6 +163,26 @@ std::string ollama_manifest_of(const std::string& models, std::string_view name)
   return models + "/manifests/" + n.host + "/" + n.space + "/" + n.model + "/" + n.tag;
 }
 
+bool ollama_serves(const std::string& models, const char* ollama_host, const std::string& system_home) {
+  if (ollama_host && *ollama_host) {
+    // "host", "host:port", "scheme://host:port/path", "[::1]:port".
+    std::string_view host = ollama_host;
+    if (const size_t scheme = host.find("://"); scheme != std::string_view::npos) host = host.substr(scheme + 3);
+    host = host.substr(0, host.find('/'));
+    if (!host.empty() && host[0] == '[') {
+      host = host.substr(1, host.find(']') == std::string_view::npos ? std::string_view::npos : host.find(']') - 1);
+    } else if (host.find(':') == host.rfind(':')) {
+      host = host.substr(0, host.find(':'));
+    }
+    const bool here = host.empty() || host == "localhost" || host == "0.0.0.0" || host == "::" || host == "::1" ||
+                      su::starts_with(std::string(host), "127.");
+    if (!here) return false;
+  }
+  struct stat st;
+  const bool system_server = ::stat(system_home.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !system_server || su::starts_with(models, system_home + "/");
+}
+
 std::string ollama_model_of(const std::string& models, const std::string& manifest) {
   const std::string below = models + "/manifests/";
   if (!su::starts_with(manifest, below)) return {};

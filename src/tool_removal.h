@@ -35,6 +35,17 @@ bool is_ollama_model_name(std::string_view name);
 // only when this gives back its own path, so the name names that file.
 std::string ollama_manifest_of(const std::string& models, std::string_view name);
 
+// Whether `ollama rm` would act on the store at models (a display path):
+// the command asks the server at OLLAMA_HOST (`ollama_host`, null when
+// unset), which removes the model from the store it serves. Only a server
+// on this machine may be asked, and none while the system-wide server that
+// Ollama's Linux installer sets up (its home `system_home`) may be the one
+// answering for another store: it would remove its own copy of the model.
+bool ollama_serves(const std::string& models, const char* ollama_host, const std::string& system_home);
+
+// Where Ollama's Linux installer makes the home of the system-wide server.
+inline constexpr const char* OLLAMA_SYSTEM_HOME = "/usr/share/ollama";
+
 struct Outcome {
   enum class Kind {
     Done,         // the tool ended with status 0

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "format.h"
 #include "i18n.h"
 #include "temp_home.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -625,6 +627,8 @@ std::string install_standin(const TempHome& home, const char* script) {
 // the footer reports freed. A manifest whose name Ollama would read as an
 // option or as another model stays left to Ollama.
 TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
   TempHome home;
   const OllamaHome store(home);
   const std::string odd = home.write(".ollama/models/manifests/registry.ollama.ai/library/-rf/latest", "{}");
@@ -670,6 +674,8 @@ TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
 // its size, and the list of what to remove by hand gives Ollama's own words
 // and its command.
 TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
   struct Case {
     const char* label;
     const char* script;

@@ -35,6 +35,7 @@
 #include "i18n.h"
 #include "strutil.h"
 #include "temp_home.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -484,6 +485,8 @@ TEST_F(CliTest, ContainerStoresAreLeftToTheirToolsHoweverTheyAreNamed) {
 // installed, at the space the model takes; when Ollama refuses, or is not
 // installed, nothing is deleted and the command given names the model.
 TEST_F(CliTest, AnOllamaModelIsRemovedByOllamaOrLeftToItByName) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
   const std::string weights = home.write(".ollama/models/blobs/sha256-aaaa", std::string(64 * 1024, 'w'));
   const std::string manifest = home.write(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
                                           R"({"config":{"digest":"sha256:aaaa"},"layers":[]})");

@@ -54,6 +54,38 @@ TEST(ToolRemovalTest, OnlyNamesOllamaReadsAsAModelReachItsCommandLine) {
   EXPECT_FALSE(tool_removal::is_ollama_model_name("m:" + std::string(81, 't')));
 }
 
+// `ollama rm` is run only where it acts on the store listed: a server on
+// this machine, and no system-wide server that may answer for another store.
+TEST(ToolRemovalTest, OllamaIsAskedOnlyWhenItServesTheStoreListed) {
+  TempHome home;
+  const std::string models = home.path(".ollama/models");
+  const std::string no_system = home.path("no-such-folder");
+  const std::string system = home.mkdir("usr/share/ollama");
+  struct Case {
+    const char* host;  // OLLAMA_HOST, null when unset
+    bool system_server;
+    bool asked;
+  };
+  const Case cases[] = {
+      {nullptr, false, true},
+      {"", false, true},
+      {"127.0.0.1:11434", false, true},
+      {"http://localhost:11434", false, true},
+      {"0.0.0.0", false, true},
+      {"[::1]:11434", false, true},
+      {"gpu-box.lan:11434", false, false},
+      {"https://ollama.example.com", false, false},
+      {"10.0.0.7", false, false},
+      {"[2001:db8::1]:11434", false, false},
+      {nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host ? c.host : "(unset)") + (c.system_server ? " with a system server" : ""));
+    EXPECT_EQ(tool_removal::ollama_serves(models, c.host, c.system_server ? system : no_system), c.asked);
+  }
+  EXPECT_TRUE(tool_removal::ollama_serves(system + "/.ollama/models", nullptr, system)) << "the system server's own";
+}
+
 class ToolRemovalRunTest : public ::testing::Test {
  protected:
   std::string program(const std::string& name, const std::string& script) {

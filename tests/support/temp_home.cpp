@@ -26,7 +26,7 @@ namespace {
 const char* const kClearedVariables[] = {
     "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "SNAP",
     "SNAP_NAME",       "SNAP_REAL_HOME", "SNAP_VERSION",  "SNAP_REVISION",  "ANDROID_HOME",
-    "ANDROID_SDK_ROOT", "HF_TOKEN_PATH",
+    "ANDROID_SDK_ROOT", "HF_TOKEN_PATH", "OLLAMA_HOST",
 };
 
 // The tools' own variables would point the catalog at folders outside the
