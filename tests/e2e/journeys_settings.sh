@@ -6,7 +6,8 @@
 # window live; Arabic puts the sidebar on the right, then German. Checked in
 # screenshots (build/e2e/settings-*.png), in settings.json and through the
 # accessibility bus; a projects folder typed into GTK's own folder chooser is
-# stored and its node_modules listed.
+# stored and its node_modules listed, and "/", /usr or a link to "/" typed
+# there is refused with the reason, the settings file left as it was.
 [ -n "${JOURNEY_ON_BUS:-}" ] || JOURNEY_ON_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 binary=$(realpath "$1")
 build_dir=$(realpath "$2")
@@ -145,5 +146,39 @@ wait_until 10 reads $'^push button\tNeu scannen' || fail "the scan after the new
 wait_until 10 reads $'^page tab\tnode_modules' || fail "the new projects folder's node_modules is not listed"
 shot settings-projects
 echo "projects folder: ok"
+
+# A system folder typed into the chooser, "/", /usr and a link to "/", is
+# refused with the reason, and the settings file keeps the folder chosen
+# before, unwritten. Each is typed with its closing slash: the chooser's
+# inline completion adds one to a folder's name on its own time, and a
+# Return that meets it opens the folder instead of choosing it.
+ln -s / "$E2E_TMP/to-root"
+settings_file() { sha256sum "$settings"; stat -c '%y %s' "$settings"; }
+refused_with_the_reason() {
+  a11y | cut -f1-3 | grep -q -- $'^dialog\tProjektordner\tDieser Ordner enthält Dateien des Systems oder anderer'
+}
+stored_before=$(settings_file)
+for system_folder in / /usr/ "$E2E_TMP/to-root/"; do
+  click_target AppMenu ""
+  wait_until 3 reads $'^dialog' || fail "Settings did not open for $system_folder"
+  click_target ChooseProjects "" overlay settings
+  wait_until 5 chooser_open || fail "the folder chooser did not open for $system_folder"
+  chooser=$(chooser_window)
+  xdotool mousemove 0 0
+  xdotool windowactivate --sync "$chooser" key --delay 100 alt+Home ctrl+l
+  xdotool type --delay 20 "$system_folder"
+  xdotool key --delay 60 Return
+  if ! wait_until 6 chooser_closed; then
+    import -window root "$E2E_OUT/settings-chooser-stuck.png"
+    fail "the folder chooser stayed open with $system_folder"
+  fi
+  wait_until 3 refused_with_the_reason || fail "$system_folder was not refused with the reason: $(a11y)"
+  shot "settings-projects-refused$(tr / - <<<"${system_folder#"$E2E_TMP"}" | sed 's/-$//')"
+  [ "$(settings_file)" = "$stored_before" ] || fail "refusing $system_folder changed the settings: $(cat "$settings")"
+  keys Escape
+  wait_until 3 no_longer_reads $'^dialog' || fail "Escape did not close the refusal"
+done
+grep -q '"projects_root": "'"$projects"'"' "$settings" || fail "the folder chosen before is lost: $(cat "$settings")"
+echo "system folders refused as the projects folder: ok"
 close_app 5
 echo "journeys_settings: ok"
