@@ -7,7 +7,10 @@
 // each in English and Arabic. A category's detail screen holding 10 and
 // 10,000 entries with long paths, scrolled to the top and to the middle,
 // and a page further down every frame (no text cached). The Settings panel
-// (the field being edited) and the language chooser.
+// (the field being edited) and the language chooser. The page of projects
+// for 2,000 projects (4,000 entries in three categories), at the top, in the
+// middle, paging, and in the middle with twenty rows open, against the
+// overview of the same model.
 // A frame should cost the same however many entries there are.
 #include <algorithm>
 #include <chrono>
@@ -48,6 +51,19 @@ void detail(App& app, int entries, double share) {
   app.m_scroll = share * entries * ITEM_H;
 }
 
+// The page of 2,000 projects scrolled to the share of its list, with
+// `open` rows around there showing their leftovers.
+void projects_page(App& app, double share, int open = 0) {
+  projects_page_model(app, 2000);
+  render_frame(app);  // lays the list out
+  const std::vector<projects::Project>& rows = app.m_projects.rows;
+  const size_t middle = static_cast<size_t>(share * static_cast<double>(rows.size()));
+  for (size_t i = middle; i < rows.size() && i < middle + static_cast<size_t>(open); ++i)
+    app.m_open_projects.insert(rows[i].path);
+  render_frame(app);
+  app.m_scroll = share * app.m_content_height;
+}
+
 void settings(App& app) {
   app.m_cats = realistic_model();
   app.m_overlay = App::Overlay::Settings;
@@ -84,6 +100,17 @@ int main(int argc, char** argv) {
       // A page further down every frame: every card and its texts are new.
       {"detail, 10000 entries, paging", "en", [](App& app) { detail(app, 10000, 0.25); },
        [](App& app) { app.m_scroll += 600; }},
+      {"overview, 2000 projects", "en",
+       [](App& app) {
+         projects_page_model(app, 2000);
+         app.m_selection.clear();
+       }},
+      {"projects, 2000, top", "en", [](App& app) { projects_page(app, 0); }},
+      {"projects, 2000, middle", "en", [](App& app) { projects_page(app, 0.5); }},
+      {"projects, 2000, paging", "en", [](App& app) { projects_page(app, 0.25); },
+       [](App& app) { app.m_scroll += 600; }},
+      {"projects, 2000, 20 open", "en", [](App& app) { projects_page(app, 0.5, 20); }},
+      {"projects, 2000, middle, ar", "ar", [](App& app) { projects_page(app, 0.5); }},
       {"settings", "en", settings},
       {"language chooser", "en", language},
   };
@@ -98,5 +125,8 @@ int main(int argc, char** argv) {
               cases[3].ms / cases[2].ms);
   std::printf("detail 10000 / 10 entries: top %.2f, middle %.2f\n", cases[6].ms / cases[4].ms,
               cases[7].ms / cases[5].ms);
+  std::printf("projects page / overview of 2000 projects: top %.2f, middle %.2f, paging %.2f, 20 open %.2f\n",
+              cases[10].ms / cases[9].ms, cases[11].ms / cases[9].ms, cases[12].ms / cases[9].ms,
+              cases[13].ms / cases[9].ms);
   return 0;
 }

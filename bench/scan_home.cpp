@@ -6,8 +6,9 @@
 // followed by a NUL byte (for `du --files0-from`). With --no-verdicts the
 // entries found by name are not judged, to show what the verdicts cost. With
 // --no-activity the projects those entries lie in are not dated, to show
-// what that costs. With --workers N the pool has N workers instead of one
-// per processor.
+// what that costs. With --no-projects the entries are not gathered under
+// their projects (the page of projects), to show what that costs. With
+// --workers N the pool has N workers instead of one per processor.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   const char* entries_file = nullptr;
   bool verdicts = true;
   bool activity = true;
+  bool projects = true;
   int workers = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
@@ -29,10 +31,14 @@ int main(int argc, char** argv) {
       verdicts = false;
     } else if (std::strcmp(argv[i], "--no-activity") == 0) {
       activity = false;
+    } else if (std::strcmp(argv[i], "--no-projects") == 0) {
+      projects = false;
     } else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
       workers = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--entries FILE] [--no-verdicts] [--no-activity] [--workers N]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--entries FILE] [--no-verdicts] [--no-activity] [--no-projects] [--workers N]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
   App app;
   app.m_judge_found = verdicts;
   app.m_date_projects = activity;
+  app.m_group_projects = projects;
   app.m_scan_options.workers = workers;
   const auto start = std::chrono::steady_clock::now();
   app.start_scan();

@@ -162,6 +162,7 @@ void App::request_redraw() {
 }
 
 void App::on_poll() {
+  collect_work_trees();
   if (!m_worker_running.load() && m_worker.joinable()) {
     m_worker.join();
     announce_worker_end();
@@ -301,8 +302,9 @@ void App::arm_poll() {
 gboolean App::on_poll_cb(gpointer self) {
   App* app = static_cast<App*>(self);
   at_c_edge("poll", [&] { app->on_poll(); });
-  // A rescan the tick started keeps it armed.
-  if (app->m_worker.joinable()) return G_SOURCE_CONTINUE;
+  // A rescan the tick started keeps it armed, and so does a question to
+  // the work trees still out.
+  if (app->m_worker.joinable() || app->m_work_tree_ask) return G_SOURCE_CONTINUE;
   app->m_poll_source = 0;
   return G_SOURCE_REMOVE;
 }

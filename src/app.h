@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -691,6 +692,9 @@ class App {
   // Off only to measure what dating the projects costs (bench/scan_home
   // --no-activity); the entries then carry no project activity.
   bool m_date_projects = true;
+  // Off only to measure what gathering the entries under their projects
+  // costs (bench/scan_home --no-projects); the page of projects stays empty.
+  bool m_group_projects = true;
 
   double m_scroll = 0;
   double m_content_height = 0;
@@ -757,7 +761,8 @@ class App {
   ProjectRows project_leftovers() const;
   static void group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos);
   // Groups the entries for the page of projects, after a scan or a clean;
-  // on the worker thread, without m_mutex held. Null `repos`: a fresh cache.
+  // on the worker thread, without m_mutex held. `repos` (null: a fresh
+  // cache) serves the work trees asked later for the rows in view.
   // The grouping reads the disk on a detached thread of its own, so that a
   // folder that stopped answering holds only that thread: after
   // PROJECT_GROUPING_SECONDS, or once `cancel` is raised, the page keeps
@@ -765,6 +770,27 @@ class App {
   bool regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
                         std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
   static constexpr double PROJECT_GROUPING_SECONDS = 30.0;
+  // Whether the rows' repositories hold uncommitted work is read for the
+  // rows the page shows, not for every project at the end of a scan: on a
+  // thread of its own, a few rows at a time, the answers applied by
+  // collect_work_trees. A row not answered within m_work_tree_seconds is
+  // taken for one git cannot read. Main thread; ask_work_trees with
+  // m_mutex held.
+  struct WorkTreeAsk {
+    std::vector<std::string> folders;  // the rows' display paths; read-only once asked
+    std::mutex m;
+    std::vector<projects::WorkTree> states;  // one per folder once done; guarded by m
+    bool done = false;                       // guarded by m
+  };
+  void ask_work_trees(std::vector<std::string> folders);
+  // Applies the answers that arrived, or gives up on them; true while an
+  // ask is still out.
+  bool collect_work_trees();
+  std::shared_ptr<WorkTreeAsk> m_work_tree_ask;
+  std::chrono::steady_clock::time_point m_work_tree_asked;
+  double m_work_tree_seconds = PROJECT_GROUPING_SECONDS;
+  // The repositories the asks read: the last scan's; guarded by m_mutex.
+  std::shared_ptr<provenance::RepoCache> m_work_tree_repos;
   // The entry a project's leftover stands for, found again by its path
   // (the lists may have changed since the grouping); null when gone.
   Item* project_item(size_t leftover);

@@ -174,17 +174,17 @@ bool App::regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
     std::lock_guard<std::mutex> lock(m_mutex);
     slot->grouped = project_leftovers();
   }
-  // Without the state of each work tree a project with uncommitted work
-  // would pass for one that may be ticked whole.
+  // The work trees' states are read later, for the rows in view; until then
+  // a repository's row is never ticked whole.
   if (!repos) repos = std::make_shared<provenance::RepoCache>();
   try {
-    std::thread([slot, repos] {
+    std::thread([slot] {
       ProjectRows grouped;
       {
         std::lock_guard<std::mutex> lock(slot->m);
         grouped = slot->grouped;
       }
-      group_leftovers(grouped, repos.get());
+      group_leftovers(grouped, nullptr);
       std::lock_guard<std::mutex> lock(slot->m);
       slot->grouped = std::move(grouped);
       slot->done = true;
@@ -204,7 +204,56 @@ bool App::regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
   std::lock_guard<std::mutex> app_lock(m_mutex);
   sort_projects(grouped.rows, m_entry_order);
   m_projects = std::move(grouped);
+  m_work_tree_repos = std::move(repos);
   return true;
+}
+
+void App::ask_work_trees(std::vector<std::string> folders) {
+  if (m_work_tree_ask || folders.empty()) return;
+  auto ask = std::make_shared<WorkTreeAsk>();
+  ask->folders = std::move(folders);
+  std::shared_ptr<provenance::RepoCache> repos =
+      m_work_tree_repos ? m_work_tree_repos : std::make_shared<provenance::RepoCache>();
+  try {
+    std::thread([ask, repos] {
+      std::vector<projects::WorkTree> states;
+      for (const std::string& folder : ask->folders) states.push_back(projects::work_tree_of(folder, *repos));
+      std::lock_guard<std::mutex> lock(ask->m);
+      ask->states = std::move(states);
+      ask->done = true;
+    }).detach();
+  } catch (const std::system_error&) {
+    return;  // asked again with the next frame
+  }
+  m_work_tree_ask = std::move(ask);
+  m_work_tree_asked = std::chrono::steady_clock::now();
+  arm_poll();
+}
+
+bool App::collect_work_trees() {
+  if (!m_work_tree_ask) return false;
+  std::vector<projects::WorkTree> states;
+  {
+    std::lock_guard<std::mutex> lock(m_work_tree_ask->m);
+    if (m_work_tree_ask->done) states = m_work_tree_ask->states;
+  }
+  const bool late = std::chrono::steady_clock::now() - m_work_tree_asked >
+                    std::chrono::duration<double>(m_work_tree_seconds);
+  if (states.empty() && !late) return true;
+  // A folder that does not answer is one whose state cannot be told.
+  const std::vector<std::string>& folders = m_work_tree_ask->folders;
+  if (states.size() != folders.size()) states.assign(folders.size(), projects::WorkTree::Unknown);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (projects::Project& row : m_projects.rows) {
+      if (row.work_tree != projects::WorkTree::Unasked) continue;
+      const auto at = std::find(folders.begin(), folders.end(), row.path);
+      if (at != folders.end()) row.work_tree = states[static_cast<size_t>(at - folders.begin())];
+    }
+  }
+  m_work_tree_ask.reset();
+  m_dirty.store(true);
+  return false;
 }
 
 Item* App::project_item(size_t leftover) {

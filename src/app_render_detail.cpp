@@ -566,26 +566,31 @@ void App::draw_projects_page() {
   });
   int64_t largest = 1;  // of the open project whose leftovers are drawn
   int largest_of = -1;
-  const ScrolledRegion list(*this, view);
-  for (; line != lines.end() && first_top + line->top <= view.y + view.h; ++line) {
-    const projects::Project& project = m_projects.rows[static_cast<size_t>(line->row)];
-    if (line->leftover < 0) {
-      draw_project_row(project, line->row, rect_of(x, first_top + line->top, w, line->height), color);
-      continue;
+  std::vector<std::string> unasked;  // the rows in view whose work tree is still to be read
+  {
+    const ScrolledRegion list(*this, view);
+    for (; line != lines.end() && first_top + line->top <= view.y + view.h; ++line) {
+      const projects::Project& project = m_projects.rows[static_cast<size_t>(line->row)];
+      if (line->leftover < 0) {
+        if (project.work_tree == projects::WorkTree::Unasked) unasked.push_back(project.path);
+        draw_project_row(project, line->row, rect_of(x, first_top + line->top, w, line->height), color);
+        continue;
+      }
+      const Item* item = project_item(static_cast<size_t>(line->leftover));
+      if (!item) continue;
+      if (largest_of != line->row) {
+        // Bars compare the leftovers of one project.
+        largest = 1;
+        for (size_t e : project.entries)
+          if (const Item* other = project_item(e)) largest = std::max(largest, other->size);
+        largest_of = line->row;
+      }
+      draw_item_row(*item, line->leftover,
+                    rect_of(x + PROJECT_ENTRY_INDENT, first_top + line->top, w - PROJECT_ENTRY_INDENT, line->height),
+                    largest, color, Act::ToggleProjectEntry);
     }
-    const Item* item = project_item(static_cast<size_t>(line->leftover));
-    if (!item) continue;
-    if (largest_of != line->row) {
-      // Bars compare the leftovers of one project.
-      largest = 1;
-      for (size_t e : project.entries)
-        if (const Item* other = project_item(e)) largest = std::max(largest, other->size);
-      largest_of = line->row;
-    }
-    draw_item_row(*item, line->leftover,
-                  rect_of(x + PROJECT_ENTRY_INDENT, first_top + line->top, w - PROJECT_ENTRY_INDENT, line->height),
-                  largest, color, Act::ToggleProjectEntry);
   }
+  ask_work_trees(std::move(unasked));
 
   const double height = lines.empty() ? 0 : lines.back().top + (lines.back().leftover < 0 ? PROJECT_PITCH : ITEM_H);
   m_content_height = list_top - content.y + height + PAD;
@@ -670,7 +675,7 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
   double px = tx;
   const double py = r.y + 53;
   const double end = tx + lines_w;
-  if (project.dirty()) {
+  if (project.shows_changes()) {
     const std::string dirty = tr("uncommitted changes");
     if (px + pill_width(dirty, Font::CaptionBold) <= end)
       px = draw_pill(px, py, dirty, Font::CaptionBold, DANGER_HUE).x + pill_width(dirty, Font::CaptionBold) + 6;

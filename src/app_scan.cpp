@@ -329,7 +329,7 @@ void App::scan_worker() {
   // one still being listed stays not scanned.
   for (size_t i = 0; i < defs.size(); ++i)
     if (!stored[i]) store(i, pool.take(i));
-  if (!cancel->load()) {
+  if (!cancel->load() && m_group_projects) {
     regroup_projects(m_scan_options.repos, cancel);
     m_dirty.store(true);
   }

@@ -22,6 +22,7 @@
 #include "i18n.h"
 #include "paths.h"
 #include "strutil.h"
+#include "theme.h"
 
 namespace {
 
@@ -1537,7 +1538,7 @@ struct SafetyMeta {
 const SafetyMeta kSafety[] = {
     {tr_noop("Safe"), tr_noop("Recreated automatically on the next build or launch."), "#34A853"},
     {tr_noop("Caution"), tr_noop("Recreated or downloaded again when needed — costs time, not data."), "#F5A623"},
-    {tr_noop("Risky"), tr_noop("May hold data that cannot be recreated."), "#E5484D"},
+    {tr_noop("Risky"), tr_noop("May hold data that cannot be recreated."), DANGER_HUE},
     {"", "", "#888888"},
 };
 

@@ -921,7 +921,9 @@ int nothing_safe(const App& app) {
   for (const CatState& cat : app.m_cats) {
     if (cat.items.empty()) continue;
     const std::string title = tr(cat.def.title.c_str());
-    if (!cat.def.tool_command.empty())
+    // Ollama's models are its to remove only where it is not installed.
+    const bool left = std::all_of(cat.items.begin(), cat.items.end(), [](const Item& item) { return item.removal.empty(); });
+    if (!cat.def.tool_command.empty() && left)
       out += I18n::instance().trf("%s: left to its tool.", title.c_str()) + " " + remove_with(cat.def.tool_command);
     else
       out += I18n::instance().trf("%s: no entry is Safe to delete.", title.c_str());

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "paths.h"
+#include "scan_pool.h"
 #include "strutil.h"
 
 namespace projects {
@@ -35,6 +39,30 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Runs work(i) for every i below count on as many threads as a scan walks
+// with: each call waits on the disk (a stat, a work tree's status), and a
+// disk answers many at once sooner than one after another. Where no thread
+// can be started, the calling one does it all.
+template <typename Work>
+void on_many_threads(size_t count, const Work& work) {
+  constexpr size_t kPerThread = 8;  // fewer calls than this are not worth a thread
+  const size_t wanted = std::min(static_cast<size_t>(scanner::default_scan_workers()), count / kPerThread);
+  std::atomic<size_t> next{0};
+  const auto run = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < wanted; ++t) {
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  run();
+  for (std::thread& t : threads) t.join();
+}
+
 // Whether `path` is `folder` or lies inside it.
 bool inside_or_same(const std::string& path, const std::string& folder) {
   return path == folder || (path.size() > folder.size() && su::starts_with(path, folder) && path[folder.size()] == '/');
@@ -47,12 +75,27 @@ bool holds_manifest(const std::string& dir) {
                      [&](const char* name) { return is_file(dir + "/" + name); });
 }
 
-std::string folder_of(const std::string& leftover, const std::string& root) {
-  for (std::string dir = su::parent_of(leftover); inside_or_same(dir, root) && dir != root; dir = su::parent_of(dir)) {
-    const std::string scan = to_scan_path(dir);
-    if (exists(scan + "/.git") || holds_manifest(scan)) return dir;
+namespace {
+
+struct Found {
+  std::string folder;       // empty: none
+  bool repository = false;  // it holds a .git
+};
+
+// The nearest project folder that is `dir` or holds it, below `root`.
+Found project_at_or_above(const std::string& dir, const std::string& root) {
+  for (std::string d = dir; inside_or_same(d, root) && d != root; d = su::parent_of(d)) {
+    const std::string scan = to_scan_path(d);
+    if (exists(scan + "/.git")) return {d, true};
+    if (holds_manifest(scan)) return {d, false};
   }
-  return std::string();
+  return {};
+}
+
+}  // namespace
+
+std::string folder_of(const std::string& leftover, const std::string& root) {
+  return project_at_or_above(su::parent_of(leftover), root).folder;
 }
 
 std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::string& root,
@@ -75,22 +118,33 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
     counted[i] = true;
   }
 
+  // The project of each folder holding leftovers, asked once per folder.
+  std::unordered_map<std::string, size_t> parent_index;  // leftover's parent -> index into parents
+  std::vector<std::string> parents;
+  std::vector<size_t> parent_at(leftovers.size(), 0);
+  for (size_t i = 0; i < leftovers.size(); ++i) {
+    if (!counted[i]) continue;
+    const auto [at, fresh] = parent_index.emplace(su::parent_of(leftovers[i].path), parents.size());
+    if (fresh) parents.push_back(at->first);
+    parent_at[i] = at->second;
+  }
+  std::vector<Found> folder_of_parent(parents.size());
+  on_many_threads(parents.size(), [&](size_t p) { folder_of_parent[p] = project_at_or_above(parents[p], root); });
+
   std::vector<Project> out;
   std::unordered_map<std::string, size_t> index_of;  // project folder -> index into out
-  std::unordered_map<std::string, std::string> folder_cache;  // leftover's parent -> its project
   for (size_t i = 0; i < leftovers.size(); ++i) {
     if (!counted[i]) continue;
     const Leftover& l = leftovers[i];
-    const std::string parent = su::parent_of(l.path);
-    auto cached = folder_cache.find(parent);
-    if (cached == folder_cache.end()) cached = folder_cache.emplace(parent, folder_of(l.path, root)).first;
-    const std::string& folder = cached->second;
+    const Found& found = folder_of_parent[parent_at[i]];
+    const std::string& folder = found.folder;
     if (folder.empty()) continue;
     auto [slot, fresh] = index_of.emplace(folder, out.size());
     if (fresh) {
       Project p;
       p.path = folder;
       p.name = folder.substr(folder.rfind('/') + 1);
+      p.work_tree = found.repository ? WorkTree::Unasked : WorkTree::NoRepository;
       out.push_back(std::move(p));
     }
     Project& p = out[slot->second];
@@ -99,26 +153,29 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
     if (std::find(p.kinds.begin(), p.kinds.end(), l.kind) == p.kinds.end()) p.kinds.push_back(l.kind);
   }
   retotal(out, leftovers);
-  for (Project& p : out) {
-    std::sort(p.kinds.begin(), p.kinds.end());
-    const std::string scan = to_scan_path(p.path);
-    if (!repos || !exists(scan + "/.git")) continue;
-    switch (repos->uncommitted(scan)) {
-      case provenance::RepoCache::Changes::None:
-        p.work_tree = WorkTree::Clean;
-        break;
-      case provenance::RepoCache::Changes::Some:
-        p.work_tree = WorkTree::Dirty;
-        break;
-      case provenance::RepoCache::Changes::Unknown:
-        p.work_tree = WorkTree::Unknown;
-        break;
-    }
-  }
+  for (Project& p : out) std::sort(p.kinds.begin(), p.kinds.end());
+  if (repos)
+    on_many_threads(out.size(), [&](size_t i) {
+      if (out[i].work_tree == WorkTree::Unasked) out[i].work_tree = work_tree_of(out[i].path, *repos);
+    });
   std::stable_sort(out.begin(), out.end(), [](const Project& a, const Project& b) {
     return a.total != b.total ? a.total > b.total : a.path < b.path;
   });
   return out;
+}
+
+WorkTree work_tree_of(const std::string& folder, provenance::RepoCache& repos) {
+  const std::string scan = to_scan_path(folder);
+  if (!exists(scan + "/.git")) return WorkTree::NoRepository;
+  switch (repos.uncommitted(scan)) {
+    case provenance::RepoCache::Changes::None:
+      return WorkTree::Clean;
+    case provenance::RepoCache::Changes::Some:
+      return WorkTree::Dirty;
+    case provenance::RepoCache::Changes::Unknown:
+      break;
+  }
+  return WorkTree::Unknown;
 }
 
 void retotal(std::vector<Project>& projects, const std::vector<Leftover>& leftovers) {

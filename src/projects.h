@@ -47,7 +47,13 @@ enum class WorkTree {
   Clean,
   Dirty,    // changed, staged or untracked files
   Unknown,  // git could not be read
+  Unasked,  // the folder is a repository's root whose state has not been read yet
 };
+
+// The state of the work tree whose root is the project folder `folder` (a
+// display path): NoRepository when it is no repository's root. Reads the
+// disk.
+WorkTree work_tree_of(const std::string& folder, provenance::RepoCache& repos);
 
 struct Project {
   std::string path;  // display path of the project folder
@@ -58,14 +64,16 @@ struct Project {
   WorkTree work_tree = WorkTree::NoRepository;
   std::vector<std::string> kinds;  // the kinds found, sorted, each once
   std::vector<size_t> entries;     // indices into the leftovers given, in their order
-  // Uncommitted work, or no way to tell: never selected as a whole.
-  bool dirty() const { return work_tree == WorkTree::Dirty || work_tree == WorkTree::Unknown; }
+  // Uncommitted work, or no way to tell (yet): never selected as a whole.
+  bool dirty() const { return work_tree != WorkTree::NoRepository && work_tree != WorkTree::Clean; }
+  // What the row says of it: uncommitted work, or a work tree git cannot read.
+  bool shows_changes() const { return work_tree == WorkTree::Dirty || work_tree == WorkTree::Unknown; }
 };
 
 // The projects of these leftovers, largest first (then by path). Leftovers
 // without a project, and those lying inside another leftover, are in no
-// project's entries. `repos` serves the work trees' state; null leaves it
-// NoRepository.
+// project's entries. `repos` serves the work trees' state; null leaves a
+// repository's root Unasked, to be read with work_tree_of when needed.
 std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::string& root,
                            provenance::RepoCache* repos);
 

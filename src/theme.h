@@ -93,7 +93,8 @@ struct Palette {
 // the text colour laid at this alpha over what the pointer is on,
 inline constexpr double HOVER_TINT = 0.05;
 // and the hue of what stays on disk or needs the user: the list of entries
-// to remove by hand, the keep pills, a project's uncommitted work.
+// to remove by hand, the keep pills, a project's uncommitted work, and the
+// Risky safety level.
 inline constexpr const char* DANGER_HUE = "#E5484D";
 
 // A tile of a hue under white: the icon chips (a white glyph) and the

@@ -8,11 +8,14 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app.h"
+#include "dead_mount.h"
 #include "git_repo.h"
 #include "i18n.h"
 #include "keep_list.h"
@@ -55,6 +58,18 @@ class ProjectsPageTest : public ::testing::Test {
   void TearDown() override { keep_list::set({}); }
 
   const Item& item(size_t cat, size_t i) const { return app.m_cats[cat].items[i]; }
+  // Draws the page, which asks for the state of the work trees of its rows
+  // in view, and takes the answers in; false when none came in a minute.
+  bool read_work_trees() {
+    render_frame(app);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.m_work_tree_ask) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      app.on_poll();
+    }
+    return true;
+  }
   int row_of(const std::string& path) const {
     for (size_t i = 0; i < app.m_projects.rows.size(); ++i)
       if (app.m_projects.rows[i].path == path) return static_cast<int>(i);
@@ -87,12 +102,52 @@ TEST_F(ProjectsPageTest, ARowTicksWhatSafeOnesWouldAndAgainClearsIt) {
   EXPECT_EQ(app.selected_count(), 0);
 
   // The repository with work not committed is never ticked whole.
+  ASSERT_TRUE(read_work_trees());
   frame = render_frame(app);
   const App::HitTarget* wip = frame.find(Act::ToggleProject, 1);
   ASSERT_TRUE(wip);
-  EXPECT_TRUE(app.m_projects.rows[1].dirty());
+  EXPECT_EQ(app.m_projects.rows[1].work_tree, projects::WorkTree::Dirty);
   click(*wip);
   EXPECT_EQ(app.selected_count(), 0);
+}
+
+TEST_F(ProjectsPageTest, ARepositorysRowIsTickedWholeOnlyOnceItsWorkTreeIsReadClean) {
+  home.write("code/lib/package.json", "{}");
+  home.write("code/lib/.gitignore", "node_modules\n");
+  git_commit_all(home.path("code/lib"));
+  app.m_cats[0].items.push_back(sample_item(home.mkdir("code/lib/node_modules"), 5000, Safe));
+  ASSERT_TRUE(app.regroup_projects(std::make_shared<provenance::RepoCache>()));
+  ASSERT_EQ(app.m_projects.rows[0].path, home.path("code/lib"));
+  // Not read yet: nothing of it is ticked as a whole.
+  EXPECT_EQ(app.m_projects.rows[0].work_tree, projects::WorkTree::Unasked);
+  EXPECT_EQ(app.select_project(app.m_projects, app.m_projects.rows[0]), 0);
+
+  ASSERT_TRUE(read_work_trees());
+  EXPECT_EQ(app.m_projects.rows[0].work_tree, projects::WorkTree::Clean);
+  EXPECT_EQ(app.m_projects.rows[2].work_tree, projects::WorkTree::Dirty) << "wip";
+  EXPECT_EQ(app.m_projects.rows[1].work_tree, projects::WorkTree::NoRepository) << "shop";
+  const Frame frame = render_frame(app);
+  EXPECT_FALSE(app.m_work_tree_ask) << "every row in view is answered: nothing more to ask";
+  click(*frame.find(Act::ToggleProject, 0));
+  EXPECT_TRUE(item(0, 2).selected);
+  EXPECT_EQ(app.selected_count(), 1);
+}
+
+TEST_F(ProjectsPageTest, AWorkTreeThatDoesNotAnswerIsTakenForOneThatCannotBeRead) {
+  DeadMount dead(home.path("code/share"));
+  SKIP_UNLESS_MOUNTED(dead);
+  // The row of a repository on a share that stopped answering after the grouping.
+  projects::Project share = app.m_projects.rows[0];
+  share.path = home.path("code/share");
+  share.name = "share";
+  share.work_tree = projects::WorkTree::Unasked;
+  app.m_projects.rows.insert(app.m_projects.rows.begin(), share);
+  app.m_work_tree_seconds = 0.5;
+  ASSERT_TRUE(read_work_trees()) << "the page gives up on it";
+  EXPECT_EQ(app.m_projects.rows[0].work_tree, projects::WorkTree::Unknown);
+  EXPECT_TRUE(app.m_projects.rows[0].dirty());
+  EXPECT_TRUE(app.m_projects.rows[0].shows_changes());
+  dead.abort();
 }
 
 TEST_F(ProjectsPageTest, AKeptEntryAndOneGoneSinceTheGroupingAreLeftAlone) {

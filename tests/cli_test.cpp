@@ -521,6 +521,10 @@ TEST_F(CliTest, AnOllamaModelIsRemovedByOllamaOrLeftToItByName) {
 
   install("/bin/rm \"$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest\" "
           "\"$HOME/.ollama/models/blobs/sha256-aaaa\"\n");
+  // Installed, Ollama removes a model the user names; none is Safe.
+  run = brellvane({"--delete-safe", "ollamaModels", "--dry-run"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Ollama: no entry is Safe to delete."), std::string::npos) << run.out;
   run = brellvane({"--delete", "--dry-run", manifest});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Would be deleted  " + fmt::bytes(size)), std::string::npos) << run.out;

@@ -150,12 +150,22 @@ TEST_F(ProjectsTest, KeepingMovesAnEntrysBytesFromTheTotalToWhatIsKeptAndBack) {
   EXPECT_EQ(found[0].kept, 0);
 }
 
-TEST_F(ProjectsTest, WithoutRepositoriesNoWorkTreeIsClaimedAndTheProjectsFolderIsNoProject) {
-  const std::vector<projects::Leftover> leftovers = {at("code/dirty/target", "target", 9)};
-  // Without repositories to ask, nothing claims a work tree's state.
+TEST_F(ProjectsTest, WithoutRepositoriesAWorkTreeIsLeftToAskAndTheProjectsFolderIsNoProject) {
+  const std::vector<projects::Leftover> leftovers = {at("code/dirty/target", "target", 9),
+                                                      at("code/py/.venv", ".venv", 3)};
+  // Without repositories to ask, a repository's root is left to ask later,
+  // and until then never ticked whole nor said to hold changes.
   const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), nullptr);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].work_tree, projects::WorkTree::NoRepository);
+  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(found[0].path, h.path("code/dirty"));
+  EXPECT_EQ(found[0].work_tree, projects::WorkTree::Unasked);
+  EXPECT_TRUE(found[0].dirty());
+  EXPECT_FALSE(found[0].shows_changes());
+  EXPECT_EQ(found[1].work_tree, projects::WorkTree::NoRepository) << "no repository there";
+  provenance::RepoCache repos;
+  EXPECT_EQ(projects::work_tree_of(found[0].path, repos), projects::WorkTree::Dirty);
+  EXPECT_EQ(projects::work_tree_of(h.path("code/clean"), repos), projects::WorkTree::Clean);
+  EXPECT_EQ(projects::work_tree_of(found[1].path, repos), projects::WorkTree::NoRepository);
   // The projects folder itself, even holding a manifest, is where projects
   // lie, not one of them.
   h.write("code/package.json", "{}");

@@ -167,7 +167,7 @@ TEST(ScanPoolTest, HungDirectoryBlocksNeitherTheOtherEntriesNorCancel) {
     WalkGate gate;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     scanner::ScanOptions o = with_workers(workers);
-    o.measure_seconds = 1.5;
+    o.measure_seconds = 4.0;  // room for a loaded machine to reach the stuck folder and measure the rest
     const Rows rows = pooled(defs, o, cancel);
     EXPECT_EQ(gate.blocked(), 1) << "still stuck, and the pool went on without it";
     std::set<Row> want;

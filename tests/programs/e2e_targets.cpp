@@ -204,6 +204,13 @@ int main(int argc, char** argv) {
     }
   }
   const Frame frame = render_frame(app, setup);
+  // The page of projects asked for its rows' work trees: the answer is let
+  // in before the program ends, as the window lets it in.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app.m_work_tree_ask && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app.on_poll();
+  }
   for (const App::HitTarget& t : frame.targets) {
     const RectF& r = t.rect;
     std::printf("%s %d %d %d %d %d %d %d %s\n", App::action_row(t.act).name, t.index, static_cast<int>(r.x + r.w / 2),

@@ -2,7 +2,10 @@
 
 #include "sample_model.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 namespace {
 
@@ -197,4 +200,66 @@ std::vector<Item> sample_manual_items() {
   items[2].failure.cause = shell_ops::Cause::Sandbox;
   items[2].detail = shell_ops::describe(items[2].failure);
   return items;
+}
+
+void group_by_parent_folder(App& app) {
+  app.m_projects = app.project_leftovers();
+  App::ProjectRows& grouped = app.m_projects;
+  std::unordered_map<std::string, size_t> row_of;
+  for (size_t e = 0; e < grouped.leftovers.size(); ++e) {
+    const projects::Leftover& leftover = grouped.leftovers[e];
+    const std::string folder = leftover.path.substr(0, leftover.path.rfind('/'));
+    auto [at, fresh] = row_of.emplace(folder, grouped.rows.size());
+    if (fresh) {
+      projects::Project p;
+      p.path = folder;
+      p.name = folder.substr(folder.rfind('/') + 1);
+      grouped.rows.push_back(p);
+    }
+    projects::Project& row = grouped.rows[at->second];
+    row.entries.push_back(e);
+    row.last_activity = std::max(row.last_activity, leftover.activity);
+    if (std::find(row.kinds.begin(), row.kinds.end(), leftover.kind) == row.kinds.end())
+      row.kinds.push_back(leftover.kind);
+  }
+  for (projects::Project& row : grouped.rows) std::sort(row.kinds.begin(), row.kinds.end());
+  projects::retotal(grouped.rows, grouped.leftovers);
+}
+
+void projects_page_model(App& app, int count) {
+  const time_t now = std::time(nullptr);
+  constexpr int64_t DAY = 86400;
+  std::vector<Item> deps, builds, venvs;
+  for (int i = 0; i < count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "customer-project-%04d", i);
+    const std::string folder = std::string("/home/dev/code/clients/") + name;
+    const auto add = [&](std::vector<Item>& to, const char* kind, int64_t size) {
+      to.push_back(sample_item(folder + "/" + kind, size, Safe));
+      Item& item = to.back();
+      item.name = std::string(name) + "/" + kind;
+      item.detail = folder;
+      item.modified = now - (i % 400) * DAY;
+      item.activity = now - (i % 900) * DAY;
+      item.verdict = provenance::Verdict{provenance::State::Proven, "Made by %s", "npm", 0};
+    };
+    add(deps, "node_modules", (1 + (i * 7919) % 997) * MB);
+    if (i % 2 == 0) add(builds, "dist", (1 + (i * 104729) % 97) * MB);
+    if (i % 3 == 0) add(venvs, ".venv", (1 + (i * 1299709) % 301) * MB);
+  }
+  app.m_cats = realistic_model();
+  std::erase_if(app.m_cats, [](const CatState& cat) { return cat.def.id == "nodeModules"; });
+  const auto category = [&](const char* id, const char* title, std::vector<Item> items) {
+    sort_entries(items, EntryOrder::Size);
+    CatState cat = sample_category(id, Projects, title, Folder, std::move(items));
+    cat.def.path = "/home/dev/code";
+    cat.def.listing = Recursive;
+    app.m_cats.push_back(std::move(cat));
+  };
+  category("nodeModules", "node_modules", std::move(deps));
+  category("buildDirs", "Build output", std::move(builds));
+  category("venvs", "Virtual environments", std::move(venvs));
+  group_by_parent_folder(app);
+  sort_projects(app.m_projects.rows, EntryOrder::Size);
+  app.m_selection = App::PROJECTS_SELECTION;
 }

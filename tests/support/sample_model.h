@@ -33,5 +33,14 @@ CatState long_list_category(int count);
 // Dependency folders found in projects: each with when its project was last
 // worked on beside its own age, proven, unproven and vetoed, one selected.
 CatState sample_projects_category();
+// The page of projects over the entries of the projects categories: each
+// entry's project is the folder holding it (no disk is read), the rows in
+// the order their first entry comes, not yet sorted.
+void group_by_parent_folder(App& app);
+// The sample machine and a projects folder of count projects, each with a
+// node_modules, every second with a dist and every third with a .venv, in
+// their three categories; the page of projects grouping them, largest
+// first, on screen.
+void projects_page_model(App& app, int count);
 // Entries a clean could not delete, each with its reason; one unmeasured.
 std::vector<Item> sample_manual_items();

@@ -84,27 +84,11 @@ void projects(App& app) {
 // holding them: one ticked, one with uncommitted changes.
 void project_rows(App& app) {
   projects(app);
-  app.m_projects = app.project_leftovers();
+  group_by_parent_folder(app);
   App::ProjectRows& grouped = app.m_projects;
   const time_t now = ::time(nullptr);
-  for (size_t e = 0; e < grouped.leftovers.size(); ++e) {
-    const projects::Leftover& leftover = grouped.leftovers[e];
-    const std::string folder = leftover.path.substr(0, leftover.path.rfind('/'));
-    auto row = std::find_if(grouped.rows.begin(), grouped.rows.end(),
-                            [&](const projects::Project& p) { return p.path == folder; });
-    if (row == grouped.rows.end()) {
-      projects::Project p;
-      p.path = folder;
-      p.name = folder.substr(folder.rfind('/') + 1);
-      p.last_activity = now - static_cast<time_t>(40 + 170 * grouped.rows.size()) * 86400;
-      grouped.rows.push_back(p);
-      row = grouped.rows.end() - 1;
-    }
-    row->entries.push_back(e);
-    if (leftover.bytes > 0) row->total += leftover.bytes;
-    if (std::find(row->kinds.begin(), row->kinds.end(), leftover.kind) == row->kinds.end())
-      row->kinds.push_back(leftover.kind);
-  }
+  for (size_t r = 0; r < grouped.rows.size(); ++r)
+    grouped.rows[r].last_activity = now - static_cast<time_t>(40 + 170 * r) * 86400;
   std::stable_sort(grouped.rows.begin(), grouped.rows.end(),
                    [](const projects::Project& a, const projects::Project& b) { return a.total > b.total; });
   if (grouped.rows.size() > 1) grouped.rows[1].work_tree = projects::WorkTree::Dirty;
