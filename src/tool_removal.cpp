@@ -251,6 +251,11 @@ Outcome run(const std::vector<std::string>& argv, double seconds, const std::ato
   posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&spawn.actions, write_end.fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&spawn.actions, write_end.fd, STDERR_FILENO);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+  // Whatever else the window has open (its display connection, the session
+  // bus) is not the tool's.
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
+#endif
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);

@@ -5,8 +5,10 @@
 #include "tool_removal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -134,6 +136,19 @@ TEST_F(ToolRemovalRunTest, TheOutcomeIsTheToolsStatusWithItsLastWords) {
   EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::NotStarted);
   o = tool_removal::run({"ollama", "rm", "x"}, 30);
   EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::NotStarted) << "only an absolute path is run";
+}
+
+// A descriptor the program left inheritable (as a library may) does not
+// reach the tool.
+TEST_F(ToolRemovalRunTest, TheToolGetsNoneOfTheProgramsOtherDescriptors) {
+  const int fd = ::open(home.write("open-file").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 3);
+  const std::string probe =
+      program("probe", "if [ -e /proc/$$/fd/" + std::to_string(fd) + " ]; then echo inherited; else echo closed; fi\n");
+  const tool_removal::Outcome o = tool_removal::run({probe}, 30);
+  ::close(fd);
+  EXPECT_EQ(o.kind, tool_removal::Outcome::Kind::Done);
+  EXPECT_EQ(o.message, "closed");
 }
 
 // Whether the process has ended: gone, or a zombie no one has reaped yet.
