@@ -59,6 +59,8 @@ constexpr size_t kWorkerBuffer = 8 * 1024;
 // what they hold (6 MiB more at 500,000 folders); small blocks still come
 // from each thread's own cache, without taking an arena's lock.
 constexpr int kMallocArenas = 2;
+// How often a scan gives back what its workers freed, while it runs.
+constexpr auto kTrimInterval = 50ms;
 // How long an idle worker waits before it looks for work again.
 constexpr auto kIdleWait = 5ms;
 // How long a worker short of descriptors waits before trying again.
@@ -72,6 +74,16 @@ void share_malloc_arenas() {
 #if defined(__GLIBC__)
   static std::once_flag once;
   std::call_once(once, [] { ::mallopt(M_ARENA_MAX, kMallocArenas); });
+#endif
+}
+
+// Returns to the system the pages that blocks freed by the workers leave
+// unused inside the C library's arenas, which never shrink by themselves
+// but from their top: the folders, names and links a scan walks through
+// come and go, while what it hands out stays.
+void give_back_freed_memory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
 #endif
 }
 
@@ -1143,10 +1155,13 @@ ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shar
 }
 
 ScanPool::~ScanPool() {
-  State& st = *m_state;
-  std::lock_guard<std::mutex> lock(st.m);
-  st.over.store(true);
-  st.work_cv.notify_all();
+  {
+    State& st = *m_state;
+    std::lock_guard<std::mutex> lock(st.m);
+    st.over.store(true);
+    st.work_cv.notify_all();
+  }
+  give_back_freed_memory();  // what stays after the scan is the window's
 }
 
 int ScanPool::workers() const { return m_state->target; }
@@ -1160,7 +1175,13 @@ std::vector<size_t> ScanPool::wait_completed(std::chrono::milliseconds timeout) 
   } else {
     enforce_limits(m_state);
   }
-  return std::exchange(st.completed, {});
+  std::vector<size_t> completed = std::exchange(st.completed, {});
+  lock.unlock();
+  if (Clock::now() - m_trimmed >= kTrimInterval) {
+    give_back_freed_memory();
+    m_trimmed = Clock::now();
+  }
+  return completed;
 }
 
 CategoryResult ScanPool::take(size_t category) {

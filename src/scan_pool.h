@@ -11,7 +11,8 @@
 // keeps nothing alive but that state: the scan goes on without it, another
 // worker takes its place, and destroying the ScanPool never waits for it.
 // The first pool limits the C library's memory arenas for the whole process
-// to a few, shared by every thread.
+// to a few, shared by every thread; while a scan runs and when it ends, the
+// pages freed in them go back to the system.
 #pragma once
 
 #include <atomic>
@@ -90,6 +91,7 @@ class ScanPool {
 
  private:
   std::shared_ptr<State> m_state;
+  std::chrono::steady_clock::time_point m_trimmed = std::chrono::steady_clock::now();
 };
 
 }  // namespace scanner
