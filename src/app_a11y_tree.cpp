@@ -82,7 +82,8 @@ void App::describe_item(A11yNode& node, const Item& item) {
                              tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                              keep_pill(item), version_note(item),
                              item.kept ? std::string(tr("kept by you")) : std::string(),
-                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item.left_to_its_tool() || !item.removal.empty() ? item_location_line(item)
+                                                                              : std::string(),
                              item_age_line(item)},
                             ", ");
 }
