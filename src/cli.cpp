@@ -861,8 +861,7 @@ std::optional<std::string> removed_by_its_tool(const Target& t) {
   const tool_removal::Outcome outcome = tool_removal::run(t.removal, shell_ops::DELETE_SECONDS);
   struct stat st;
   if (::lstat(t.path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
-  std::string command = su::basename_of(t.removal.front());
-  for (size_t k = 1; k < t.removal.size(); ++k) command += " " + t.removal[k];
+  const std::string command = tool_removal::command_line(t.removal);
   return tool_removal::reason(outcome, su::basename_of(t.removal.front())) +
          " (" + remove_with(command) + ")";
 }

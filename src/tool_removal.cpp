@@ -199,6 +199,12 @@ std::string ollama_model_of(const std::string& models, const std::string& manife
   return ollama_manifest_of(models, name) == manifest ? name : std::string();
 }
 
+std::string command_line(const std::vector<std::string>& argv) {
+  std::string line;
+  for (size_t k = 0; k < argv.size(); ++k) line += k ? " " + argv[k] : su::basename_of(argv[k]);
+  return line;
+}
+
 std::string reason(const Outcome& outcome, const std::string& tool) {
   I18n& i18n = I18n::instance();
   const std::string name = su::printable(tool);

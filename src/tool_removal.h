@@ -62,6 +62,10 @@ struct Outcome {
 // the group is killed and reaped. No shell sees the arguments.
 Outcome run(const std::vector<std::string>& argv, double seconds, const std::atomic<bool>* stop = nullptr);
 
+// The command line argv stands for, as the user would type it: the program
+// by its name ("ollama rm llama3:latest").
+std::string command_line(const std::vector<std::string>& argv);
+
 // Why an entry its tool was to remove is still there after outcome, for the
 // user: `tool` is the program's name.
 std::string reason(const Outcome& outcome, const std::string& tool);

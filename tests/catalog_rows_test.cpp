@@ -643,6 +643,7 @@ TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
     if (item.name == "llama3:latest" || item.name == "ana/assistant:q4") {
       EXPECT_FALSE(item.left_to_its_tool());
       EXPECT_EQ(item.removal, (std::vector<std::string>{program, "rm", item.name}));
+      EXPECT_EQ(app.item_location_line(item), "Removed by running: ollama rm " + item.name) << "the card says so";
     } else {
       EXPECT_TRUE(item.left_to_its_tool());
       EXPECT_TRUE(item.removal.empty());
