@@ -794,6 +794,9 @@ class App {
   // The entry a project's leftover stands for, found again by its path
   // (the lists may have changed since the grouping); null when gone.
   Item* project_item(size_t leftover);
+  // What a row says of its work tree: uncommitted changes, or that git
+  // cannot read it; empty for the others. Translated.
+  static std::string work_tree_note(const projects::Project& project);
   // Whether every entry of the project that "Safe ones" would tick is ticked.
   bool project_ticked(const projects::Project& project) const;
   ProjectRows m_projects;  // guarded by m_mutex

@@ -233,7 +233,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.description =
               joined({su::printable(project.path), fmt::bytes(project.total),
                       project.kept > 0 ? i18n.trf("%s kept", fmt::bytes(project.kept).c_str()) : std::string(),
-                      project.shows_changes() ? std::string(tr("uncommitted changes")) : std::string()},
+                      work_tree_note(project)},
                      ", ");
         }
         break;

@@ -681,10 +681,9 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
   double px = tx;
   const double py = r.y + 53;
   const double end = tx + lines_w;
-  if (project.shows_changes()) {
-    const std::string dirty = tr("uncommitted changes");
-    if (px + pill_width(dirty, Font::CaptionBold) <= end)
-      px = draw_pill(px, py, dirty, Font::CaptionBold, DANGER_HUE).x + pill_width(dirty, Font::CaptionBold) + 6;
+  if (const std::string note = work_tree_note(project); !note.empty()) {
+    if (px + pill_width(note, Font::CaptionBold) <= end)
+      px = draw_pill(px, py, note, Font::CaptionBold, DANGER_HUE).x + pill_width(note, Font::CaptionBold) + 6;
   }
   for (const std::string& kind : project.kinds) {
     const std::string text = ltr(su::printable(kind));

@@ -107,6 +107,8 @@ TEST_F(ProjectsPageTest, ARowTicksWhatSafeOnesWouldAndAgainClearsIt) {
   const App::HitTarget* wip = frame.find(Act::ToggleProject, 1);
   ASSERT_TRUE(wip);
   EXPECT_EQ(app.m_projects.rows[1].work_tree, projects::WorkTree::Dirty);
+  EXPECT_EQ(App::work_tree_note(app.m_projects.rows[1]), "uncommitted changes");
+  EXPECT_EQ(App::work_tree_note(app.m_projects.rows[0]), "") << "no repository: nothing to say";
   click(*wip);
   EXPECT_EQ(app.selected_count(), 0);
 }
@@ -146,7 +148,7 @@ TEST_F(ProjectsPageTest, AWorkTreeThatDoesNotAnswerIsTakenForOneThatCannotBeRead
   ASSERT_TRUE(read_work_trees()) << "the page gives up on it";
   EXPECT_EQ(app.m_projects.rows[0].work_tree, projects::WorkTree::Unknown);
   EXPECT_TRUE(app.m_projects.rows[0].dirty());
-  EXPECT_TRUE(app.m_projects.rows[0].shows_changes());
+  EXPECT_EQ(App::work_tree_note(app.m_projects.rows[0]), "Git could not be read") << "not that it holds changes";
   dead.abort();
 }
 
