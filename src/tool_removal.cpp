@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "i18n.h"
 #include "strutil.h"
@@ -181,6 +182,20 @@ bool ollama_serves(const std::string& models, const char* ollama_host, const std
   struct stat st;
   const bool system_server = ::stat(system_home.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return !system_server || su::starts_with(models, system_home + "/");
+}
+
+std::vector<std::string> ollama_command(const std::string& command, const std::string& models) {
+  if (!ollama_serves(models, std::getenv("OLLAMA_HOST"), OLLAMA_SYSTEM_HOME)) return {};
+  std::vector<std::string> argv;
+  for (size_t start = 0; start < command.size();) {
+    const size_t end = std::min(command.find(' ', start), command.size());
+    if (end > start) argv.push_back(command.substr(start, end - start));
+    start = end + 1;
+  }
+  if (argv.empty()) return {};
+  argv[0] = find_program(argv[0], std::getenv("PATH"));
+  if (argv[0].empty()) return {};
+  return argv;
 }
 
 std::string ollama_model_of(const std::string& models, const std::string& manifest) {

@@ -46,6 +46,11 @@ bool ollama_serves(const std::string& models, const char* ollama_host, const std
 // Where Ollama's Linux installer makes the home of the system-wide server.
 inline constexpr const char* OLLAMA_SYSTEM_HOME = "/usr/share/ollama";
 
+// The words of Ollama's removal command ("ollama rm", an entry's name to
+// follow) with the program found on PATH, for the store at models; empty
+// where Ollama is not installed or does not serve that store.
+std::vector<std::string> ollama_command(const std::string& command, const std::string& models);
+
 struct Outcome {
   enum class Kind {
     Done,         // the tool ended with status 0

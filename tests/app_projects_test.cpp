@@ -248,6 +248,16 @@ TEST_F(ProjectsPageTest, AnOpenRowShowsItsLeftoversEachTickedByItself) {
   click(*frame.find(Act::ToggleProjectEntry, static_cast<int>(build)));
   EXPECT_FALSE(item(1, 0).selected) << "a second click unticks it";
 
+  // A right click shows it in the file manager instead, as in its category.
+  SettingsStore::instance().mutable_get().file_manager_command = "/nonexistent/file-manager";
+  frame = render_frame(app);
+  const App::HitTarget* card = frame.find(Act::ToggleProjectEntry, static_cast<int>(build));
+  app.on_click(card->rect.x + card->rect.w / 2, card->rect.y + card->rect.h / 2, true);
+  EXPECT_FALSE(item(1, 0).selected);
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_message, "No file manager answered. The folder is here:\n\n~/code/shop/build");
+  app.m_overlay = App::Overlay::None;
+
   // A kept leftover takes no tick.
   app.m_cats[0].items[0].kept = true;
   frame = render_frame(app);
