@@ -929,7 +929,10 @@ Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string&
         if (regular_file_at(fd, m.file)) return verdict(State::Proven, MADE_BY, m.tool);
         break;
       case Where::Beside:
-        if (marker_file_at(parent_fd, m.file)) return verdict(State::Proven, MADE_FROM, m.file);
+        // A file beside the project's folder that holds this one (.cache/clangd
+        // beside compile_commands.json) is named as the project has it.
+        if (marker_file_at(parent_fd, m.file))
+          return verdict(State::Proven, MADE_FROM, std::strncmp(m.file, "../", 3) == 0 ? m.file + 3 : m.file);
         break;
       case Where::BesideIfIgnored:
         if (!marker_file_at(parent_fd, m.file)) break;

@@ -104,6 +104,12 @@ TEST_F(ProvenanceTest, ToolOutputsAreProvenAndLookAlikesAreHeld) {
          h.mkdir("p/build/classes");
        },
        "p/build", State::Proven, "Made from build.gradle beside it"},
+      {"clangd's index beside the compilation database",
+       [](const TempHome& h) {
+         h.write("p/compile_commands.json", "[]");
+         h.write("p/.cache/clangd/index/a.idx");
+       },
+       "p/.cache/clangd", State::Proven, "Made from compile_commands.json beside it"},
       {"a valid CACHEDIR.TAG", [](const TempHome& h) { h.write("p/.pytest_cache/CACHEDIR.TAG", kTag); },
        "p/.pytest_cache", State::Proven, "Tagged as a cache folder"},
       {"a CACHEDIR.TAG with the wrong signature",
