@@ -205,10 +205,11 @@ class App {
     KeepProjectRow = 38,  // that row's "Keep this project" or "Stop keeping" (the same index)
     OpenProject = 39,     // that row's control that shows its leftovers below it or hides them (the same index)
     ToggleProjectEntry = 40,  // a leftover shown below its project's row (index into m_projects.leftovers)
+    RevealProjectEntry = 41,  // that leftover in the file manager: its right click (the same index)
   };
   // One past the last action. A new action takes this value, raises it by
   // one and gets its row in the action table.
-  static constexpr int ACT_COUNT = 41;
+  static constexpr int ACT_COUNT = 42;
   // What an assistive technology is told a node is (app_a11y.cpp).
   enum class A11yRole : int {
     PushButton,
@@ -794,6 +795,9 @@ class App {
   // The entry a project's leftover stands for, found again by its path
   // (the lists may have changed since the grouping); null when gone.
   Item* project_item(size_t leftover);
+  // What a row says of its work tree: uncommitted changes, or that git
+  // cannot read it; empty for the others. Translated.
+  static std::string work_tree_note(const projects::Project& project);
   // Whether every entry of the project that "Safe ones" would tick is ticked.
   bool project_ticked(const projects::Project& project) const;
   ProjectRows m_projects;  // guarded by m_mutex

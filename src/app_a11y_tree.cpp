@@ -82,7 +82,8 @@ void App::describe_item(A11yNode& node, const Item& item) {
                              tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                              keep_pill(item), version_note(item),
                              item.kept ? std::string(tr("kept by you")) : std::string(),
-                             item.left_to_its_tool() ? item_location_line(item) : std::string(),
+                             item.left_to_its_tool() || !item.removal.empty() ? item_location_line(item)
+                                                                              : std::string(),
                              item_age_line(item)},
                             ", ");
 }
@@ -232,7 +233,7 @@ std::vector<App::A11yNode> App::accessible_tree() {
           node.description =
               joined({su::printable(project.path), fmt::bytes(project.total),
                       project.kept > 0 ? i18n.trf("%s kept", fmt::bytes(project.kept).c_str()) : std::string(),
-                      project.shows_changes() ? std::string(tr("uncommitted changes")) : std::string()},
+                      work_tree_note(project)},
                      ", ");
         }
         break;

@@ -169,6 +169,15 @@ void toggle_project_entry(App& app, int index) {
     item->selected = !item->selected;
 }
 
+void reveal_project_entry(App& app, int index) {
+  Lock lock(app.m_mutex);
+  const Item* item = index >= 0 ? app.project_item(static_cast<size_t>(index)) : nullptr;
+  if (!item) return;
+  const std::string path = item->path;
+  lock.unlock();
+  app.reveal_or_explain(path);
+}
+
 void open_project(App& app, int index) {
   Lock lock(app.m_mutex);
   if (!valid_project(app, index)) return;
@@ -366,7 +375,9 @@ constexpr std::array<App::ActionRow, App::ACT_COUNT> ACTIONS = {{
     {Act::ToggleProject, "ToggleProject", Role::CheckBox, TAB, Act::None, toggle_project},
     {Act::KeepProjectRow, "KeepProjectRow", Role::PushButton, TAB, Act::None, keep_project_row},
     {Act::OpenProject, "OpenProject", Role::PushButton, TAB, Act::None, open_project},
-    {Act::ToggleProjectEntry, "ToggleProjectEntry", Role::CheckBox, TAB, Act::None, toggle_project_entry},
+    {Act::ToggleProjectEntry, "ToggleProjectEntry", Role::CheckBox, TAB, Act::RevealProjectEntry,
+     toggle_project_entry},
+    {Act::RevealProjectEntry, "RevealProjectEntry", Role::PushButton, TAB, Act::None, reveal_project_entry},
 }};
 
 // Row i is the row of the action of value i, so a lookup is an index.

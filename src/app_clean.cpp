@@ -38,13 +38,6 @@ struct Selected {
   int64_t size = -1;                 // as listed; what the tool's removal frees
 };
 
-// The command line a tool's removal shows the user: the program by its name.
-std::string shown_command(const std::vector<std::string>& argv) {
-  std::string line;
-  for (size_t k = 0; k < argv.size(); ++k) line += (k ? " " : "") + (k ? argv[k] : su::basename_of(argv[k]));
-  return line;
-}
-
 // Runs the tool that removes entry and tells whether the entry is gone;
 // when not, reason says why in the tool's own words where it gave any. The
 // reason is shown through su::printable, which would spell out isolation
@@ -303,7 +296,7 @@ void App::do_clean() {
     }
     add_failure(result, entry->path, std::move(reason), {shell_ops::Cause::Other, {}, {}, {}});
     left.emplace(entry->path, Remeasured{entry->size >= 0, false, std::max<int64_t>(entry->size, 0), 0});
-    tool_commands.emplace(entry->path, shown_command(entry->removal));
+    tool_commands.emplace(entry->path, tool_removal::command_line(entry->removal));
   }
   for (std::string& path : unanswered)
     add_failure(result, std::move(path), tr(shell_ops::NO_ANSWER), {shell_ops::Cause::NoAnswer, {}, {}, {}});

@@ -267,6 +267,11 @@ Item* App::project_item(size_t leftover) {
   return found == items.end() ? nullptr : &*found;
 }
 
+std::string App::work_tree_note(const projects::Project& project) {
+  if (!project.shows_changes()) return std::string();
+  return project.work_tree == projects::WorkTree::Dirty ? tr("uncommitted changes") : tr("Git could not be read");
+}
+
 bool App::project_ticked(const projects::Project& project) const {
   bool any = false;
   for (size_t e : project.entries) {

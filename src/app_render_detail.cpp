@@ -14,6 +14,7 @@
 #include "paths.h"
 #include "settings.h"
 #include "strutil.h"
+#include "tool_removal.h"
 
 namespace {
 
@@ -249,6 +250,8 @@ void App::draw_category_detail() {
 // where it is.
 std::string App::item_location_line(const Item& item) const {
   if (item.left_to_its_tool()) return I18n::instance().trf("Remove with: %s", su::printable(item.tool_command).c_str());
+  if (!item.removal.empty())
+    return I18n::instance().trf("Removed by running: %s", su::printable(tool_removal::command_line(item.removal)).c_str());
   return su::printable(item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail);
 }
 
@@ -333,10 +336,13 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   if (item.keep_hint) draw_pill(pill_x, r.y + CARD_PILL_Y, keep_text, Font::CaptionBold, DANGER_HUE);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + CARD_NAME_Y, tw, CARD_NAME_H), m_palette.text, 1);
 
-  if (item.left_to_its_tool()) {
+  if (item.left_to_its_tool() || !item.removal.empty()) {
     // A sentence in the language, with the command kept left to right.
     const std::string line =
-        I18n::instance().trf("Remove with: %s", ltr(su::printable(item.tool_command)).c_str());
+        item.left_to_its_tool()
+            ? I18n::instance().trf("Remove with: %s", ltr(su::printable(item.tool_command)).c_str())
+            : I18n::instance().trf("Removed by running: %s",
+                                   ltr(su::printable(tool_removal::command_line(item.removal))).c_str());
     draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + CARD_LOCATION_Y, tw, CARD_LINE_H), m_palette.secondary,
                1);
   } else {
@@ -675,10 +681,9 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
   double px = tx;
   const double py = r.y + 53;
   const double end = tx + lines_w;
-  if (project.shows_changes()) {
-    const std::string dirty = tr("uncommitted changes");
-    if (px + pill_width(dirty, Font::CaptionBold) <= end)
-      px = draw_pill(px, py, dirty, Font::CaptionBold, DANGER_HUE).x + pill_width(dirty, Font::CaptionBold) + 6;
+  if (const std::string note = work_tree_note(project); !note.empty()) {
+    if (px + pill_width(note, Font::CaptionBold) <= end)
+      px = draw_pill(px, py, note, Font::CaptionBold, DANGER_HUE).x + pill_width(note, Font::CaptionBold) + 6;
   }
   for (const std::string& kind : project.kinds) {
     const std::string text = ltr(su::printable(kind));

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -208,31 +207,13 @@ scanner::ScanOptions for_a_pool(scanner::ScanOptions options) {
   return options;
 }
 
-// The command, the tool found on PATH, that removes one entry of a store
-// whose tool removes them one by one, its entry's name to follow; empty
-// where the tool is not installed.
-std::vector<std::string> removal_command(const CategoryDef& def) {
-  if (!def.tool_removes_entries ||
-      !tool_removal::ollama_serves(def.path, std::getenv("OLLAMA_HOST"), tool_removal::OLLAMA_SYSTEM_HOME))
-    return {};
-  std::vector<std::string> argv;
-  for (size_t start = 0; start < def.tool_command.size();) {
-    const size_t end = std::min(def.tool_command.find(' ', start), def.tool_command.size());
-    if (end > start) argv.push_back(def.tool_command.substr(start, end - start));
-    start = end + 1;
-  }
-  if (argv.empty()) return {};
-  argv[0] = tool_removal::find_program(argv[0], std::getenv("PATH"));
-  if (argv[0].empty()) return {};
-  return argv;
-}
-
 // One category's entries as the scan found them, the newest version marked
 // to keep; the caller puts them in the order the user chose.
 std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found) {
   std::vector<Item> items;
   items.reserve(found.entries.size());
-  const std::vector<std::string> removal = removal_command(def);
+  const std::vector<std::string> removal =
+      def.tool_removes_entries ? tool_removal::ollama_command(def.tool_command, def.path) : std::vector<std::string>{};
   for (scanner::EntryResult& e : found.entries) {
     Item item;
     item.path = std::move(e.info.path);

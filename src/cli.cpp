@@ -743,12 +743,9 @@ std::string left_to_a_tool(const std::string& path, std::vector<std::string>& re
     if (!store || !(inside_or_same(*real, *store) || inside_or_same(*store, *real))) continue;
     const std::string model = def.tool_removes_entries ? tool_removal::ollama_model_of(*store, *real) : std::string();
     if (model.empty()) return remove_with(def.tool_command);
-    const std::string program =
-        tool_removal::find_program(def.tool_command.substr(0, def.tool_command.find(' ')), std::getenv("PATH"));
-    if (program.empty() ||
-        !tool_removal::ollama_serves(def.path, std::getenv("OLLAMA_HOST"), tool_removal::OLLAMA_SYSTEM_HOME))
-      return remove_with(def.tool_command + " " + model);
-    removal = {program, def.tool_command.substr(def.tool_command.find(' ') + 1), model};
+    removal = tool_removal::ollama_command(def.tool_command, def.path);
+    if (removal.empty()) return remove_with(def.tool_command + " " + model);
+    removal.push_back(model);
     for (const ScannedInfo& info : scanner::list(def, nullptr))
       if (info.path == path && info.bytes >= 0) size = info.bytes;
     return {};
@@ -863,8 +860,7 @@ std::optional<std::string> removed_by_its_tool(const Target& t) {
   const tool_removal::Outcome outcome = tool_removal::run(t.removal, shell_ops::DELETE_SECONDS);
   struct stat st;
   if (::lstat(t.path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
-  std::string command = su::basename_of(t.removal.front());
-  for (size_t k = 1; k < t.removal.size(); ++k) command += " " + t.removal[k];
+  const std::string command = tool_removal::command_line(t.removal);
   return tool_removal::reason(outcome, su::basename_of(t.removal.front())) +
          " (" + remove_with(command) + ")";
 }

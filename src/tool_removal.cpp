@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "i18n.h"
 #include "strutil.h"
@@ -183,6 +184,20 @@ bool ollama_serves(const std::string& models, const char* ollama_host, const std
   return !system_server || su::starts_with(models, system_home + "/");
 }
 
+std::vector<std::string> ollama_command(const std::string& command, const std::string& models) {
+  if (!ollama_serves(models, std::getenv("OLLAMA_HOST"), OLLAMA_SYSTEM_HOME)) return {};
+  std::vector<std::string> argv;
+  for (size_t start = 0; start < command.size();) {
+    const size_t end = std::min(command.find(' ', start), command.size());
+    if (end > start) argv.push_back(command.substr(start, end - start));
+    start = end + 1;
+  }
+  if (argv.empty()) return {};
+  argv[0] = find_program(argv[0], std::getenv("PATH"));
+  if (argv[0].empty()) return {};
+  return argv;
+}
+
 std::string ollama_model_of(const std::string& models, const std::string& manifest) {
   const std::string below = models + "/manifests/";
   if (!su::starts_with(manifest, below)) return {};
@@ -197,6 +212,12 @@ std::string ollama_model_of(const std::string& models, const std::string& manife
   if (!(parts[0] == "registry.ollama.ai" && parts[1] == "library")) name += parts[1] + "/";
   name += parts[2] + ":" + parts[3];
   return ollama_manifest_of(models, name) == manifest ? name : std::string();
+}
+
+std::string command_line(const std::vector<std::string>& argv) {
+  std::string line;
+  for (size_t k = 0; k < argv.size(); ++k) line += k ? " " + argv[k] : su::basename_of(argv[k]);
+  return line;
 }
 
 std::string reason(const Outcome& outcome, const std::string& tool) {

@@ -46,6 +46,11 @@ bool ollama_serves(const std::string& models, const char* ollama_host, const std
 // Where Ollama's Linux installer makes the home of the system-wide server.
 inline constexpr const char* OLLAMA_SYSTEM_HOME = "/usr/share/ollama";
 
+// The words of Ollama's removal command ("ollama rm", an entry's name to
+// follow) with the program found on PATH, for the store at models; empty
+// where Ollama is not installed or does not serve that store.
+std::vector<std::string> ollama_command(const std::string& command, const std::string& models);
+
 struct Outcome {
   enum class Kind {
     Done,         // the tool ended with status 0
@@ -61,6 +66,10 @@ struct Outcome {
 // up to `seconds` for it to end; past that, or soon after `stop` is raised,
 // the group is killed and reaped. No shell sees the arguments.
 Outcome run(const std::vector<std::string>& argv, double seconds, const std::atomic<bool>* stop = nullptr);
+
+// The command line argv stands for, as the user would type it: the program
+// by its name ("ollama rm llama3:latest").
+std::string command_line(const std::vector<std::string>& argv);
 
 // Why an entry its tool was to remove is still there after outcome, for the
 // user: `tool` is the program's name.

@@ -107,6 +107,8 @@ TEST_F(ProjectsPageTest, ARowTicksWhatSafeOnesWouldAndAgainClearsIt) {
   const App::HitTarget* wip = frame.find(Act::ToggleProject, 1);
   ASSERT_TRUE(wip);
   EXPECT_EQ(app.m_projects.rows[1].work_tree, projects::WorkTree::Dirty);
+  EXPECT_EQ(App::work_tree_note(app.m_projects.rows[1]), "uncommitted changes");
+  EXPECT_EQ(App::work_tree_note(app.m_projects.rows[0]), "") << "no repository: nothing to say";
   click(*wip);
   EXPECT_EQ(app.selected_count(), 0);
 }
@@ -146,7 +148,7 @@ TEST_F(ProjectsPageTest, AWorkTreeThatDoesNotAnswerIsTakenForOneThatCannotBeRead
   ASSERT_TRUE(read_work_trees()) << "the page gives up on it";
   EXPECT_EQ(app.m_projects.rows[0].work_tree, projects::WorkTree::Unknown);
   EXPECT_TRUE(app.m_projects.rows[0].dirty());
-  EXPECT_TRUE(app.m_projects.rows[0].shows_changes());
+  EXPECT_EQ(App::work_tree_note(app.m_projects.rows[0]), "Git could not be read") << "not that it holds changes";
   dead.abort();
 }
 
@@ -245,6 +247,16 @@ TEST_F(ProjectsPageTest, AnOpenRowShowsItsLeftoversEachTickedByItself) {
   frame = render_frame(app);
   click(*frame.find(Act::ToggleProjectEntry, static_cast<int>(build)));
   EXPECT_FALSE(item(1, 0).selected) << "a second click unticks it";
+
+  // A right click shows it in the file manager instead, as in its category.
+  SettingsStore::instance().mutable_get().file_manager_command = "/nonexistent/file-manager";
+  frame = render_frame(app);
+  const App::HitTarget* card = frame.find(Act::ToggleProjectEntry, static_cast<int>(build));
+  app.on_click(card->rect.x + card->rect.w / 2, card->rect.y + card->rect.h / 2, true);
+  EXPECT_FALSE(item(1, 0).selected);
+  EXPECT_EQ(app.m_overlay, App::Overlay::Dialog);
+  EXPECT_EQ(app.m_dialog_message, "No file manager answered. The folder is here:\n\n~/code/shop/build");
+  app.m_overlay = App::Overlay::None;
 
   // A kept leftover takes no tick.
   app.m_cats[0].items[0].kept = true;

@@ -460,8 +460,8 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
 // than the newest of its channel: kept, with its plugins, the card naming
 // the IDE. A Toolbox 2 install in apps/<name> is the IDE itself: neither
 // it nor anything in it is listed, while the builds Toolbox 1 left beside
-// it still are. A record naming no absolute path, or a build not listed,
-// changes nothing.
+// it still are. A record may reach its build through a link on the way. A
+// record naming no absolute path, or a build not listed, changes nothing.
 TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
   TempHome home;
   const std::string apps = ".local/share/JetBrains/Toolbox/apps/";
@@ -472,16 +472,20 @@ TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
                      apps + "PyCharm-P/ch-0/232.9559.58/bin/pycharm.sh",
                      apps + "PyCharm-P/ch-0/233.11799.259/bin/pycharm.sh",
                      apps + "webstorm/bin/webstorm.sh", apps + "webstorm/product-info.json",
-                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar"});
+                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar", apps + "CLion/ch-0/232.8660.186/bin/clion.sh",
+                     apps + "CLion/ch-0/233.13135.93/bin/clion.sh", "alias/home -> .."});
   home.write(".cache/JetBrains/IntelliJIdea2023.2/.home", home.path(apps + "IDEA-U/ch-0/232.10227.8") + "\n");
   home.write(".cache/JetBrains/IntelliJIdea2023.3/.home", home.path(apps + "IDEA-U/ch-0/233.11799.241"));
   home.write(".cache/JetBrains/WebStorm2024.1/.home", home.path(apps + "webstorm"));
   home.write(".cache/JetBrains/PyCharm2023.2/.home", apps + "PyCharm-P/ch-0/232.9559.58");
   home.write(".cache/Google/AndroidStudio2022.3/.home", home.path(apps + "AndroidStudio/ch-0/223.8836.35/"));
+  home.write(".cache/JetBrains/CLion2023.2/.home", home.path("alias/home/" + apps + "CLion/ch-0/232.8660.186"));
   EXPECT_EQ(scan_in_use(home, "jetbrainsToolboxBuilds"),
             (std::vector<std::string>{
                 "AndroidStudio/ch-0/223.8836.35 Risky keep (used by ~/.cache/Google/AndroidStudio2022.3)",
                 "AndroidStudio/ch-0/231.9392.1 Risky keep",
+                "CLion/ch-0/232.8660.186 Risky keep (used by ~/.cache/JetBrains/CLion2023.2)",
+                "CLion/ch-0/233.13135.93 Risky keep",
                 "IDEA-U/ch-0/231.9011.34 Caution",
                 "IDEA-U/ch-0/232.10227.8 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
                 "IDEA-U/ch-0/232.10227.8.plugins Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
@@ -491,13 +495,14 @@ TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
             }));
 }
 
-// JAVA_HOME names the JDK in use, directly or through a link.
+// JAVA_HOME names the JDK in use, directly, through a link to it or through
+// a link on the way to it (a home reached as /home and as /var/home).
 TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
-  for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk"}) {
+  for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk", "alias/home/.jdks/temurin-17.0.8"}) {
     SCOPED_TRACE(java_home);
     TempHome home;
     make_layout(home, {".jdks/temurin-17.0.8/bin/java", ".jdks/temurin-17.0.9/bin/java",
-                       ".jdks/temurin-21.0.1/bin/java", "opt/jdk -> ../.jdks/temurin-17.0.8"});
+                       ".jdks/temurin-21.0.1/bin/java", "opt/jdk -> ../.jdks/temurin-17.0.8", "alias/home -> .."});
     set_env("JAVA_HOME", home.path(java_home).c_str());
     EXPECT_EQ(scan_in_use(home, "ideJdks"),
               (std::vector<std::string>{"temurin-17.0.8 Risky keep (the default of JAVA_HOME)",
@@ -707,6 +712,7 @@ TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
     if (item.name == "llama3:latest" || item.name == "ana/assistant:q4") {
       EXPECT_FALSE(item.left_to_its_tool());
       EXPECT_EQ(item.removal, (std::vector<std::string>{program, "rm", item.name}));
+      EXPECT_EQ(app.item_location_line(item), "Removed by running: ollama rm " + item.name) << "the card says so";
     } else {
       EXPECT_TRUE(item.left_to_its_tool());
       EXPECT_TRUE(item.removal.empty());

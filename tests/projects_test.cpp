@@ -10,6 +10,7 @@
 #include <set>
 
 #include "git_repo.h"
+#include "strutil.h"
 #include "temp_home.h"
 
 namespace {
@@ -148,6 +149,41 @@ TEST_F(ProjectsTest, KeepingMovesAnEntrysBytesFromTheTotalToWhatIsKeptAndBack) {
   projects::retotal(found, leftovers);
   EXPECT_EQ(found[0].total, 380);
   EXPECT_EQ(found[0].kept, 0);
+}
+
+TEST_F(ProjectsTest, ManyProjectsAreGatheredOnSeveralThreadsEachWithItsOwnState) {
+  // Enough folders and repositories that the work is shared among threads.
+  constexpr int kProjects = 40;
+  std::vector<projects::Leftover> leftovers;
+  std::map<std::string, projects::WorkTree> expected;
+  for (int i = 0; i < kProjects; ++i) {
+    const std::string project = "code/many/p" + std::to_string(i);
+    h.write(project + "/package.json", "{}");
+    projects::WorkTree state = projects::WorkTree::NoRepository;
+    if (i % 3 == 0) {
+      h.write(project + "/.gitignore", "node_modules\ndist\n");
+      git_commit_all(h.path(project));
+      state = projects::WorkTree::Clean;
+      if (i % 2 == 0) {
+        h.write(project + "/wip.txt", "not committed");
+        state = projects::WorkTree::Dirty;
+      }
+    }
+    expected[h.path(project)] = state;
+    leftovers.push_back(at(project + "/node_modules", "node_modules", 100 + i));
+    if (i % 2 == 0) leftovers.push_back(at(project + "/dist", "dist", 1000 + i));
+  }
+  provenance::RepoCache repos;
+  const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), &repos);
+  ASSERT_EQ(found.size(), static_cast<size_t>(kProjects));
+  for (const projects::Project& p : found) {
+    SCOPED_TRACE(p.path);
+    ASSERT_TRUE(expected.count(p.path));
+    EXPECT_EQ(p.work_tree, expected[p.path]);
+    const int i = std::stoi(p.name.substr(1));
+    EXPECT_EQ(p.total, 100 + i + (i % 2 == 0 ? 1000 + i : 0));
+    for (size_t e : p.entries) EXPECT_EQ(su::parent_of(leftovers[e].path), p.path);
+  }
 }
 
 TEST_F(ProjectsTest, WithoutRepositoriesAWorkTreeIsLeftToAskAndTheProjectsFolderIsNoProject) {

@@ -290,6 +290,48 @@ TEST(ScanPoolTest, TheProjectWalkFindsToolLinksWithoutFollowingThem) {
   catalog::set_projects_root("");
 }
 
+// A folder holding Meson's state is build output only while it holds none
+// of the project's sources: not with a meson.build of its own, nor when
+// Meson was set up in it from a source folder inside it (`meson setup ..`),
+// however it was moved since. Both the search and the pooled walk hold to it.
+TEST(ScanPoolTest, AMesonBuildFolderHoldingTheSourcesIsNoBuildOutput) {
+  TempHome home;
+  const auto info = [](const std::string& source, const std::string& build) {
+    return "{\"directories\": {\"source\": \"" + source + "\", \"build\": \"" + build + "\", \"info\": \"" +
+           build + "/meson-info\"}}";
+  };
+  home.write("code/a/builddir/meson-private/coredata.dat");
+  home.write("code/a/builddir/meson-info/meson-info.json", info("/old/a", "/old/a/builddir"));
+  home.write("code/a/meson.build");
+  home.write("code/tarball/meson-private/coredata.dat");
+  home.write("code/tarball/meson.build");
+  home.write("code/tarball/main.c");
+  home.write("code/outer/meson-private/coredata.dat");
+  home.write("code/outer/meson-info/meson-info.json", info("/moved/outer/src", "/moved/outer"));
+  home.write("code/outer/src/meson.build");
+  home.write("code/outer/src/main.c");
+  catalog::set_projects_root(home.path("code"));
+  std::vector<CategoryDef> defs;
+  for (const CategoryDef& d : catalog::all())
+    if (d.id == "buildDirs") defs.push_back(d);
+  ASSERT_EQ(defs.size(), 1u);
+  const std::vector<std::string> expected = {home.path("code/a/builddir")};
+  std::vector<std::string> listed;
+  for (const ScannedInfo& i : scanner::list(defs[0], nullptr)) listed.push_back(i.path);
+  EXPECT_EQ(listed, expected);
+  scanner::ScanPool pool(defs, with_workers(4), std::make_shared<std::atomic<bool>>(false));
+  std::vector<std::string> found;
+  bool done = false;
+  for (int tick = 0; !done && tick < 2400; ++tick)
+    for (size_t c : pool.wait_completed(25ms)) {
+      done = true;
+      for (const scanner::EntryResult& e : pool.take(c).entries) found.push_back(e.info.path);
+    }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(found, expected);
+  catalog::set_projects_root("");
+}
+
 CategoryDef search(const std::string& id, const std::string& root, std::vector<std::string> names) {
   CategoryDef d;
   d.id = id;

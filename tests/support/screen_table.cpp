@@ -174,6 +174,31 @@ void store(App& app) {
   app.m_selection = app.m_cats.back().def.id;
 }
 
+// Ollama's models where Ollama is installed: each card says the command
+// that removes it; the part two models share is kept.
+void models_removed_by_ollama(App& app) {
+  scanned(app);
+  std::vector<Item> items;
+  for (const auto& [name, size] : {std::pair<const char*, int64_t>{"llama3:latest", 4700LL << 20},
+                                   {"ana/assistant:q4", 2100LL << 20}}) {
+    Item item = sample_item(std::string("/home/dev/.ollama/models/manifests/registry.ollama.ai/") + name, size, Risky);
+    item.name = name;
+    item.removal = {"/usr/local/bin/ollama", "rm", name};
+    items.push_back(item);
+  }
+  Item shared = sample_item("/home/dev/.ollama/models/blobs/sha256-6a0746a1ec1a", 310LL << 20, Risky);
+  shared.keep_hint = true;
+  shared.in_use = {in_use::Reason::Kind::Shared, "ana/assistant:q4, llama3:latest"};
+  shared.tool_command = "ollama rm";
+  items.push_back(shared);
+  items[0].selected = true;
+  CatState cat = sample_category("ollamaModels", Models, "Ollama", Network, std::move(items));
+  cat.def.subtitle = "Downloaded models";
+  cat.def.tool_command = "ollama rm";
+  app.m_cats.push_back(std::move(cat));
+  app.m_selection = app.m_cats.back().def.id;
+}
+
 // A model Ollama did not remove, because its server does not run: the
 // manual list gives Ollama's words and its command.
 void model_not_removed(App& app) {
@@ -261,6 +286,7 @@ void add_every_screen(std::vector<Screen>& table) {
       {"store", store},
       {"failed", failed},
       {"model-not-removed", model_not_removed},
+      {"models-ollama", models_removed_by_ollama},
       {"dialog", confirm_dialog},
       {"older-than", [](App& app) {
          projects(app);
