@@ -304,10 +304,15 @@ struct Builder {
   }
 
   void recursive(const char* id, GroupKind group, const char* title, const char* subtitle,
-                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety, std::vector<std::string> caution) {
+                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety, std::vector<std::string> caution,
+                 const char* tool) {
     CategoryDef d = make(id, group, title, subtitle, glyph, catalog::projects_root(), safety, Recursive);
     d.names = std::move(names);
     d.caution_names = std::move(caution);
+    if (tool) {
+      d.finds_links = true;
+      d.tool_command = tool;
+    }
     d.max_depth = 5;
     add(std::move(d));
   }
@@ -325,6 +330,9 @@ struct ProjectSearchRow {
   std::vector<std::string> names;
   SafetyLevel safety;
   std::vector<std::string> caution = {};  // names found at Caution in a Safe row
+  // Links a build tool leaves in the project, pointing at what only it may
+  // remove: found as links, never followed, left to `tool`.
+  const char* tool = nullptr;
 };
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
@@ -367,6 +375,13 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
        {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
        {".gradle"}, Safe},
+      // Bazel links bazel-bin, bazel-out, … into its output base; only
+      // bazel clean empties that.
+      {"bazelLinks", "Bazel", tr_noop("Downloaded dependencies and the build cache"), Cube, {"bazel-*"}, Risky, {},
+       "bazel clean"},
+      // nix build links result (result-dev, …) to the store path it built,
+      // which stays while the link does; the store is Nix's to collect.
+      {"nixResults", "Nix", tr_noop("Build output"), Cube, {"result", "result-*"}, Risky, {}, "nix-collect-garbage"},
   };
   return rows;
 }
@@ -1046,7 +1061,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
 
   // Your projects
   for (const ProjectSearchRow& row : project_search_rows())
-    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety, row.caution);
+    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety, row.caution, row.tool);
 
   // Logs
   b.items("npmLogs", Logs, tr_noop("npm logs"), tr_noop("~/.npm/_logs — one file per failed install"), Doc,
@@ -1390,6 +1405,10 @@ constexpr BesideOnly kBesideOnly[] = {
     {"obj", {"*.csproj", "*.fsproj", "*.vbproj"}},
     // Mix fetches dependencies into deps/ beside mix.exs and mix.lock.
     {"deps", {"mix.exs", "mix.lock"}, true},
+    // Bazel's links beside the workspace's file, Nix's beside the expression built.
+    {"bazel-*", {"MODULE.bazel", "WORKSPACE", "WORKSPACE.bazel"}},
+    {"result", {"flake.nix", "default.nix", "shell.nix"}},
+    {"result-*", {"flake.nix", "default.nix", "shell.nix"}},
     // MkDocs builds into site/, mdBook into book/, Quarto books into _book/.
     {"site", {"mkdocs.yml", "mkdocs.yaml"}},
     {"book", {"book.toml"}},
@@ -1503,7 +1522,7 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
   }
   if (!named) return false;
   for (const BesideOnly& rule : kBesideOnly)
-    if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);
+    if (project_name_matches(rule.name, name)) return beside_its_files(rule, parent_fd);
   return true;
 }
 
@@ -1529,6 +1548,7 @@ const std::vector<std::string>& recursive_claimed() {
   static const auto& list = *new std::vector<std::string>([] {
     std::vector<std::string> names;
     for (const ProjectSearchRow& row : project_search_rows()) {
+      if (row.tool) continue;  // links: a folder of that name is walked like any other
       for (const std::string& n : row.names) {
         bool seen = false;
         for (const std::string& m : names) seen = seen || m == n;

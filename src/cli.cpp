@@ -736,7 +736,9 @@ std::string left_to_a_tool(const std::string& path, std::vector<std::string>& re
   const std::optional<std::string> real = real_path(path);
   if (!real) return {};
   for (const CategoryDef& def : catalog::all()) {
-    if (def.tool_command.empty()) continue;
+    // A tool's link in a project (Bazel's, Nix's) is no store: naming one
+    // deletes the link alone, never what it points to.
+    if (def.tool_command.empty() || def.finds_links) continue;
     const std::optional<std::string> store = real_path(def.path);
     if (!store || !(inside_or_same(*real, *store) || inside_or_same(*store, *real))) continue;
     // The model is the one the path names: a manifest that is a link to

@@ -516,6 +516,70 @@ int64_t allocated(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
 }
 
+// Bazel's and Nix's links beside their project files are shown, each left to
+// its tool: a link is never followed by the search, and what it points to is
+// measured only where no other row counts it (Nix's store, outside the home;
+// Bazel's output base lies in ~/.cache/bazel, which the Bazel row measures).
+TEST(CatalogRowsTest, BazelAndNixLinksAreShownNeverFollowedAndLeftToTheirTools) {
+  TempHome home;
+  // A store of its own outside the home, removed however the test ends.
+  struct Store {
+    std::string path;
+    ~Store() {
+      if (!path.empty()) remove_tree(path);
+    }
+  } made;
+  char store_template[] = "/tmp/brellvane-store-XXXXXX";
+  ASSERT_NE(::mkdtemp(store_template), nullptr);
+  made.path = store_template;
+  const std::string store = made.path;
+  const std::string built = store + "/abc-hello";
+  ::mkdir(built.c_str(), 0755);
+  ::mkdir((built + "/bin").c_str(), 0755);
+  {
+    const std::string file = built + "/bin/hello";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(64 * 1024, 'h');
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  const std::string out = home.path(".cache/bazel/_bazel_ana/1f2e/execroot/_main/bazel-out");
+  make_layout(home, {"code/bz/MODULE.bazel", ".cache/bazel/_bazel_ana/1f2e/execroot/_main/bazel-out/k8/bin/app",
+                     ".cache/bazel/_bazel_ana/1f2e/execroot/_main/bazel-out/k8/bin/node_modules/x/index.js",
+                     "code/bz/bazel-bin -> " + out + "/k8/bin", "code/bz/bazel-out -> " + out, "code/nx/flake.nix",
+                     "code/nx/result -> " + built, "code/lone/result -> " + built, "code/lone/bazel-bin -> " + out,
+                     "code/dir/flake.nix", "code/dir/result/notes.txt"});
+  catalog::set_projects_root(home.root());
+  std::map<std::string, std::vector<std::string>> found;
+  std::map<std::string, int64_t> sizes;
+  for (const CategoryDef& def : catalog::all()) {
+    if (def.id != "bazelLinks" && def.id != "nixResults" && def.id != "nodeModules") continue;
+    App app;
+    CatState cat;
+    cat.def = def;
+    app.scan_category(cat);
+    app.select_all_safe(cat);
+    for (const Item& item : cat.items) {
+      EXPECT_FALSE(item.selected) << item.path;
+      if (def.id != "nodeModules") {
+        EXPECT_TRUE(item.left_to_its_tool()) << item.path;
+      }
+      found[def.id].push_back(item.name);
+      sizes[item.path] = item.size;
+    }
+  }
+  for (auto& [id, names] : found) std::sort(names.begin(), names.end());
+  EXPECT_EQ(found["bazelLinks"], (std::vector<std::string>{"bz/bazel-bin", "bz/bazel-out"}));
+  EXPECT_EQ(found["nixResults"], std::vector<std::string>{"nx/result"});
+  EXPECT_EQ(found["nodeModules"], std::vector<std::string>{}) << "no link is followed";
+  EXPECT_EQ(sizes[home.path("code/bz/bazel-bin")], 0);
+  EXPECT_EQ(sizes[home.path("code/nx/result")], allocated(built) + allocated(built + "/bin") +
+                                                     allocated(built + "/bin/hello"));
+  EXPECT_GT(sizes[home.path("code/nx/result")], 64 * 1024 - 1);
+  catalog::set_projects_root("");
+}
+
 // Ollama's store with two models made of one shared part, and a part no
 // model names.
 struct OllamaHome {
