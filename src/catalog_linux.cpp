@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +15,13 @@
 #include <tuple>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "catalog.h"
 #include "deadline.h"
 #include "deletion_guard.h"
 #include "dir_walk.h"
 #include "i18n.h"
 #include "paths.h"
+#include "provenance.h"
 #include "strutil.h"
 #include "theme.h"
 
@@ -1420,40 +1418,14 @@ bool regular_file_in(int dir_fd, const char* name) {
   return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// Meson refuses a build folder that holds a meson.build, but takes one that
-// holds the project's sources (`meson setup ..` run in them), and
-// meson-info.json then names a source folder inside the build folder. Such
-// a folder holds Meson's state and the user's work: it is no build output.
+// Whether the folder `name` in the open folder holds a project's sources
+// beside Meson's state; a folder that cannot be opened is taken for one.
 bool holds_meson_sources(int parent_fd, const char* name) {
   const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return true;
-  bool sources = regular_file_in(fd, "meson.build");
-  const int info = sources ? -1 : ::openat(fd, "meson-info/meson-info.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const bool sources = provenance::holds_meson_sources(fd);
   ::close(fd);
-  if (info < 0) return sources;
-  constexpr size_t kInfoBytes = 64 * 1024;
-  std::string content;
-  struct stat st;
-  if (::fstat(info, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kInfoBytes) {
-    content.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < content.size()) {
-      const ssize_t n = ::read(info, content.data() + got, content.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    content.resize(got);
-  }
-  ::close(info);
-  const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
-  if (!doc.is_object() || !doc.contains("directories") || !doc["directories"].is_object()) return false;
-  const nlohmann::json& dirs = doc["directories"];
-  if (!dirs.contains("source") || !dirs["source"].is_string() || !dirs.contains("build") || !dirs["build"].is_string())
-    return false;
-  const std::string source = dirs["source"].get<std::string>();
-  const std::string build = dirs["build"].get<std::string>();
-  return source == build || su::starts_with(source, build + "/");
+  return sources;
 }
 
 // Whether the open folder holds a regular file whose name ends in `suffix`.
