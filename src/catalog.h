@@ -126,6 +126,11 @@ struct CategoryDef {
   // Recursive only: the names of `names` found at Caution in a Safe row
   // (a notebook's checkpoints may be its only earlier copy).
   std::vector<std::string> caution_names;
+  // Recursive only: the search finds symbolic links of these names (never
+  // folders) and never follows them; each shows the size of what it points
+  // to where that lies outside the home and every other row's folder (Nix's
+  // store), else none. They are left to `tool_command`.
+  bool finds_links = false;
 };
 
 namespace catalog {

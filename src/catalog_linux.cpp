@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +15,13 @@
 #include <tuple>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "catalog.h"
 #include "deadline.h"
 #include "deletion_guard.h"
 #include "dir_walk.h"
 #include "i18n.h"
 #include "paths.h"
+#include "provenance.h"
 #include "strutil.h"
 #include "theme.h"
 
@@ -304,10 +302,15 @@ struct Builder {
   }
 
   void recursive(const char* id, GroupKind group, const char* title, const char* subtitle,
-                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety, std::vector<std::string> caution) {
+                 Glyph glyph, std::vector<std::string> names, SafetyLevel safety, std::vector<std::string> caution,
+                 const char* tool) {
     CategoryDef d = make(id, group, title, subtitle, glyph, catalog::projects_root(), safety, Recursive);
     d.names = std::move(names);
     d.caution_names = std::move(caution);
+    if (tool) {
+      d.finds_links = true;
+      d.tool_command = tool;
+    }
     d.max_depth = 5;
     add(std::move(d));
   }
@@ -325,6 +328,9 @@ struct ProjectSearchRow {
   std::vector<std::string> names;
   SafetyLevel safety;
   std::vector<std::string> caution = {};  // names found at Caution in a Safe row
+  // Links a build tool leaves in the project, pointing at what only it may
+  // remove: found as links, never followed, left to `tool`.
+  const char* tool = nullptr;
 };
 
 const std::vector<ProjectSearchRow>& project_search_rows() {
@@ -367,6 +373,13 @@ const std::vector<ProjectSearchRow>& project_search_rows() {
        {"venv", ".venv", ".tox", ".nox"}, Caution},
       {"gradleProject", tr_noop("Project Gradle caches"), tr_noop(".gradle folders inside your projects"), Box,
        {".gradle"}, Safe},
+      // Bazel links bazel-bin, bazel-out, … into its output base; only
+      // bazel clean empties that.
+      {"bazelLinks", "Bazel", tr_noop("Downloaded dependencies and the build cache"), Cube, {"bazel-*"}, Risky, {},
+       "bazel clean"},
+      // nix build links result (result-dev, …) to the store path it built,
+      // which stays while the link does; the store is Nix's to collect.
+      {"nixResults", "Nix", tr_noop("Build output"), Cube, {"result", "result-*"}, Risky, {}, "nix-collect-garbage"},
   };
   return rows;
 }
@@ -1046,7 +1059,7 @@ std::vector<CategoryDef> build(bool every_row, Answers& answers, ToolChoices& ch
 
   // Your projects
   for (const ProjectSearchRow& row : project_search_rows())
-    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety, row.caution);
+    b.recursive(row.id, Projects, row.title, row.subtitle, row.glyph, row.names, row.safety, row.caution, row.tool);
 
   // Logs
   b.items("npmLogs", Logs, tr_noop("npm logs"), tr_noop("~/.npm/_logs — one file per failed install"), Doc,
@@ -1390,6 +1403,10 @@ constexpr BesideOnly kBesideOnly[] = {
     {"obj", {"*.csproj", "*.fsproj", "*.vbproj"}},
     // Mix fetches dependencies into deps/ beside mix.exs and mix.lock.
     {"deps", {"mix.exs", "mix.lock"}, true},
+    // Bazel's links beside the workspace's file, Nix's beside the expression built.
+    {"bazel-*", {"MODULE.bazel", "WORKSPACE", "WORKSPACE.bazel"}},
+    {"result", {"flake.nix", "default.nix", "shell.nix"}},
+    {"result-*", {"flake.nix", "default.nix", "shell.nix"}},
     // MkDocs builds into site/, mdBook into book/, Quarto books into _book/.
     {"site", {"mkdocs.yml", "mkdocs.yaml"}},
     {"book", {"book.toml"}},
@@ -1401,40 +1418,14 @@ bool regular_file_in(int dir_fd, const char* name) {
   return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// Meson refuses a build folder that holds a meson.build, but takes one that
-// holds the project's sources (`meson setup ..` run in them), and
-// meson-info.json then names a source folder inside the build folder. Such
-// a folder holds Meson's state and the user's work: it is no build output.
+// Whether the folder `name` in the open folder holds a project's sources
+// beside Meson's state; a folder that cannot be opened is taken for one.
 bool holds_meson_sources(int parent_fd, const char* name) {
   const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return true;
-  bool sources = regular_file_in(fd, "meson.build");
-  const int info = sources ? -1 : ::openat(fd, "meson-info/meson-info.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const bool sources = provenance::holds_meson_sources(fd);
   ::close(fd);
-  if (info < 0) return sources;
-  constexpr size_t kInfoBytes = 64 * 1024;
-  std::string content;
-  struct stat st;
-  if (::fstat(info, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kInfoBytes) {
-    content.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < content.size()) {
-      const ssize_t n = ::read(info, content.data() + got, content.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    content.resize(got);
-  }
-  ::close(info);
-  const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
-  if (!doc.is_object() || !doc.contains("directories") || !doc["directories"].is_object()) return false;
-  const nlohmann::json& dirs = doc["directories"];
-  if (!dirs.contains("source") || !dirs["source"].is_string() || !dirs.contains("build") || !dirs["build"].is_string())
-    return false;
-  const std::string source = dirs["source"].get<std::string>();
-  const std::string build = dirs["build"].get<std::string>();
-  return source == build || su::starts_with(source, build + "/");
+  return sources;
 }
 
 // Whether the open folder holds a regular file whose name ends in `suffix`.
@@ -1503,7 +1494,7 @@ bool project_folder_matches(const std::vector<std::string>& patterns, int parent
   }
   if (!named) return false;
   for (const BesideOnly& rule : kBesideOnly)
-    if (std::strcmp(rule.name, name) == 0) return beside_its_files(rule, parent_fd);
+    if (project_name_matches(rule.name, name)) return beside_its_files(rule, parent_fd);
   return true;
 }
 
@@ -1529,6 +1520,7 @@ const std::vector<std::string>& recursive_claimed() {
   static const auto& list = *new std::vector<std::string>([] {
     std::vector<std::string> names;
     for (const ProjectSearchRow& row : project_search_rows()) {
+      if (row.tool) continue;  // links: a folder of that name is walked like any other
       for (const std::string& n : row.names) {
         bool seen = false;
         for (const std::string& m : names) seen = seen || m == n;

@@ -736,10 +736,17 @@ std::string left_to_a_tool(const std::string& path, std::vector<std::string>& re
   const std::optional<std::string> real = real_path(path);
   if (!real) return {};
   for (const CategoryDef& def : catalog::all()) {
-    if (def.tool_command.empty()) continue;
+    // A tool's link in a project (Bazel's, Nix's) is no store: naming one
+    // deletes the link alone, never what it points to.
+    if (def.tool_command.empty() || def.finds_links) continue;
     const std::optional<std::string> store = real_path(def.path);
     if (!store || !(inside_or_same(*real, *store) || inside_or_same(*store, *real))) continue;
-    const std::string model = def.tool_removes_entries ? tool_removal::ollama_model_of(*store, *real) : std::string();
+    // The model is the one the path names: a manifest that is a link to
+    // another model's is that link, and Ollama would remove the other model.
+    const std::optional<std::string> folder = real_path(su::parent_of(path));
+    const std::string model = def.tool_removes_entries && folder
+                                  ? tool_removal::ollama_model_of(*store, su::join_path(*folder, su::basename_of(path)))
+                                  : std::string();
     if (model.empty()) return remove_with(def.tool_command);
     removal = tool_removal::ollama_command(def.tool_command, def.path);
     if (removal.empty()) return remove_with(def.tool_command + " " + model);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "dir_walk.h"
 #include "format.h"
 #include "i18n.h"
@@ -170,7 +172,7 @@ constexpr Marker kMarkers[] = {
     {".pioenvs", Where::Beside, "platformio.ini", nullptr},
     {".piolibdeps", Where::Beside, "platformio.ini", nullptr},
     // Meson keeps its configuration inside every build folder, whatever its name.
-    {"*", Where::Inside, "meson-private/coredata.dat", "Meson"},
+    {"*", Where::Inside, MESON_STATE, "Meson"},
     // clangd indexes into .cache/clangd beside the compilation database or its configuration.
     {"clangd", Where::Beside, "../compile_commands.json", nullptr},
     {"clangd", Where::Beside, "../.clangd", nullptr},
@@ -926,8 +928,9 @@ Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string&
     if (!folder_matches(m.folder, name)) continue;
     switch (m.where) {
       case Where::Inside:
-        if (regular_file_at(fd, m.file)) return verdict(State::Proven, MADE_BY, m.tool);
-        break;
+        if (!regular_file_at(fd, m.file)) break;
+        if (std::strcmp(m.file, MESON_STATE) == 0 && holds_meson_sources(fd)) break;
+        return verdict(State::Proven, MADE_BY, m.tool);
       case Where::Beside:
         // A file beside the project's folder that holds this one (.cache/clangd
         // beside compile_commands.json) is named as the project has it.
@@ -965,6 +968,36 @@ std::string describe(const Verdict& v) {
 }
 
 Verdict timed_out() { return verdict(State::Unknown, OUT_OF_TIME); }
+
+bool holds_meson_sources(int folder_fd) {
+  struct stat st;
+  if (::fstatat(folder_fd, "meson.build", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return true;
+  const int info = ::openat(folder_fd, "meson-info/meson-info.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (info < 0) return false;
+  constexpr size_t kInfoBytes = 64 * 1024;
+  std::string content;
+  if (::fstat(info, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kInfoBytes) {
+    content.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < content.size()) {
+      const ssize_t n = ::read(info, content.data() + got, content.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    content.resize(got);
+  }
+  ::close(info);
+  const nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
+  const auto dirs = doc.is_object() ? doc.find("directories") : doc.end();
+  if (!doc.is_object() || dirs == doc.end() || !dirs->is_object()) return false;
+  const auto source = dirs->find("source");
+  const auto build = dirs->find("build");
+  if (source == dirs->end() || build == dirs->end() || !source->is_string() || !build->is_string()) return false;
+  const std::string s = source->get<std::string>(), b = build->get<std::string>();
+  return s == b || su::starts_with(s, b + "/");
+}
+
 
 RepoCache::RepoCache() = default;
 RepoCache::~RepoCache() = default;

@@ -104,6 +104,14 @@ Verdict judge(const std::string& path, const std::string& name, RepoCache& repos
 // What a check that ran out of time gives.
 Verdict timed_out();
 
+// Meson keeps its state in meson-private/coredata.dat inside every build
+// folder, whatever its name. Whether the open folder `folder_fd`, holding
+// that state, also holds the project's sources: a meson.build of its own,
+// or, as meson-info.json records it, the source folder Meson was set up
+// from (`meson setup ..` run in it). Such a folder is no build output.
+inline constexpr const char* MESON_STATE = "meson-private/coredata.dat";
+bool holds_meson_sources(int folder_fd);
+
 // The vetoes alone, with the index read afresh: run just before the folder
 // is deleted, since the repository may have changed since the scan. Proven
 // when no veto holds, Unknown when git cannot be read.

@@ -213,6 +213,7 @@ struct ProjectWalk {
   std::vector<int> max_depth;
   std::vector<std::string> fenced;
   bool skip_hidden_top = false;
+  bool finds_links = false;  // a category looks for links (Bazel's, Nix's)
   SearchBounds bounds;  // set by the task that reads the root, before any other runs
   // Guarded by State::m.
   int64_t pending = 0;
@@ -346,8 +347,9 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   std::vector<Task> tasks;
   if (cat.listed) return tasks;
   cat.listed = true;
-  const bool judged = cat.def.listing == Recursive && st.options.repos;
-  const bool dated = cat.def.listing == Recursive && st.options.activity;
+  // What a tool's link points to is the tool's: nothing to judge or date.
+  const bool judged = cat.def.listing == Recursive && st.options.repos && !cat.def.finds_links;
+  const bool dated = cat.def.listing == Recursive && st.options.activity && !cat.def.finds_links;
   cat.tasks_per_entry = 1 + (judged ? 1 : 0) + (dated ? 1 : 0);
   cat.entries.reserve(infos.size());
   for (ScannedInfo& info : infos) {
@@ -740,8 +742,9 @@ void read_project_dir(Worker& w, const Task& t, std::shared_ptr<DirNode> node, i
   size_t count = 0;
   w.reader.start(fd);
   DirReader::Entry d;
+  const bool links = st.walks[t.index].finds_links && !t.skipped;
   while (w.reader.next(d) && !st.ending()) {
-    if (d.type != DT_DIR && d.type != DT_UNKNOWN) continue;
+    if (d.type != DT_DIR && d.type != DT_UNKNOWN && !(links && d.type == DT_LNK)) continue;
     if (t.kind == TaskKind::ProjectRoot && dirwalk::contains(st.skip_top, d.name)) continue;
     const bool skipped = dirwalk::always_skipped(d.name);
     if (skipped && (t.skipped || !catalog::project_search_looks_into(st.claimed, d.name))) continue;
@@ -774,6 +777,25 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
   dirwalk::probe(t.name.c_str());
   std::shared_ptr<Fd> at = descriptor(*parent, st, *st.cancel);
   const Stat s = at ? stat_at(at->get(), t.name.c_str()) : Stat{};
+  if (s.ok && s.is_link && walk.finds_links && !t.peek) {
+    // A link is looked at where it lies, never followed by the walk.
+    const std::string path = parent->path + "/" + t.name;
+    for (size_t b = 0; b < walk.categories.size(); ++b) {
+      const size_t c = walk.categories[b];
+      const CategoryDef& def = st.categories[c].def;
+      if (!(t.active & (uint64_t{1} << b)) || !def.finds_links ||
+          !catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str()))
+        continue;
+      const std::string project = su::basename_of(parent->path);
+      const bool has_project = !project.empty() && project != "/";
+      found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
+                                      to_display_path(parent->path), s.mtime, def.safety, {}, {}, -1}});
+      found.back().info.bytes = scanner::linked_bytes(def, path, st.cancel.get());
+    }
+    at.reset();
+    release_claim(*parent);
+    return;
+  }
   if (!s.ok || s.is_link || !s.is_dir || !walk.bounds.allows(t.name.c_str(), t.depth, s.dev, s.ino)) {
     at.reset();
     release_claim(*parent);
@@ -784,8 +806,9 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
   uint64_t onward = 0;
   for (size_t b = 0; b < walk.categories.size(); ++b) {
     if (!(t.active & (uint64_t{1} << b))) continue;
-    const bool named = t.peek ? catalog::project_search_peeks_at(walk.names[b], parent->name, t.name.c_str())
-                              : !t.skipped && catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str());
+    const bool named = st.categories[walk.categories[b]].def.finds_links ? false
+                       : t.peek ? catalog::project_search_peeks_at(walk.names[b], parent->name, t.name.c_str())
+                                : !t.skipped && catalog::project_folder_matches(walk.names[b], at->get(), t.name.c_str());
     if (named) {
       // Named after the folder that holds it; a match directly in "/" has none.
       const std::string project = su::basename_of(parent->path);
@@ -1133,6 +1156,7 @@ ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shar
     ProjectWalk& walk = st.walks[w];
     walk.categories.push_back(c);
     walk.names.push_back(cat.def.names);
+    walk.finds_links = walk.finds_links || cat.def.finds_links;
     walk.max_depth.push_back(cat.def.max_depth);
     cat.walk = static_cast<int>(w);
   }

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -452,6 +454,28 @@ void mark_in_use(const CategoryDef& def, std::vector<ScannedInfo>& out, const st
   for (size_t i = 0; i < out.size(); ++i) out[i].in_use = std::move(why[i]);
 }
 
+std::string real_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+int64_t scanner::linked_bytes(const CategoryDef& def, const std::string& link_scan_path,
+                              const std::atomic<bool>* cancel) {
+  const std::string target = real_path(link_scan_path);
+  if (target.empty()) return -1;
+  const std::string home = real_path(to_scan_path(real_home()));
+  if (!home.empty() && su::is_inside_path(target, home)) return -1;
+  for (const std::string& fenced : def.fenced) {
+    const std::string folder = real_path(fenced);
+    if (!folder.empty() && su::is_inside_path(target, folder)) return -1;
+  }
+  return scanner::size(target, cancel);
+}
+
+namespace {
+
 // The project search: folders named in def.names below the projects folder.
 class ProjectSearch {
  public:
@@ -478,29 +502,38 @@ class ProjectSearch {
     DirReader::Entry e;
     while (reader.next(e) && !cancelled(m_cancel)) {
       probe(e.name);
-      if (e.type != DT_DIR && e.type != DT_UNKNOWN) continue;
+      const bool maybe_link = m_def.finds_links && (e.type == DT_LNK || e.type == DT_UNKNOWN);
+      if (e.type != DT_DIR && e.type != DT_UNKNOWN && !maybe_link) continue;
       const Stat s = stat_at(fd, e.name);
-      if (!s.ok || s.is_link || !s.is_dir) continue;
       if (depth == 0 && dirwalk::contains(m_skip_top, e.name)) continue;
+      if (s.ok && s.is_link && maybe_link && !peek && catalog::project_folder_matches(m_def.names, fd, e.name)) {
+        found_here(dir, e.name, s, scanner::linked_bytes(m_def, dir + "/" + e.name, m_cancel), m_def.safety);
+        continue;
+      }
+      if (!s.ok || s.is_link || !s.is_dir) continue;
       const bool skipped = dirwalk::always_skipped(e.name);
       if (skipped && (peek || !catalog::project_search_looks_into(m_def.names, e.name))) continue;
       if (!m_bounds.allows(e.name, depth, s.dev, s.ino)) continue;
       const std::string child = dir + "/" + e.name;
-      const bool found = peek ? catalog::project_search_peeks_at(m_def.names, su::basename_of(dir), e.name)
-                              : !skipped && catalog::project_folder_matches(m_def.names, fd, e.name);
+      const bool found = !m_def.finds_links &&
+                         (peek ? catalog::project_search_peeks_at(m_def.names, su::basename_of(dir), e.name)
+                               : !skipped && catalog::project_folder_matches(m_def.names, fd, e.name));
       if (found) {
-        // Named after the folder that holds it; a match directly in "/" has none.
-        const std::string project = su::basename_of(dir);
-        const bool has_project = !project.empty() && project != "/";
-        m_out.push_back(ScannedInfo{to_display_path(child), has_project ? project + "/" + e.name : e.name,
-                                    to_display_path(dir), s.mtime, catalog::project_find_safety(m_def, fd, e.name),
-                                    {}, {}, -1});
+        found_here(dir, e.name, s, -1, catalog::project_find_safety(m_def, fd, e.name));
       } else if (!peek && depth < m_def.max_depth && !catalog::project_folder_matches(m_claimed, fd, e.name)) {
         const int sub = open_dir(fd, e.name, O_NOFOLLOW);
         if (sub >= 0) find(sub, child, depth + 1, skipped);
       }
     }
     ::close(fd);
+  }
+
+  void found_here(const std::string& dir, const char* name, const Stat& s, int64_t bytes, SafetyLevel safety) {
+    // Named after the folder that holds it; a match directly in "/" has none.
+    const std::string project = su::basename_of(dir);
+    const bool has_project = !project.empty() && project != "/";
+    m_out.push_back(ScannedInfo{to_display_path(dir + "/" + name), has_project ? project + "/" + name : name,
+                                to_display_path(dir), s.mtime, safety, {}, {}, bytes});
   }
 
   const CategoryDef& m_def;

@@ -48,6 +48,10 @@ bool access_times_kept(const std::string& scan_path);
 // they had; a null flag never cancels.
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
+// The bytes of what a link the project search found (a Finds-links row's)
+// points to, or -1 where those bytes are the home's or another row's to count
+// (Bazel's output base in ~/.cache/bazel): then only the link is shown.
+int64_t linked_bytes(const CategoryDef& def, const std::string& link_scan_path, const std::atomic<bool>* cancel);
 // A row of installed versions learns which are in use from the project
 // pins of the scan (walked here when null).
 std::vector<ScannedInfo> list(const CategoryDef& def, const std::atomic<bool>* cancel,

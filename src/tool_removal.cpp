@@ -175,8 +175,12 @@ bool ollama_serves(const std::string& models, const char* ollama_host, const std
     } else if (host.find(':') == host.rfind(':')) {
       host = host.substr(0, host.find(':'));
     }
-    const bool here = host.empty() || host == "localhost" || host == "0.0.0.0" || host == "::" || host == "::1" ||
-                      su::starts_with(std::string(host), "127.");
+    // 127.x.y.z, but not a name that merely starts so (127.0.0.1.nip.io
+    // is a server elsewhere).
+    const bool loopback = host.size() > 4 && host.substr(0, 4) == "127." &&
+                          host.find_first_not_of("0123456789.") == std::string_view::npos;
+    const bool here =
+        host.empty() || host == "localhost" || host == "0.0.0.0" || host == "::" || host == "::1" || loopback;
     if (!here) return false;
   }
   struct stat st;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -245,6 +247,27 @@ int resolve(const Pin& pin, const std::vector<Version>& versions) {
 int version_of_target(const std::string& target, const std::vector<Version>& versions) {
   for (size_t i = 0; i < versions.size(); ++i)
     if (inside(target, versions[i].path)) return static_cast<int>(i);
+  return -1;
+}
+
+// Where path really lies, every link on the way taken; empty when it names
+// nothing there is.
+std::string real_location(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(to_scan_path(path).c_str(), nullptr), &std::free);
+  return real ? to_display_path(real.get()) : std::string();
+}
+
+// The version a path a variable or a program wrote down leads into: by the
+// path as written, else by where both really lie, since such a path may
+// pass through a link the listing does not (/home leading to /var/home).
+int version_really_at(const std::string& target, const std::vector<Version>& versions) {
+  const int i = version_of_target(target, versions);
+  if (i >= 0) return i;
+  const std::string real = real_location(target);
+  if (real.empty()) return -1;
+  for (size_t k = 0; k < versions.size(); ++k)
+    if (const std::string version = real_location(versions[k].path); !version.empty() && inside(real, version))
+      return static_cast<int>(k);
   return -1;
 }
 
@@ -587,9 +610,9 @@ std::vector<Reason> reasons(const Sources& sources, const std::string& folder, c
         mark(resolve_pin(pin), Reason::Kind::Project, pin.source);
   }
   for (const std::string& pointer : sources.pointers)
-    mark(version_of_target(followed(pointer), versions), Reason::Kind::Default, sources.tool);
+    mark(version_really_at(followed(pointer), versions), Reason::Kind::Default, sources.tool);
   for (const RunRecord& record : run_records(sources))
-    mark(version_of_target(record.install, versions), Reason::Kind::Project, record.program);
+    mark(version_really_at(record.install, versions), Reason::Kind::Project, record.program);
   for (const Link& link : links) {
     const int i = version_of_target(link.target, versions);
     if (names_default(link.name))

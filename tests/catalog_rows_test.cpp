@@ -460,8 +460,8 @@ TEST(CatalogRowsTest, VersionsInUseAreKeptAndTheCardSaysWhy) {
 // than the newest of its channel: kept, with its plugins, the card naming
 // the IDE. A Toolbox 2 install in apps/<name> is the IDE itself: neither
 // it nor anything in it is listed, while the builds Toolbox 1 left beside
-// it still are. A record naming no absolute path, or a build not listed,
-// changes nothing.
+// it still are. A record may reach its build through a link on the way. A
+// record naming no absolute path, or a build not listed, changes nothing.
 TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
   TempHome home;
   const std::string apps = ".local/share/JetBrains/Toolbox/apps/";
@@ -472,16 +472,20 @@ TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
                      apps + "PyCharm-P/ch-0/232.9559.58/bin/pycharm.sh",
                      apps + "PyCharm-P/ch-0/233.11799.259/bin/pycharm.sh",
                      apps + "webstorm/bin/webstorm.sh", apps + "webstorm/product-info.json",
-                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar"});
+                     apps + "webstorm/plugins/vuejs/lib/vuejs.jar", apps + "CLion/ch-0/232.8660.186/bin/clion.sh",
+                     apps + "CLion/ch-0/233.13135.93/bin/clion.sh", "alias/home -> .."});
   home.write(".cache/JetBrains/IntelliJIdea2023.2/.home", home.path(apps + "IDEA-U/ch-0/232.10227.8") + "\n");
   home.write(".cache/JetBrains/IntelliJIdea2023.3/.home", home.path(apps + "IDEA-U/ch-0/233.11799.241"));
   home.write(".cache/JetBrains/WebStorm2024.1/.home", home.path(apps + "webstorm"));
   home.write(".cache/JetBrains/PyCharm2023.2/.home", apps + "PyCharm-P/ch-0/232.9559.58");
   home.write(".cache/Google/AndroidStudio2022.3/.home", home.path(apps + "AndroidStudio/ch-0/223.8836.35/"));
+  home.write(".cache/JetBrains/CLion2023.2/.home", home.path("alias/home/" + apps + "CLion/ch-0/232.8660.186"));
   EXPECT_EQ(scan_in_use(home, "jetbrainsToolboxBuilds"),
             (std::vector<std::string>{
                 "AndroidStudio/ch-0/223.8836.35 Risky keep (used by ~/.cache/Google/AndroidStudio2022.3)",
                 "AndroidStudio/ch-0/231.9392.1 Risky keep",
+                "CLion/ch-0/232.8660.186 Risky keep (used by ~/.cache/JetBrains/CLion2023.2)",
+                "CLion/ch-0/233.13135.93 Risky keep",
                 "IDEA-U/ch-0/231.9011.34 Caution",
                 "IDEA-U/ch-0/232.10227.8 Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
                 "IDEA-U/ch-0/232.10227.8.plugins Risky keep (used by ~/.cache/JetBrains/IntelliJIdea2023.2)",
@@ -491,13 +495,14 @@ TEST(CatalogRowsTest, TheToolboxBuildAnIdeRunsFromIsKept) {
             }));
 }
 
-// JAVA_HOME names the JDK in use, directly or through a link.
+// JAVA_HOME names the JDK in use, directly, through a link to it or through
+// a link on the way to it (a home reached as /home and as /var/home).
 TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
-  for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk"}) {
+  for (const char* java_home : {".jdks/temurin-17.0.8", ".jdks/temurin-17.0.8/", "opt/jdk", "alias/home/.jdks/temurin-17.0.8"}) {
     SCOPED_TRACE(java_home);
     TempHome home;
     make_layout(home, {".jdks/temurin-17.0.8/bin/java", ".jdks/temurin-17.0.9/bin/java",
-                       ".jdks/temurin-21.0.1/bin/java", "opt/jdk -> ../.jdks/temurin-17.0.8"});
+                       ".jdks/temurin-21.0.1/bin/java", "opt/jdk -> ../.jdks/temurin-17.0.8", "alias/home -> .."});
     set_env("JAVA_HOME", home.path(java_home).c_str());
     EXPECT_EQ(scan_in_use(home, "ideJdks"),
               (std::vector<std::string>{"temurin-17.0.8 Risky keep (the default of JAVA_HOME)",
@@ -509,6 +514,70 @@ TEST(CatalogRowsTest, TheJdkJavaHomeNamesIsKept) {
 int64_t allocated(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
+}
+
+// Bazel's and Nix's links beside their project files are shown, each left to
+// its tool: a link is never followed by the search, and what it points to is
+// measured only where no other row counts it (Nix's store, outside the home;
+// Bazel's output base lies in ~/.cache/bazel, which the Bazel row measures).
+TEST(CatalogRowsTest, BazelAndNixLinksAreShownNeverFollowedAndLeftToTheirTools) {
+  TempHome home;
+  // A store of its own outside the home, removed however the test ends.
+  struct Store {
+    std::string path;
+    ~Store() {
+      if (!path.empty()) remove_tree(path);
+    }
+  } made;
+  char store_template[] = "/tmp/brellvane-store-XXXXXX";
+  ASSERT_NE(::mkdtemp(store_template), nullptr);
+  made.path = store_template;
+  const std::string store = made.path;
+  const std::string built = store + "/abc-hello";
+  ::mkdir(built.c_str(), 0755);
+  ::mkdir((built + "/bin").c_str(), 0755);
+  {
+    const std::string file = built + "/bin/hello";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(64 * 1024, 'h');
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  const std::string out = home.path(".cache/bazel/_bazel_ana/1f2e/execroot/_main/bazel-out");
+  make_layout(home, {"code/bz/MODULE.bazel", ".cache/bazel/_bazel_ana/1f2e/execroot/_main/bazel-out/k8/bin/app",
+                     ".cache/bazel/_bazel_ana/1f2e/execroot/_main/bazel-out/k8/bin/node_modules/x/index.js",
+                     "code/bz/bazel-bin -> " + out + "/k8/bin", "code/bz/bazel-out -> " + out, "code/nx/flake.nix",
+                     "code/nx/result -> " + built, "code/lone/result -> " + built, "code/lone/bazel-bin -> " + out,
+                     "code/dir/flake.nix", "code/dir/result/notes.txt"});
+  catalog::set_projects_root(home.root());
+  std::map<std::string, std::vector<std::string>> found;
+  std::map<std::string, int64_t> sizes;
+  for (const CategoryDef& def : catalog::all()) {
+    if (def.id != "bazelLinks" && def.id != "nixResults" && def.id != "nodeModules") continue;
+    App app;
+    CatState cat;
+    cat.def = def;
+    app.scan_category(cat);
+    app.select_all_safe(cat);
+    for (const Item& item : cat.items) {
+      EXPECT_FALSE(item.selected) << item.path;
+      if (def.id != "nodeModules") {
+        EXPECT_TRUE(item.left_to_its_tool()) << item.path;
+      }
+      found[def.id].push_back(item.name);
+      sizes[item.path] = item.size;
+    }
+  }
+  for (auto& [id, names] : found) std::sort(names.begin(), names.end());
+  EXPECT_EQ(found["bazelLinks"], (std::vector<std::string>{"bz/bazel-bin", "bz/bazel-out"}));
+  EXPECT_EQ(found["nixResults"], std::vector<std::string>{"nx/result"});
+  EXPECT_EQ(found["nodeModules"], std::vector<std::string>{}) << "no link is followed";
+  EXPECT_EQ(sizes[home.path("code/bz/bazel-bin")], 0);
+  EXPECT_EQ(sizes[home.path("code/nx/result")], allocated(built) + allocated(built + "/bin") +
+                                                     allocated(built + "/bin/hello"));
+  EXPECT_GT(sizes[home.path("code/nx/result")], 64 * 1024 - 1);
+  catalog::set_projects_root("");
 }
 
 // Ollama's store with two models made of one shared part, and a part no

@@ -462,6 +462,9 @@ const Row kRows[] = {
      "Virtual environments", "venv and .venv folders — recreated from requirements"},
     {"gradleProject", "", Projects, Box, Recursive, Safe, false,
      "Project Gradle caches", ".gradle folders inside your projects"},
+    {"bazelLinks", "", Projects, Cube, Recursive, Risky, false, "Bazel",
+     "Downloaded dependencies and the build cache"},
+    {"nixResults", "", Projects, Cube, Recursive, Risky, false, "Nix", "Build output"},
     {"npmLogs", ".npm/_logs", Logs, Doc, ChildItems, Safe, false,
      "npm logs", "~/.npm/_logs — one file per failed install"},
     {"vscodeLogs", ".config/Code/logs", Logs, Doc, ChildItems, Safe, false,
@@ -496,7 +499,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
     expected.push_back(row.id);
   }
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 238u);
+  ASSERT_EQ(defs.size(), 240u);
   EXPECT_EQ(ids_of(defs), expected);
   for (size_t i = 0; i < defs.size(); ++i) {
     const Row& row = kRows[i];
@@ -524,7 +527,7 @@ TEST(CatalogTest, EveryRowInCatalogOrderWhenEveryFolderExists) {
       EXPECT_EQ(d.listing, ChildDirectories) << d.id;
     }
   }
-  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 20, 46, 10, 19, 3, 8, 8};
+  const int expected_groups[_Count] = {52, 10, 12, 22, 28, 20, 46, 10, 19, 3, 10, 8};
   for (int g = 0; g < _Count; ++g) EXPECT_EQ(per_group[g], expected_groups[g]) << "group " << g;
   EXPECT_EQ(keep, 43);
 }
@@ -540,7 +543,7 @@ TEST(CatalogTest, OnlyRowsWhoseFoldersExistInCatalogOrder) {
   std::vector<std::string> ids = ids_of(defs);
   std::vector<std::string> expected = {"jetbrainsCaches", "pipCache", "cargoRegistry"};
   for (const char* id : {"nodeModules", "buildDirs", "webCaches", "vendored", "testOutput", "pycache",
-                         "venvs", "gradleProject"})
+                         "venvs", "gradleProject", "bazelLinks", "nixResults"})
     expected.push_back(id);
   expected.push_back("npmLogs");
   EXPECT_EQ(ids, expected);
@@ -779,7 +782,7 @@ TEST(CatalogTest, LocationsOnMountsThatStopAnsweringAreLeftOutWithinTheLimit) {
   EXPECT_LT(first, 2.0);
   std::vector<std::string> expected = {"jetbrainsCaches", "cargoRegistry"};
   for (const char* id : {"nodeModules", "buildDirs", "webCaches", "vendored", "testOutput", "pycache",
-                         "venvs", "gradleProject"})
+                         "venvs", "gradleProject", "bazelLinks", "nixResults"})
     expected.push_back(id);
   expected.push_back("npmLogs");
   EXPECT_EQ(ids, expected);
@@ -821,7 +824,7 @@ TEST(CatalogTest, NoHomeAtAllGivesAnEmptyCatalog) {
 TEST(CatalogTest, AnEmptyHomeOffersOnlyTheProjectSearch) {
   TempHome home;
   for (const CategoryDef& d : catalog::all()) EXPECT_EQ(d.listing, Recursive) << d.id;
-  EXPECT_EQ(catalog::all().size(), 8u);
+  EXPECT_EQ(catalog::all().size(), 10u);
 }
 
 // A pattern ending in "*" takes longer names with its start, one starting
@@ -977,9 +980,12 @@ TEST(CatalogTest, ChildRulesAndManualRemovalOfTheRows) {
       {"goModCache", "golang.org expanded Caution; toolchain@* hidden; "},
       {"goToolchains", "only toolchain@*; "},
       {"gpt4allModels", "only *.gguf *.bin; "},
+      // Their links are found, never followed: what they point to is the tool's.
+      {"bazelLinks", "left to: bazel clean"},
+      {"nixResults", "left to: nix-collect-garbage"},
   };
   const std::vector<CategoryDef>& defs = catalog::all();
-  ASSERT_EQ(defs.size(), 238u);
+  ASSERT_EQ(defs.size(), 240u);
   for (const CategoryDef& d : defs) {
     const auto it = expected.find(d.id);
     std::string want = it == expected.end() ? "" : it->second;

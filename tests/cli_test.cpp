@@ -538,6 +538,29 @@ TEST_F(CliTest, AnOllamaModelIsRemovedByOllamaOrLeftToItByName) {
   set_env("PATH", old_path ? kept_path.c_str() : nullptr);
 }
 
+// A manifest named through a link to another model's manifest is that
+// link, not the model it leads to: Ollama is asked to remove the model the
+// path names, never the other one.
+TEST_F(CliTest, AManifestLinkedToAnotherModelNamesItsOwnModel) {
+  if (::access(tool_removal::OLLAMA_SYSTEM_HOME, F_OK) == 0)
+    GTEST_SKIP() << "a system-wide Ollama server on this machine: the models are left to it";
+  const std::string library = ".ollama/models/manifests/registry.ollama.ai/library/";
+  const std::string manifest = home.write(library + "llama3/latest", R"({"config":{"digest":"sha256:aaaa"},"layers":[]})");
+  home.mkdir(library + "alias");
+  home.symlink("../llama3/latest", library + "alias/latest");
+  const std::string program = home.write("bin/ollama", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$HOME/ollama.log\"\nexit 1\n");
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  const char* old_path = std::getenv("PATH");
+  const std::string kept_path = old_path ? old_path : "";
+  set_env("PATH", home.path("bin").c_str());
+  const Outcome run = brellvane({"--delete", "--yes", home.path(library + "alias/latest")});
+  set_env("PATH", old_path ? kept_path.c_str() : nullptr);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("(Remove with: ollama rm alias:latest)"), std::string::npos) << run.out;
+  EXPECT_EQ(read_file(home.path("ollama.log")), "rm alias:latest\n");
+  EXPECT_TRUE(exists(manifest));
+}
+
 TEST_F(CliTest, DryRunsLeaveTheHomeAsItWas) {
   if (!make_tree(home)) SKIP_OUTSIDE_CI("make_tree.py not found beside the repository");
   const auto before = snapshot(home.root());

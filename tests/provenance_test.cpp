@@ -110,6 +110,22 @@ TEST_F(ProvenanceTest, ToolOutputsAreProvenAndLookAlikesAreHeld) {
          h.write("p/.cache/clangd/index/a.idx");
        },
        "p/.cache/clangd", State::Proven, "Made from compile_commands.json beside it"},
+      {"a Meson build folder", [](const TempHome& h) { h.write("p/builddir/meson-private/coredata.dat"); },
+       "p/builddir", State::Proven, "Made by Meson"},
+      {"Meson's state beside a meson.build",
+       [](const TempHome& h) {
+         h.write("p/build/meson-private/coredata.dat");
+         h.write("p/build/meson.build");
+       },
+       "p/build", State::Unproven, "No sign of a build tool beside or inside it"},
+      {"Meson's state around the source folder it was set up from",
+       [](const TempHome& h) {
+         h.write("p/out/meson-private/coredata.dat");
+         h.write("p/out/meson-info/meson-info.json",
+                 R"({"directories": {"source": "/was/out/src", "build": "/was/out", "info": "/was/out/meson-info"}})");
+         h.write("p/out/src/meson.build");
+       },
+       "p/out", State::Unproven, "No sign of a build tool beside or inside it"},
       {"a valid CACHEDIR.TAG", [](const TempHome& h) { h.write("p/.pytest_cache/CACHEDIR.TAG", kTag); },
        "p/.pytest_cache", State::Proven, "Tagged as a cache folder"},
       {"a CACHEDIR.TAG with the wrong signature",

@@ -253,6 +253,43 @@ TEST(ScanPoolTest, TheProjectWalkLooksIntoCacheOnlyForItsNamesAndRatesEachFind) 
   catalog::set_projects_root("");
 }
 
+// The pooled walk finds Bazel's and Nix's links as the sequential search
+// does, with the same sizes, and follows none of them.
+TEST(ScanPoolTest, TheProjectWalkFindsToolLinksWithoutFollowingThem) {
+  TempHome home;
+  home.write("code/bz/MODULE.bazel");
+  home.write("outside/bazel-out/bin/node_modules/x/index.js", std::string(8192, 'b'));
+  home.symlink(home.path("outside/bazel-out"), "code/bz/bazel-out");
+  home.write("code/nx/default.nix");
+  home.symlink(home.path("outside/bazel-out/bin"), "code/nx/result-bin");
+  catalog::set_projects_root(home.path("code"));
+  std::vector<CategoryDef> defs;
+  for (const CategoryDef& d : catalog::all())
+    if (d.id == "bazelLinks" || d.id == "nixResults" || d.id == "nodeModules") defs.push_back(d);
+  ASSERT_EQ(defs.size(), 3u);
+  std::set<std::string> listed;
+  for (const CategoryDef& d : defs)
+    for (const ScannedInfo& i : scanner::list(d, nullptr)) listed.insert(d.id + " " + i.path);
+  EXPECT_EQ(listed, (std::set<std::string>{"bazelLinks " + home.path("code/bz/bazel-out"),
+                                           "nixResults " + home.path("code/nx/result-bin")}));
+  scanner::ScanPool pool(defs, with_workers(4), std::make_shared<std::atomic<bool>>(false));
+  std::set<std::string> found;
+  size_t left = defs.size();
+  for (int tick = 0; left > 0 && tick < 2400; ++tick)
+    for (size_t c : pool.wait_completed(25ms)) {
+      --left;
+      for (const scanner::EntryResult& e : pool.take(c).entries) {
+        found.insert(defs[c].id + " " + e.info.path);
+        // Both point into the home, which its own rows count: only the link is shown.
+        EXPECT_EQ(e.info.bytes, -1) << e.info.path;
+        EXPECT_EQ(e.size.bytes, 0) << e.info.path;
+      }
+    }
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(found, listed);
+  catalog::set_projects_root("");
+}
+
 // A folder holding Meson's state is build output only while it holds none
 // of the project's sources: not with a meson.build of its own, nor when
 // Meson was set up in it from a source folder inside it (`meson setup ..`),

@@ -78,6 +78,9 @@ TEST(ToolRemovalTest, OllamaIsAskedOnlyWhenItServesTheStoreListed) {
       {"gpu-box.lan:11434", false, false},
       {"https://ollama.example.com", false, false},
       {"10.0.0.7", false, false},
+      {"127.0.0.1.nip.io:11434", false, false},
+      {"http://127.attacker.example", false, false},
+      {"127.1.2.3", false, true},
       {"[2001:db8::1]:11434", false, false},
       {nullptr, true, false},
   };
