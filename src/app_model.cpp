@@ -136,6 +136,11 @@ void App::group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos) {
   for (const std::string& root : grouped.roots)
     if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
   grouped.rows.clear();
+  if (roots.size() == 1) {
+    // One projects folder, the usual case: the leftovers as they are.
+    grouped.rows = projects::group(grouped.leftovers, roots.front(), repos);
+    return;
+  }
   for (const std::string& root : roots) {
     std::vector<projects::Leftover> part;
     std::vector<size_t> index;  // into grouped.leftovers
@@ -181,8 +186,9 @@ bool App::regroup_projects(std::shared_ptr<provenance::RepoCache> repos,
     std::thread([slot] {
       ProjectRows grouped;
       {
+        // Nothing else reads it before this thread puts the grouping back.
         std::lock_guard<std::mutex> lock(slot->m);
-        grouped = slot->grouped;
+        grouped = std::move(slot->grouped);
       }
       group_leftovers(grouped, nullptr);
       std::lock_guard<std::mutex> lock(slot->m);
