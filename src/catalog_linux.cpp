@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -1236,6 +1237,25 @@ std::map<std::string, std::string> paths_by_id(const std::vector<CategoryDef>& d
   return out;
 }
 
+// JULIA_DEPOT_PATH may name several depots, and the rows of each one after
+// the first ("juliaPackages2") move with no variable of their own: each such
+// depot, unless it is ~/.julia, must carry Julia's layout as the first one
+// must, or its rows are Caution.
+void check_later_depots(std::vector<CategoryDef>& defs, Answers& answers) {
+  const std::string default_depot = under(real_home(), ".julia");
+  for (CategoryDef& d : defs) {
+    size_t end = d.id.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(d.id[end - 1]))) --end;
+    if (end == d.id.size() || !su::starts_with(d.id, "julia")) continue;
+    const LayoutSignature* signature = signature_of(d.id.substr(0, end));
+    const std::string depot = su::parent_of(d.path);
+    if (!signature || depot == default_depot) continue;
+    bool carried = false;
+    for (const char* rel : signature->any_of) carried = carried || dir_exists(answers, under(depot, rel));
+    if (!carried) offer_with_caution(d);
+  }
+}
+
 // The catalog with the tools' variables settled: each variable taken names
 // no other row's folder, and the rows it moved carry their tool's layout.
 // A variable's rows are those that move when it alone is refused.
@@ -1243,6 +1263,7 @@ std::vector<CategoryDef> plan(bool every_row, Answers& answers, ToolChoices& cho
   for (;;) {
     choices.used.clear();
     std::vector<CategoryDef> defs = build(every_row, answers, choices);
+    check_later_depots(defs, answers);
     if (every_row || choices.used.empty()) return defs;
     const std::map<std::string, std::string> used = choices.used;
     ToolChoices again = choices;

@@ -991,6 +991,22 @@ TEST(CatalogRowsTest, FurtherRowsListOneEntryPerModelInstallOrMachine) {
        {"jl/registries/General/Registry.toml", "jl/compiled/v1.10/Example/a.ji", ".julia/compiled/v1.9/Example/a.ji"},
        {"v1.9 Safe selected"},
        {{"JULIA_DEPOT_PATH", "~/jl:"}}},
+      // A later depot without Julia's layout (a monorepo's packages) is no
+      // depot to clean by itself, wherever it stands in the list.
+      {"juliaPackages2",
+       {"jl/registries/General/Registry.toml", "jl/packages/Example/abc/src/Example.jl",
+        "code/packages/web/src/index.ts", "code/packages/api/main.go"},
+       {"api Caution", "web Caution"},
+       {{"JULIA_DEPOT_PATH", "~/jl:~/code"}}},
+      {"juliaPackages2",
+       {"code/packages/web/src/index.ts"},
+       {"web Caution"},
+       {{"JULIA_DEPOT_PATH", ":~/code"}}},
+      {"juliaPackages3",
+       {"jl/registries/General/Registry.toml", "other/registries/General/Registry.toml",
+        "other/packages/Example/abc/src/Example.jl"},
+       {"Example Safe selected"},
+       {{"JULIA_DEPOT_PATH", "~/jl::~/other"}}},
       // The toolchains Go downloaded into its module cache are shown apart from the modules.
       {"goModCache",
        {"go/pkg/mod/cache/download/github.com/foo/bar/@v/v1.0.0.zip", "go/pkg/mod/github.com/foo/bar@v1.0.0/x.go",
