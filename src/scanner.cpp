@@ -465,12 +465,14 @@ int64_t scanner::linked_bytes(const CategoryDef& def, const std::string& link_sc
                               const std::atomic<bool>* cancel) {
   const std::string target = real_path(link_scan_path);
   if (target.empty()) return -1;
-  const std::string home = real_path(to_scan_path(real_home()));
-  if (!home.empty() && su::is_inside_path(target, home)) return -1;
-  for (const std::string& fenced : def.fenced) {
-    const std::string folder = real_path(fenced);
-    if (!folder.empty() && su::is_inside_path(target, folder)) return -1;
-  }
+  // A link to a folder holding the home or another row's (one to "/") would
+  // count their bytes again, after a walk of the whole disk.
+  const auto overlaps = [&](const std::string& folder) {
+    return !folder.empty() && (su::is_inside_path(target, folder) || su::is_inside_path(folder, target));
+  };
+  if (overlaps(real_path(to_scan_path(real_home())))) return -1;
+  for (const std::string& fenced : def.fenced)
+    if (overlaps(real_path(fenced))) return -1;
   return scanner::size(target, cancel);
 }
 

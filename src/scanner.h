@@ -49,8 +49,9 @@ bool access_times_kept(const std::string& scan_path);
 Measure measure(const std::string& path, const std::atomic<bool>* cancel);
 int64_t size(const std::string& path, const std::atomic<bool>* cancel);
 // The bytes of what a link the project search found (a Finds-links row's)
-// points to, or -1 where those bytes are the home's or another row's to count
-// (Bazel's output base in ~/.cache/bazel): then only the link is shown.
+// points to, or -1 where those bytes, or some of them, are the home's or
+// another row's to count (Bazel's output base in ~/.cache/bazel, or a folder
+// holding the home): then only the link is shown.
 int64_t linked_bytes(const CategoryDef& def, const std::string& link_scan_path, const std::atomic<bool>* cancel);
 // A row of installed versions learns which are in use from the project
 // pins of the scan (walked here when null).

@@ -332,6 +332,32 @@ TEST(ScanPoolTest, AMesonBuildFolderHoldingTheSourcesIsNoBuildOutput) {
   catalog::set_projects_root("");
 }
 
+// A link to a folder that holds another row's folder (or the home, as one
+// to "/" does) shows only the link: its bytes are those rows' to count.
+TEST(ScanPoolTest, AToolLinkToAFolderHoldingAnotherRowsIsNotMeasured) {
+  TempHome home;
+  char outside_template[] = "/tmp/brellvane-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(outside_template), nullptr);
+  const std::string outside = outside_template;
+  struct Removed {
+    std::string path;
+    ~Removed() { remove_tree(path); }
+  } removed{outside};
+  ASSERT_EQ(::mkdir((outside + "/counted").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((outside + "/built").c_str(), 0755), 0);
+  home.symlink(outside, "code/nx/result");
+  home.symlink(outside + "/built", "code/nx/result-dev");
+  catalog::set_projects_root(home.path("code"));
+  CategoryDef def;
+  for (const CategoryDef& d : catalog::all())
+    if (d.id == "nixResults") def = d;
+  ASSERT_EQ(def.id, "nixResults");
+  def.fenced.push_back(outside + "/counted");
+  EXPECT_EQ(scanner::linked_bytes(def, home.path("code/nx/result"), nullptr), -1);
+  EXPECT_GE(scanner::linked_bytes(def, home.path("code/nx/result-dev"), nullptr), 0) << "a store path of its own";
+  catalog::set_projects_root("");
+}
+
 CategoryDef search(const std::string& id, const std::string& root, std::vector<std::string> names) {
   CategoryDef d;
   d.id = id;
