@@ -185,11 +185,17 @@ TEST(ScanPoolTest, HungDirectoryBlocksNeitherTheOtherEntriesNorCancel) {
     EXPECT_TRUE(walks_released(watch));
   }
 
-  // Cancelled while stuck: the pool hands back at once what it has.
+  // Cancelled while stuck: the pool hands back at once what it has. The
+  // other six entries are settled first, so that the stuck walk is the only
+  // one left that could read on after its release.
   WalkGate gate;
   auto cancel = std::make_shared<std::atomic<bool>>(false);
-  auto pool = std::make_unique<scanner::ScanPool>(defs, with_workers(2), cancel);
+  scanner::ScanOptions o = with_workers(2);
+  o.settled = std::make_shared<std::atomic<int>>(0);
+  auto pool = std::make_unique<scanner::ScanPool>(defs, o, cancel);
   ASSERT_TRUE(gate.wait_blocked(1));
+  for (int i = 0; i < 2000 && o.settled->load() < 6; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(o.settled->load(), 6);
   cancel->store(true);
   auto ended = std::async(std::launch::async, [&] {
     pool->wait_completed(25ms);
