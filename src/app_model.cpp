@@ -116,6 +116,12 @@ int App::select_older_than(CatState& cat, int days, time_t now) {
 
 App::ProjectRows App::project_leftovers() const {
   ProjectRows out;
+  size_t count = 0;
+  for (const CatState& cat : m_cats)
+    if (cat.def.listing == Recursive) count += cat.items.size();
+  out.leftovers.reserve(count);
+  out.where.reserve(count);
+  out.roots.reserve(count);
   for (size_t c = 0; c < m_cats.size(); ++c) {
     const CatState& cat = m_cats[c];
     if (cat.def.listing != Recursive) continue;

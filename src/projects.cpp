@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -106,33 +107,42 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return leftovers[a].path.size() < leftovers[b].path.size(); });
-  std::unordered_set<std::string> taken;
+  // The sets and maps below hold views of the leftovers' own paths (and of
+  // the folders found for them): after a scan there are thousands, and
+  // copies would make the grouping hold each path several times over.
   std::vector<bool> counted(leftovers.size(), false);
-  for (size_t i : order) {
-    const std::string& path = leftovers[i].path;
-    bool within = false;
-    for (std::string p = path; !within && inside_or_same(p, root) && p != root; p = su::parent_of(p))
-      within = taken.count(p) > 0;
-    if (within || !inside_or_same(path, root) || path == root) continue;
-    taken.insert(path);
-    counted[i] = true;
+  {
+    std::unordered_set<std::string_view> taken;
+    for (size_t i : order) {
+      const std::string& path = leftovers[i].path;
+      bool within = false;
+      for (std::string p = path; !within && inside_or_same(p, root) && p != root; p = su::parent_of(p))
+        within = taken.count(p) > 0;
+      if (within || !inside_or_same(path, root) || path == root) continue;
+      taken.insert(path);
+      counted[i] = true;
+    }
   }
 
   // The project of each folder holding leftovers, asked once per folder.
-  std::unordered_map<std::string, size_t> parent_index;  // leftover's parent -> index into parents
-  std::vector<std::string> parents;
+  std::unordered_map<std::string_view, size_t> parent_index;  // leftover's parent -> index into parents
+  std::vector<std::string_view> parents;
   std::vector<size_t> parent_at(leftovers.size(), 0);
   for (size_t i = 0; i < leftovers.size(); ++i) {
     if (!counted[i]) continue;
-    const auto [at, fresh] = parent_index.emplace(su::parent_of(leftovers[i].path), parents.size());
-    if (fresh) parents.push_back(at->first);
+    // A path's parent is always one of its prefixes.
+    const std::string& path = leftovers[i].path;
+    const std::string_view parent = std::string_view(path).substr(0, su::parent_of(path).size());
+    const auto [at, fresh] = parent_index.emplace(parent, parents.size());
+    if (fresh) parents.push_back(parent);
     parent_at[i] = at->second;
   }
   std::vector<Found> folder_of_parent(parents.size());
-  on_many_threads(parents.size(), [&](size_t p) { folder_of_parent[p] = project_at_or_above(parents[p], root); });
+  on_many_threads(parents.size(),
+                  [&](size_t p) { folder_of_parent[p] = project_at_or_above(std::string(parents[p]), root); });
 
   std::vector<Project> out;
-  std::unordered_map<std::string, size_t> index_of;  // project folder -> index into out
+  std::unordered_map<std::string_view, size_t> index_of;  // project folder -> index into out
   for (size_t i = 0; i < leftovers.size(); ++i) {
     if (!counted[i]) continue;
     const Leftover& l = leftovers[i];
