@@ -457,6 +457,9 @@ class App {
   // the card also has its keep controls, or ToggleProjectEntry below a project.
   void draw_item_row(const Item& item, int index, const RectF& row, int64_t largest, const std::string& color,
                      Act toggle = Act::ToggleItem);
+  // A card's check box at the start of `row`, ticked in the card's colour or
+  // empty at `alpha` (faded where it cannot be ticked).
+  void draw_check_box(const RectF& row, bool ticked, const std::string& color, double alpha = 1);
   // The controls at the end of the last line of the card at index, from the
   // end edge: keep it and, for an entry the project search found, keep its
   // project, while the pointer or the focus is on the card; or stop keeping

@@ -271,6 +271,27 @@ std::string App::item_age_line(const Item& item) const {
   return line;
 }
 
+void App::draw_check_box(const RectF& row, bool ticked, const std::string& color, double alpha) {
+  const RectF box = rect_of(row.x + 16, row.y + row.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
+  if (!ticked) {
+    fill_round_rect(box, 5, m_palette.control, alpha);
+    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, alpha);
+    return;
+  }
+  fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), alpha);
+  // The tick keeps its shape in right-to-left mode; only the box moves.
+  const RectF on_screen = mirror(box);
+  cairo_save(m_cr);
+  cairo_set_source_rgb(m_cr, 1, 1, 1);
+  cairo_set_line_width(m_cr, 2.2);
+  cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+  cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
+  cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
+  cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
+  cairo_stroke(m_cr);
+  cairo_restore(m_cr);
+}
+
 void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t largest, const std::string& color,
                         Act toggle) {
   const std::string safety_color = catalog::safety_color(item.safety);
@@ -289,28 +310,9 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   }
   fill_round_rect(rect_of(r.x + 1, r.y + CARD_STRIP_INSET, 4, r.h - 2 * CARD_STRIP_INSET), 2, safety_color, 1);
 
-  // A kept entry cannot be ticked: it has no box.
-  const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
-  if (item.kept) {
-  } else if (item.selected) {
-    fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
-    // The tick keeps its shape in right-to-left mode; only the box moves.
-    const RectF on_screen = mirror(box);
-    cairo_save(m_cr);
-    cairo_set_source_rgb(m_cr, 1, 1, 1);
-    cairo_set_line_width(m_cr, 2.2);
-    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
-    cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
-    cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
-    cairo_stroke(m_cr);
-    cairo_restore(m_cr);
-  } else {
-    // A box that cannot be ticked is drawn faded.
-    const double box_alpha = tickable(item) ? 1 : UNTICKABLE_ALPHA;
-    fill_round_rect(box, 5, m_palette.control, box_alpha);
-    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, box_alpha);
-  }
+  // A kept entry cannot be ticked: it has no box; one that cannot be
+  // ticked for another reason is drawn faded.
+  if (!item.kept) draw_check_box(r, item.selected, color, item.selected || tickable(item) ? 1 : UNTICKABLE_ALPHA);
 
   const double tx = r.x + TEXT_X;
   const double tw = r.w - TEXT_X - TEXT_END_PAD;
@@ -632,23 +634,7 @@ void App::draw_project_row(const projects::Project& project, int i, const RectF&
     stroke_round_rect(r, CARD_ROUNDING, m_palette.divider, 1, 1);
   }
   // A project with uncommitted work cannot be ticked as a whole: it has no box.
-  const RectF box = rect_of(r.x + 16, r.y + r.h * 0.5 - CHECK_SIZE / 2, CHECK_SIZE, CHECK_SIZE);
-  if (ticked) {
-    fill_round_rect(box, 5, legible_on(color, "#FFFFFF", GLYPH_CONTRAST), 1);
-    const RectF on_screen = mirror(box);
-    cairo_save(m_cr);
-    cairo_set_source_rgb(m_cr, 1, 1, 1);
-    cairo_set_line_width(m_cr, 2.2);
-    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(m_cr, on_screen.x + 4.5, on_screen.y + 9.5);
-    cairo_line_to(m_cr, on_screen.x + 7.5, on_screen.y + 12.5);
-    cairo_line_to(m_cr, on_screen.x + 13.5, on_screen.y + 5.5);
-    cairo_stroke(m_cr);
-    cairo_restore(m_cr);
-  } else if (!project.dirty()) {
-    fill_round_rect(box, 5, m_palette.control, 1);
-    stroke_round_rect(box, 5, m_palette.control_edge, 1.2, 1);
-  }
+  if (ticked || !project.dirty()) draw_check_box(r, ticked, color);
 
   const double tx = r.x + TEXT_X;
   const double tw = r.w - TEXT_X - TEXT_END_PAD;
