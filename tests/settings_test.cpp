@@ -4,7 +4,6 @@
 #include "strutil.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,11 +13,11 @@
 #include <algorithm>
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "temp_home.h"
 
 // Shown by gtest when a comparison fails.
@@ -29,19 +28,6 @@ void PrintTo(const Settings& s, std::ostream* os) {
 }
 
 namespace {
-
-// Runs body in a child that dropped to nobody; the child's exit status is
-// the body's result (0 for success).
-int as_nobody(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
 
 class SettingsTest : public testing::Test {
  protected:
@@ -255,22 +241,27 @@ TEST_F(SettingsTest, StaleTemporaryFileOrLinkIsReplacedNotFollowed) {
 }
 
 TEST_F(SettingsTest, UnwritableConfigurationDirectoryKeepsTheOldFile) {
-  write_previous();
-  const std::string before = read_file(file);
   // nobody may read everything but write nothing.
   ASSERT_EQ(::chmod(home.root().c_str(), 0755), 0);
-  const int result = as_nobody([&] {
+  // The file is written in the child, as root, before it becomes nobody: the
+  // guard's time-limited checks of a save start threads, and this process
+  // must have none when it forks.
+  const ChildOutcome child = run_in_child([&]() -> std::string {
     SettingsStore& s = SettingsStore::instance();
+    s.mutable_get() = previous();
+    if (!s.save()) return "root could not save";
+    const std::string before = read_file(file);
+    if (!drop_to_nobody()) return "could not drop privileges";
     s.mutable_get() = Settings();
     s.load();
-    if (!(s.get() == previous())) return 1;
+    if (!(s.get() == previous())) return "nobody did not read the stored settings";
     s.mutable_get().theme = "auto";
-    if (s.save()) return 2;
-    return 0;
+    if (s.save()) return "nobody saved over them";
+    return "kept:" + before;
   });
-  ASSERT_NE(result, 100) << "could not drop privileges";
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(read_file(file), before);
+  ASSERT_TRUE(child.ok());
+  ASSERT_EQ(child.output.rfind("kept:", 0), 0u) << child.output;
+  EXPECT_EQ(read_file(file), child.output.substr(5));
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"settings.json"});
 }
 
