@@ -43,28 +43,15 @@ inline RectF rect_of(double x, double y, double w, double h) {
   return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
 }
 
-struct Item {
-  std::string path;  // display path; what deletion receives
-  std::string name;
-  std::string detail;
-  time_t modified = 0;
-  int64_t size = -1;  // -1: not measured yet
-  bool size_known = false;
-  SafetyLevel safety = Safe;
-  // Kept: the newest version of its product, or a version in use (then
-  // in_use says why). Never ticked by a bulk selection.
-  bool keep_hint = false;
+// What only a few entries carry: the versions in use, the entries left to
+// their tools, the ones a clean could not delete. Kept out of line, so that
+// the thousands of plain entries a scan lists stay small.
+struct ItemExtras {
+  // Why a kept version is in use (Item::keep_hint).
   in_use::Reason in_use;
   // The virtual environments made on this version (or its own name, for an
   // entry that is one): deleting the version breaks them.
   std::vector<std::string> environments;
-  // Covered by a path the user keeps (keep_list.h): listed, never ticked,
-  // counted apart from what can be freed.
-  bool kept = false;
-  bool selected = false;
-  // Entries the project search found by name: whether a tool made them, and
-  // the line that says why (provenance::describe). Unchecked for the rest.
-  provenance::Verdict verdict;
   // Non-empty for an entry that only its own tool may take apart: the
   // command that does it. Such an entry is never ticked, counted as space
   // to reclaim, nor deleted here.
@@ -78,6 +65,53 @@ struct Item {
   // offered instead).
   shell_ops::Failure failure;
   std::string fix_command;
+};
+
+// An ItemExtras made only when one of its fields is written; copies are deep.
+class ItemExtrasBox {
+ public:
+  ItemExtrasBox() = default;
+  ItemExtrasBox(const ItemExtrasBox& other)
+      : m_extras(other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr) {}
+  ItemExtrasBox& operator=(const ItemExtrasBox& other) {
+    if (this != &other) m_extras = other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr;
+    return *this;
+  }
+  ItemExtrasBox(ItemExtrasBox&&) noexcept = default;
+  ItemExtrasBox& operator=(ItemExtrasBox&&) noexcept = default;
+
+  // All fields empty when none was ever written.
+  const ItemExtras& get() const {
+    static const ItemExtras none;
+    return m_extras ? *m_extras : none;
+  }
+  ItemExtras& make() {
+    if (!m_extras) m_extras = std::make_unique<ItemExtras>();
+    return *m_extras;
+  }
+
+ private:
+  std::unique_ptr<ItemExtras> m_extras;
+};
+
+struct Item {
+  std::string path;  // display path; what deletion receives
+  std::string name;
+  std::string detail;
+  time_t modified = 0;
+  int64_t size = -1;  // -1: not measured yet
+  bool size_known = false;
+  SafetyLevel safety = Safe;
+  // Kept: the newest version of its product, or a version in use (then
+  // extras().in_use says why). Never ticked by a bulk selection.
+  bool keep_hint = false;
+  // Covered by a path the user keeps (keep_list.h): listed, never ticked,
+  // counted apart from what can be freed.
+  bool kept = false;
+  bool selected = false;
+  // Entries the project search found by name: whether a tool made them, and
+  // the line that says why (provenance::describe). Unchecked for the rest.
+  provenance::Verdict verdict;
 
   // Entries the project search found: when their project was last worked
   // on (activity.h); 0 when not known or not such an entry.
@@ -86,7 +120,14 @@ struct Item {
   // file in it was last read; 0 when not known.
   time_t last_used = 0;
 
-  bool left_to_its_tool() const { return !tool_command.empty(); }
+  ItemExtrasBox more;
+
+  // Reading the rare fields makes nothing; writing them makes their struct,
+  // so write only what is set.
+  const ItemExtras& extras() const { return more.get(); }
+  ItemExtras& set_extras() { return more.make(); }
+
+  bool left_to_its_tool() const { return !extras().tool_command.empty(); }
 };
 
 // The orders a category's entries are listed in: by size, largest first (the

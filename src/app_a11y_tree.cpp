@@ -82,7 +82,7 @@ void App::describe_item(A11yNode& node, const Item& item) {
                              tr(catalog::safety_title(item.safety)), provenance::describe(item.verdict),
                              keep_pill(item), version_note(item),
                              item.kept ? std::string(tr("kept by you")) : std::string(),
-                             item.left_to_its_tool() || !item.removal.empty() ? item_location_line(item)
+                             item.left_to_its_tool() || !item.extras().removal.empty() ? item_location_line(item)
                                                                               : std::string(),
                              item_age_line(item)},
                             ", ");
@@ -95,8 +95,8 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
       const Item& item = m_manual[i];
       node.description =
           joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail),
-                  item.failure.blocking.empty() ? std::string() : manual_location_line(item),
-                  node.act == Act::CopyCommand ? su::printable(item.fix_command) : std::string()},
+                  item.extras().failure.blocking.empty() ? std::string() : manual_location_line(item),
+                  node.act == Act::CopyCommand ? su::printable(item.extras().fix_command) : std::string()},
                  ", ");
     }
     return;
@@ -135,7 +135,7 @@ std::optional<App::A11yNode> App::accessible_list() {
 App::A11yNode App::accessible_entry(Act items, int index) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const bool copies = items == Act::OpenManualItem && index >= 0 && static_cast<size_t>(index) < m_manual.size() &&
-                      !m_manual[index].fix_command.empty();
+                      !m_manual[index].extras().fix_command.empty();
   const Act act = copies ? Act::CopyCommand : items;
   A11yNode node;
   node.act = act;

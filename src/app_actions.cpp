@@ -131,8 +131,8 @@ void reveal_manual_item(App& app, int index) {
 
 void copy_command(App& app, int index) {
   Lock lock(app.m_mutex);
-  if (!valid_manual(app, index) || app.m_manual[index].fix_command.empty()) return;
-  const std::string command = app.m_manual[index].fix_command;
+  if (!valid_manual(app, index) || app.m_manual[index].extras().fix_command.empty()) return;
+  const std::string command = app.m_manual[index].extras().fix_command;
   app.m_status_message = I18n::instance().trf("Copied: %s", command.c_str());
   app.m_status_failed = false;
   lock.unlock();

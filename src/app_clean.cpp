@@ -153,7 +153,7 @@ Remeasured measure_again(const std::string& path, double seconds, std::shared_pt
 // The command that removes what a failure left, where one can be given: the
 // tool's own for its store, an administrator's for another user's files.
 std::string fix_command_for(const Item& item, const shell_ops::Failure& failure) {
-  if (item.left_to_its_tool()) return item.tool_command;
+  if (item.left_to_its_tool()) return item.extras().tool_command;
   if (failure.cause == shell_ops::Cause::NoPermission && !failure.owner.empty())
     return "sudo rm -r -- " + CrashHandler::shell_quote(item.path);
   return {};
@@ -241,7 +241,7 @@ void App::do_clean() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Item* item : selected_for_clean())
-      selected.push_back({item->path, item->verdict.state, item->removal, item->size_known ? item->size : -1});
+      selected.push_back({item->path, item->verdict.state, item->extras().removal, item->size_known ? item->size : -1});
   }
   // Nothing here waits on the disk without a time limit, so the clean always
   // ends, and soon after the window closes.
@@ -380,13 +380,13 @@ void App::do_clean() {
         Item manual = *model;
         manual.detail = reason;
         manual.selected = false;
-        manual.failure = failure;
+        manual.set_extras().failure = failure;
         // What its tool did not remove is left to it, with its command.
         if (const auto command = tool_commands.find(path); command != tool_commands.end()) {
-          manual.tool_command = command->second;
-          manual.removal.clear();
+          manual.set_extras().tool_command = command->second;
+          manual.set_extras().removal.clear();
         }
-        manual.fix_command = fix_command_for(manual, failure);
+        manual.set_extras().fix_command = fix_command_for(manual, failure);
         // A second clean that fails again tells the newer reason and size.
         const auto known = std::find_if(m_manual.begin(), m_manual.end(), [&](const Item& it) { return it.path == path; });
         if (known != m_manual.end())
@@ -416,11 +416,11 @@ App::ManualKinds App::manual_kinds(const std::vector<std::string>& paths) const 
   ManualKinds kinds;
   for (const Item& item : m_manual) {
     if (!paths.empty() && std::find(paths.begin(), paths.end(), item.path) == paths.end()) continue;
-    if (item.failure.cause == shell_ops::Cause::Sandbox)
+    if (item.extras().failure.cause == shell_ops::Cause::Sandbox)
       ++kinds.sandbox;
     else if (item.left_to_its_tool())
       ++kinds.tool;
-    else if (!item.fix_command.empty())
+    else if (!item.extras().fix_command.empty())
       ++kinds.administrator;
     else
       ++kinds.other;

@@ -249,15 +249,15 @@ void App::draw_category_detail() {
 // The second line of a card: what the listing says about the entry, or else
 // where it is.
 std::string App::item_location_line(const Item& item) const {
-  if (item.left_to_its_tool()) return I18n::instance().trf("Remove with: %s", su::printable(item.tool_command).c_str());
-  if (!item.removal.empty())
-    return I18n::instance().trf("Removed by running: %s", su::printable(tool_removal::command_line(item.removal)).c_str());
+  if (item.left_to_its_tool()) return I18n::instance().trf("Remove with: %s", su::printable(item.extras().tool_command).c_str());
+  if (!item.extras().removal.empty())
+    return I18n::instance().trf("Removed by running: %s", su::printable(tool_removal::command_line(item.extras().removal)).c_str());
   return su::printable(item.detail.empty() ? home_as_tilde(item.path, real_home()) : item.detail);
 }
 
 std::string App::manual_location_line(const Item& item) const {
-  if (!item.failure.blocking.empty())
-    return I18n::instance().trf("Stopped at %s", su::printable(home_as_tilde(item.failure.blocking, real_home())).c_str());
+  if (!item.extras().failure.blocking.empty())
+    return I18n::instance().trf("Stopped at %s", su::printable(home_as_tilde(item.extras().failure.blocking, real_home())).c_str());
   return su::printable(home_as_tilde(item.path, real_home()));
 }
 
@@ -338,13 +338,13 @@ void App::draw_item_row(const Item& item, int index, const RectF& r, int64_t lar
   if (item.keep_hint) draw_pill(pill_x, r.y + CARD_PILL_Y, keep_text, Font::CaptionBold, DANGER_HUE);
   draw_label_right(size_text, Font::MonoBold, rect_of(tx, r.y + CARD_NAME_Y, tw, CARD_NAME_H), m_palette.text, 1);
 
-  if (item.left_to_its_tool() || !item.removal.empty()) {
+  if (item.left_to_its_tool() || !item.extras().removal.empty()) {
     // A sentence in the language, with the command kept left to right.
     const std::string line =
         item.left_to_its_tool()
-            ? I18n::instance().trf("Remove with: %s", ltr(su::printable(item.tool_command)).c_str())
+            ? I18n::instance().trf("Remove with: %s", ltr(su::printable(item.extras().tool_command)).c_str())
             : I18n::instance().trf("Removed by running: %s",
-                                   ltr(su::printable(tool_removal::command_line(item.removal))).c_str());
+                                   ltr(su::printable(tool_removal::command_line(item.extras().removal))).c_str());
     draw_label(truncate_to_width(line, Font::Mono, tw), Font::Mono, rect_of(tx, r.y + CARD_LOCATION_Y, tw, CARD_LINE_H), m_palette.secondary,
                1);
   } else {
@@ -493,12 +493,12 @@ void App::draw_manual_list() {
     }
     draw_label(own_direction(truncate_to_width(su::printable(item.name), Font::BodyBold, name_w)), Font::BodyBold,
                rect_of(tx, row.y + 8, name_w, 20), m_palette.text, 1);
-    if (!item.failure.blocking.empty()) {
+    if (!item.extras().failure.blocking.empty()) {
       // A sentence in the language around a path kept left to right and
       // shortened in the middle to what the sentence leaves.
       I18n& i18n = I18n::instance();
       const double room = aw - measure_text(i18n.trf("Stopped at %s", ""), Font::Mono);
-      const std::string blocking = su::printable(home_as_tilde(item.failure.blocking, real_home()));
+      const std::string blocking = su::printable(home_as_tilde(item.extras().failure.blocking, real_home()));
       draw_label(i18n.trf("Stopped at %s", ltr(truncate_path_middle(blocking, Font::Mono, room)).c_str()), Font::Mono,
                  rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     } else {
@@ -513,11 +513,11 @@ void App::draw_manual_list() {
     }
     // The command the button copies, beside the reason: what is copied is
     // seen first.
-    if (const double cw = tx + aw - after_pill; !item.fix_command.empty() && cw > 40)
-      draw_label(ltr(truncate_path_middle(su::printable(item.fix_command), Font::Mono, cw)), Font::Mono,
+    if (const double cw = tx + aw - after_pill; !item.extras().fix_command.empty() && cw > 40)
+      draw_label(ltr(truncate_path_middle(su::printable(item.extras().fix_command), Font::Mono, cw)), Font::Mono,
                  rect_of(after_pill, row.y + 46, cw, 18), m_palette.text, 1);
 
-    const bool copies = !item.fix_command.empty();
+    const bool copies = !item.extras().fix_command.empty();
     const Act act = copies ? Act::CopyCommand : Act::OpenManualItem;
     const RectF button = rect_of(row.x + row.w - button_w - 14, row.y + (row.h - 30) * 0.5, button_w, 30);
     fill_round_rect(button, 8, m_palette.control, 1);

@@ -72,18 +72,19 @@ void mark_newest_per_product(std::vector<Item>& items, bool by_minor) {
 
 void mark_in_use(std::vector<Item>& items) {
   for (Item& item : items) {
-    if (!item.in_use.any()) continue;
+    if (!item.extras().in_use.any()) continue;
     item.safety = Risky;
     item.keep_hint = true;
   }
 }
 
 std::string environments_text(const Item& item, bool rtl) {
-  if (item.environments.empty()) return std::string();
-  if (item.environments.size() == 1 && su::basename_of(item.path) == item.environments.front())
+  const std::vector<std::string>& environments = item.extras().environments;
+  if (environments.empty()) return std::string();
+  if (environments.size() == 1 && su::basename_of(item.path) == environments.front())
     return tr("a virtual environment");
   std::string names;
-  for (const std::string& name : item.environments) names += (names.empty() ? "" : ", ") + name;
+  for (const std::string& name : environments) names += (names.empty() ? "" : ", ") + name;
   return I18n::instance().trf("environments inside: %s", isolate_ltr(names, rtl).c_str());
 }
 
@@ -105,7 +106,10 @@ void follow_builds(std::vector<Item>& items, const std::string& suffix) {
     const Item& of = items[build->second];
     item.safety = of.safety;
     item.keep_hint = of.keep_hint;
-    item.in_use = of.in_use;
+    // Written only where either has a reason, so plain entries stay plain.
+    const in_use::Reason& reason = of.extras().in_use;
+    const in_use::Reason& own = item.extras().in_use;
+    if (reason.any() || !reason.subject.empty() || own.any() || !own.subject.empty()) item.set_extras().in_use = reason;
   }
 }
 
@@ -113,13 +117,14 @@ bool bulk_selectable(const Item& item) { return !item.keep_hint && !item.kept; }
 
 std::string keep_pill(const Item& item) {
   if (!item.keep_hint) return std::string();
-  return item.in_use.any() ? tr("in use — keep") : tr("newest — keep");
+  return item.extras().in_use.any() ? tr("in use — keep") : tr("newest — keep");
 }
 
 std::string in_use_text(const Item& item, bool rtl) {
-  const std::string subject = isolate_ltr(
-      item.in_use.kind == in_use::Reason::Kind::Project ? with_tilde(item.in_use.subject) : item.in_use.subject, rtl);
-  switch (item.in_use.kind) {
+  const in_use::Reason& reason = item.extras().in_use;
+  const std::string subject =
+      isolate_ltr(reason.kind == in_use::Reason::Kind::Project ? with_tilde(reason.subject) : reason.subject, rtl);
+  switch (reason.kind) {
     case in_use::Reason::Kind::Default:
       return I18n::instance().trf("the default of %s", subject.c_str());
     case in_use::Reason::Kind::Link:
@@ -221,18 +226,19 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.detail = std::move(e.info.detail);
     item.modified = e.info.modified;
     item.safety = e.info.safety;
-    item.in_use = std::move(e.info.in_use);
-    item.environments = std::move(e.info.environments);
+    if (e.info.in_use.any() || !e.info.in_use.subject.empty()) item.set_extras().in_use = std::move(e.info.in_use);
+    if (!e.info.environments.empty()) item.set_extras().environments = std::move(e.info.environments);
     item.verdict = e.verdict;
-    item.tool_command = def.tool_command;
+    if (!def.tool_command.empty()) item.set_extras().tool_command = def.tool_command;
     // Ollama removes a model by its name; the parts models share go with
     // the last model that uses them.
     if (def.listing == ModelStore && e.info.bytes >= 0) {
-      item.tool_command += " " + item.name;
       if (!removal.empty() && tool_removal::ollama_manifest_of(def.path, item.name) == item.path) {
-        item.removal = removal;
-        item.removal.push_back(item.name);
-        item.tool_command.clear();
+        item.set_extras().removal = removal;
+        item.set_extras().removal.push_back(item.name);
+        item.set_extras().tool_command.clear();
+      } else {
+        item.set_extras().tool_command += " " + item.name;
       }
     }
     item.activity = e.activity;

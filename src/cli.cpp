@@ -472,11 +472,11 @@ nlohmann::json entry_json(const Item& item) {
   e["last_used"] = item.last_used > 0 ? json(static_cast<int64_t>(item.last_used)) : json(nullptr);
   e["safety"] = kSafetyIds[item.safety];
   e["keep"] = item.keep_hint;
-  if (item.in_use.any())
-    e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.in_use.kind)]}, {"subject", item.in_use.subject}};
+  if (item.extras().in_use.any())
+    e["in_use"] = json{{"kind", kInUseIds[static_cast<int>(item.extras().in_use.kind)]}, {"subject", item.extras().in_use.subject}};
   else
     e["in_use"] = nullptr;
-  e["environments"] = item.environments;
+  e["environments"] = item.extras().environments;
   e["kept"] = item.kept;
   e["verdict"] = kVerdictIds[static_cast<int>(item.verdict.state)];
   return e;
@@ -925,7 +925,7 @@ int nothing_safe(const App& app) {
     if (cat.items.empty()) continue;
     const std::string title = tr(cat.def.title.c_str());
     // Ollama's models are its to remove only where it is not installed.
-    const bool left = std::all_of(cat.items.begin(), cat.items.end(), [](const Item& item) { return item.removal.empty(); });
+    const bool left = std::all_of(cat.items.begin(), cat.items.end(), [](const Item& item) { return item.extras().removal.empty(); });
     if (!cat.def.tool_command.empty() && left)
       out += I18n::instance().trf("%s: left to its tool.", title.c_str()) + " " + remove_with(cat.def.tool_command);
     else

@@ -320,7 +320,7 @@ TEST(LongListTest, AnEntryOutOfViewIsReachedAndBroughtIntoView) {
            Item item = sample_item("/home/dev/.var/app/org.example.App" + std::to_string(i) + "/cache", 4096 + i);
            item.name = "App" + std::to_string(i) + " cache";
            // Every other row's control copies a command instead.
-           if (i % 2 == 0) item.fix_command = "flatpak run --command=rm org.example.App" + std::to_string(i);
+           if (i % 2 == 0) item.set_extras().fix_command = "flatpak run --command=rm org.example.App" + std::to_string(i);
            app.m_manual.push_back(std::move(item));
          }
          app.m_selection = App::MANUAL_SELECTION;

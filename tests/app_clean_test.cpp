@@ -177,7 +177,7 @@ TEST_F(CleanTest, ConfirmationAndCleanTakeTheSameEntriesNeverOneLeftToItsTool) {
   home.write("cache/going/f", std::string(4096, 'x'));
   home.write("cache/store/f", std::string(4096, 'x'));
   Item left = entry(tools, 2 * MB);
-  left.tool_command = "store prune";
+  left.set_extras().tool_command = "store prune";
   app.m_cats.push_back(category("c", {entry(going, 1 * MB), left}));
   click_delete(app);
   ASSERT_EQ(app.m_overlay, App::Overlay::Dialog);
@@ -463,7 +463,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
     out << "categories " << app.m_cats.size() << "\n";
     for (const CatState& cat : app.m_cats)
       for (const Item& item : cat.items)
-        if (!item.tool_command.empty()) out << "left to " << item.tool_command << "\n";
+        if (!item.extras().tool_command.empty()) out << "left to " << item.extras().tool_command << "\n";
     clean_selection(app);
     out << "manual " << app.m_manual.size() << "\n";
     for (const CatState& cat : app.m_cats) out << cat.def.id << " keeps " << cat.items.size() << "\n";
@@ -494,7 +494,7 @@ TEST_F(CleanTest, RootlessContainerStoresAreLeftToTheirOwnTools) {
 TEST_F(CleanTest, ContainerStoresCannotBeTickedAndAreLeftOutOfTheTotals) {
   Item overlay = entry("/x/storage/overlay", 700 * MB, false);
   Item volumes = entry("/x/storage/volumes", 300 * MB, false);
-  for (Item* item : {&overlay, &volumes}) item->tool_command = "podman system reset";
+  for (Item* item : {&overlay, &volumes}) item->set_extras().tool_command = "podman system reset";
   volumes.safety = Safe;
   CatState podman = category("podmanStorage", {overlay, volumes});
   podman.def.tool_command = "podman system reset";
@@ -614,7 +614,7 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
       for (const Item& item : cat.items)
         if (item.path == refused) out << "refused measures " << (item.size == allocated(refused) ? "what is left" : "wrong") << "\n";
     for (const Item& m : app.m_manual)
-      if (!m.fix_command.empty()) out << "command " << m.fix_command << "\n";
+      if (!m.extras().fix_command.empty()) out << "command " << m.extras().fix_command << "\n";
 
     // "Close", then the same entries once more.
     click_dialog_button(app, App::CMD_CANCEL);

@@ -58,9 +58,9 @@ Item failed(const std::string& path, shell_ops::Cause cause, const std::string& 
             const std::string& command = "", const std::string& blocking = "") {
   Item item = sample_item(path, 2 << 20);
   item.detail = reason;
-  item.failure.cause = cause;
-  item.failure.blocking = blocking;
-  item.fix_command = command;
+  item.set_extras().failure.cause = cause;
+  item.set_extras().failure.blocking = blocking;
+  item.set_extras().fix_command = command;
   return item;
 }
 
@@ -96,7 +96,7 @@ TEST(AppFailures, TheManualListSaysWhatIsTrueOfWhatItHolds) {
     for (const char* text : c.not_said) EXPECT_FALSE(shows_paragraph(app, text)) << text;
     // A command to copy where there is one; the file manager elsewhere.
     for (size_t i = 0; i < c.manual.size(); ++i) {
-      const bool copies = !c.manual[i].fix_command.empty();
+      const bool copies = !c.manual[i].extras().fix_command.empty();
       EXPECT_EQ(frame.find(Act::CopyCommand, static_cast<int>(i)) != nullptr, copies) << i;
       EXPECT_EQ(frame.find(Act::OpenManualItem, static_cast<int>(i)) != nullptr, !copies) << i;
     }
@@ -135,7 +135,7 @@ TEST(AppFailures, AStoreLeftToItsToolSaysSoOnItsCardAndCannotBeTicked) {
   App app;
   std::vector<Item> items = {sample_item("/home/dev/.local/share/containers/storage/overlay", 700 << 20, Risky),
                              sample_item("/home/dev/.local/share/containers/storage/volumes", 90 << 20, Risky)};
-  for (Item& item : items) item.tool_command = "podman system reset";
+  for (Item& item : items) item.set_extras().tool_command = "podman system reset";
   app.m_cats = realistic_model();
   app.m_cats.push_back(sample_category("podmanStorage", Containers, "Podman", Box, items));
   app.m_cats.back().def.tool_command = "podman system reset";

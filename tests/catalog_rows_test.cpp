@@ -657,8 +657,8 @@ TEST(CatalogRowsTest, OllamaListsEachModelAndKeepsThePartsModelsShare) {
     EXPECT_GE(allocated(path), 0) << path << " is Ollama's to remove";
   for (const Item& item : app.m_cats[0].items) {
     EXPECT_TRUE(item.left_to_its_tool()) << item.name;
-    EXPECT_TRUE(item.removal.empty()) << item.name;
-    EXPECT_EQ(item.tool_command, item.name.starts_with("sha256-") ? "ollama rm" : "ollama rm " + item.name);
+    EXPECT_TRUE(item.extras().removal.empty()) << item.name;
+    EXPECT_EQ(item.extras().tool_command, item.name.starts_with("sha256-") ? "ollama rm" : "ollama rm " + item.name);
   }
 }
 
@@ -711,11 +711,11 @@ TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
     SCOPED_TRACE(item.name);
     if (item.name == "llama3:latest" || item.name == "ana/assistant:q4") {
       EXPECT_FALSE(item.left_to_its_tool());
-      EXPECT_EQ(item.removal, (std::vector<std::string>{program, "rm", item.name}));
+      EXPECT_EQ(item.extras().removal, (std::vector<std::string>{program, "rm", item.name}));
       EXPECT_EQ(app.item_location_line(item), "Removed by running: ollama rm " + item.name) << "the card says so";
     } else {
       EXPECT_TRUE(item.left_to_its_tool());
-      EXPECT_TRUE(item.removal.empty());
+      EXPECT_TRUE(item.extras().removal.empty());
     }
     if (item.name == "llama3:latest") llama_size = item.size;
   }
@@ -780,8 +780,8 @@ TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
     ASSERT_EQ(app.m_manual.size(), 1u);
     EXPECT_EQ(app.m_manual[0].name, "llama3:latest");
     EXPECT_EQ(app.m_manual[0].detail, c.reason);
-    EXPECT_EQ(app.m_manual[0].tool_command, "ollama rm llama3:latest");
-    EXPECT_EQ(app.m_manual[0].fix_command, "ollama rm llama3:latest");
+    EXPECT_EQ(app.m_manual[0].extras().tool_command, "ollama rm llama3:latest");
+    EXPECT_EQ(app.m_manual[0].extras().fix_command, "ollama rm llama3:latest");
     const auto listed = std::find_if(app.m_cats[0].items.begin(), app.m_cats[0].items.end(),
                                      [](const Item& item) { return item.name == "llama3:latest"; });
     ASSERT_NE(listed, app.m_cats[0].items.end());

@@ -151,7 +151,7 @@ TEST(VersionsInUseTest, AVersionInUseIsNeverTickedBySafeOnesNorOlderThan) {
     item.safety = Safe;
     cat.items.push_back(item);
   }
-  cat.items[0].in_use = {in_use::Reason::Kind::Default, "tool"};
+  cat.items[0].set_extras().in_use = {in_use::Reason::Kind::Default, "tool"};
   mark_newest_per_product(cat.items);
   mark_in_use(cat.items);
   // Every entry is years old: "Older than…" would take all it may.

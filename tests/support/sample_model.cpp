@@ -191,14 +191,14 @@ std::vector<Item> sample_manual_items() {
       sample_item("/home/dev/.cache/JetBrains/IntelliJIdea2023.1", -1),
   };
   // Root's folder left inside the cache: an administrator's command.
-  items[0].failure = {shell_ops::Cause::NoPermission, deletion_guard::Refusal::None, "/home/dev/.cache/pip/http/0/locked",
+  items[0].set_extras().failure = {shell_ops::Cause::NoPermission, deletion_guard::Refusal::None, "/home/dev/.cache/pip/http/0/locked",
                       "root"};
-  items[0].detail = shell_ops::describe(items[0].failure);
-  items[0].fix_command = "sudo rm -r -- '/home/dev/.cache/pip'";
-  items[1].failure.cause = shell_ops::Cause::ReadOnlyFileSystem;
-  items[1].detail = shell_ops::describe(items[1].failure);
-  items[2].failure.cause = shell_ops::Cause::Sandbox;
-  items[2].detail = shell_ops::describe(items[2].failure);
+  items[0].detail = shell_ops::describe(items[0].extras().failure);
+  items[0].set_extras().fix_command = "sudo rm -r -- '/home/dev/.cache/pip'";
+  items[1].set_extras().failure.cause = shell_ops::Cause::ReadOnlyFileSystem;
+  items[1].detail = shell_ops::describe(items[1].extras().failure);
+  items[2].set_extras().failure.cause = shell_ops::Cause::Sandbox;
+  items[2].detail = shell_ops::describe(items[2].extras().failure);
   return items;
 }
 

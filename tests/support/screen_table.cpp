@@ -57,11 +57,11 @@ void versions(App& app) {
                              version("3.9.18", 160LL << 20, Caution)};
   items[0].keep_hint = true;
   items[1].keep_hint = true;
-  items[1].in_use = {in_use::Reason::Kind::Default, "pyenv"};
-  items[1].environments = {"shop", "blog"};
+  items[1].set_extras().in_use = {in_use::Reason::Kind::Default, "pyenv"};
+  items[1].set_extras().environments = {"shop", "blog"};
   items[2].keep_hint = true;
-  items[2].in_use = {in_use::Reason::Kind::Project, "/home/dev/code/customer-portal/.python-version"};
-  items[3].environments = {"old-api"};
+  items[2].set_extras().in_use = {in_use::Reason::Kind::Project, "/home/dev/code/customer-portal/.python-version"};
+  items[3].set_extras().environments = {"old-api"};
   CatState cat = sample_category("pyenvVersions", Python, "pyenv", Snake, std::move(items));
   cat.def.subtitle = "Installed Python versions and environments";
   cat.def.path = "/home/dev/.pyenv/versions";
@@ -166,7 +166,7 @@ void store(App& app) {
   std::vector<Item> items = {sample_item("/home/dev/.local/share/containers/storage/overlay", 2300LL << 20, Risky),
                              sample_item("/home/dev/.local/share/containers/storage/volumes", 640LL << 20, Risky),
                              sample_item("/home/dev/.local/share/containers/storage/overlay-images", 2LL << 20, Risky)};
-  for (Item& item : items) item.tool_command = "podman system reset";
+  for (Item& item : items) item.set_extras().tool_command = "podman system reset";
   CatState cat = sample_category("podmanStorage", Containers, "Podman", Layers, std::move(items));
   cat.def.subtitle = "Images and layers of your local containers";
   cat.def.tool_command = "podman system reset";
@@ -183,13 +183,13 @@ void models_removed_by_ollama(App& app) {
                                    {"ana/assistant:q4", 2100LL << 20}}) {
     Item item = sample_item(std::string("/home/dev/.ollama/models/manifests/registry.ollama.ai/") + name, size, Risky);
     item.name = name;
-    item.removal = {"/usr/local/bin/ollama", "rm", name};
+    item.set_extras().removal = {"/usr/local/bin/ollama", "rm", name};
     items.push_back(item);
   }
   Item shared = sample_item("/home/dev/.ollama/models/blobs/sha256-6a0746a1ec1a", 310LL << 20, Risky);
   shared.keep_hint = true;
-  shared.in_use = {in_use::Reason::Kind::Shared, "ana/assistant:q4, llama3:latest"};
-  shared.tool_command = "ollama rm";
+  shared.set_extras().in_use = {in_use::Reason::Kind::Shared, "ana/assistant:q4, llama3:latest"};
+  shared.set_extras().tool_command = "ollama rm";
   items.push_back(shared);
   items[0].selected = true;
   CatState cat = sample_category("ollamaModels", Models, "Ollama", Network, std::move(items));
@@ -209,9 +209,9 @@ void model_not_removed(App& app) {
   const tool_removal::Outcome refused{tool_removal::Outcome::Kind::Failed,
                                       "Error: could not connect to ollama app, is it running?"};
   item.detail = tool_removal::reason(refused, "ollama");
-  item.failure.cause = shell_ops::Cause::Other;
-  item.tool_command = "ollama rm llama3:latest";
-  item.fix_command = item.tool_command;
+  item.set_extras().failure.cause = shell_ops::Cause::Other;
+  item.set_extras().tool_command = "ollama rm llama3:latest";
+  item.set_extras().fix_command = item.extras().tool_command;
   app.m_manual = {item};
   app.m_selection = App::MANUAL_SELECTION;
 }
