@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -146,6 +147,40 @@ struct Subdirs {
   const char* name(uint32_t i) const { return names.data() + subs[i].name; }
 };
 
+// The files with several links an entry's walk has counted, made when the
+// walk meets the first of them and freed when the walk ends: most entries
+// never meet one, and none needs it once walked. The walk's directory tasks
+// share it; the one that makes it first wins, the others use that one.
+class WalkLinks {
+ public:
+  WalkLinks() = default;
+  WalkLinks(const WalkLinks&) = delete;
+  WalkLinks& operator=(const WalkLinks&) = delete;
+  ~WalkLinks() { delete m_links.load(std::memory_order_relaxed); }
+
+  // Whether a file of two or more links is met for the first time in this walk.
+  bool first_time(dev_t dev, ino_t ino, nlink_t nlink) {
+    Links* links = m_links.load(std::memory_order_acquire);
+    if (!links) {
+      auto made = std::make_unique<Links>();
+      if (m_links.compare_exchange_strong(links, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        links = made.release();
+    }
+    std::lock_guard<std::mutex> lock(links->m);
+    return links->set.first_time(dev, ino, nlink);
+  }
+
+  // Called by the walk's last directory task, when no other one can use it.
+  void forget() { delete m_links.exchange(nullptr, std::memory_order_acq_rel); }
+
+ private:
+  struct Links {
+    std::mutex m;
+    LinkSet set;  // guarded by m
+  };
+  std::atomic<Links*> m_links{nullptr};
+};
+
 struct Entry {
   size_t category = 0;
   // What its tasks read: written before they exist, and moved out by
@@ -166,8 +201,7 @@ struct Entry {
   std::atomic<bool> activity_ready{false};  // `activity` is written
   std::atomic<int64_t> started{0};    // clock ticks when a worker took it up; 0 before
   std::atomic<bool> stop{false};      // settled or cancelled: its walks end
-  std::mutex links_m;
-  LinkSet links;                      // guarded by links_m; emptied when the walk ends
+  WalkLinks links;                    // freed when the walk ends
   // Guarded by State::m.
   size_t slot = 0;  // in State::entries
   bool finished = false;  // every task has ended: nothing refers to it but the pool
@@ -513,8 +547,7 @@ void finish_entry_task(State& st, Entry& e) {
 // again, so the files already counted need not be remembered.
 void end_walk_task(Entry& e) {
   if (e.walking.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  std::lock_guard<std::mutex> lock(e.links_m);
-  e.links = LinkSet{};
+  e.links.forget();
 }
 
 // Whether a read of a measured directory may stop at the end of a kernel
@@ -563,7 +596,6 @@ void read_measured_dir(Worker& w, Entry& e, const std::shared_ptr<DirNode>& node
       } else if (s.nlink < 2) {
         bytes += s.blocks * 512;
       } else {
-        std::lock_guard<std::mutex> lock(e.links_m);
         if (e.links.first_time(s.dev, s.ino, s.nlink)) bytes += s.blocks * 512;
       }
     }
