@@ -43,6 +43,11 @@ struct Selected {
 // reason is shown through su::printable, which would spell out isolation
 // marks: it carries none.
 bool removed_by_its_tool(const Selected& entry, double seconds, const std::atomic<bool>* stop, std::string& reason) {
+  const tool_removal::Outcome confirmed = tool_removal::ollama_confirms(entry.removal, to_scan_path(entry.path), seconds, stop);
+  if (confirmed.kind != tool_removal::Outcome::Kind::Done) {
+    reason = tool_removal::reason(confirmed, su::basename_of(entry.removal.front()));
+    return false;
+  }
   const tool_removal::Outcome outcome = tool_removal::run(entry.removal, seconds, stop);
   struct stat st;
   if (::lstat(to_scan_path(entry.path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;

@@ -862,10 +862,13 @@ int delete_targets(const std::vector<Target>& targets, const Options& o, const D
 std::optional<std::string> removed_by_its_tool(const Target& t) {
   // The guard judges it again, as the deletion would.
   if (const char* refusal = deletion_guard::reason_key(t.path)) return std::string(tr(refusal));
+  const std::string command = tool_removal::command_line(t.removal);
+  const tool_removal::Outcome confirmed = tool_removal::ollama_confirms(t.removal, t.path, shell_ops::DELETE_SECONDS);
+  if (confirmed.kind != tool_removal::Outcome::Kind::Done)
+    return tool_removal::reason(confirmed, su::basename_of(t.removal.front())) + " (" + remove_with(command) + ")";
   const tool_removal::Outcome outcome = tool_removal::run(t.removal, shell_ops::DELETE_SECONDS);
   struct stat st;
   if (::lstat(t.path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
-  const std::string command = tool_removal::command_line(t.removal);
   return tool_removal::reason(outcome, su::basename_of(t.removal.front())) +
          " (" + remove_with(command) + ")";
 }

@@ -12,7 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include <glib.h>
 
 #include "i18n.h"
 #include "strutil.h"
@@ -240,6 +245,53 @@ std::string reason(const Outcome& outcome, const std::string& tool) {
   return i18n.trf("%s did not remove it: %s", name.c_str(), su::printable(outcome.message).c_str());
 }
 
+std::string ollama_manifest_id(const std::string& manifest) {
+  constexpr size_t kLargestManifest = 1 << 20;
+  const int fd = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat st;
+  std::string bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<size_t>(st.st_size) <= kLargestManifest) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+    if (n != st.st_size) bytes.clear();
+  }
+  ::close(fd);
+  if (bytes.empty()) return {};
+  const std::unique_ptr<gchar, decltype(&g_free)> digest(
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()),
+      &g_free);
+  return digest ? std::string(digest.get(), 12) : std::string();
+}
+
+bool ollama_lists(std::string_view list_output, std::string_view model, std::string_view id) {
+  if (model.empty() || id.size() != 12) return false;
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  std::istringstream lines{std::string(list_output)};
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, listed_id;
+    if (words >> name >> listed_id && same(name, model) && same(listed_id, id)) return true;
+  }
+  return false;
+}
+
+Outcome ollama_confirms(const std::vector<std::string>& removal, const std::string& manifest, double seconds,
+                        const std::atomic<bool>* stop) {
+  Outcome listing;
+  if (removal.size() != 3) return listing;
+  listing = run({removal[0], "list"}, seconds, stop);
+  if (listing.kind != Outcome::Kind::Done) return listing;
+  const std::string id = ollama_manifest_id(manifest);
+  if (!id.empty() && ollama_lists(listing.output, removal[2], id)) return listing;
+  return Outcome{Outcome::Kind::Failed, {}, {}};
+}
+
 std::string last_line(std::string_view output) {
   size_t end = output.size();
   while (end > 0) {
@@ -332,6 +384,7 @@ Outcome run(const std::vector<std::string>& argv, double seconds, const std::ato
   }
   const int status = end_group(pid);
   outcome.message = last_line(output);
+  outcome.output = std::move(output);
   outcome.kind = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::Kind::Done : Outcome::Kind::Failed;
   return outcome;
 }

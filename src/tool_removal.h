@@ -59,6 +59,7 @@ struct Outcome {
     NoAnswer,     // it did not end within the time limit, or stop was raised, and was ended
   } kind = Kind::NotStarted;
   std::string message;  // the last non-empty line it wrote, as it wrote it; may be empty
+  std::string output;   // all it wrote, its last 64 KiB
 };
 
 // Runs argv (argv[0] an absolute path) with its input from /dev/null and its
@@ -80,6 +81,26 @@ std::string reason(const Outcome& outcome, const std::string& tool);
 // library/llama3/latest; empty for a path that is no manifest of a name
 // Ollama reads back to that very file.
 std::string ollama_model_of(const std::string& models, const std::string& manifest);
+
+// The ID by which `ollama list` names the model a manifest describes: the
+// first twelve hexadecimal digits of the SHA-256 of the manifest's bytes.
+// Empty when the file cannot be read.
+std::string ollama_manifest_id(const std::string& manifest);
+
+// Whether the output of `ollama list` (a header, then a line per model:
+// name, ID, size, age) names model with that ID. Ollama's names are
+// compared without regard to case, as Ollama compares them.
+bool ollama_lists(std::string_view list_output, std::string_view model, std::string_view id);
+
+// Before `ollama rm` (removal: the program, "rm", the model's name) is
+// run on the model whose manifest (a scan path) the window listed: asks
+// `ollama list` of the server the command talks to. Done only when that
+// server holds the model with this very manifest; a server serving another
+// store would remove its own copy. Otherwise the outcome to report: the
+// listing's failure, or Failed with no words when the server holds another
+// copy or none.
+Outcome ollama_confirms(const std::vector<std::string>& removal, const std::string& manifest, double seconds,
+                        const std::atomic<bool>* stop = nullptr);
 
 // The last non-empty line of a tool's output, without a trailing "\r" or
 // blanks, at most 300 bytes of it; exposed for tests.

@@ -662,11 +662,20 @@ TEST(CatalogRowsTest, OllamaListsEachModelAndKeepsThePartsModelsShare) {
   }
 }
 
+// How a stand-in for Ollama answers `ollama list` for the store in the home:
+// llama3:latest by the ID of its manifest there, while it is there.
+#define OLLAMA_LISTS_THE_HOMES_LLAMA                                                       \
+  "if [ \"$1\" = list ]; then\n"                                                          \
+  "  echo 'NAME              ID              SIZE      MODIFIED'\n"                        \
+  "  m=\"$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest\"\n"     \
+  "  [ -f \"$m\" ] && echo \"llama3:latest     $(sha256sum \"$m\" | cut -c1-12)    4.7 GB    2 days ago\"\n" \
+  "  exit 0\n"                                                                            \
+  "fi\n"
+
 // A stand-in for Ollama's command that does what `ollama rm NAME` does to
 // the store for the one model it knows, llama3:latest (its manifest and
 // the part only it uses), and notes every call in ~/ollama.log.
-constexpr const char* kOllamaRemoves = R"(#!/bin/sh
-printf '%s\n' "$*" >>"$HOME/ollama.log"
+constexpr const char* kOllamaRemoves = "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$HOME/ollama.log\"\n" OLLAMA_LISTS_THE_HOMES_LLAMA R"(
 if [ "$1" = rm ] && [ "$2" = llama3:latest ]; then
   rm "$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest" \
      "$HOME/.ollama/models/blobs/sha256-bbbb"
@@ -675,6 +684,18 @@ if [ "$1" = rm ] && [ "$2" = llama3:latest ]; then
 fi
 echo "Error: model '$2' not found" >&2
 exit 1
+)";
+
+// Ollama whose server serves another store, with a llama3:latest of its own
+// that `ollama rm` would remove (here: the copy in the home, to show it).
+constexpr const char* kOllamaServesAnotherStore = R"(#!/bin/sh
+printf '%s\n' "$*" >>"$HOME/ollama.log"
+if [ "$1" = list ]; then
+  echo 'NAME              ID              SIZE      MODIFIED'
+  echo 'llama3:latest     365c0bd3c000    4.7 GB    2 days ago'
+  exit 0
+fi
+rm -f "$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest"
 )";
 
 // Ollama as it answers when its server does not run.
@@ -726,7 +747,7 @@ TEST(CatalogRowsTest, OllamaRemovesTheModelsSelectedWhereItIsInstalled) {
   for (Item& item : cat.items) item.selected = item.name == "llama3:latest" || item.name == "-rf:latest";
   app.m_cats = {cat};
   app.do_clean();
-  EXPECT_EQ(read_file(home.path("ollama.log")), "rm llama3:latest\n");
+  EXPECT_EQ(read_file(home.path("ollama.log")), "list\nrm llama3:latest\n");
   EXPECT_LT(allocated(store.llama), 0);
   EXPECT_LT(allocated(store.llama_params), 0);
   for (const std::string& kept : {store.weights, store.mine, store.own_params, store.orphan, odd})
@@ -754,8 +775,13 @@ TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
   const Case cases[] = {
       {"no server", kOllamaWithoutServer,
        "ollama did not remove it: Error: could not connect to ollama app, is it running?"},
-      {"says done, removes nothing", "#!/bin/sh\nexit 0\n", "ollama did not remove it"},
-      {"never ends", "#!/bin/sh\nexec sleep 600\n", "ollama did not answer in time"},
+      {"says done, removes nothing", "#!/bin/sh\n" OLLAMA_LISTS_THE_HOMES_LLAMA "exit 0\n", "ollama did not remove it"},
+      {"never ends", "#!/bin/sh\n" OLLAMA_LISTS_THE_HOMES_LLAMA "exec sleep 600\n", "ollama did not answer in time"},
+      {"listing never ends", "#!/bin/sh\nexec sleep 600\n", "ollama did not answer in time"},
+      // A server serving another store (OLLAMA_MODELS set where the window
+      // does not see it) holds its own llama3:latest: `ollama rm` would
+      // remove that copy, so it is never run.
+      {"serves another store", kOllamaServesAnotherStore, "ollama did not remove it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -775,6 +801,9 @@ TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
     }
     app.m_cats = {cat};
     app.do_clean();
+    if (c.script == kOllamaServesAnotherStore) {
+      EXPECT_EQ(read_file(home.path("ollama.log")), "list\n") << "its removal was never asked for";
+    }
     for (const std::string& kept : {store.llama, store.llama_params, store.weights})
       EXPECT_GE(allocated(kept), 0) << kept;
     ASSERT_EQ(app.m_manual.size(), 1u);

@@ -519,7 +519,12 @@ TEST_F(CliTest, AnOllamaModelIsRemovedByOllamaOrLeftToItByName) {
       << run.out;
   EXPECT_EQ(snapshot(home.path(".ollama")), before);
 
-  install("/bin/rm \"$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest\" "
+  // Ollama's listing names the model by the first twelve digits of its
+  // manifest's SHA-256; only the model it holds with this manifest goes.
+  const std::string listing = "if [ \"$1\" = list ]; then echo 'NAME ID SIZE MODIFIED'; "
+                              "echo \"llama3:latest $(/usr/bin/sha256sum '" + manifest + "' | /usr/bin/cut -c1-12) 4 GB now\"; "
+                              "exit 0; fi\n";
+  install(listing + "/bin/rm \"$HOME/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest\" "
           "\"$HOME/.ollama/models/blobs/sha256-aaaa\"\n");
   // Installed, Ollama removes a model the user names; none is Safe.
   run = brellvane({"--delete-safe", "ollamaModels", "--dry-run"});
@@ -534,7 +539,7 @@ TEST_F(CliTest, AnOllamaModelIsRemovedByOllamaOrLeftToItByName) {
   EXPECT_NE(run.out.find(fmt::bytes(size) + " freed"), std::string::npos) << run.out;
   EXPECT_FALSE(exists(manifest));
   EXPECT_FALSE(exists(weights));
-  EXPECT_EQ(read_file(home.path("ollama.log")), "rm llama3:latest\nrm llama3:latest\n");
+  EXPECT_EQ(read_file(home.path("ollama.log")), "list\nlist\nrm llama3:latest\n");
   set_env("PATH", old_path ? kept_path.c_str() : nullptr);
 }
 
@@ -548,7 +553,12 @@ TEST_F(CliTest, AManifestLinkedToAnotherModelNamesItsOwnModel) {
   const std::string manifest = home.write(library + "llama3/latest", R"({"config":{"digest":"sha256:aaaa"},"layers":[]})");
   home.mkdir(library + "alias");
   home.symlink("../llama3/latest", library + "alias/latest");
-  const std::string program = home.write("bin/ollama", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$HOME/ollama.log\"\nexit 1\n");
+  // The server holds both names with the one manifest; its removal refuses.
+  const std::string program = home.write(
+      "bin/ollama", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$HOME/ollama.log\"\n"
+                    "if [ \"$1\" = list ]; then id=$(/usr/bin/sha256sum '" + manifest + "' | /usr/bin/cut -c1-12); "
+                    "echo 'NAME ID SIZE MODIFIED'; echo \"llama3:latest $id 4 GB now\"; echo \"alias:latest $id 4 GB now\"; "
+                    "exit 0; fi\nexit 1\n");
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   const char* old_path = std::getenv("PATH");
   const std::string kept_path = old_path ? old_path : "";
@@ -557,7 +567,7 @@ TEST_F(CliTest, AManifestLinkedToAnotherModelNamesItsOwnModel) {
   set_env("PATH", old_path ? kept_path.c_str() : nullptr);
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("(Remove with: ollama rm alias:latest)"), std::string::npos) << run.out;
-  EXPECT_EQ(read_file(home.path("ollama.log")), "rm alias:latest\n");
+  EXPECT_EQ(read_file(home.path("ollama.log")), "list\nrm alias:latest\n");
   EXPECT_TRUE(exists(manifest));
 }
 

@@ -187,6 +187,42 @@ TEST_F(ToolRemovalRunTest, AToolThatDoesNotEndIsEndedWithWhatItStarted) {
   EXPECT_EQ(tool_removal::run({leaves}, 600).kind, tool_removal::Outcome::Kind::Done);
 }
 
+// `ollama list` names a model by the first twelve digits of its manifest's
+// SHA-256; the removal goes ahead only where the server lists the very
+// manifest the window showed under that name.
+TEST(ToolRemovalTest, OllamasListingConfirmsTheManifestOfTheModelNamed) {
+  TempHome home;
+  const std::string manifest = home.write("m/latest", "{}");  // SHA-256 44136fa355b3…
+  EXPECT_EQ(tool_removal::ollama_manifest_id(manifest), "44136fa355b3");
+  EXPECT_EQ(tool_removal::ollama_manifest_id(home.path("m/missing")), "");
+  EXPECT_EQ(tool_removal::ollama_manifest_id(home.mkdir("m/folder")), "");
+
+  const std::string listing =
+      "NAME                 ID              SIZE      MODIFIED\n"
+      "llama3:latest        44136fa355b3    4.7 GB    2 days ago\n"
+      "ana/assistant:q4     365c0bd3c000    1.1 GB    3 weeks ago\n";
+  struct Case {
+    const char* model;
+    const char* id;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"llama3:latest", "44136fa355b3", true},
+      {"Llama3:Latest", "44136FA355B3", true},  // Ollama's names and IDs ignore case
+      {"llama3:latest", "365c0bd3c000", false},  // another copy under the name
+      {"ana/assistant:q4", "44136fa355b3", false},
+      {"mistral:latest", "44136fa355b3", false},  // not held at all
+      {"NAME", "ID", false},                      // the header is no model
+      {"llama3:latest", "44136fa355b", false},    // eleven digits
+      {"", "44136fa355b3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.id);
+    EXPECT_EQ(tool_removal::ollama_lists(listing, c.model, c.id), c.listed);
+  }
+  EXPECT_FALSE(tool_removal::ollama_lists("", "llama3:latest", "44136fa355b3"));
+}
+
 TEST(ToolRemovalLastLineTest, TheLastNonEmptyLineWithoutTrailingBlanks) {
   EXPECT_EQ(tool_removal::last_line(""), "");
   EXPECT_EQ(tool_removal::last_line("\n \r\n"), "");
