@@ -22,6 +22,10 @@ struct Walk {
   int64_t entries = 0;
   time_t newest = 0;
   bool cut = false;  // a limit was met: the answer is not known
+  // A folder is read to its end before any of its folders is entered, so
+  // one reader serves every level: dozens of these walks run at once
+  // during a scan, and a buffer per level added up.
+  dirwalk::DirReader reader;
 
   bool over() {
     if (cut) return true;
@@ -39,11 +43,10 @@ bool tool_folder(int parent_fd, const char* name, const Walk& walk) {
 
 // Reads the open folder `fd` (taken over) at `depth` below the project.
 void read_folder(int fd, int depth, Walk& walk) {
-  dirwalk::DirReader reader;
-  reader.start(fd);
+  walk.reader.start(fd);
   std::vector<std::string> folders;
   dirwalk::DirReader::Entry d;
-  while (reader.next(d)) {
+  while (walk.reader.next(d)) {
     if (walk.over()) break;
     dirwalk::probe(d.name);
     if (d.type == DT_DIR) {
@@ -80,7 +83,7 @@ std::optional<time_t> newest_own_change(const std::string& dir, const std::atomi
   if (dirwalk::cancelled(cancel) || Clock::now() >= until) return std::nullopt;
   const int fd = dirwalk::open_dir(AT_FDCWD, dir.c_str(), O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
-  Walk walk{cancel, until, catalog::recursive_claimed()};
+  Walk walk{cancel, until, catalog::recursive_claimed(), 0, 0, false, {}};
   read_folder(fd, 0, walk);
   if (walk.cut || Clock::now() >= until) return std::nullopt;
   return walk.newest;

@@ -95,7 +95,10 @@ class DirReader {
   };
 
   // A walk that keeps a reader open at every level of its depth gives each
-  // a small buffer; one reader per thread reads with a large one.
+  // a small buffer; one reader per thread reads with a larger one. Even
+  // that stays modest: dozens of walks read at once during a scan, and a
+  // bigger buffer saves a few system calls only in folders of hundreds of
+  // entries.
   static constexpr size_t kSmallBuffer = 4 * 1024;
   DirReader() : DirReader(kBufferSize) {}
   explicit DirReader(size_t buffer_size) : m_size(buffer_size), m_buf(std::make_unique<char[]>(buffer_size)) {}
@@ -129,7 +132,7 @@ class DirReader {
   }
 
  private:
-  static constexpr size_t kBufferSize = 32 * 1024;
+  static constexpr size_t kBufferSize = 8 * 1024;
   size_t m_size;
   std::unique_ptr<char[]> m_buf;
   int m_fd = -1;
