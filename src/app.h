@@ -97,6 +97,8 @@ class ItemExtrasBox {
 struct Item {
   std::string path;  // display path; what deletion receives
   std::string name;
+  // The listing's word on the entry, for the card's second line; empty for
+  // most, which show where they are. In the manual list: why it was left.
   std::string detail;
   time_t modified = 0;
   int64_t size = -1;  // -1: not measured yet
@@ -109,6 +111,8 @@ struct Item {
   // counted apart from what can be freed.
   bool kept = false;
   bool selected = false;
+  // Found by the project search: its second line names its project folder.
+  bool shows_its_folder = false;
   // Entries the project search found by name: whether a tool made them, and
   // the line that says why (provenance::describe). Unchecked for the rest.
   provenance::Verdict verdict;
@@ -716,17 +720,18 @@ class App {
   // to one pool of walkers (scan_pool.h) and stores each category as soon as
   // it is complete.
   void start_scan();
-  void scan_worker();
+  void scan_worker(scanner::ScanOptions options);  // m_scan_options with the scan's own caches
   void scan_category(CatState& cat);  // cat is a private copy, not in m_cats
   // When not empty, scans cover only the categories with these ids.
   std::vector<std::string> m_scan_only;
   double m_folder_answer_seconds = FOLDER_ANSWER_SECONDS;  // the catalog's folders, all together
   // How the scans run: their time limits and workers (0: sized from the
-  // processors the process may use), and what a scan shares with its
-  // workers and the walks they abandon, which every start_scan replaces:
-  // the count of entries whose measurement has ended (in time or not), the
-  // repositories read and when each project folder was last worked on.
-  // Every pool a scan starts works from a copy. Main thread.
+  // processors the process may use), and the count of entries whose
+  // measurement has ended (in time or not), which every start_scan
+  // replaces. Every pool a scan starts works from a copy, to which
+  // start_scan adds the repositories read and when each project folder was
+  // last worked on: those live as long as the scan's pool and the walks it
+  // abandons, not until the next scan. Main thread.
   scanner::ScanOptions m_scan_options{
       .nice = WORKER_NICE, .settled = std::make_shared<std::atomic<int>>(0), .repos = nullptr, .pins = nullptr,
       .activity = nullptr};

@@ -252,7 +252,10 @@ std::string App::item_location_line(const Item& item) const {
   if (item.left_to_its_tool()) return I18n::instance().trf("Remove with: %s", su::printable(item.extras().tool_command).c_str());
   if (!item.extras().removal.empty())
     return I18n::instance().trf("Removed by running: %s", su::printable(tool_removal::command_line(item.extras().removal)).c_str());
-  return su::printable(home_as_tilde(item.detail.empty() ? item.path : item.detail, real_home()));
+  const std::string where = !item.detail.empty()   ? item.detail
+                            : item.shows_its_folder ? su::parent_of(item.path)
+                                                    : item.path;
+  return su::printable(home_as_tilde(where, real_home()));
 }
 
 std::string App::manual_location_line(const Item& item) const {

@@ -185,15 +185,19 @@ void App::start_scan() {
   // A new flag rather than clearing the old one: walks the previous scan
   // abandoned keep theirs raised and stop.
   m_cancel = std::make_shared<std::atomic<bool>>(false);
-  const auto repos = std::make_shared<provenance::RepoCache>();
   m_scan_options.settled = std::make_shared<std::atomic<int>>(0);
-  m_scan_options.repos = m_judge_found ? repos : nullptr;
-  m_scan_options.activity = m_date_projects ? std::make_shared<activity::ProjectActivity>(repos) : nullptr;
+  // The repositories read and the projects dated are the scan's alone: they
+  // go with its pool, before the projects are grouped, rather than staying
+  // until the next scan.
+  scanner::ScanOptions options = m_scan_options;
+  const auto repos = std::make_shared<provenance::RepoCache>();
+  options.repos = m_judge_found ? repos : nullptr;
+  options.activity = m_date_projects ? std::make_shared<activity::ProjectActivity>(repos) : nullptr;
   m_scanning = true;
   m_worker_running.store(true);
   try {
-    m_worker = std::thread([this] {
-      scan_worker();
+    m_worker = std::thread([this, options = std::move(options)]() mutable {
+      scan_worker(std::move(options));
       m_worker_running.store(false);
     });
     arm_poll();
@@ -223,9 +227,9 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     Item item;
     item.path = std::move(e.info.path);
     item.name = std::move(e.info.name);
-    item.detail = std::move(e.info.detail);
     item.modified = e.info.modified;
     item.safety = e.info.safety;
+    item.shows_its_folder = e.info.shows_its_folder;
     if (e.info.in_use.any() || !e.info.in_use.subject.empty()) item.set_extras().in_use = std::move(e.info.in_use);
     if (!e.info.environments.empty()) item.set_extras().environments = std::move(e.info.environments);
     item.verdict = e.verdict;
@@ -269,7 +273,7 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
 
 }  // namespace
 
-void App::scan_worker() {
+void App::scan_worker(scanner::ScanOptions options) {
   be_nice();
   std::vector<CategoryDef> defs;
   {
@@ -283,41 +287,43 @@ void App::scan_worker() {
   }
   m_dirty.store(true);
   const std::shared_ptr<const std::atomic<bool>> cancel = m_cancel;
-  scanner::ScanPool pool(defs, for_a_pool(m_scan_options), cancel);
-
-  std::vector<bool> stored(defs.size(), false);
-  size_t left = defs.size();
-  auto store = [&](size_t i, scanner::CategoryResult found) {
-    const bool listed = found.listed;
-    std::vector<Item> items = items_of(defs[i], std::move(found));
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (i < m_cats.size() && m_cats[i].def.id == defs[i].id) {
-        m_cats[i].scanning = false;
-        if (listed) {
-          // Sorted under the lock: the order may change on the main thread
-          // at any moment, and it re-sorts only what is stored.
-          sort_entries(items, m_entry_order);
-          // Marked again under the lock: a keeping on the main thread since
-          // the entries were made has marked only what was stored then.
-          for (Item& item : items) item.kept = !keep_list::covering(item.path).empty();
-          m_cats[i].items = std::move(items);
-          m_cats[i].did_scan = true;
+  {
+    // Ends, with what only the scan needed, before the projects are grouped.
+    scanner::ScanPool pool(defs, for_a_pool(std::move(options)), cancel);
+    std::vector<bool> stored(defs.size(), false);
+    size_t left = defs.size();
+    auto store = [&](size_t i, scanner::CategoryResult found) {
+      const bool listed = found.listed;
+      std::vector<Item> items = items_of(defs[i], std::move(found));
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (i < m_cats.size() && m_cats[i].def.id == defs[i].id) {
+          m_cats[i].scanning = false;
+          if (listed) {
+            // Sorted under the lock: the order may change on the main thread
+            // at any moment, and it re-sorts only what is stored.
+            sort_entries(items, m_entry_order);
+            // Marked again under the lock: a keeping on the main thread since
+            // the entries were made has marked only what was stored then.
+            for (Item& item : items) item.kept = !keep_list::covering(item.path).empty();
+            m_cats[i].items = std::move(items);
+            m_cats[i].did_scan = true;
+          }
         }
       }
-    }
-    stored[i] = true;
-    --left;
-    m_dirty.store(true);
-  };
-  while (left > 0 && !cancel->load())
-    for (size_t i : pool.wait_completed(kScanTick)) store(i, pool.take(i));
-  // Cancelled: a category whose entries were known keeps what was measured;
-  // one still being listed stays not scanned.
-  for (size_t i = 0; i < defs.size(); ++i)
-    if (!stored[i]) store(i, pool.take(i));
+      stored[i] = true;
+      --left;
+      m_dirty.store(true);
+    };
+    while (left > 0 && !cancel->load())
+      for (size_t i : pool.wait_completed(kScanTick)) store(i, pool.take(i));
+    // Cancelled: a category whose entries were known keeps what was measured;
+    // one still being listed stays not scanned.
+    for (size_t i = 0; i < defs.size(); ++i)
+      if (!stored[i]) store(i, pool.take(i));
+  }
   if (!cancel->load() && m_group_projects) {
-    regroup_projects(m_scan_options.repos, cancel);
+    regroup_projects(nullptr, cancel);
     m_dirty.store(true);
   }
 }

@@ -820,8 +820,11 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
         continue;
       const std::string project = su::basename_of(parent->path);
       const bool has_project = !project.empty() && project != "/";
-      found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime, def.safety, {}, {}, -1}});
+      found.push_back({c, ScannedInfo{.path = to_display_path(path),
+                                      .name = has_project ? project + "/" + t.name : t.name,
+                                      .modified = s.mtime,
+                                      .safety = def.safety,
+                                      .shows_its_folder = true}});
       found.back().info.bytes = scanner::linked_bytes(def, path, st.cancel.get());
     }
     at.reset();
@@ -846,10 +849,12 @@ void examine_project_dir(Worker& w, Task& t, std::vector<Found>& found, std::vec
       const std::string project = su::basename_of(parent->path);
       const bool has_project = !project.empty() && project != "/";
       const size_t c = walk.categories[b];
-      found.push_back({c, ScannedInfo{to_display_path(path), has_project ? project + "/" + t.name : t.name,
-                                      to_display_path(parent->path), s.mtime,
-                                      catalog::project_find_safety(st.categories[c].def, at->get(), t.name.c_str()),
-                                      {}, {}, -1}});
+      found.push_back({c, ScannedInfo{.path = to_display_path(path),
+                                      .name = has_project ? project + "/" + t.name : t.name,
+                                      .modified = s.mtime,
+                                      .safety = catalog::project_find_safety(st.categories[c].def, at->get(),
+                                                                             t.name.c_str()),
+                                      .shows_its_folder = true}});
     } else if (!t.peek && !claimed && t.depth < walk.max_depth[b]) {
       onward |= uint64_t{1} << b;
     }

@@ -215,8 +215,8 @@ void list_folder(int fd, const std::string& base, const CategoryDef& def, bool e
       if (sub >= 0) list_folder(sub, child, def, true, rule->safety, dirs_only, cancel, out);
       continue;
     }
-    std::string display = to_display_path(child);
-    out.push_back(ScannedInfo{display, e.name, display, s.mtime, rule ? rule->safety : safety, {}, {}, -1});
+    out.push_back(ScannedInfo{.path = to_display_path(child), .name = e.name, .modified = s.mtime,
+                              .safety = rule ? rule->safety : safety});
   }
   ::close(fd);
 }
@@ -250,8 +250,8 @@ void list_nested(int fd, const std::string& dir, const std::string& prefix, size
       if (sub >= 0) list_nested(sub, child, prefix + e.name + "/", level + 1, def, cancel, out);
       continue;
     }
-    std::string display = to_display_path(child);
-    out.push_back(ScannedInfo{display, prefix + e.name, display, s.mtime, def.safety, {}, {}, -1});
+    out.push_back(ScannedInfo{.path = to_display_path(child), .name = prefix + e.name, .modified = s.mtime,
+                              .safety = def.safety});
   }
   ::close(fd);
 }
@@ -408,7 +408,6 @@ std::vector<ScannedInfo> list_models(const CategoryDef& def, const std::atomic<b
     ScannedInfo info;
     info.path = to_display_path(m.path);
     info.name = m.name;
-    info.detail = info.path;
     info.modified = m.modified;
     info.safety = def.safety;
     info.bytes = m.bytes;
@@ -426,7 +425,6 @@ std::vector<ScannedInfo> list_models(const CategoryDef& def, const std::atomic<b
     ScannedInfo info;
     info.path = to_display_path(base + "/blobs/" + blob);
     info.name = blob;
-    info.detail = info.path;
     info.modified = s.mtime;
     info.safety = def.safety;
     if (used != users.end()) {
@@ -534,8 +532,12 @@ class ProjectSearch {
     // Named after the folder that holds it; a match directly in "/" has none.
     const std::string project = su::basename_of(dir);
     const bool has_project = !project.empty() && project != "/";
-    m_out.push_back(ScannedInfo{to_display_path(dir + "/" + name), has_project ? project + "/" + name : name,
-                                to_display_path(dir), s.mtime, safety, {}, {}, bytes});
+    m_out.push_back(ScannedInfo{.path = to_display_path(dir + "/" + name),
+                                .name = has_project ? project + "/" + name : name,
+                                .modified = s.mtime,
+                                .safety = safety,
+                                .shows_its_folder = true,
+                                .bytes = bytes});
   }
 
   const CategoryDef& m_def;
@@ -587,7 +589,7 @@ std::vector<ScannedInfo> list_entries(const CategoryDef& def, const std::atomic<
     case SelfFolder: {
       const Stat s = lstat_of(to_scan_path(def.path));
       if (!s.ok || !s.is_dir) return {};
-      return {ScannedInfo{def.path, su::basename_of(def.path), def.path, s.mtime, def.safety, {}, {}, -1}};
+      return {ScannedInfo{.path = def.path, .name = su::basename_of(def.path), .modified = s.mtime, .safety = def.safety}};
     }
     case Recursive:
       return ProjectSearch(def, cancel).run();

@@ -16,13 +16,15 @@
 struct ScannedInfo {
   std::string path;  // display path of the entry
   std::string name;
-  std::string detail;
   time_t modified = 0;
   SafetyLevel safety = Safe;  // the category's level, or its child rule's
-  in_use::Reason in_use;       // rows of installed versions: why this one is in use
+  // Found by the project search: the second line names the folder holding
+  // it, the project, rather than the entry itself.
+  bool shows_its_folder = false;
+  in_use::Reason in_use{};     // rows of installed versions: why this one is in use
   // The virtual environments made on this version, by name; for an entry
   // that is an environment itself, its own name.
-  std::vector<std::string> environments;
+  std::vector<std::string> environments{};
   // When 0 or more, the bytes deleting the entry frees, known from the
   // listing (a model without the parts other models share); its
   // measurement then only says when it is done.

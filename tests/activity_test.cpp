@@ -205,7 +205,8 @@ TEST(ProjectActivityScanTest, EntriesFoundByNameCarryTheirProjectsDate) {
   EXPECT_EQ(dist->activity, days_ago(450));
   EXPECT_EQ(target->activity, days_ago(30));
   EXPECT_GE(modules->modified, kNow) << "the folder's own age stays beside it";
-  EXPECT_EQ(app.m_scan_options.activity->known(home.path("code/web")), std::optional<time_t>(days_ago(450)));
+  EXPECT_TRUE(modules->shows_its_folder && target->shows_its_folder) << "their cards name their projects";
+  EXPECT_EQ(app.m_scan_options.activity, nullptr) << "the dates are the scan's and go with it";
 }
 
 // A project holding a share that stopped answering: its date is not known,

@@ -561,6 +561,29 @@ TEST(AppDetail, CardsAndTheManualListWriteTheHomeAsATilde) {
     unsetenv("HOME");
 }
 
+// A leftover the project search found names its project on its second
+// line, the folder its row on the page of projects stands for; any other
+// entry names where it is.
+TEST(AppDetail, AProjectsLeftoverNamesItsProjectAndAnyOtherEntryItsOwnPlace) {
+  const char* saved = std::getenv("HOME");
+  const std::string home_before = saved ? saved : "";
+  setenv("HOME", "/home/dev", 1);
+  App app;
+  Item modules = sample_item("/home/dev/code/app/node_modules", 5000);
+  modules.name = "app/node_modules";
+  modules.shows_its_folder = true;
+  const Item cache = sample_item("/home/dev/.npm/_cacache", 4000);
+  EXPECT_EQ(app.item_location_line(modules), "~/code/app");
+  EXPECT_EQ(app.item_location_line(cache), "~/.npm/_cacache");
+  Item explained = cache;
+  explained.detail = "Permission denied";
+  EXPECT_EQ(app.item_location_line(explained), "Permission denied") << "the listing's own word comes first";
+  if (saved)
+    setenv("HOME", home_before.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
 // A subtitle whose end says how to get the folder back wraps to a second
 // line rather than losing that end, and the list moves down to make room.
 TEST(AppDetail, ALongSubtitleWrapsBeforeItIsCut) {

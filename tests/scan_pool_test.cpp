@@ -32,8 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Path, name, detail, listed time, bytes, newest time, measured.
-using Row = std::tuple<std::string, std::string, std::string, time_t, int64_t, time_t, bool>;
+// Path, name, shown in its folder, listed time, bytes, newest time, measured.
+using Row = std::tuple<std::string, std::string, bool, time_t, int64_t, time_t, bool>;
 using Rows = std::map<std::string, std::set<Row>>;  // by category id
 
 // What the one-walk-at-a-time functions find: each category listed, each
@@ -43,7 +43,7 @@ Rows sequential(const std::vector<CategoryDef>& defs) {
   for (const CategoryDef& d : defs)
     for (const ScannedInfo& i : scanner::list(d, nullptr)) {
       const scanner::Measure m = scanner::measure(i.path, nullptr);
-      out[d.id].insert({i.path, i.name, i.detail, i.modified, m.bytes, m.newest_mtime, true});
+      out[d.id].insert({i.path, i.name, i.shows_its_folder, i.modified, m.bytes, m.newest_mtime, true});
     }
   return out;
 }
@@ -64,7 +64,7 @@ Rows pooled(const std::vector<CategoryDef>& defs, scanner::ScanOptions options,
     for (size_t c : pool.wait_completed(25ms)) {
       --left;
       for (const scanner::EntryResult& e : pool.take(c).entries)
-        out[defs[c].id].insert({e.info.path, e.info.name, e.info.detail, e.info.modified, e.size.bytes,
+        out[defs[c].id].insert({e.info.path, e.info.name, e.info.shows_its_folder, e.info.modified, e.size.bytes,
                                 e.size.newest_mtime, e.measured});
     }
   EXPECT_EQ(left, 0u) << "the pool did not complete every category";

@@ -324,11 +324,11 @@ TEST(MeasureTest, FolderBindMountedInsideItselfIsCountedOnce) {
 
 // ---- Listing ----
 
-using Row = std::tuple<std::string, std::string, std::string>;  // path, name, detail
+using Row = std::tuple<std::string, std::string, bool>;  // path, name, shown in its folder
 
 std::set<Row> rows(const std::vector<ScannedInfo>& infos) {
   std::set<Row> out;
-  for (const ScannedInfo& i : infos) out.insert({i.path, i.name, i.detail});
+  for (const ScannedInfo& i : infos) out.insert({i.path, i.name, i.shows_its_folder});
   return out;
 }
 
@@ -354,7 +354,7 @@ TEST(ListTest, ChildRulesTakeDirectoriesOrItemsAndSkipHiddenAndLinks) {
   TempHome home;
   build_version_folder(home);
   const std::string v = home.path("v");
-  auto row = [&](const char* name) { return Row{v + "/" + name, name, v + "/" + name}; };
+  auto row = [&](const char* name) { return Row{v + "/" + name, name, false}; };
   EXPECT_EQ(rows(scanner::list(def_for(v, ChildDirectories), nullptr)), (std::set<Row>{row("7.0"), row("8.1")}));
   EXPECT_EQ(rows(scanner::list(def_for(v, ChildItems), nullptr)),
             (std::set<Row>{row("7.0"), row("8.1"), row("notes.txt"), row("pipe")}));
@@ -376,7 +376,7 @@ TEST(ListTest, CategoryFolderThatIsALinkIsListedThroughIt) {
   home.symlink(home.path("real"), "linked");
   const std::string linked = home.path("linked");
   EXPECT_EQ(rows(scanner::list(def_for(linked, ChildDirectories), nullptr)),
-            (std::set<Row>{{linked + "/1.0", "1.0", linked + "/1.0"}}));
+            (std::set<Row>{{linked + "/1.0", "1.0", false}}));
 }
 
 TEST(ListTest, SelfFolderOnlyForARealDirectory) {
@@ -389,7 +389,7 @@ TEST(ListTest, SelfFolderOnlyForARealDirectory) {
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_EQ(infos[0].path, home.path("cache"));
   EXPECT_EQ(infos[0].name, "cache");
-  EXPECT_EQ(infos[0].detail, home.path("cache"));
+  EXPECT_FALSE(infos[0].shows_its_folder);
   EXPECT_EQ(infos[0].modified, 4321);
   for (const char* rel : {"missing", "file", "link"})
     EXPECT_TRUE(scanner::list(def_for(home.path(rel), SelfFolder), nullptr).empty()) << rel;
@@ -470,7 +470,7 @@ TEST(ProjectSearchTest, FindsMatchesByItsRules) {
 
   auto row = [&](const std::string& parent, const std::string& project) {
     const std::string dir = parent.empty() ? r : r + "/" + parent;
-    return Row{dir + "/node_modules", project + "/node_modules", dir};
+    return Row{dir + "/node_modules", project + "/node_modules", true};
   };
   const std::set<Row> expected = {
       row("code/app", "app"),
@@ -572,7 +572,7 @@ TEST(ProjectSearchTest, RaisingTheFlagKeepsTheMatchesFoundSoFar) {
   ASSERT_EQ(found.size(), 3u) << "the match read as the flag went up is the last one";
   for (const ScannedInfo& i : found) {
     EXPECT_EQ(su::basename_of(i.path), "node_modules") << i.path;
-    EXPECT_EQ(i.detail + "/node_modules", i.path);
+    EXPECT_TRUE(i.shows_its_folder) << i.path;
   }
 }
 
