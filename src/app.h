@@ -65,6 +65,9 @@ struct ItemExtras {
   // offered instead).
   shell_ops::Failure failure;
   std::string fix_command;
+  // What the card's second line says instead of where the entry is: in the
+  // manual list, why the deletion left it.
+  std::string detail;
 };
 
 // An ItemExtras made only when one of its fields is written; copies are deep.
@@ -97,9 +100,6 @@ class ItemExtrasBox {
 struct Item {
   std::string path;  // display path; what deletion receives
   std::string name;
-  // The listing's word on the entry, for the card's second line; empty for
-  // most, which show where they are. In the manual list: why it was left.
-  std::string detail;
   time_t modified = 0;
   int64_t size = -1;  // -1: not measured yet
   bool size_known = false;

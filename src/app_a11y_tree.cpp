@@ -94,7 +94,7 @@ void App::describe_entry(A11yNode& node, const CatState* cat) {
     if (i >= 0 && static_cast<size_t>(i) < m_manual.size()) {
       const Item& item = m_manual[i];
       node.description =
-          joined({su::printable(item.name), su::printable(item.path), su::printable(item.detail),
+          joined({su::printable(item.name), su::printable(item.path), su::printable(item.extras().detail),
                   item.extras().failure.blocking.empty() ? std::string() : manual_location_line(item),
                   node.act == Act::CopyCommand ? su::printable(item.extras().fix_command) : std::string()},
                  ", ");

@@ -383,7 +383,7 @@ void App::do_clean() {
         }
         if (!model) continue;
         Item manual = *model;
-        manual.detail = reason;
+        manual.set_extras().detail = reason;
         manual.selected = false;
         manual.set_extras().failure = failure;
         // What its tool did not remove is left to it, with its command.

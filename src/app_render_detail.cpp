@@ -252,7 +252,8 @@ std::string App::item_location_line(const Item& item) const {
   if (item.left_to_its_tool()) return I18n::instance().trf("Remove with: %s", su::printable(item.extras().tool_command).c_str());
   if (!item.extras().removal.empty())
     return I18n::instance().trf("Removed by running: %s", su::printable(tool_removal::command_line(item.extras().removal)).c_str());
-  const std::string where = !item.detail.empty()   ? item.detail
+  const std::string& detail = item.extras().detail;
+  const std::string where = !detail.empty()         ? detail
                             : item.shows_its_folder ? su::parent_of(item.path)
                                                     : item.path;
   return su::printable(home_as_tilde(where, real_home()));
@@ -509,8 +510,8 @@ void App::draw_manual_list() {
                  rect_of(tx, row.y + 28, aw, 16), m_palette.secondary, 1);
     }
     double after_pill = tx;
-    if (!item.detail.empty()) {
-      const RectF pill = draw_pill(tx, row.y + 46, truncate_to_width(su::printable(item.detail), Font::CaptionBold, aw - 10),
+    if (const std::string& reason = item.extras().detail; !reason.empty()) {
+      const RectF pill = draw_pill(tx, row.y + 46, truncate_to_width(su::printable(reason), Font::CaptionBold, aw - 10),
                                    Font::CaptionBold, DANGER_HUE);
       after_pill = pill.x + pill.w + 10;
     }

@@ -1037,7 +1037,7 @@ int delete_safe(const Options& o) {
       const auto manual = std::find_if(app.m_manual.begin(), app.m_manual.end(),
                                        [&](const Item& item) { return item.path == t.path; });
       if (manual != app.m_manual.end())
-        outcomes.reasons.emplace_back(manual->detail);
+        outcomes.reasons.emplace_back(manual->extras().detail);
       else
         outcomes.reasons.emplace_back(t.refused() ? t.refusal : std::string(tr("The item could not be deleted")));
     }

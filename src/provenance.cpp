@@ -914,7 +914,7 @@ Verdict nested_repositories(int fd, const std::string& scan, const std::atomic<b
     const State state = nested_repository(root);
     if (state == State::Proven) continue;
     out = state == State::Vetoed ? verdict(State::Vetoed, HOLDS_OWN_WORK) : verdict(State::Unknown, GIT_UNREADABLE);
-    out.named = root == scan ? std::string(".") : root.substr(scan.size() + 1);
+    out.named = std::make_shared<const std::string>(root == scan ? std::string(".") : root.substr(scan.size() + 1));
   }
   return out;
 }
@@ -960,7 +960,7 @@ std::string describe(const Verdict& v) {
     default:
       break;
   }
-  if (!v.named.empty()) return I18n::instance().trf(v.reason, su::printable(v.named).c_str());
+  if (v.named) return I18n::instance().trf(v.reason, su::printable(*v.named).c_str());
   if (v.reason == HOLDS_TRACKED.singular)
     return I18n::instance().trnf(HOLDS_TRACKED.singular, HOLDS_TRACKED.plural, v.count, fmt::count(v.count).c_str());
   if (v.subject) return I18n::instance().trf(v.reason, v.subject);

@@ -44,7 +44,9 @@ struct Verdict {
   const char* reason = "";
   const char* subject = nullptr;
   int64_t count = 0;  // files tracked by git, for that veto
-  std::string named{};  // the nested repository a veto names, below the folder
+  // The nested repository a veto names, below the folder; shared, since
+  // every entry carries a verdict and few name one.
+  std::shared_ptr<const std::string> named{};
 };
 
 // Only unchecked and proven entries may be chosen as safe by a bulk command.

@@ -181,6 +181,11 @@ class WalkLinks {
   std::atomic<Links*> m_links{nullptr};
 };
 
+// The verdict an entry was settled with: its Judge task's (or none, when it
+// is not judged), no verdict at all, or that of its time limit, while its
+// Judge task may still be writing its own.
+enum class SettledVerdict : uint8_t { Own, None, TimedOut };
+
 struct Entry {
   size_t category = 0;
   // What its tasks read: written before they exist, and moved out by
@@ -208,10 +213,10 @@ struct Entry {
   bool done = false;
   bool measured = false;
   Measure result;
-  provenance::Verdict settled_verdict;
+  SettledVerdict settled_verdict = SettledVerdict::Own;
+  bool dated_in_time = false;  // `activity` was written before it was settled
 
   const std::string& scan_path() const { return scan_path_apart.empty() ? info.path : scan_path_apart; }
-  time_t settled_activity = 0;
 };
 
 // Entries, Dir: a range of work taken one item at a time, by its owner from
@@ -360,14 +365,13 @@ void complete_category(State& st, size_t c) {
   }
 }
 
-void settle_entry(State& st, Entry& e, bool measured, Measure result, provenance::Verdict verdict,
-                  time_t activity) {
+void settle_entry(State& st, Entry& e, bool measured, Measure result, SettledVerdict verdict, bool dated_in_time) {
   if (e.done) return;
   e.done = true;
   e.measured = measured;
   e.result = result;
   e.settled_verdict = verdict;
-  e.settled_activity = activity;
+  e.dated_in_time = dated_in_time;
   e.stop.store(true);
   if (st.options.settled) st.options.settled->fetch_add(1);
   Category& cat = st.categories[e.category];
@@ -457,13 +461,12 @@ Measure measure_of(const Entry& e) {
 void settle_timed_out(State& st, Entry& e) {
   const bool walked = e.walking.load(std::memory_order_acquire) == 0;
   const Measure size = walked ? measure_of(e) : Measure{};
-  provenance::Verdict verdict = provenance::timed_out();
+  SettledVerdict verdict = SettledVerdict::TimedOut;
   if (walked && e.judged && e.verdict_ready.load(std::memory_order_acquire))
-    verdict = e.verdict;
+    verdict = SettledVerdict::Own;
   else if (walked && !e.judged)
-    verdict = provenance::Verdict{};
-  const time_t activity = e.activity_ready.load(std::memory_order_acquire) ? e.activity : 0;
-  settle_entry(st, e, true, size, verdict, activity);
+    verdict = SettledVerdict::None;
+  settle_entry(st, e, true, size, verdict, e.activity_ready.load(std::memory_order_acquire));
 }
 
 // Opens a subdirectory. A process out of descriptors gets them back as the
@@ -540,7 +543,7 @@ void finish_entry_task(State& st, Entry& e) {
   std::lock_guard<std::mutex> lock(st.m);
   e.finished = true;
   if (st.cancelled()) return;  // cut short: the entry stays unmeasured
-  settle_entry(st, e, true, measure_of(e), e.verdict, e.activity);
+  settle_entry(st, e, true, measure_of(e), SettledVerdict::Own, true);
 }
 
 // A directory task of an entry is done. After the last one no file is met
@@ -1261,8 +1264,19 @@ CategoryResult ScanPool::take(size_t category) {
     r.measured = e->done && e->measured;
     if (r.measured) r.size = e->result;
     if (e->done) {
-      r.verdict = e->settled_verdict;
-      r.activity = e->settled_activity;
+      // Only what was written before the entry was settled is read: a task
+      // that ran out of time may still be writing.
+      switch (e->settled_verdict) {
+        case SettledVerdict::Own:
+          r.verdict = e->verdict;
+          break;
+        case SettledVerdict::None:
+          break;
+        case SettledVerdict::TimedOut:
+          r.verdict = provenance::timed_out();
+          break;
+      }
+      if (e->dated_in_time) r.activity = e->activity;
     } else if (e->judged) {
       r.verdict.state = provenance::State::Pending;
     }

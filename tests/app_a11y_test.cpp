@@ -56,7 +56,7 @@ std::vector<Item> hostile_items() {
     Item item = sample_item(project_path(name), size);
     item.name = name.raw + "/node_modules";
     // Listings of files and versions put the path in the card's second line.
-    if (items.size() % 2 == 1) item.detail = item.path;
+    if (items.size() % 2 == 1) item.set_extras().detail = item.path;
     items.push_back(std::move(item));
     size /= 2;
   }
@@ -139,7 +139,7 @@ TEST_F(ScreenReaderTest, EntriesArePaintedAndNamedInTheEscapedForm) {
 
 TEST_F(ScreenReaderTest, TheManualListAndTheSettingsShowTheSameForm) {
   app.m_manual = hostile_items();
-  app.m_manual[0].detail = "Permission denied";
+  app.m_manual[0].set_extras().detail = "Permission denied";
   app.m_selection = App::MANUAL_SELECTION;
   frame();
   expect_frame_safe();

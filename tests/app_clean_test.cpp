@@ -48,7 +48,7 @@ Item entry(const std::string& path, int64_t size, bool selected = true) {
   Item it;
   it.path = path;
   it.name = path.substr(path.rfind('/') + 1);
-  it.detail = "original detail";
+  it.set_extras().detail = "original detail";
   it.size = size;
   it.size_known = true;
   it.selected = selected;
@@ -374,13 +374,13 @@ TEST_F(CleanTest, RevealWithoutAFileManagerExplainsWithThePath) {
 TEST_F(CleanTest, RescanKeepsTheManualList) {
   home.mkdir(".gradle/caches/modules-2");
   app.m_manual.push_back(entry("/elsewhere/stuck", MB, false));
-  app.m_manual[0].detail = "No access from inside this app";
+  app.m_manual[0].set_extras().detail = "No access from inside this app";
   app.m_status_message = "1.00 MB freed";
   app.on_key(GDK_KEY_F5, GdkModifierType(0));
   wait_for_worker(app);
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, "/elsewhere/stuck");
-  EXPECT_EQ(app.m_manual[0].detail, "No access from inside this app");
+  EXPECT_EQ(app.m_manual[0].extras().detail, "No access from inside this app");
   EXPECT_EQ(app.m_status_message, "");
   EXPECT_FALSE(app.m_cats.empty());
 }
@@ -605,7 +605,7 @@ TEST_F(CleanTest, FailedDeletionsLandOnceInTheManualListWithTheirReasons) {
     std::ostringstream out;
     clean_selection(app);
     for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
-    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << " | " << m.selected << "\n";
+    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.extras().detail << " | " << m.selected << "\n";
     out << "status " << app.m_status_message << "\n";
     out << "dialog " << app.m_dialog_title << " | " << app.m_dialog_message << "\n";
     for (const App::DialogButton& button : app.m_dialog_buttons) out << "button " << button.id << " " << button.label << "\n";
@@ -682,7 +682,7 @@ TEST_F(CleanTest, AFolderTrackedSinceTheScanIsKeptAndListedWithTheReason) {
   EXPECT_EQ(paths_of(app), std::vector<std::string>{dist});
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, dist);
-  EXPECT_EQ(app.m_manual[0].detail, "Holds one file tracked by git");
+  EXPECT_EQ(app.m_manual[0].extras().detail, "Holds one file tracked by git");
   EXPECT_EQ(app.m_status_message, fmt::bytes(allocated(out_before)) + " freed, " + fmt::bytes(allocated(dist)) +
                                        " could not be deleted");
   EXPECT_TRUE(app.m_status_failed) << "the footer tells it as a failure";
@@ -733,7 +733,7 @@ TEST_F(CleanTest, AnEntryThatTurnsProtectedDuringTheCleanIsRefusedAndListedWithA
     clean_selection(app);
     out << "swaps " << swaps->load() << "\n";
     for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
-    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << "\n";
+    for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.extras().detail << "\n";
     out << "status " << app.m_status_message << "\n";
     out << "dialog " << app.m_dialog_message.substr(0, app.m_dialog_message.find('\n')) << "\n";
     out << "stand-in " << (read_file("/usr/local/target") == precious ? "intact" : "damaged") << "\n";
@@ -785,7 +785,7 @@ TEST_F(CleanTest, AFolderReplacedByALinkDuringTheCleanLeadsNowhere) {
       clean_selection(app);
       out << "swaps " << swaps->load() << "\n";
       for (const std::string& p : paths_of(app)) out << "left " << p << "\n";
-      for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.detail << "\n";
+      for (const Item& m : app.m_manual) out << "manual " << m.path << " | " << m.extras().detail << "\n";
       return out.str();
     });
     ASSERT_TRUE(outcome.ok()) << "exit " << outcome.exit_code << " signal " << outcome.signal;
@@ -836,7 +836,7 @@ TEST_F(DeadMountCleanTest, TheCleanFinishesAndListsTheDeadEntryWithItsReason) {
   EXPECT_EQ(paths_of(app), std::vector<std::string>{modules});
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, modules);
-  EXPECT_EQ(app.m_manual[0].detail, "The location did not answer");
+  EXPECT_EQ(app.m_manual[0].extras().detail, "The location did not answer");
   // What lay before the share in the dependency folder went too, so at
   // least the two others were freed; of the dead entry no size is known.
   const std::string status = app.m_status_message;
@@ -856,7 +856,7 @@ TEST_F(DeadMountCleanTest, AnEntryWhoseCheckBeforeDeletingHangsFailsTheSameWay) 
   EXPECT_FALSE(exists(c));
   ASSERT_EQ(app.m_manual.size(), 1u);
   EXPECT_EQ(app.m_manual[0].path, modules + "/share/lib");
-  EXPECT_EQ(app.m_manual[0].detail, "The location did not answer");
+  EXPECT_EQ(app.m_manual[0].extras().detail, "The location did not answer");
 }
 
 // The window closes while the clean waits on the share, at the limit a user

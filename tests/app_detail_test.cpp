@@ -355,7 +355,7 @@ TEST(AppManualList, OnlyTheButtonsOfCardsInViewAreClickable) {
   app.m_selection = App::MANUAL_SELECTION;
   for (int i = 0; i < 20; ++i) {
     app.m_manual.push_back(sample_item("/home/dev/locked/entry-" + std::to_string(i), i == 1 ? -1 : 1 << 20));
-    app.m_manual.back().detail = "Permission denied";
+    app.m_manual.back().set_extras().detail = "Permission denied";
   }
   const Frame top = render_frame(app);
   const auto buttons = targets_of(top, Act::OpenManualItem);
@@ -576,7 +576,7 @@ TEST(AppDetail, AProjectsLeftoverNamesItsProjectAndAnyOtherEntryItsOwnPlace) {
   EXPECT_EQ(app.item_location_line(modules), "~/code/app");
   EXPECT_EQ(app.item_location_line(cache), "~/.npm/_cacache");
   Item explained = cache;
-  explained.detail = "Permission denied";
+  explained.set_extras().detail = "Permission denied";
   EXPECT_EQ(app.item_location_line(explained), "Permission denied") << "the listing's own word comes first";
   if (saved)
     setenv("HOME", home_before.c_str(), 1);

@@ -57,7 +57,7 @@ const App::A11yNode* find_node(const std::vector<App::A11yNode>& nodes, Act act,
 Item failed(const std::string& path, shell_ops::Cause cause, const std::string& reason,
             const std::string& command = "", const std::string& blocking = "") {
   Item item = sample_item(path, 2 << 20);
-  item.detail = reason;
+  item.set_extras().detail = reason;
   item.set_extras().failure.cause = cause;
   item.set_extras().failure.blocking = blocking;
   item.set_extras().fix_command = command;

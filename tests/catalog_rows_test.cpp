@@ -808,7 +808,7 @@ TEST(CatalogRowsTest, AModelOllamaDoesNotRemoveStaysWithOllamasWords) {
       EXPECT_GE(allocated(kept), 0) << kept;
     ASSERT_EQ(app.m_manual.size(), 1u);
     EXPECT_EQ(app.m_manual[0].name, "llama3:latest");
-    EXPECT_EQ(app.m_manual[0].detail, c.reason);
+    EXPECT_EQ(app.m_manual[0].extras().detail, c.reason);
     EXPECT_EQ(app.m_manual[0].extras().tool_command, "ollama rm llama3:latest");
     EXPECT_EQ(app.m_manual[0].extras().fix_command, "ollama rm llama3:latest");
     const auto listed = std::find_if(app.m_cats[0].items.begin(), app.m_cats[0].items.end(),

@@ -124,7 +124,7 @@ CatState sample_detail_category() {
   items.back().selected = true;
   add("android-31", 139 * MB, Caution, 800);
   add("android-30", 96 * MB, Caution, 1100);
-  items.back().detail = "Android 11 · API level 30";
+  items.back().set_extras().detail = "Android 11 · API level 30";
   add("android-28", 64 * MB, Safe, 1500);
   add("android-26", 2 * MB, Safe, 2100);
   add("android-29", -1, Caution, 0);
@@ -163,7 +163,7 @@ CatState sample_projects_category() {
     items.push_back(sample_item(std::string("/home/dev/code/") + project + "/node_modules", size, Safe));
     Item& item = items.back();
     item.name = std::string(project) + "/node_modules";
-    item.detail = std::string("/home/dev/code/") + project;
+    item.shows_its_folder = true;
     item.modified = now - changed_days_ago * DAY;
     item.activity = worked_days_ago < 0 ? 0 : now - worked_days_ago * DAY;
     item.verdict = provenance::Verdict{state, reason, subject, 0};
@@ -193,12 +193,12 @@ std::vector<Item> sample_manual_items() {
   // Root's folder left inside the cache: an administrator's command.
   items[0].set_extras().failure = {shell_ops::Cause::NoPermission, deletion_guard::Refusal::None, "/home/dev/.cache/pip/http/0/locked",
                       "root"};
-  items[0].detail = shell_ops::describe(items[0].extras().failure);
+  items[0].set_extras().detail = shell_ops::describe(items[0].extras().failure);
   items[0].set_extras().fix_command = "sudo rm -r -- '/home/dev/.cache/pip'";
   items[1].set_extras().failure.cause = shell_ops::Cause::ReadOnlyFileSystem;
-  items[1].detail = shell_ops::describe(items[1].extras().failure);
+  items[1].set_extras().detail = shell_ops::describe(items[1].extras().failure);
   items[2].set_extras().failure.cause = shell_ops::Cause::Sandbox;
-  items[2].detail = shell_ops::describe(items[2].extras().failure);
+  items[2].set_extras().detail = shell_ops::describe(items[2].extras().failure);
   return items;
 }
 
@@ -238,7 +238,7 @@ void projects_page_model(App& app, int count) {
       to.push_back(sample_item(folder + "/" + kind, size, Safe));
       Item& item = to.back();
       item.name = std::string(name) + "/" + kind;
-      item.detail = folder;
+      item.shows_its_folder = true;
       item.modified = now - (i % 400) * DAY;
       item.activity = now - (i % 900) * DAY;
       item.verdict = provenance::Verdict{provenance::State::Proven, "Made by %s", "npm", 0};

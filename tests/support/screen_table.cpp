@@ -208,7 +208,7 @@ void model_not_removed(App& app) {
   item.name = "llama3:latest";
   const tool_removal::Outcome refused{tool_removal::Outcome::Kind::Failed,
                                       "Error: could not connect to ollama app, is it running?", {}};
-  item.detail = tool_removal::reason(refused, "ollama");
+  item.set_extras().detail = tool_removal::reason(refused, "ollama");
   item.set_extras().failure.cause = shell_ops::Cause::Other;
   item.set_extras().tool_command = "ollama rm llama3:latest";
   item.set_extras().fix_command = item.extras().tool_command;
