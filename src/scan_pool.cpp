@@ -181,17 +181,15 @@ class WalkLinks {
   std::atomic<Links*> m_links{nullptr};
 };
 
-// The verdict an entry was settled with: its Judge task's (or none, when it
-// is not judged), no verdict at all, or that of its time limit, while its
-// Judge task may still be writing its own.
-enum class SettledVerdict : uint8_t { Own, None, TimedOut };
-
+// The working record of a listed entry, made when a worker first takes up
+// one of its tasks and freed when the last one ends: a category of
+// thousands of entries costs only their results while they wait, and what
+// is settled goes straight to those results.
 struct Entry {
   size_t category = 0;
-  // What its tasks read: written before they exist, and moved out by
-  // ScanPool::take only once the entry is finished (copied before).
-  ScannedInfo info;
-  std::string scan_path_apart;  // the scan path where it is not info.path (a sandbox's view of the host)
+  uint32_t index = 0;           // in the category's results
+  std::string path;             // display path, as listed
+  std::string scan_path_apart;  // the scan path where it is not `path` (a sandbox's view of the host)
   bool judged = false;        // found by name: a Judge task gives its verdict
   provenance::Verdict verdict;  // written by its Judge task
   bool dated = false;          // found by name: an Activity task dates its project
@@ -200,23 +198,49 @@ struct Entry {
   std::atomic<time_t> newest{0};
   std::atomic<time_t> newest_atime{0};  // of its regular files
   bool atime_kept = false;              // set by the Measure task before any Dir task exists
-  std::atomic<int64_t> pending{1};    // tasks not yet done: directories, verdict, activity
+  std::atomic<int64_t> pending{1};    // tasks not yet done: measurement, directories, verdict, activity
   std::atomic<int64_t> walking{1};    // directory tasks of the measurement not yet done
   std::atomic<bool> verdict_ready{false};   // `verdict` is written
   std::atomic<bool> activity_ready{false};  // `activity` is written
   std::atomic<int64_t> started{0};    // clock ticks when a worker took it up; 0 before
   std::atomic<bool> stop{false};      // settled or cancelled: its walks end
   WalkLinks links;                    // freed when the walk ends
-  // Guarded by State::m.
-  size_t slot = 0;  // in State::entries
-  bool finished = false;  // every task has ended: nothing refers to it but the pool
-  bool done = false;
-  bool measured = false;
-  Measure result;
-  SettledVerdict settled_verdict = SettledVerdict::Own;
-  bool dated_in_time = false;  // `activity` was written before it was settled
+  bool done = false;  // settled, its results written; guarded by State::m
 
-  const std::string& scan_path() const { return scan_path_apart.empty() ? info.path : scan_path_apart; }
+  const std::string& scan_path() const { return scan_path_apart.empty() ? path : scan_path_apart; }
+};
+
+// The working records of a category's entries, one slot each. A record is
+// made by the first task of its entry a worker takes, perhaps by two at
+// once (the first to store it wins), and freed, with State::m held, by the
+// entry's last task; the pool frees those whose last tasks were dropped.
+class EntryRecords {
+ public:
+  EntryRecords() = default;
+  EntryRecords(EntryRecords&&) noexcept = default;
+  EntryRecords& operator=(EntryRecords&&) noexcept = default;
+  ~EntryRecords() {
+    for (size_t i = 0; i < m_size; ++i) delete m_slots[i].load(std::memory_order_relaxed);
+  }
+
+  void make_slots(size_t n) {
+    m_slots = std::make_unique<std::atomic<Entry*>[]>(n);
+    m_size = n;
+  }
+  size_t size() const { return m_size; }
+  Entry* get(size_t i) const { return m_slots[i].load(std::memory_order_acquire); }
+  // The record in slot i: `made`, or the one another worker stored first.
+  Entry* install(size_t i, std::unique_ptr<Entry> made) {
+    Entry* seen = nullptr;
+    if (m_slots[i].compare_exchange_strong(seen, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+      return made.release();
+    return seen;
+  }
+  void forget(size_t i) { delete m_slots[i].exchange(nullptr, std::memory_order_acq_rel); }
+
+ private:
+  std::unique_ptr<std::atomic<Entry*>[]> m_slots;
+  size_t m_size = 0;
 };
 
 // Entries, Dir: a range of work taken one item at a time, by its owner from
@@ -268,7 +292,13 @@ struct Category {
   bool complete = false;
   bool taken = false;
   size_t unsettled = 0;
-  std::vector<Entry*> entries;  // complete before its Entries task exists, then only read
+  // One per listed entry, in listing order, made before its Entries task
+  // exists: the listing's info, which only ScanPool::take changes, and what
+  // the entry was settled with, written when it is.
+  std::vector<EntryResult> results;
+  EntryRecords records;          // of the entries under way
+  bool judged = false;           // its entries get a verdict
+  bool dated = false;            // and their project's date
   uint32_t tasks_per_entry = 1;  // the measurement, then the verdict and the date when asked for
   std::vector<ScannedInfo> matches;  // found so far by the project walk
 };
@@ -306,7 +336,6 @@ struct ScanPool::State {
   std::deque<Task> shared;  // guarded by m
   std::vector<Category> categories;
   std::vector<ProjectWalk> walks;
-  std::vector<std::unique_ptr<Entry>> entries;  // guarded by m; null once taken when finished
   std::deque<Slot> slots;                       // guarded by m
   std::vector<size_t> completed;                // guarded by m, not yet handed out
   size_t remaining = 0;                         // guarded by m
@@ -365,16 +394,17 @@ void complete_category(State& st, size_t c) {
   }
 }
 
-void settle_entry(State& st, Entry& e, bool measured, Measure result, SettledVerdict verdict, bool dated_in_time) {
+void settle_entry(State& st, Entry& e, Measure size, provenance::Verdict verdict, time_t activity) {
   if (e.done) return;
   e.done = true;
-  e.measured = measured;
-  e.result = result;
-  e.settled_verdict = verdict;
-  e.dated_in_time = dated_in_time;
   e.stop.store(true);
-  if (st.options.settled) st.options.settled->fetch_add(1);
   Category& cat = st.categories[e.category];
+  EntryResult& r = cat.results[e.index];
+  r.measured = true;
+  r.size = size;
+  r.verdict = std::move(verdict);
+  r.activity = activity;
+  if (st.options.settled) st.options.settled->fetch_add(1);
   if (--cat.unsettled == 0 && cat.listed) complete_category(st, e.category);
 }
 
@@ -388,27 +418,17 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   // What a tool's link points to is the tool's: nothing to judge or date.
   const bool judged = cat.def.listing == Recursive && st.options.repos && !cat.def.finds_links;
   const bool dated = cat.def.listing == Recursive && st.options.activity && !cat.def.finds_links;
+  cat.judged = judged;
+  cat.dated = dated;
   cat.tasks_per_entry = 1 + (judged ? 1 : 0) + (dated ? 1 : 0);
-  cat.entries.reserve(infos.size());
+  cat.results.reserve(infos.size());
   for (ScannedInfo& info : infos) {
-    auto e = std::make_unique<Entry>();
-    e->category = c;
-    if (std::string scan = to_scan_path(info.path); scan != info.path) e->scan_path_apart = std::move(scan);
-    if (judged) {
-      e->judged = true;
-      e->verdict.state = provenance::State::Pending;
-      e->pending.fetch_add(1);
-    }
-    if (dated) {
-      e->dated = true;
-      e->pending.fetch_add(1);
-    }
-    e->info = std::move(info);
-    cat.entries.push_back(e.get());
-    e->slot = st.entries.size();
-    st.entries.push_back(std::move(e));
+    EntryResult& r = cat.results.emplace_back();
+    r.info = std::move(info);
+    if (judged) r.verdict.state = provenance::State::Pending;
   }
-  cat.unsettled = cat.entries.size();
+  cat.records.make_slots(cat.results.size());
+  cat.unsettled = cat.results.size();
   if (cat.unsettled == 0) {
     complete_category(st, c);
     return tasks;
@@ -416,7 +436,7 @@ std::vector<Task> list_category(State& st, size_t c, std::vector<ScannedInfo> in
   Task t;
   t.kind = TaskKind::Entries;
   t.index = static_cast<uint32_t>(c);
-  t.end = static_cast<uint32_t>(cat.entries.size() * cat.tasks_per_entry);
+  t.end = static_cast<uint32_t>(cat.results.size() * cat.tasks_per_entry);
   tasks.push_back(std::move(t));
   return tasks;
 }
@@ -461,12 +481,13 @@ Measure measure_of(const Entry& e) {
 void settle_timed_out(State& st, Entry& e) {
   const bool walked = e.walking.load(std::memory_order_acquire) == 0;
   const Measure size = walked ? measure_of(e) : Measure{};
-  SettledVerdict verdict = SettledVerdict::TimedOut;
+  provenance::Verdict verdict = provenance::timed_out();
   if (walked && e.judged && e.verdict_ready.load(std::memory_order_acquire))
-    verdict = SettledVerdict::Own;
+    verdict = e.verdict;
   else if (walked && !e.judged)
-    verdict = SettledVerdict::None;
-  settle_entry(st, e, true, size, verdict, e.activity_ready.load(std::memory_order_acquire));
+    verdict = provenance::Verdict{};
+  const time_t activity = e.activity_ready.load(std::memory_order_acquire) ? e.activity : 0;
+  settle_entry(st, e, size, std::move(verdict), activity);
 }
 
 // Opens a subdirectory. A process out of descriptors gets them back as the
@@ -535,15 +556,16 @@ bool is_ancestor_or_self(const DirNode* node, dev_t dev, ino_t ino) {
   return false;
 }
 
-// A task of an entry is done; the last one settles the entry. Everything the
-// task held open must already be released, so that a settled scan holds no
-// descriptor. The entry is not touched after this.
+// A task of an entry is done; the last one settles the entry and frees its
+// record, which no task refers to any more. Everything the task held open
+// must already be released, so that a settled scan holds no descriptor. The
+// entry is not touched after this.
 void finish_entry_task(State& st, Entry& e) {
   if (e.pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   std::lock_guard<std::mutex> lock(st.m);
-  e.finished = true;
-  if (st.cancelled()) return;  // cut short: the entry stays unmeasured
-  settle_entry(st, e, true, measure_of(e), SettledVerdict::Own, true);
+  // Cut short by cancellation, the entry stays unmeasured.
+  if (!st.cancelled()) settle_entry(st, e, measure_of(e), e.verdict, e.activity);
+  st.categories[e.category].records.forget(e.index);
 }
 
 // A directory task of an entry is done. After the last one no file is met
@@ -735,8 +757,7 @@ void run_judge(Worker& w, Task& t) {
   Entry& e = *t.entry;
   State& st = *w.st;
   const Clock::time_point until = deadline_of(st, e);
-  e.verdict = provenance::judge(e.info.path, su::basename_of(e.info.path), *st.options.repos, st.cancel.get(),
-                                until);
+  e.verdict = provenance::judge(e.path, su::basename_of(e.path), *st.options.repos, st.cancel.get(), until);
   e.verdict_ready.store(true, std::memory_order_release);
   finish_entry_task(st, e);
 }
@@ -962,9 +983,24 @@ void run(Worker& w, Task& t) {
   }
 }
 
+// The working record of entry `i` of category `c`, made if no worker has yet.
+Entry* record_of(Category& cat, size_t c, uint32_t i) {
+  if (Entry* e = cat.records.get(i)) return e;
+  auto made = std::make_unique<Entry>();
+  made->category = c;
+  made->index = i;
+  made->path = cat.results[i].info.path;
+  if (std::string scan = to_scan_path(made->path); scan != made->path) made->scan_path_apart = std::move(scan);
+  made->judged = cat.judged;
+  if (made->judged) made->verdict.state = provenance::State::Pending;
+  made->dated = cat.dated;
+  made->pending.store(cat.tasks_per_entry, std::memory_order_relaxed);
+  return cat.records.install(i, std::move(made));
+}
+
 // Moves the first item of a range task into `t`: a Dir task for one
 // subdirectory, or the measurement, verdict or date of one entry.
-void take_item(const State& st, Task& range, Task& t) {
+void take_item(State& st, Task& range, Task& t) {
   const uint32_t item = range.first++;
   if (range.kind == TaskKind::Dir) {
     t.kind = TaskKind::Dir;
@@ -974,8 +1010,8 @@ void take_item(const State& st, Task& range, Task& t) {
     t.end = item + 1;
     return;
   }
-  const Category& cat = st.categories[range.index];
-  Entry* e = cat.entries[item / cat.tasks_per_entry];
+  Category& cat = st.categories[range.index];
+  Entry* e = record_of(cat, range.index, item / cat.tasks_per_entry);
   const uint32_t part = item % cat.tasks_per_entry;
   t.kind = part == 0 ? TaskKind::Measure : part == 1 && e->judged ? TaskKind::Judge : TaskKind::Activity;
   t.entry = e;
@@ -983,7 +1019,7 @@ void take_item(const State& st, Task& range, Task& t) {
 
 // Takes the next task from the front of the shared queue or the top of a
 // worker's stack: the task itself, or the next item of a range.
-void take_from(const State& st, std::deque<Task>& tasks, bool top, Task& t) {
+void take_from(State& st, std::deque<Task>& tasks, bool top, Task& t) {
   Task& next = top ? tasks.back() : tasks.front();
   if (next.is_range()) {
     take_item(st, next, t);
@@ -1130,12 +1166,14 @@ void enforce_limits(const std::shared_ptr<State>& sp) {
   for (size_t w = 0; w < st.walks.size(); ++w)
     if (!st.walks[w].finished && st.walks[w].started && seconds_between(*st.walks[w].started, now) > st.options.list_seconds)
       finish_walk(st, w, false);
-  for (const std::unique_ptr<Entry>& e : st.entries) {
-    if (!e || e->done) continue;
-    const int64_t started = e->started.load();
-    if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
-      settle_timed_out(st, *e);
-  }
+  for (Category& cat : st.categories)
+    for (size_t i = 0; i < cat.records.size(); ++i) {
+      Entry* e = cat.records.get(i);
+      if (!e || e->done) continue;
+      const int64_t started = e->started.load();
+      if (started != 0 && seconds_between(from_ticks(started), now) > st.options.measure_seconds)
+        settle_timed_out(st, *e);
+    }
   while (st.active < st.target && st.threads < kMaxThreads && !st.ending())
     if (!spawn(sp)) break;
 }
@@ -1256,39 +1294,13 @@ CategoryResult ScanPool::take(size_t category) {
   if (cat.taken || !cat.listed) return out;
   cat.taken = true;
   out.listed = true;
-  out.entries.reserve(cat.entries.size());
-  for (Entry*& e : cat.entries) {
-    EntryResult r;
-    // A task of an entry that ran out of time may still read its path.
-    r.info = e->finished ? std::move(e->info) : e->info;
-    r.measured = e->done && e->measured;
-    if (r.measured) r.size = e->result;
-    if (e->done) {
-      // Only what was written before the entry was settled is read: a task
-      // that ran out of time may still be writing.
-      switch (e->settled_verdict) {
-        case SettledVerdict::Own:
-          r.verdict = e->verdict;
-          break;
-        case SettledVerdict::None:
-          break;
-        case SettledVerdict::TimedOut:
-          r.verdict = provenance::timed_out();
-          break;
-      }
-      if (e->dated_in_time) r.activity = e->activity;
-    } else if (e->judged) {
-      r.verdict.state = provenance::State::Pending;
-    }
-    out.entries.push_back(std::move(r));
-    // No task refers to a finished entry any more (those of a category's
-    // other entries name their own), so what the scan no longer needs goes
-    // as the results are handed out.
-    if (e->finished) {
-      st.entries[e->slot].reset();
-      e = nullptr;
-    }
-  }
+  // Once every entry is settled no task reads the results again: a record
+  // still running after its time limit keeps its own path. Cancelled before
+  // that, a worker may still be making a record from them.
+  if (cat.complete)
+    out.entries = std::move(cat.results);
+  else
+    out.entries = cat.results;
   return out;
 }
 
