@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <git2.h>
+#include <git2/sys/repository.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -25,19 +27,86 @@
 
 namespace provenance {
 
-// One repository as the scan saw it: its work tree, the paths its index
-// tracks, and an open handle for the ignore rules.
+// Paths sorted byte-wise, packed into one text: a repository's index holds
+// thousands, and each costs its bytes and an offset rather than a string.
+class SortedPaths {
+ public:
+  // From paths in any order; false when they do not fit the offsets.
+  bool assign(std::vector<std::string_view> paths) {
+    std::sort(paths.begin(), paths.end());
+    size_t bytes = 0;
+    for (std::string_view p : paths) bytes += p.size();
+    if (bytes > UINT32_MAX) return false;
+    m_text.reserve(bytes);
+    m_starts.reserve(paths.size() + 1);
+    for (std::string_view p : paths) {
+      m_starts.push_back(static_cast<uint32_t>(m_text.size()));
+      m_text.append(p);
+    }
+    m_starts.push_back(static_cast<uint32_t>(m_text.size()));
+    return true;
+  }
+
+  bool contains(std::string_view path) const {
+    const size_t i = lower_bound(path);
+    return i < size() && at(i) == path;
+  }
+
+  // How many lie below the folder `dir`: those beginning with `dir` + "/",
+  // which sort before those beginning with `dir` + "0", '0' following '/'.
+  int64_t count_below(const std::string& dir) const {
+    std::string bound = dir + "/";
+    const size_t first = lower_bound(bound);
+    bound.back() = '/' + 1;
+    return static_cast<int64_t>(lower_bound(bound) - first);
+  }
+
+ private:
+  size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
+  std::string_view at(size_t i) const {
+    return std::string_view(m_text).substr(m_starts[i], m_starts[i + 1] - m_starts[i]);
+  }
+  size_t lower_bound(std::string_view path) const {
+    size_t lo = 0, hi = size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (at(mid) < path)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
+  std::string m_text;
+  std::vector<uint32_t> m_starts;  // where each path begins, and where the last ends
+};
+
+// The paths a repository's index tracks.
+struct Index {
+  SortedPaths tracked;   // files
+  SortedPaths gitlinks;  // submodule entries
+};
+
+struct FreeRepository {
+  void operator()(git_repository* repo) const { git_repository_free(repo); }
+};
+
+// One repository as the scan saw it: its work tree, an open handle for the
+// ignore rules and the state of the work tree, and the paths its index
+// tracks, read when a verdict first needs them. A scan keeps hundreds.
 struct Repo {
+  explicit Repo(std::string work_tree) : root(std::move(work_tree)) {}
   bool loaded = false;    // guarded by handle_mutex until set
-  bool readable = false;
-  std::string root;                   // work tree, scan path without a trailing "/"
-  std::vector<std::string> tracked;   // index paths, sorted byte-wise
-  std::vector<std::string> gitlinks;  // submodule entries, sorted byte-wise
-  std::mutex handle_mutex;            // a libgit2 repository serves one thread at a time
-  std::unique_ptr<git_repository, decltype(&git_repository_free)> handle{nullptr, git_repository_free};
+  bool readable = false;  // opened, and its work tree and index are where they should be
   // When it was last worked in; set by load() once the work tree is confirmed.
   bool work_known = false;
   time_t last_work = 0;
+  const std::string root;   // work tree, scan path without a trailing "/"
+  std::mutex handle_mutex;  // a libgit2 repository serves one thread at a time
+  std::unique_ptr<git_repository, FreeRepository> handle;
+  std::once_flag index_once;           // index is set once, by the first verdict that needs it (index_of)
+  std::unique_ptr<const Index> index;  // null: it could not be read
 };
 
 namespace {
@@ -536,15 +605,6 @@ bool past(const std::atomic<bool>* cancel, Clock::time_point until, Verdict& out
   return false;
 }
 
-// The entries of a sorted list that lie below `dir` + "/".
-int64_t count_below(const std::vector<std::string>& sorted, const std::string& dir) {
-  const std::string prefix = dir + "/";
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix);
-  int64_t n = 0;
-  for (; it != sorted.end() && it->compare(0, prefix.size(), prefix) == 0; ++it) ++n;
-  return n;
-}
-
 std::string real_path(const std::string& path) {
   char buf[PATH_MAX];
   return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
@@ -736,19 +796,36 @@ void load(Repo& repo) {
   // tracked files are not known.
   const std::string index_path = std::string(git_repository_path(raw)) + "index";
   if (::stat(index_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  repo.readable = true;
+}
+
+// Reads the paths the index of a readable repository tracks. The index is
+// opened on its own, not through the handle, which would keep libgit2's copy
+// of it, several times the size of these paths, as long as the repository.
+void read_index(Repo& repo) {
   git_index* index_raw = nullptr;
-  if (git_repository_index(&index_raw, raw) != 0) return;
+  const std::string index_path = std::string(git_repository_path(repo.handle.get())) + "index";
+  if (git_index_open(&index_raw, index_path.c_str()) != 0) return;
   std::unique_ptr<git_index, decltype(&git_index_free)> index(index_raw, git_index_free);
   const size_t n = git_index_entrycount(index.get());
-  repo.tracked.reserve(n);
+  std::vector<std::string_view> tracked, gitlinks;
+  tracked.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const git_index_entry* e = git_index_get_byindex(index.get(), i);
     if (!e) return;
-    (e->mode == GIT_FILEMODE_COMMIT ? repo.gitlinks : repo.tracked).emplace_back(e->path);
+    (e->mode == GIT_FILEMODE_COMMIT ? gitlinks : tracked).emplace_back(e->path);
   }
-  std::sort(repo.tracked.begin(), repo.tracked.end());
-  std::sort(repo.gitlinks.begin(), repo.gitlinks.end());
-  repo.readable = true;
+  auto paths = std::make_unique<Index>();
+  if (paths->tracked.assign(std::move(tracked)) && paths->gitlinks.assign(std::move(gitlinks)))
+    repo.index = std::move(paths);
+}
+
+// The paths the index of the repository tracks, or null when git cannot
+// tell. Workers judging entries of one repository at once read it once.
+const Index* index_of(Repo& repo) {
+  if (!repo.readable) return nullptr;
+  std::call_once(repo.index_once, [&repo] { read_index(repo); });
+  return repo.index.get();
 }
 
 bool ignored(Repo& repo, const std::string& rel) {
@@ -767,11 +844,11 @@ Verdict git_veto(int fd, const std::string& scan, RepoCache& repos) {
   if (exists_at(fd, ".git")) return verdict(State::Vetoed, IS_REPOSITORY);
   const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan));
   if (!repo) return Verdict{};
-  if (!repo->readable) return verdict(State::Unknown, GIT_UNREADABLE);
+  const Index* indexed = index_of(*repo);
+  if (!indexed) return verdict(State::Unknown, GIT_UNREADABLE);
   const std::string rel = relative_to(*repo, scan);
-  if (std::binary_search(repo->gitlinks.begin(), repo->gitlinks.end(), rel))
-    return verdict(State::Vetoed, IS_SUBMODULE);
-  if (const int64_t tracked = count_below(repo->tracked, rel))
+  if (indexed->gitlinks.contains(rel)) return verdict(State::Vetoed, IS_SUBMODULE);
+  if (const int64_t tracked = indexed->tracked.count_below(rel))
     return Verdict{State::Vetoed, HOLDS_TRACKED.singular, nullptr, tracked, {}};
   return Verdict{};
 }
@@ -939,7 +1016,7 @@ Verdict proof(int fd, int parent_fd, const std::string& scan, const std::string&
         break;
       case Where::BesideIfIgnored:
         if (!marker_file_at(parent_fd, m.file)) break;
-        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan)); repo && repo->readable) {
+        if (const std::shared_ptr<Repo> repo = repos.enclosing(su::parent_of(scan)); repo && index_of(*repo)) {
           if (!ignore_files_answer(repo->root, scan)) return verdict(State::Unknown, GIT_UNREADABLE);
           if (ignored(*repo, relative_to(*repo, scan))) return verdict(State::Proven, MADE_FROM_IGNORED, m.file);
         }
@@ -1004,15 +1081,16 @@ RepoCache::~RepoCache() = default;
 
 std::shared_ptr<Repo> RepoCache::enclosing(const std::string& dir) {
   // Walk up to the nearest folder holding a ".git", remembering the answer
-  // for every folder passed on the way.
+  // for every folder passed on the way, the work tree's root among them.
   std::vector<std::string> passed;
-  std::string root;
+  std::shared_ptr<Repo> repo;
   bool known = false;
+  bool found = false;
   for (std::string d = dir; !d.empty();) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (auto it = m_root_of.find(d); it != m_root_of.end()) {
-        root = it->second;
+        repo = it->second;
         known = true;
       }
     }
@@ -1020,31 +1098,20 @@ std::shared_ptr<Repo> RepoCache::enclosing(const std::string& dir) {
     passed.push_back(d);
     struct stat st;
     if (::lstat((d == "/" ? std::string("/.git") : d + "/.git").c_str(), &st) == 0) {
-      root = d;
+      found = true;
       break;
     }
     if (d == "/") break;
     d = su::parent_of(d);
   }
-  {
+  if (!passed.empty()) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const std::string& p : passed) m_root_of.emplace(p, root);
+    // Another walk may have met the same root meanwhile: the first answer stands.
+    if (found) repo = m_root_of.try_emplace(passed.back(), std::make_shared<Repo>(passed.back())).first->second;
+    for (std::string& p : passed) m_root_of.try_emplace(std::move(p), repo);
   }
-  return root.empty() ? nullptr : repo_at(root);
-}
-
-std::shared_ptr<Repo> RepoCache::repo_at(const std::string& root) {
-  std::shared_ptr<Repo> repo;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::shared_ptr<Repo>& slot = m_repos[root];
-    if (!slot) {
-      slot = std::make_shared<Repo>();
-      slot->root = root;
-    }
-    repo = slot;
-  }
-  // The first caller reads the repository; the others wait for it, not for
+  if (!repo) return nullptr;
+  // The first caller opens the repository; the others wait for it, not for
   // the cache, so other repositories are served meanwhile.
   std::lock_guard<std::mutex> lock(repo->handle_mutex);
   if (!repo->loaded) {
@@ -1076,6 +1143,9 @@ RepoCache::Changes RepoCache::uncommitted(const std::string& root) {
   // The first change answers; the callback's non-zero return ends the walk.
   const int result = git_status_foreach_ext(
       repo->handle.get(), &options, [](const char*, unsigned int, void*) { return 1; }, nullptr);
+  // The status read the index into the handle; the next ask reads it afresh
+  // anyway, and a page of projects keeps hundreds of repositories open.
+  git_repository_set_index(repo->handle.get(), nullptr);
   if (result == 0) return Changes::None;
   return result == 1 ? Changes::Some : Changes::Unknown;
 }

@@ -11,7 +11,8 @@
 // Git is read with libgit2, read-only: nothing a repository's configuration
 // names is ever run, GIT_DIR-style variables are ignored, the user's and the
 // system's git configuration is not read, and a repository owned by another
-// user is not opened. Each repository's index is read once per RepoCache.
+// user is not opened. Each repository's index is read once per RepoCache,
+// when a verdict first needs it.
 //
 // judge and recheck may run on any thread; one RepoCache serves them all.
 #pragma once
@@ -88,11 +89,10 @@ class RepoCache {
   Changes uncommitted(const std::string& root);
 
  private:
-  std::shared_ptr<Repo> repo_at(const std::string& root);
-
   std::mutex m_mutex;
-  std::unordered_map<std::string, std::string> m_root_of;  // folder -> work tree root, "" for none
-  std::unordered_map<std::string, std::shared_ptr<Repo>> m_repos;
+  // Every folder asked about or passed on the way up, with the repository
+  // it lies in (null for none); a work tree's root is one of them.
+  std::unordered_map<std::string, std::shared_ptr<Repo>> m_root_of;
 };
 
 using Clock = std::chrono::steady_clock;

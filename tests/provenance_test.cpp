@@ -180,6 +180,27 @@ TEST_F(ProvenanceTest, ToolOutputsAreProvenAndLookAlikesAreHeld) {
          git_commit_all(h.path("p"));
        },
        "p/dist", State::Vetoed, "Holds 2 files tracked by git"},
+      {"tracked files beside it whose names begin like its own",
+       [](const TempHome& h) {
+         h.write("p/package.json", "{}");
+         h.write("p/dist-old/app.js");
+         h.write("p/dist.js");
+         h.write("p/dist0");
+         h.write("p/dist/nested/app.js");
+         git_commit_all(h.path("p"));
+         h.write("p/dist/app.js");
+       },
+       "p/dist", State::Vetoed, "Holds one file tracked by git"},
+      {"a submodule beside it whose name begins like its own",
+       [](const TempHome& h) {
+         h.write("p/README.md");
+         git_commit_all(h.path("p"));
+         git(h.path("p"), "update-index --add --cacheinfo 160000,1111111111111111111111111111111111111111,build-tools");
+         git(h.path("p"), "update-index --add --cacheinfo 160000,1111111111111111111111111111111111111111,buil");
+         h.write("p/build.gradle");
+         h.mkdir("p/build");
+       },
+       "p/build", State::Proven, "Made from build.gradle beside it"},
       {"a tracked Go vendor folder, markers and all",
        [](const TempHome& h) {
          h.write("p/go.mod", "module x\n");
