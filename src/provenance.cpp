@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <git2.h>
-#include <git2/sys/repository.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1134,7 +1133,13 @@ RepoCache::LastWork RepoCache::last_work(const std::string& dir) {
 RepoCache::Changes RepoCache::uncommitted(const std::string& root) {
   const std::shared_ptr<Repo> repo = enclosing(root);
   if (!repo || repo->root != root || !repo->readable) return Changes::Unknown;
-  std::lock_guard<std::mutex> lock(repo->handle_mutex);
+  // A handle of its own, freed with all the status read into it: the trees,
+  // the index and the attributes of one work tree come to tens of kilobytes
+  // and more, and a page of projects asks about hundreds.
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+    return Changes::Unknown;
+  const std::unique_ptr<git_repository, FreeRepository> handle(raw);
   git_status_options options;
   if (git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION) != 0) return Changes::Unknown;
   options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
@@ -1142,10 +1147,7 @@ RepoCache::Changes RepoCache::uncommitted(const std::string& root) {
   options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
   // The first change answers; the callback's non-zero return ends the walk.
   const int result = git_status_foreach_ext(
-      repo->handle.get(), &options, [](const char*, unsigned int, void*) { return 1; }, nullptr);
-  // The status read the index into the handle; the next ask reads it afresh
-  // anyway, and a page of projects keeps hundreds of repositories open.
-  git_repository_set_index(repo->handle.get(), nullptr);
+      handle.get(), &options, [](const char*, unsigned int, void*) { return 1; }, nullptr);
   if (result == 0) return Changes::None;
   return result == 1 ? Changes::Some : Changes::Unknown;
 }
