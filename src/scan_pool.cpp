@@ -78,12 +78,15 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-void share_malloc_arenas() {
+// Set as the library is loaded, while the process has one thread: an arena
+// that a thread made before would stay, and the workers would spread over
+// it too.
+[[maybe_unused]] const bool g_arenas_shared = [] {
 #if defined(__GLIBC__)
-  static std::once_flag once;
-  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, kMallocArenas); });
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
 #endif
-}
+  return true;
+}();
 
 // Returns to the system the pages that blocks freed by the workers leave
 // unused inside the C library's arenas, which never shrink by themselves
@@ -1216,7 +1219,6 @@ int default_scan_workers() {
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
     : m_state(std::make_shared<State>()) {
-  share_malloc_arenas();  // before the first workers choose theirs
   State& st = *m_state;
   st.cancel = std::move(cancel);
   st.options = std::move(options);
