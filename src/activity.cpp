@@ -91,16 +91,8 @@ std::optional<time_t> newest_own_change(const std::string& dir, const std::atomi
 
 ProjectActivity::ProjectActivity(std::shared_ptr<provenance::RepoCache> repos) : m_repos(std::move(repos)) {}
 
-time_t ProjectActivity::of(const std::string& dir, const std::atomic<bool>* cancel, Clock::time_point until) {
-  std::shared_ptr<Slot> slot;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::shared_ptr<Slot>& s = m_slots[dir];
-    if (!s) s = std::make_shared<Slot>();
-    slot = s;
-  }
-  std::lock_guard<std::mutex> lock(slot->m);
-  if (slot->done) return slot->when;
+std::optional<time_t> ProjectActivity::work_out(const std::string& dir, const std::atomic<bool>* cancel,
+                                                Clock::time_point until) {
   time_t when = 0;
   const provenance::RepoCache::LastWork git = m_repos->last_work(dir);
   if (!git.in_repository || git.readable) {
@@ -108,24 +100,32 @@ time_t ProjectActivity::of(const std::string& dir, const std::atomic<bool>* canc
       when = std::max(*files, git.newest);
   }
   // A cancelled scan learnt nothing about the project; the next one asks again.
-  if (dirwalk::cancelled(cancel)) return 0;
-  slot->when = when;
-  slot->done = true;
+  if (dirwalk::cancelled(cancel)) return std::nullopt;
   return when;
 }
 
+time_t ProjectActivity::of(const std::string& dir, const std::atomic<bool>* cancel, Clock::time_point until) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  Slot& slot = m_slots.try_emplace(dir).first->second;
+  m_answered.wait(lock, [&slot] { return slot.state != Slot::State::Working; });
+  if (slot.state == Slot::State::Done) return slot.when;
+  slot.state = Slot::State::Working;
+  lock.unlock();
+  const std::optional<time_t> answer = work_out(dir, cancel, until);
+  lock.lock();
+  slot.state = answer ? Slot::State::Done : Slot::State::Unasked;
+  slot.when = answer.value_or(0);
+  lock.unlock();
+  m_answered.notify_all();
+  return answer.value_or(0);
+}
+
 std::optional<time_t> ProjectActivity::known(const std::string& dir) {
-  std::shared_ptr<Slot> slot;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_slots.find(dir);
-    if (it == m_slots.end()) return std::nullopt;
-    slot = it->second;
-  }
   // Not waiting for a walk that is still going: it may never end.
-  std::unique_lock<std::mutex> lock(slot->m, std::try_to_lock);
-  if (!lock.owns_lock() || !slot->done) return std::nullopt;
-  return slot->when;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_slots.find(dir);
+  if (it == m_slots.end() || it->second.state != Slot::State::Done) return std::nullopt;
+  return it->second.when;
 }
 
 }  // namespace activity

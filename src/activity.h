@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -60,14 +61,22 @@ class ProjectActivity {
   std::optional<time_t> known(const std::string& dir);
 
  private:
+  // A scan asks about thousands of project folders: a slot is a state, and
+  // the workers waiting for an answer share one condition.
   struct Slot {
-    std::mutex m;  // held while the answer is worked out
-    bool done = false;
+    enum class State : unsigned char { Unasked, Working, Done };
+    State state = State::Unasked;
     time_t when = 0;
   };
+  // The answer for `dir`; nullopt when `cancel` was raised.
+  std::optional<time_t> work_out(const std::string& dir, const std::atomic<bool>* cancel, Clock::time_point until);
+
   std::shared_ptr<provenance::RepoCache> m_repos;
   std::mutex m_mutex;
-  std::unordered_map<std::string, std::shared_ptr<Slot>> m_slots;
+  std::condition_variable m_answered;  // a slot stopped being Working
+  // Guarded by m_mutex; a slot stays where it is, so a worker keeps hold of
+  // its own while the map grows.
+  std::unordered_map<std::string, Slot> m_slots;
 };
 
 }  // namespace activity

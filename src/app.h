@@ -802,7 +802,9 @@ class App {
   struct ProjectRows {
     std::vector<projects::Leftover> leftovers;
     std::vector<std::pair<size_t, size_t>> where;  // (index into m_cats, index into its items) of each leftover
-    std::vector<std::string> roots;                // the projects folder of each leftover
+    // The projects folder of each category's leftovers, by index into
+    // m_cats, until they are grouped.
+    std::vector<std::string> roots;
     std::vector<projects::Project> rows;
   };
   ProjectRows group_projects(provenance::RepoCache* repos) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <iterator>
@@ -121,16 +122,15 @@ App::ProjectRows App::project_leftovers() const {
     if (cat.def.listing == Recursive) count += cat.items.size();
   out.leftovers.reserve(count);
   out.where.reserve(count);
-  out.roots.reserve(count);
+  out.roots.resize(m_cats.size());
   for (size_t c = 0; c < m_cats.size(); ++c) {
     const CatState& cat = m_cats[c];
     if (cat.def.listing != Recursive) continue;
+    out.roots[c] = cat.def.path;
     for (size_t i = 0; i < cat.items.size(); ++i) {
       const Item& item = cat.items[i];
-      out.leftovers.push_back({item.path, item.path.substr(item.path.rfind('/') + 1),
-                               item.size_known ? item.size : -1, item.activity, !item.kept});
+      out.leftovers.push_back({item.path, item.size_known ? item.size : -1, item.activity, !item.kept});
       out.where.emplace_back(c, i);
-      out.roots.push_back(cat.def.path);
     }
   }
   return out;
@@ -138,24 +138,26 @@ App::ProjectRows App::project_leftovers() const {
 
 void App::group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos) {
   // Each projects folder is grouped on its own: a project lies in one.
-  std::vector<std::string> roots;
-  for (const std::string& root : grouped.roots)
-    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+  const auto root_of = [&grouped](size_t e) -> const std::string& { return grouped.roots[grouped.where[e].first]; };
+  std::vector<std::string_view> roots;
+  for (size_t e = 0; e < grouped.leftovers.size(); ++e)
+    if (std::find(roots.begin(), roots.end(), root_of(e)) == roots.end()) roots.push_back(root_of(e));
   grouped.rows.clear();
   if (roots.size() == 1) {
     // One projects folder, the usual case: the leftovers as they are.
-    grouped.rows = projects::group(grouped.leftovers, roots.front(), repos);
+    grouped.rows = projects::group(grouped.leftovers, std::string(roots.front()), repos);
+    grouped.roots = {};
     return;
   }
-  for (const std::string& root : roots) {
+  for (const std::string_view root : roots) {
     std::vector<projects::Leftover> part;
     std::vector<size_t> index;  // into grouped.leftovers
     for (size_t e = 0; e < grouped.leftovers.size(); ++e)
-      if (grouped.roots[e] == root) {
+      if (root_of(e) == root) {
         part.push_back(grouped.leftovers[e]);
         index.push_back(e);
       }
-    for (projects::Project& row : projects::group(part, root, repos)) {
+    for (projects::Project& row : projects::group(part, std::string(root), repos)) {
       for (size_t& e : row.entries) e = index[e];
       grouped.rows.push_back(std::move(row));
     }
@@ -164,6 +166,7 @@ void App::group_leftovers(ProjectRows& grouped, provenance::RepoCache* repos) {
                    [](const projects::Project& a, const projects::Project& b) {
                      return a.total != b.total ? a.total > b.total : a.path < b.path;
                    });
+  grouped.roots = {};
 }
 
 App::ProjectRows App::group_projects(provenance::RepoCache* repos) const {

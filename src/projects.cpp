@@ -160,7 +160,7 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
     Project& p = out[slot->second];
     p.entries.push_back(i);
     p.last_activity = std::max(p.last_activity, l.activity);
-    if (std::find(p.kinds.begin(), p.kinds.end(), l.kind) == p.kinds.end()) p.kinds.push_back(l.kind);
+    if (std::find(p.kinds.begin(), p.kinds.end(), l.kind()) == p.kinds.end()) p.kinds.emplace_back(l.kind());
   }
   retotal(out, leftovers);
   for (Project& p : out) std::sort(p.kinds.begin(), p.kinds.end());
@@ -171,6 +171,8 @@ std::vector<Project> group(const std::vector<Leftover>& leftovers, const std::st
   std::stable_sort(out.begin(), out.end(), [](const Project& a, const Project& b) {
     return a.total != b.total ? a.total > b.total : a.path < b.path;
   });
+  // The rows stay as long as the page of projects: no room for more.
+  out.shrink_to_fit();
   return out;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "provenance.h"
@@ -35,10 +36,11 @@ std::string folder_of(const std::string& leftover, const std::string& root);
 
 struct Leftover {
   std::string path;     // display path
-  std::string kind;     // the name the project search found it by ("node_modules")
   int64_t bytes = -1;   // -1: not measured
   time_t activity = 0;  // when its project was last worked on; 0: not known
   bool counted = true;  // false: listed with its project, but not in its total (kept by the user)
+  // The name the project search found it by ("node_modules").
+  std::string_view kind() const { return std::string_view(path).substr(path.rfind('/') + 1); }
 };
 
 // Whether a project's git work tree has uncommitted changes.

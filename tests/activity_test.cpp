@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "app.h"
 #include "dead_mount.h"
@@ -167,6 +169,40 @@ TEST(ProjectActivityTest, EachProjectIsExaminedOnceAndItsAnswerStaysReachable) {
   file_at(home, "p/new.go", kNow);
   EXPECT_EQ(projects.of(home.path("p"), nullptr, activity::Clock::now() + 30s), days_ago(12)) << "asked once per scan";
   EXPECT_EQ(projects.known(home.path("p")), std::optional<time_t>(days_ago(12)));
+}
+
+TEST(ProjectActivityTest, ACancelledAskLeavesNoAnswerAndTheNextAskWorksItOut) {
+  TempHome home;
+  file_at(home, "p/main.go", days_ago(12));
+  activity::ProjectActivity projects(std::make_shared<provenance::RepoCache>());
+  const std::atomic<bool> raised{true};
+  EXPECT_EQ(projects.of(home.path("p"), &raised, activity::Clock::now() + 30s), 0);
+  EXPECT_EQ(projects.known(home.path("p")), std::nullopt);
+  EXPECT_EQ(projects.of(home.path("p"), nullptr, activity::Clock::now() + 30s), days_ago(12));
+}
+
+TEST(ProjectActivityTest, ManyWorkersAskingAtOnceAllGetEachProjectsOneAnswer) {
+  // Eight threads ask about six projects, each many times over: every
+  // answer is the project's own, whichever thread worked it out.
+  TempHome home;
+  constexpr int kProjects = 6;
+  for (int p = 0; p < kProjects; ++p) file_at(home, "p" + std::to_string(p) + "/main.go", days_ago(10 + p));
+  commit_at(home, "p0", days_ago(3));
+  activity::ProjectActivity projects(std::make_shared<provenance::RepoCache>());
+  constexpr int kAsks = 8 * 24;
+  std::vector<time_t> answers(kAsks);
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i; (i = next.fetch_add(1)) < kAsks;)
+        answers[i] = projects.of(home.path("p" + std::to_string(i % kProjects)), nullptr, activity::Clock::now() + 60s);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kAsks; ++i)
+    EXPECT_EQ(answers[i], i % kProjects == 0 ? days_ago(3) : days_ago(10 + i % kProjects)) << "ask " << i;
+  for (int p = 0; p < kProjects; ++p)
+    EXPECT_EQ(projects.known(home.path("p" + std::to_string(p))), p == 0 ? days_ago(3) : days_ago(10 + p));
 }
 
 const Item* item_at(const App& app, const std::string& path) {

@@ -238,7 +238,7 @@ TEST_F(ProjectsPageTest, AnOpenRowShowsItsLeftoversEachTickedByItself) {
   // not ticked by it, for "Safe ones" would not take it.
   size_t build = 0;
   for (const App::HitTarget& t : frame.targets)
-    if (t.act == Act::ToggleProjectEntry && app.m_projects.leftovers[static_cast<size_t>(t.index)].kind == "build")
+    if (t.act == Act::ToggleProjectEntry && app.m_projects.leftovers[static_cast<size_t>(t.index)].kind() == "build")
       build = static_cast<size_t>(t.index);
   click(*frame.find(Act::ToggleProjectEntry, static_cast<int>(build)));
   EXPECT_TRUE(item(1, 0).selected);

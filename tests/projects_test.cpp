@@ -50,9 +50,8 @@ class ProjectsTest : public ::testing::Test {
     h.mkdir("code/scratch/stuff");
   }
 
-  projects::Leftover at(const std::string& rel, const char* kind, int64_t bytes, time_t activity = 0,
-                        bool counted = true) {
-    return {h.path(rel), kind, bytes, activity, counted};
+  projects::Leftover at(const std::string& rel, int64_t bytes, time_t activity = 0, bool counted = true) {
+    return {h.path(rel), bytes, activity, counted};
   }
 
   TempHome h;
@@ -60,23 +59,23 @@ class ProjectsTest : public ::testing::Test {
 
 TEST_F(ProjectsTest, GathersEachLeftoverUnderItsNearestProjectWithNoByteTwice) {
   const std::vector<projects::Leftover> leftovers = {
-      at("code/mono/node_modules", "node_modules", 1000, 500),
-      at("code/mono/packages/web/node_modules", "node_modules", 200, 600),
-      at("code/mono/packages/web/dist", "dist", 30, 600),
+      at("code/mono/node_modules", 1000, 500),
+      at("code/mono/packages/web/node_modules", 200, 600),
+      at("code/mono/packages/web/dist", 30, 600),
       // Found inside a leftover already counted: its bytes are in that one.
-      at("code/mono/node_modules/left-pad/build", "build", 7, 500),
-      at("code/droid/.gradle", ".gradle", 400, 100),
-      at("code/droid/build", "build", 50, 100),
-      at("code/droid/app/build", "build", 60, 90),
-      at("code/py/.venv", ".venv", 300, 50),
-      at("code/py/.tox", ".tox", 80, 70),
-      at("code/py/.mypy_cache", ".mypy_cache", -1, 70),  // not measured: adds nothing
-      at("code/dirty/target", "target", 900, 10),
-      at("code/clean/vendor", "vendor", 5, 0),
+      at("code/mono/node_modules/left-pad/build", 7, 500),
+      at("code/droid/.gradle", 400, 100),
+      at("code/droid/build", 50, 100),
+      at("code/droid/app/build", 60, 90),
+      at("code/py/.venv", 300, 50),
+      at("code/py/.tox", 80, 70),
+      at("code/py/.mypy_cache", -1, 70),  // not measured: adds nothing
+      at("code/dirty/target", 900, 10),
+      at("code/clean/vendor", 5, 0),
       // Kept by the user: listed with its project, not in its total.
-      at("code/clean/bin", "bin", 11, 0, false),
-      at("code/scratch/stuff/node_modules", "node_modules", 12, 0),
-      at("code/node_modules", "node_modules", 13, 0),
+      at("code/clean/bin", 11, 0, false),
+      at("code/scratch/stuff/node_modules", 12, 0),
+      at("code/node_modules", 13, 0),
   };
   provenance::RepoCache repos;
   const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), &repos);
@@ -132,8 +131,8 @@ TEST_F(ProjectsTest, GathersEachLeftoverUnderItsNearestProjectWithNoByteTwice) {
 
 TEST_F(ProjectsTest, KeepingMovesAnEntrysBytesFromTheTotalToWhatIsKeptAndBack) {
   std::vector<projects::Leftover> leftovers = {
-      at("code/py/.venv", ".venv", 300), at("code/py/.tox", ".tox", 80), at("code/py/.mypy_cache", ".mypy_cache", -1),
-      at("code/droid/build", "build", 50)};
+      at("code/py/.venv", 300), at("code/py/.tox", 80), at("code/py/.mypy_cache", -1),
+      at("code/droid/build", 50)};
   std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), nullptr);
   ASSERT_EQ(found.size(), 2u);
   ASSERT_EQ(found[0].path, h.path("code/py"));
@@ -170,8 +169,8 @@ TEST_F(ProjectsTest, ManyProjectsAreGatheredOnSeveralThreadsEachWithItsOwnState)
       }
     }
     expected[h.path(project)] = state;
-    leftovers.push_back(at(project + "/node_modules", "node_modules", 100 + i));
-    if (i % 2 == 0) leftovers.push_back(at(project + "/dist", "dist", 1000 + i));
+    leftovers.push_back(at(project + "/node_modules", 100 + i));
+    if (i % 2 == 0) leftovers.push_back(at(project + "/dist", 1000 + i));
   }
   provenance::RepoCache repos;
   const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), &repos);
@@ -187,8 +186,8 @@ TEST_F(ProjectsTest, ManyProjectsAreGatheredOnSeveralThreadsEachWithItsOwnState)
 }
 
 TEST_F(ProjectsTest, WithoutRepositoriesAWorkTreeIsLeftToAskAndTheProjectsFolderIsNoProject) {
-  const std::vector<projects::Leftover> leftovers = {at("code/dirty/target", "target", 9),
-                                                      at("code/py/.venv", ".venv", 3)};
+  const std::vector<projects::Leftover> leftovers = {at("code/dirty/target", 9),
+                                                      at("code/py/.venv", 3)};
   // Without repositories to ask, a repository's root is left to ask later,
   // and until then never ticked whole nor said to hold changes.
   const std::vector<projects::Project> found = projects::group(leftovers, h.path("code"), nullptr);

@@ -219,8 +219,8 @@ void group_by_parent_folder(App& app) {
     projects::Project& row = grouped.rows[at->second];
     row.entries.push_back(e);
     row.last_activity = std::max(row.last_activity, leftover.activity);
-    if (std::find(row.kinds.begin(), row.kinds.end(), leftover.kind) == row.kinds.end())
-      row.kinds.push_back(leftover.kind);
+    if (std::find(row.kinds.begin(), row.kinds.end(), leftover.kind()) == row.kinds.end())
+      row.kinds.emplace_back(leftover.kind());
   }
   for (projects::Project& row : grouped.rows) std::sort(row.kinds.begin(), row.kinds.end());
   projects::retotal(grouped.rows, grouped.leftovers);

@@ -116,9 +116,8 @@ void project_open(App& app) {
     item.verdict = provenance::Verdict{state, reason, subject, 0};
     item.safety = state == provenance::State::Proven ? Safe : Caution;
     items.push_back(item);
-    grouped.leftovers.push_back({item.path, kind, size, item.activity, true});
+    grouped.leftovers.push_back({item.path, size, item.activity, true});
     grouped.where.emplace_back(category, items.size() - 1);
-    grouped.roots.push_back(app.m_cats[category].def.path);
     first.entries.push_back(grouped.leftovers.size() - 1);
     first.kinds.push_back(kind);
   };
