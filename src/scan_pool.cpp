@@ -50,10 +50,11 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
-// A worker's kernel buffer for reading folders: what one read of a wide
-// folder hands on is at most one buffer's worth, and most folders fit in
-// one anyway.
-constexpr size_t kWorkerBuffer = 8 * 1024;
+// A worker's kernel buffer for reading folders, about a hundred names: what
+// one read of a wide folder hands on is at most one buffer's worth, and
+// most folders fit in one anyway. Twice as much saved no time and cost
+// every worker 4 KiB more.
+constexpr size_t kWorkerBuffer = 4 * 1024;
 // Memory arenas of the C library for the whole process. glibc gives every
 // thread an arena of its own and keeps in each what was freed there, so
 // with dozens of workers the peak grew with their number rather than with
