@@ -28,6 +28,7 @@
 #include "owned.h"
 #include "projects.h"
 #include "provenance.h"
+#include "rare_fields.h"
 #include "scan_pool.h"
 #include "shell_ops.h"
 #include "theme.h"
@@ -70,32 +71,6 @@ struct ItemExtras {
   std::string detail;
 };
 
-// An ItemExtras made only when one of its fields is written; copies are deep.
-class ItemExtrasBox {
- public:
-  ItemExtrasBox() = default;
-  ItemExtrasBox(const ItemExtrasBox& other)
-      : m_extras(other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr) {}
-  ItemExtrasBox& operator=(const ItemExtrasBox& other) {
-    if (this != &other) m_extras = other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr;
-    return *this;
-  }
-  ItemExtrasBox(ItemExtrasBox&&) noexcept = default;
-  ItemExtrasBox& operator=(ItemExtrasBox&&) noexcept = default;
-
-  // All fields empty when none was ever written.
-  const ItemExtras& get() const {
-    static const ItemExtras none;
-    return m_extras ? *m_extras : none;
-  }
-  ItemExtras& make() {
-    if (!m_extras) m_extras = std::make_unique<ItemExtras>();
-    return *m_extras;
-  }
-
- private:
-  std::unique_ptr<ItemExtras> m_extras;
-};
 
 struct Item {
   std::string path;  // display path; what deletion receives
@@ -124,7 +99,7 @@ struct Item {
   // file in it was last read; 0 when not known.
   time_t last_used = 0;
 
-  ItemExtrasBox more;
+  RareFields<ItemExtras> more;
 
   // Reading the rare fields makes nothing; writing them makes their struct,
   // so write only what is set.

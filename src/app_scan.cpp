@@ -230,8 +230,10 @@ std::vector<Item> items_of(const CategoryDef& def, scanner::CategoryResult found
     item.modified = e.info.modified;
     item.safety = e.info.safety;
     item.shows_its_folder = e.info.shows_its_folder;
-    if (e.info.in_use.any() || !e.info.in_use.subject.empty()) item.set_extras().in_use = std::move(e.info.in_use);
-    if (!e.info.environments.empty()) item.set_extras().environments = std::move(e.info.environments);
+    if (const ScannedVersion& version = e.info.version.get(); version.in_use.any() || !version.in_use.subject.empty())
+      item.set_extras().in_use = version.in_use;
+    if (const ScannedVersion& version = e.info.version.get(); !version.environments.empty())
+      item.set_extras().environments = version.environments;
     item.verdict = e.verdict;
     if (!def.tool_command.empty()) item.set_extras().tool_command = def.tool_command;
     // Ollama removes a model by its name; the parts models share go with

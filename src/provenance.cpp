@@ -605,8 +605,10 @@ bool past(const std::atomic<bool>* cancel, Clock::time_point until, Verdict& out
 }
 
 std::string real_path(const std::string& path) {
-  char buf[PATH_MAX];
-  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+  // The C library allocates the answer: a PATH_MAX buffer here would sit in
+  // the stack of every worker that judges an entry, for good.
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 }
 
 // ---- Files libgit2 reads ----

@@ -50,10 +50,11 @@ constexpr int kMaxThreads = 256;
 // Subdirectories a read of a measured directory meets before it may stop
 // at the end of a kernel buffer and leave the rest for later.
 constexpr size_t kSubdirsBeforePause = 64;
-// A worker's kernel buffer for reading folders: what one read of a wide
-// folder hands on is at most one buffer's worth, and most folders fit in
-// one anyway.
-constexpr size_t kWorkerBuffer = 8 * 1024;
+// A worker's kernel buffer for reading folders, about a hundred names: what
+// one read of a wide folder hands on is at most one buffer's worth, and
+// most folders fit in one anyway. Twice as much saved no time and cost
+// every worker 4 KiB more.
+constexpr size_t kWorkerBuffer = 4 * 1024;
 // Memory arenas of the C library for the whole process. glibc gives every
 // thread an arena of its own and keeps in each what was freed there, so
 // with dozens of workers the peak grew with their number rather than with
@@ -78,12 +79,15 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-void share_malloc_arenas() {
+// Set as the library is loaded, while the process has one thread: an arena
+// that a thread made before would stay, and the workers would spread over
+// it too.
+[[maybe_unused]] const bool g_arenas_shared = [] {
 #if defined(__GLIBC__)
-  static std::once_flag once;
-  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, kMallocArenas); });
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
 #endif
-}
+  return true;
+}();
 
 // Returns to the system the pages that blocks freed by the workers leave
 // unused inside the C library's arenas, which never shrink by themselves
@@ -1216,7 +1220,6 @@ int default_scan_workers() {
 
 ScanPool::ScanPool(std::vector<CategoryDef> defs, ScanOptions options, std::shared_ptr<const std::atomic<bool>> cancel)
     : m_state(std::make_shared<State>()) {
-  share_malloc_arenas();  // before the first workers choose theirs
   State& st = *m_state;
   st.cancel = std::move(cancel);
   st.options = std::move(options);

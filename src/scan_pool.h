@@ -10,9 +10,10 @@
 // share the pool's state, so a worker stuck in a directory that never answers
 // keeps nothing alive but that state: the scan goes on without it, another
 // worker takes its place, and destroying the ScanPool never waits for it.
-// The first pool limits the C library's memory arenas for the whole process
-// to a few, shared by every thread; while a scan runs and when it ends, the
-// pages freed in them go back to the system.
+// Linking the pool limits the C library's memory arenas for the whole
+// process to a few, shared by every thread, from its start; while a scan
+// runs and when it ends, the pages freed in them go back to the system. A
+// worker's thread hands its place to a fresh one every so many tasks.
 #pragma once
 
 #include <atomic>

@@ -277,23 +277,26 @@ void find_environments(const CategoryDef& def, std::vector<ScannedInfo>& out, co
     const std::string entry = to_scan_path(info.path);
     const Stat own = lstat_of(entry + "/pyvenv.cfg");
     if (own.ok && !own.is_dir) {
-      info.environments = {su::basename_of(info.path)};
+      info.version.make().environments = {su::basename_of(info.path)};
       info.safety = Risky;
       continue;
     }
     const int fd = open_dir(AT_FDCWD, (entry + "/" + def.environments).c_str(), O_NOFOLLOW);
     if (fd < 0) continue;
+    std::vector<std::string> environments;
     DirReader reader;
     reader.start(fd);
     DirReader::Entry e;
     while (reader.next(e)) {
       if (e.name[0] == '.') continue;
       const Stat s = stat_at(fd, e.name);
-      if (s.ok && s.is_dir && !s.is_link) info.environments.emplace_back(e.name);
+      if (s.ok && s.is_dir && !s.is_link) environments.emplace_back(e.name);
     }
     ::close(fd);
-    std::sort(info.environments.begin(), info.environments.end());
-    if (!info.environments.empty()) info.safety = Risky;
+    if (environments.empty()) continue;
+    std::sort(environments.begin(), environments.end());
+    info.version.make().environments = std::move(environments);
+    info.safety = Risky;
   }
 }
 
@@ -430,7 +433,7 @@ std::vector<ScannedInfo> list_models(const CategoryDef& def, const std::atomic<b
     if (used != users.end()) {
       std::string names;
       for (const std::string& n : used->second) names += (names.empty() ? "" : ", ") + n;
-      info.in_use = in_use::Reason{in_use::Reason::Kind::Shared, names};
+      info.version.make().in_use = in_use::Reason{in_use::Reason::Kind::Shared, names};
     }
     out.push_back(std::move(info));
   }
@@ -449,7 +452,8 @@ void mark_in_use(const CategoryDef& def, std::vector<ScannedInfo>& out, const st
   versions.reserve(out.size());
   for (const ScannedInfo& info : out) versions.push_back(in_use::Version{info.path, info.name});
   std::vector<in_use::Reason> why = in_use::reasons(def.in_use, def.path, versions, project_pins);
-  for (size_t i = 0; i < out.size(); ++i) out[i].in_use = std::move(why[i]);
+  for (size_t i = 0; i < out.size(); ++i)
+    if (why[i].any() || !why[i].subject.empty()) out[i].version.make().in_use = std::move(why[i]);
 }
 
 std::string real_path(const std::string& path) {

@@ -12,6 +12,16 @@
 #include <vector>
 
 #include "catalog.h"
+#include "rare_fields.h"
+#include "versions_in_use.h"
+
+// What a listed entry that is an installed version may say of its use.
+struct ScannedVersion {
+  in_use::Reason in_use;  // why this one is in use
+  // The virtual environments made on this version, by name; for an entry
+  // that is an environment itself, its own name.
+  std::vector<std::string> environments;
+};
 
 struct ScannedInfo {
   std::string path;  // display path of the entry
@@ -21,10 +31,7 @@ struct ScannedInfo {
   // Found by the project search: the second line names the folder holding
   // it, the project, rather than the entry itself.
   bool shows_its_folder = false;
-  in_use::Reason in_use{};     // rows of installed versions: why this one is in use
-  // The virtual environments made on this version, by name; for an entry
-  // that is an environment itself, its own name.
-  std::vector<std::string> environments{};
+  RareFields<ScannedVersion> version{};  // rows of installed versions
   // When 0 or more, the bytes deleting the entry frees, known from the
   // listing (a model without the parts other models share); its
   // measurement then only says when it is done.
