@@ -91,19 +91,21 @@ struct FreeRepository {
   void operator()(git_repository* repo) const { git_repository_free(repo); }
 };
 
-// One repository as the scan saw it: its work tree, an open handle for the
-// ignore rules and the state of the work tree, and the paths its index
-// tracks, read when a verdict first needs them. A scan keeps hundreds.
+// One repository as the scan saw it: its work tree, when it was last worked
+// in, and the paths its index tracks, read when a verdict first needs them.
+// A scan keeps hundreds, so none keeps libgit2's handle, which holds the
+// repository's configuration and all it read: the rare questions for git
+// itself (ignore rules, the state of the work tree) open one of their own.
 struct Repo {
   explicit Repo(std::string work_tree) : root(std::move(work_tree)) {}
-  bool loaded = false;    // guarded by handle_mutex until set
+  bool loaded = false;    // guarded by load_mutex until set
   bool readable = false;  // opened, and its work tree and index are where they should be
   // When it was last worked in; set by load() once the work tree is confirmed.
   bool work_known = false;
   time_t last_work = 0;
-  const std::string root;   // work tree, scan path without a trailing "/"
-  std::mutex handle_mutex;  // a libgit2 repository serves one thread at a time
-  std::unique_ptr<git_repository, FreeRepository> handle;
+  const std::string root;  // work tree, scan path without a trailing "/"
+  std::string index_path;  // the index file, once readable
+  std::mutex load_mutex;   // held by the first caller while it opens the repository
   std::once_flag index_once;           // index is set once, by the first verdict that needs it (index_of)
   std::unique_ptr<const Index> index;  // null: it could not be read
 };
@@ -753,8 +755,7 @@ bool ignore_files_answer(const std::string& root, const std::string& dir) {
 // HEAD's commit time and the index file's modification time, the newer of
 // the two. A repository without commits has only its index to go by; a HEAD
 // that names a commit libgit2 cannot read leaves the time unknown.
-void read_last_work(Repo& repo) {
-  git_repository* raw = repo.handle.get();
+void read_last_work(Repo& repo, git_repository* raw) {
   time_t newest = 0;
   if (git_repository_head_unborn(raw) != 1) {
     git_reference* head = nullptr;
@@ -772,41 +773,51 @@ void read_last_work(Repo& repo) {
   repo.work_known = true;
 }
 
-// Opens the repository whose ".git" sits in `root` and reads its index.
+using Handle = std::unique_ptr<git_repository, FreeRepository>;
+
+// Opens the repository whose ".git" sits in `root`, once every file libgit2
+// reads on opening it is one it may read; null unless its work tree is
+// `root` itself.
+Handle open_work_tree(const std::string& root) {
+  Handle out;
+  if (!git_files_answer(root)) return out;
+  git_repository* raw = nullptr;
+  // No search upwards, and without GIT_REPOSITORY_OPEN_FROM_ENV the
+  // GIT_DIR-style variables are not consulted.
+  if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return out;
+  out.reset(raw);
+  const char* workdir = git_repository_workdir(raw);
+  const std::string real_root = real_path(root);
+  if (!workdir || real_root.empty() || real_path(workdir) != real_root) out.reset();
+  return out;
+}
+
+// Opens the repository whose ".git" sits in `root` and finds its index.
 // Anything unexpected leaves it unreadable: a ".git" owned by another user,
-// a work tree configured elsewhere, a missing or damaged index, an index
-// format libgit2 does not know.
+// a work tree configured elsewhere, a missing index.
 void load(Repo& repo) {
   init_libgit2();
   const std::string dot_git = repo.root + "/.git";
   struct stat st;
   if (::lstat(dot_git.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
-  if (!git_files_answer(repo.root)) return;
-
-  git_repository* raw = nullptr;
-  // No search upwards, and without GIT_REPOSITORY_OPEN_FROM_ENV the
-  // GIT_DIR-style variables are not consulted.
-  if (git_repository_open_ext(&raw, repo.root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) return;
-  repo.handle.reset(raw);
-  const char* workdir = git_repository_workdir(raw);
-  const std::string real_root = real_path(repo.root);
-  if (!workdir || real_root.empty() || real_path(workdir) != real_root) return;
-  read_last_work(repo);
+  const Handle handle = open_work_tree(repo.root);
+  if (!handle) return;
+  read_last_work(repo, handle.get());
 
   // libgit2 takes a missing index for an empty one; here it means the
   // tracked files are not known.
-  const std::string index_path = std::string(git_repository_path(raw)) + "index";
+  std::string index_path = std::string(git_repository_path(handle.get())) + "index";
   if (::stat(index_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  repo.index_path = std::move(index_path);
   repo.readable = true;
 }
 
-// Reads the paths the index of a readable repository tracks. The index is
-// opened on its own, not through the handle, which would keep libgit2's copy
-// of it, several times the size of these paths, as long as the repository.
+// Reads the paths the index of a readable repository tracks, and leaves
+// libgit2's copy of the index, several times their size, behind. A damaged
+// index, or one in a format libgit2 does not know, leaves them unknown.
 void read_index(Repo& repo) {
   git_index* index_raw = nullptr;
-  const std::string index_path = std::string(git_repository_path(repo.handle.get())) + "index";
-  if (git_index_open(&index_raw, index_path.c_str()) != 0) return;
+  if (git_index_open(&index_raw, repo.index_path.c_str()) != 0) return;
   std::unique_ptr<git_index, decltype(&git_index_free)> index(index_raw, git_index_free);
   const size_t n = git_index_entrycount(index.get());
   std::vector<std::string_view> tracked, gitlinks;
@@ -829,10 +840,11 @@ const Index* index_of(Repo& repo) {
   return repo.index.get();
 }
 
-bool ignored(Repo& repo, const std::string& rel) {
-  std::lock_guard<std::mutex> lock(repo.handle_mutex);
+// Whether git ignores `rel` in the work tree; not when it cannot tell.
+bool ignored(const Repo& repo, const std::string& rel) {
+  const Handle handle = open_work_tree(repo.root);
   int result = 0;
-  return git_ignore_path_is_ignored(&result, repo.handle.get(), rel.c_str()) == 0 && result == 1;
+  return handle && git_ignore_path_is_ignored(&result, handle.get(), rel.c_str()) == 0 && result == 1;
 }
 
 // The path of `dir` inside the repository's work tree.
@@ -1114,7 +1126,7 @@ std::shared_ptr<Repo> RepoCache::enclosing(const std::string& dir) {
   if (!repo) return nullptr;
   // The first caller opens the repository; the others wait for it, not for
   // the cache, so other repositories are served meanwhile.
-  std::lock_guard<std::mutex> lock(repo->handle_mutex);
+  std::lock_guard<std::mutex> lock(repo->load_mutex);
   if (!repo->loaded) {
     load(*repo);
     repo->loaded = true;
@@ -1138,10 +1150,8 @@ RepoCache::Changes RepoCache::uncommitted(const std::string& root) {
   // A handle of its own, freed with all the status read into it: the trees,
   // the index and the attributes of one work tree come to tens of kilobytes
   // and more, and a page of projects asks about hundreds.
-  git_repository* raw = nullptr;
-  if (git_repository_open_ext(&raw, root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
-    return Changes::Unknown;
-  const std::unique_ptr<git_repository, FreeRepository> handle(raw);
+  const Handle handle = open_work_tree(root);
+  if (!handle) return Changes::Unknown;
   git_status_options options;
   if (git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION) != 0) return Changes::Unknown;
   options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
