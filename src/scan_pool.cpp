@@ -61,13 +61,6 @@ constexpr size_t kWorkerBuffer = 4 * 1024;
 // what they hold (6 MiB more at 500,000 folders); small blocks still come
 // from each thread's own cache, without taking an arena's lock.
 constexpr int kMallocArenas = 2;
-// Tasks a worker's thread runs before it hands its place to a new one. The
-// C library keeps in every thread a few freed blocks of each size for that
-// thread to use again, and gives them back only when the thread ends: over
-// a long scan each worker came to hold one of nearly every size it had
-// freed, about 50 KiB a worker and so a peak that grew with the tree. A
-// thread costs some tens of microseconds to start.
-constexpr uint32_t kTasksPerThread = 1000;
 // How often a scan gives back what its workers freed, while it runs.
 constexpr auto kTrimInterval = 50ms;
 // How long an idle worker waits before it looks for work again.
@@ -1105,39 +1098,20 @@ bool rejoin(Worker& w) {
   return true;
 }
 
-void worker_main(std::shared_ptr<State> st, Slot* slot);
-
-// Hands the worker's slot, with the tasks on its stack, to a new thread;
-// false when none is to be had or the pool is ending.
-bool pass_on(Worker& w) {
-  State& st = *w.st;
-  std::lock_guard<std::mutex> lock(st.m);
-  if (st.ending()) return false;
-  try {
-    std::thread(worker_main, w.st, w.slot).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
 void worker_main(std::shared_ptr<State> st, Slot* slot) {
   if (st->options.nice >= 0)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), st->options.nice);
   Worker w{std::move(st), slot, DirReader(kWorkerBuffer), {}, {}, {}};
   Task t;
-  uint32_t tasks_run = 0;
   while (next_task(w, t)) {
     if (wanted(t)) {
       slot->busy_since.store(now_ticks());
       run(w, t);
       slot->busy_since.store(0);
       push_made(w);
-      ++tasks_run;
     }
     t = Task{};
     if (slot->stalled.load() && !rejoin(w)) break;
-    if (tasks_run >= kTasksPerThread && pass_on(w)) return;
   }
   State& s = *w.st;
   std::lock_guard<std::mutex> lock(s.m);

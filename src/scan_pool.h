@@ -12,8 +12,7 @@
 // worker takes its place, and destroying the ScanPool never waits for it.
 // Linking the pool limits the C library's memory arenas for the whole
 // process to a few, shared by every thread, from its start; while a scan
-// runs and when it ends, the pages freed in them go back to the system. A
-// worker's thread hands its place to a fresh one every so many tasks.
+// runs and when it ends, the pages freed in them go back to the system.
 #pragma once
 
 #include <atomic>

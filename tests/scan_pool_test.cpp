@@ -583,31 +583,4 @@ TEST(ScanPoolTest, FoldersOfThousandsOfFoldersAreMeasuredExactly) {
   EXPECT_EQ(open_descriptors(), before) << "a descriptor was left open";
 }
 
-// A worker runs a bounded number of tasks on one thread, then hands its
-// place, and the tasks waiting on its stack, to a fresh thread (whose end
-// gives back what the C library kept for the old one): the walk goes on
-// across the change without losing or doubling a folder.
-std::mutex g_reader_threads_m;
-std::set<pid_t> g_reader_threads;
-
-TEST(ScanPoolTest, AWorkerHandsItsPlaceToAFreshThreadWithoutLosingOrDoublingAFolder) {
-  TempHome home;
-  for (int i = 0; i < 2500; ++i) home.write("v/tree/" + std::to_string(i % 50) + "/" + std::to_string(i) + "/f", "x");
-  const std::vector<CategoryDef> defs = {dirs_at("v", home.path("v"))};
-  const int64_t expected = scanner::measure(home.path("v/tree"), nullptr).bytes;
-  g_reader_threads.clear();
-  scanner::set_entry_probe([](const char*) {
-    std::lock_guard<std::mutex> lock(g_reader_threads_m);
-    g_reader_threads.insert(static_cast<pid_t>(::syscall(SYS_gettid)));
-  });
-  const Rows rows = pooled(defs, with_workers(1));
-  scanner::set_entry_probe(nullptr);
-  ASSERT_EQ(rows.count("v"), 1u);
-  ASSERT_EQ(rows.at("v").size(), 1u);
-  EXPECT_EQ(std::get<4>(*rows.at("v").begin()), expected);
-  EXPECT_TRUE(std::get<6>(*rows.at("v").begin()));
-  std::lock_guard<std::mutex> lock(g_reader_threads_m);
-  EXPECT_GE(g_reader_threads.size(), 2u) << "one thread read all 2,600 folders";
-}
-
 }  // namespace
