@@ -221,12 +221,14 @@ struct Entry {
 class EntryRecords {
  public:
   EntryRecords() = default;
-  EntryRecords(EntryRecords&&) noexcept = default;
-  EntryRecords& operator=(EntryRecords&&) noexcept = default;
+  EntryRecords(EntryRecords&& other) noexcept
+      : m_slots(std::move(other.m_slots)), m_size(std::exchange(other.m_size, 0)) {}
+  EntryRecords& operator=(EntryRecords&&) = delete;
   ~EntryRecords() {
     for (size_t i = 0; i < m_size; ++i) delete m_slots[i].load(std::memory_order_relaxed);
   }
 
+  // Made once, when the category's entries are known.
   void make_slots(size_t n) {
     m_slots = std::make_unique<std::atomic<Entry*>[]>(n);
     m_size = n;
