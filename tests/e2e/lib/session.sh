@@ -66,11 +66,21 @@ start_x() {
   n=$(head -n 1 "$E2E_TMP/display")
   export DISPLAY=":$n"
   wait_until 5 xdpyinfo_quiet || fail "Xvfb does not answer on $DISPLAY"
-  openbox >"$E2E_TMP/wm.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wait_until 10 wmctrl_quiet ||
-    fail "the window manager did not start on $DISPLAY (Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo is gone)): $(tail -n 5 "$E2E_TMP/wm.log")"
+  # On a machine whose processors are all taken, openbox has been seen to
+  # give up opening a display that had just answered; it is started again
+  # while it is gone and the window manager does not answer.
+  local wm="" attempt
+  for attempt in 1 2 3; do
+    openbox >"$E2E_TMP/wm.log" 2>&1 &
+    wm=$!
+    E2E_PIDS+=($wm)
+    wait_until 10 wm_answers_or_gone "$wm" || break
+    wmctrl_quiet && return 0
+  done
+  fail "the window manager did not start on $DISPLAY (Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo runs || echo is gone)): $(tail -n 5 "$E2E_TMP/wm.log")"
 }
+# Whether the window manager answers, or its process $1 has ended.
+wm_answers_or_gone() { wmctrl_quiet || ! kill -0 "$1" 2>/dev/null; }
 xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
 wmctrl_quiet() { wmctrl -m >/dev/null 2>&1; }
 
